@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QtGlobal>
+
+class QFile;
+
+// The data one download keeps. Sizes and byte positions are 64-bit so that files beyond
+// 2 GiB work; in text files they stay plain decimal numbers.
+
+// The session block: what a session file records besides the splits.
+struct SessionInfo
+{
+    QString Url;
+    QString Host;          // as written in the URL, port part included
+    QString Path = QStringLiteral("/");
+    qint32 RemotePort = 80;
+    QString User = QStringLiteral("anonymous");
+    QString Password;      // memory only: never sent, never saved
+    QString LocalFile;
+    quint8 Resume = 0;     // 0: no Accept-Ranges seen; else 1 + its HeaderTable index
+    qint64 TotalSize = 0;  // 0 while unknown
+    qint64 DoneSize = 0;
+    qint64 TotalPackets = 0;
+    float Percent = 0.0f;
+    qint16 SplitCount = 1;
+};
+
+// One byte range. Positions count from 1, offsets from 0: the range's first position is
+// Offset + 1, it has stored CurPos - Offset - 1 bytes, and it is complete when
+// CurPos > EndMarker.
+struct SplitRecord
+{
+    qint64 Offset = 0;
+    qint64 CurPos = 0;
+    qint64 EndMarker = 0;
+    qint64 Received = 0;
+    QFile *FileNo = nullptr; // the part file while the split is connected; owned by the engine
+    quint8 Tries = 0;
+    qint64 SecondBytes = 0;
+    QByteArray Buffer;
+    float Rate = 0.0f;       // kilobytes in the last second
+    float Percent = 0.0f;
+    qint16 StatusCode = 0;
+    QString StatusText;      // keeps its leading blank: " OK"
+};
+
+struct HeaderField
+{
+    QString Name;
+    QString Value;
+};
+
+// Entry 0 is the status line split at its first blank; the table is never empty.
+using HeaderTable = QList<HeaderField>;
+using SplitTable = QList<SplitRecord>;

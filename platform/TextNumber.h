@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QtGlobal>
+#include <QStringView>
+
+// Numbers that the program reads back from its own text files and settings.
+// A text is read as the longest leading decimal number after leading blanks
+// (spaces and tabs); text without one reads as 0.
+namespace TextNumber {
+
+// Optional sign, digits, optional "." and digits: "  12.5kB" -> 12.5, "-3x" -> -3, "x1" -> 0.
+double leadingNumber(QStringView text);
+
+// Rounds to the nearest whole number, halves to the even neighbour: 2.5 -> 2, 3.5 -> 4.
+qint64 roundHalfEven(double value);
+
+// The leading number of text rounded halves to even.
+qint64 leadingInteger(QStringView text);
+
+} // namespace TextNumber

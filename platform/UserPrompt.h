@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// Every message box and Yes/No question of the system goes through this seam, so that the
+// engine never touches a widget and tests can script the answers.
+class UserPrompt
+{
+public:
+    enum class Icon { None, Information, Warning, Error, Question };
+
+    virtual ~UserPrompt() = default;
+
+    // A notice with an OK button. An empty title means the application's own title.
+    virtual void notify(const QString &text, const QString &title, Icon icon) = 0;
+
+    // A Yes/No question; true means Yes.
+    virtual bool askYesNo(const QString &text, const QString &title, Icon icon) = 0;
+};
+
+// Says nothing and answers No: for hosts that have nobody to ask.
+class SilentPrompt final : public UserPrompt
+{
+public:
+    void notify(const QString &, const QString &, Icon) override {}
+    bool askYesNo(const QString &, const QString &, Icon) override { return false; }
+};
