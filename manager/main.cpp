@@ -1,11 +1,25 @@
+#include "gallery/Gallery.h"
+
 #include <QApplication>
 #include <QLabel>
+#include <QStringList>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vortaq"));
     QApplication::setApplicationVersion(QStringLiteral(VORTAQ_VERSION));
+
+    const QStringList args = QApplication::arguments();
+    const qsizetype gallery = args.indexOf(QStringLiteral("--gallery"));
+    if (gallery >= 0) {
+        if (gallery + 1 >= args.size()) {
+            std::fputs("usage: vortaq --gallery DIR\n", stderr);
+            return 2;
+        }
+        return Gallery::renderAll(args.at(gallery + 1));
+    }
 
     // The main window arrives with the download manager; until then a plain window.
     QLabel window(QStringLiteral("Vortaq %1").arg(QApplication::applicationVersion()));

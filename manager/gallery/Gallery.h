@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// `vortaq --gallery DIR`: renders every control offscreen into PNG files, one per sample,
+// so that what the controls draw can be looked at without running a download.
+namespace Gallery {
+
+// Writes `widget` as DIR/name.png; false (with a message on stderr) when it cannot.
+bool save(QWidget &widget, const QString &dir, const QString &name);
+
+// Renders all samples; returns the process exit code.
+int renderAll(const QString &dir);
+
+} // namespace Gallery
+
+
+

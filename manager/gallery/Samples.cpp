@@ -1,0 +1,11 @@
+#include "Samples.h"
+
+namespace Gallery {
+
+QList<SampleSet> sampleSets()
+{
+    return {
+    };
+}
+
+} // namespace Gallery

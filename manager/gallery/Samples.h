@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace Gallery {
+
+// Renders one family of samples into dir; returns how many could not be written.
+using SampleSet = int (*)(const QString &dir);
+
+// Every family, in the order they are rendered. Add a family here and in Samples.cpp.
+QList<SampleSet> sampleSets();
+
+} // namespace Gallery
