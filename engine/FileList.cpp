@@ -1,0 +1,222 @@
+#include "FileList.h"
+
+#include "engine/ModFileTime.h"
+#include "platform/UserPrompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QIODevice>
+
+namespace ModFileTime {
+
+namespace {
+
+const QByteArray lineEnd = QByteArrayLiteral("\r\n");
+
+QString trimSpaces(QStringView line)
+{
+    qsizetype from = 0;
+    qsizetype to = line.size();
+    while (from < to && line[from] == u' ')
+        ++from;
+    while (to > from && line[to - 1] == u' ')
+        --to;
+    return line.sliced(from, to - from).toString();
+}
+
+// Splits complete text into lines at CR LF, a lone CR or a lone LF.
+QList<QByteArrayView> splitLines(QByteArrayView text)
+{
+    QList<QByteArrayView> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n')
+            continue;
+        lines.append(text.sliced(start, i - start));
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.sliced(start));
+    return lines;
+}
+
+QByteArray listText(const QStringList &names)
+{
+    QByteArray out = FileListHeader();
+    for (const QString &name : names) {
+        if (name.isEmpty())
+            continue;
+        out += name.toUtf8();
+        out += lineEnd;
+    }
+    out += "</FileList>";
+    out += lineEnd;
+    return out;
+}
+
+} // namespace
+
+QByteArray FileListHeader()
+{
+    static const char *const lines[] = {
+        "#####################################################################",
+        "#                 Stores the configuration file list                #",
+        "#-------------------------------------------------------------------#",
+        "#   Don't modify if you wish to utilise resumed download            #",
+        "#   This file is needed by Vortaq Host in order to work properly  #",
+        "#####################################################################",
+        "#",
+        "# <----- General Information : Plain text setting format --------->",
+        "# 1. Lines Starting with a '#' are comments and can appear anywhere.",
+        "# 2. A Line which has no character will also be ignored.",
+        "# 3. Leading and trailing spaces will be removed during processing.",
+        "#",
+        "<FileList>",
+        "# Any filename outside this block will not be processed",
+        "# Multiple such block are allowed in same file",
+        "# Relative pathnames are assumed to be in the directory of this file.",
+        "# Fully Qualified filespaths are 'WELCOME'",
+        "# Format: FileName (one on each line, No split should be there)",
+    };
+    QByteArray out;
+    for (const char *line : lines) {
+        out += line;
+        out += lineEnd;
+    }
+    return out;
+}
+
+bool WriteFileListHeader(QIODevice &out)
+{
+    const QByteArray header = FileListHeader();
+    return out.write(header) == header.size();
+}
+
+QString FileListFolder(const QString &listPath)
+{
+    for (qsizetype i = listPath.size() - 1; i >= 0; --i) {
+        if (IsPathSeparator(listPath.at(i)))
+            return listPath.left(i + 1);
+    }
+    return QString();
+}
+
+bool IsFullListPath(const QString &name)
+{
+#ifdef Q_OS_WIN
+    // A drive letter with its root, or a network share.
+    if (name.size() >= 3 && name.at(1) == u':' && IsPathSeparator(name.at(2)))
+        return true;
+    return name.size() >= 2 && IsPathSeparator(name.at(0)) && IsPathSeparator(name.at(1));
+#else
+    return name.startsWith(u'/');
+#endif
+}
+
+QString ResolveListName(const QString &folder, const QString &name)
+{
+    if (IsFullListPath(name))
+        return name;
+    if (!name.isEmpty() && IsPathSeparator(name.at(0)))
+        return folder + name.mid(1);
+    return folder + name;
+}
+
+bool SameListEntry(const QString &a, const QString &b)
+{
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+#else
+    // Session files whose names differ only in letter case are different files here.
+    return a == b;
+#endif
+}
+
+bool ReadFileListFrom(QIODevice &device, const QString &folder, QStringList &names,
+                      QString *errorText)
+{
+    QByteArray bytes;
+    bool failed = false;
+    char block[16384];
+    for (;;) {
+        const qint64 got = device.read(block, sizeof block);
+        if (got < 0) {
+            failed = true;
+            break;
+        }
+        if (got == 0)
+            break;
+        bytes.append(block, got);
+    }
+    if (failed) {
+        if (errorText)
+            *errorText = device.errorString();
+        // Only lines that ended before the failure count: the last one may be cut short.
+        const qsizetype lastEnd = qMax(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
+        bytes.truncate(lastEnd + 1);
+    }
+
+    bool inBlock = false;
+    for (QByteArrayView raw : splitLines(bytes)) {
+        const QString line = trimSpaces(QString::fromUtf8(raw));
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(QLatin1String("<FileList>"), Qt::CaseInsensitive)) {
+            inBlock = true;
+            continue;
+        }
+        if (line.startsWith(QLatin1String("</FileList>"), Qt::CaseInsensitive)) {
+            inBlock = false;
+            continue;
+        }
+        if (inBlock)
+            names.append(ResolveListName(folder, line));
+    }
+    return !failed;
+}
+
+FileListRead ReadFileList(const QString &listPath, QStringList &names, UserPrompt *prompt)
+{
+    QFile file(listPath);
+    QString errorText;
+    FileListRead result = FileListRead::Complete;
+    if (!file.open(QIODevice::ReadOnly)) {
+        errorText = file.errorString();
+        result = file.exists() ? FileListRead::Failed : FileListRead::Missing;
+    } else if (!ReadFileListFrom(file, FileListFolder(listPath), names, &errorText)) {
+        result = FileListRead::Failed;
+    }
+    if (result != FileListRead::Complete && prompt)
+        prompt->notify(errorText, QString(), UserPrompt::Icon::None);
+    return result;
+}
+
+bool AddToFileList(const QString &listPath, const QString &name, UserPrompt *prompt)
+{
+    QStringList names;
+    if (ReadFileList(listPath, names, prompt) == FileListRead::Failed)
+        return false;
+    for (const QString &listed : names) {
+        if (SameListEntry(listed, name))
+            return false;
+    }
+    names.append(name);
+    return WriteFileAtomically(listPath, listText(names));
+}
+
+bool RemoveFromFileList(const QString &listPath, const QString &name, UserPrompt *prompt)
+{
+    QStringList names;
+    if (ReadFileList(listPath, names, prompt) != FileListRead::Complete)
+        return false;
+    const qsizetype before = names.size();
+    names.removeIf([&name](const QString &listed) { return SameListEntry(listed, name); });
+    if (names.size() == before)
+        return false;
+    return WriteFileAtomically(listPath, listText(names));
+}
+
+} // namespace ModFileTime

@@ -1,0 +1,359 @@
+#include "SessionFile.h"
+
+#include "engine/ModFileTime.h"
+#include "platform/UserPrompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+#include <limits>
+
+namespace ModFileTime {
+
+namespace {
+
+const QByteArray lineEnd = QByteArrayLiteral("\r\n");
+
+// The leading decimal number of text (blanks before it skipped, 0 when there is none),
+// rounded to a whole number halves to even, read exactly over the full 64-bit range.
+// False when it does not fit in 64 bits.
+bool leadingWhole(QStringView text, qint64 &out)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && (text[i] == u' ' || text[i] == u'\t'))
+        ++i;
+    bool negative = false;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
+        negative = text[i] == u'-';
+        ++i;
+    }
+    constexpr quint64 cap = quint64(1) << 63; // the magnitude of the lowest qint64
+    quint64 magnitude = 0;
+    bool overflow = false;
+    while (i < n && text[i] >= u'0' && text[i] <= u'9') {
+        const quint64 digit = text[i].unicode() - u'0';
+        if (overflow || magnitude > (cap - digit) / 10)
+            overflow = true;
+        else
+            magnitude = magnitude * 10 + digit;
+        ++i;
+    }
+    bool roundUp = false;
+    if (i < n && text[i] == u'.') {
+        ++i;
+        if (i < n && text[i] >= u'0' && text[i] <= u'9') {
+            const int first = text[i].unicode() - u'0';
+            ++i;
+            bool restNonZero = false;
+            while (i < n && text[i] >= u'0' && text[i] <= u'9') {
+                restNonZero = restNonZero || text[i] != u'0';
+                ++i;
+            }
+            roundUp = first > 5 || (first == 5 && (restNonZero || (magnitude & 1) != 0));
+        }
+    }
+    if (roundUp) {
+        if (magnitude == cap)
+            overflow = true;
+        else
+            ++magnitude;
+    }
+    if (overflow || (!negative && magnitude == cap))
+        return false;
+    out = negative ? (magnitude == cap ? std::numeric_limits<qint64>::min()
+                                       : -static_cast<qint64>(magnitude))
+                   : static_cast<qint64>(magnitude);
+    return true;
+}
+
+// The value's number in the range of T; false when it does not fit.
+template<typename T> bool numberFor(QStringView value, T &field)
+{
+    qint64 number = 0;
+    if (!leadingWhole(value, number))
+        return false;
+    if (number < qint64(std::numeric_limits<T>::min()) ||
+        number > qint64(std::numeric_limits<T>::max()))
+        return false;
+    field = static_cast<T>(number);
+    return true;
+}
+
+QString trimBlanks(QStringView line)
+{
+    qsizetype from = 0;
+    qsizetype to = line.size();
+    while (from < to && line[from] == u' ')
+        ++from;
+    while (to > from && line[to - 1] == u' ')
+        --to;
+    return line.sliced(from, to - from).toString();
+}
+
+// Lines end at CR LF, a lone CR or a lone LF.
+QStringList textLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
+QString withoutSeparators(QString text)
+{
+    for (QChar &c : text) {
+        if (IsPathSeparator(c))
+            c = u'_';
+    }
+    return text;
+}
+
+QString errorDescription(int code)
+{
+    switch (code) {
+    case SessionFileNotFound:
+        return QStringLiteral("File not found");
+    case SessionIndexOutOfRange:
+        return QStringLiteral("Split index out of range");
+    case SessionNumberTooLarge:
+        return QStringLiteral("Number too large");
+    default:
+        return QStringLiteral("File access error");
+    }
+}
+
+} // namespace
+
+QString PartFileName(const QString &localFile, int splitIndex)
+{
+    if (splitIndex <= 0)
+        return localFile;
+    return localFile + QStringLiteral("_PART_") + QString::number(splitIndex + 1);
+}
+
+QString ConfFolder(const QString &dataDir)
+{
+    QString folder = dataDir;
+    // An empty DataDir stays relative rather than becoming the root folder.
+    if (!folder.isEmpty() && !IsPathSeparator(folder.back()))
+        folder += QDir::separator();
+    return folder + QStringLiteral("DownloadConf") + QDir::separator();
+}
+
+QString ConfFileName(const QString &dataDir, const QString &host, const QString &localFile)
+{
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < localFile.size(); ++i) {
+        if (IsPathSeparator(localFile.at(i)))
+            last = i;
+    }
+    const QString name =
+        last >= 0 ? localFile.mid(last + 1) : withoutSeparators(host) + u'_' + localFile;
+    // The "HTTP_" prefix already keeps "." and ".." from naming a folder.
+    return ConfFolder(dataDir) + QStringLiteral("HTTP_") + name + QStringLiteral(".conf");
+}
+
+QByteArray SessionFileText(const SessionInfo &info, const SplitTable &splits, qint32 codTimeout,
+                           const QString &savedOn)
+{
+    QByteArray out;
+    auto line = [&out](const QString &text) {
+        out += text.toUtf8();
+        out += lineEnd;
+    };
+    auto entry = [&line](const char *key, const QString &value) {
+        line(QLatin1String(key) + u'=' + value);
+    };
+
+    line(QStringLiteral("# Vortaq Configuration file | Saved on ") + savedOn);
+    line(QStringLiteral("# Please don't modify this file as it stores the "));
+    line(QStringLiteral("# download settings and restart marker for successfull "));
+    line(QStringLiteral(
+        "# segmented download..! If you are confident then modify but with due care.."));
+    entry("URL", info.Url);
+    entry("USER", info.User);
+    entry("PASSWORD", QString());
+    entry("LOCAL_FILE", info.LocalFile);
+    entry("TOTAL_SIZE", QString::number(info.TotalSize));
+    entry("TOTAL_PACKETS", QString::number(info.TotalPackets));
+    entry("SPLIT_COUNT", QString::number(info.SplitCount));
+    entry("REMOTE_PORT", QString::number(info.RemotePort));
+    entry("RESUME", QString::number(info.Resume));
+    // A split count larger than the table writes the entries there are, never past it.
+    const qsizetype count = qMin<qsizetype>(info.SplitCount, splits.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        const SplitRecord &split = splits.at(i);
+        line(QStringLiteral("<SPLIT>"));
+        entry("ID", QString::number(i + 1));
+        entry("OFFSET", QString::number(split.Offset));
+        entry("CURPOS", QString::number(split.CurPos));
+        entry("ENDMARKER", QString::number(split.EndMarker));
+        line(QStringLiteral("</SPLIT>"));
+    }
+    entry("COD_TIMEOUT", QString::number(codTimeout));
+    line(QStringLiteral("# -- End Config --"));
+    return out;
+}
+
+bool WriteSessionFile(const QString &path, const SessionInfo &info, const SplitTable &splits,
+                      qint32 codTimeout, const QString &savedOn, QString *errorText)
+{
+    return WriteFileAtomically(path, SessionFileText(info, splits, codTimeout, savedOn), errorText);
+}
+
+int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, UserPrompt *prompt)
+{
+    QString systemText;
+    auto fail = [&](int code) {
+        if (prompt) {
+            const QString description = systemText.isEmpty() ? errorDescription(code) : systemText;
+            prompt->notify(description + QStringLiteral(": ") + path, QString(),
+                           UserPrompt::Icon::None);
+        }
+        return code;
+    };
+
+    QFile file(path);
+    if (!file.exists())
+        return fail(SessionFileNotFound);
+    if (!file.open(QIODevice::ReadOnly)) {
+        systemText = file.errorString();
+        return fail(SessionAccessFailed);
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        systemText = file.errorString();
+        return fail(SessionReadFailed);
+    }
+    file.close();
+
+    bool inBlock = false;
+    qint64 index = 0; // carries over from one block to the next
+    for (const QString &raw : textLines(QString::fromUtf8(bytes))) {
+        const QString line = trimBlanks(raw);
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (line.compare(QLatin1String("<SPLIT>"), Qt::CaseInsensitive) == 0) {
+            inBlock = true;
+            continue;
+        }
+        if (line.compare(QLatin1String("</SPLIT>"), Qt::CaseInsensitive) == 0) {
+            inBlock = false;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals < 1)
+            continue;
+        const QString key = line.left(equals);
+        const QStringView value = QStringView(line).sliced(equals + 1);
+
+        if (inBlock) {
+            const QString upper = key.toUpper();
+            if (upper == QLatin1String("ID")) {
+                qint32 id = 0;
+                if (!numberFor(value, id))
+                    return fail(SessionNumberTooLarge);
+                index = qint64(id) - 1;
+                continue;
+            }
+            qint64 SplitRecord::*field = nullptr;
+            if (upper == QLatin1String("OFFSET"))
+                field = &SplitRecord::Offset;
+            else if (upper == QLatin1String("CURPOS"))
+                field = &SplitRecord::CurPos;
+            else if (upper == QLatin1String("ENDMARKER"))
+                field = &SplitRecord::EndMarker;
+            else
+                continue;
+            if (index < 0 || index >= splits.size())
+                return fail(SessionIndexOutOfRange);
+            if (!numberFor(value, splits[index].*field))
+                return fail(SessionNumberTooLarge);
+            continue;
+        }
+
+        bool fits = true;
+        if (key == QLatin1String("URL")) {
+            info.Url = value.toString();
+        } else if (key == QLatin1String("REMOTE_PORT")) {
+            fits = numberFor(value, info.RemotePort);
+        } else if (key == QLatin1String("USER")) {
+            info.User = value.toString();
+        } else if (key == QLatin1String("PASSWORD")) {
+            info.Password = value.toString();
+        } else if (key == QLatin1String("SPLIT_COUNT")) {
+            qint16 count = 0;
+            fits = numberFor(value, count);
+            if (fits) {
+                info.SplitCount = qint16(qBound(1, int(count), 6));
+                splits = SplitTable(info.SplitCount);
+            }
+        } else if (key == QLatin1String("LOCAL_FILE")) {
+            info.LocalFile = value.toString();
+        } else if (key == QLatin1String("TOTAL_SIZE")) {
+            fits = numberFor(value, info.TotalSize);
+        } else if (key == QLatin1String("RESUME")) {
+            fits = numberFor(value, info.Resume);
+        } else if (key == QLatin1String("TOTAL_PACKETS")) {
+            fits = numberFor(value, info.TotalPackets);
+        }
+        if (!fits)
+            return fail(SessionNumberTooLarge);
+    }
+    return SessionOk;
+}
+
+int CheckMarkers(const QString &localFile, SplitTable &splits, const MarkerLog &log)
+{
+    for (qsizetype i = 0; i < splits.size(); ++i) {
+        SplitRecord &split = splits[i];
+        const QString part = PartFileName(localFile, int(i));
+        const qint64 length = FileLength(part);
+        if (split.CurPos - split.Offset == length + 1)
+            continue;
+        if (log) {
+            log(QStringLiteral("File: ") + part + QStringLiteral(" is ") +
+                    (length < 0 ? QStringLiteral("missing ") : QStringLiteral("changed ")) +
+                    QStringLiteral(".. Modifying marker.."),
+                3, 2);
+        }
+        split.CurPos = qMax<qint64>(length, 0) + split.Offset + 1;
+    }
+    return 0;
+}
+
+void ComputeProgress(SessionInfo &info, SplitTable &splits)
+{
+    // Counted afresh, so a record used for several files or refreshed twice stays right.
+    info.DoneSize = 0;
+    const qsizetype count = qBound(qsizetype(0), qsizetype(info.SplitCount), splits.size());
+    for (qsizetype i = 0; i < count; ++i) {
+        SplitRecord &split = splits[i];
+        if (split.EndMarker + 1 < split.CurPos)
+            split.CurPos = split.EndMarker + 1;
+        const qint64 range = split.EndMarker - split.Offset;
+        const qint64 stored = split.CurPos - split.Offset - 1;
+        split.Percent = range < 1 ? 0.0f : float(double(stored) / double(range) * 100.0);
+        info.DoneSize += stored;
+    }
+    if (info.DoneSize > info.TotalSize)
+        info.DoneSize = info.TotalSize;
+    if (info.DoneSize < 0)
+        info.DoneSize = 0;
+    if (info.TotalSize > 0)
+        info.Percent = float(qMin(100.0, double(info.DoneSize) / double(info.TotalSize) * 100.0));
+}
+
+} // namespace ModFileTime

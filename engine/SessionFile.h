@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engine/SessionTypes.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+class UserPrompt;
+
+// The session (.conf) file of one download: its name, its exact text, its reader, and the
+// check of its restart markers against the part files on disk.
+namespace ModFileTime {
+
+// Result codes of ReadSessionFile.
+enum SessionFileError : int
+{
+    SessionOk = 0,
+    SessionNumberTooLarge = 6,
+    SessionIndexOutOfRange = 9,
+    SessionFileNotFound = 53,
+    SessionReadFailed = 57,
+    SessionAccessFailed = 75,
+};
+
+// The file a split stores its range in: the local file itself for split 0, the local file +
+// "_PART_" + (index + 1) for the others.
+QString PartFileName(const QString &localFile, int splitIndex);
+
+// DataDir + "DownloadConf" + separator, with one separator between the two.
+QString ConfFolder(const QString &dataDir);
+
+// ConfFolder + "HTTP_" + name + ".conf", where name is the local file's last path element, or
+// host + "_" + local file when the local file has no separator. Separators inside the name
+// are replaced so that the file always lands directly in the DownloadConf folder.
+QString ConfFileName(const QString &dataDir, const QString &host, const QString &localFile);
+
+// The complete text of a session file, lines ending in CR LF, UTF-8. info.RemotePort is
+// written as REMOTE_PORT: the caller passes the port its first connection was set to use.
+// The password is never written. savedOn is the date-time text of the first line.
+QByteArray SessionFileText(const SessionInfo &info, const SplitTable &splits, qint32 codTimeout,
+                           const QString &savedOn);
+
+// Writes SessionFileText to path, replacing any older file in one step. False, with the
+// system's description in errorText, when the file could not be written; the old file is
+// then left as it was.
+bool WriteSessionFile(const QString &path, const SessionInfo &info, const SplitTable &splits,
+                      qint32 codTimeout, const QString &savedOn, QString *errorText = nullptr);
+
+// Reads a session file into info and splits (fields the file does not name keep what the
+// caller passed in; a SPLIT_COUNT line replaces splits with that many zeroed entries, so
+// the caller must not hold open part files in it). Returns 0, or on failure an error code
+// (53 missing file, 9 split index outside the table, 6 number too large for its field,
+// 75 or 57 when the file cannot be opened or read) after telling prompt, when given, the
+// error's description. Values read before a failure stay in info and splits.
+int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, UserPrompt *prompt);
+
+// Where CheckMarkers reports a corrected marker: the text, the log category and style bits.
+using MarkerLog = std::function<void(const QString &text, int category, int style)>;
+
+// Moves every split's CurPos to what its part file really holds: a missing part sends the
+// split back to the start of its range, a longer one moves it forward. Each correction is
+// reported to log when one is given. Always 0.
+int CheckMarkers(const QString &localFile, SplitTable &splits, const MarkerLog &log = {});
+
+// Per-split Percent, info.DoneSize (counted afresh on every call) and the overall Percent;
+// a split past its range is brought back to EndMarker + 1.
+void ComputeProgress(SessionInfo &info, SplitTable &splits);
+
+} // namespace ModFileTime

@@ -1,0 +1,325 @@
+#include "engine/FileList.h"
+
+#include "support/RecordingPrompt.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ModFileTime;
+
+namespace {
+
+bool writeRaw(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    return file.write(bytes) == bytes.size();
+}
+
+QByteArray readRaw(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray("<unreadable>");
+    return file.readAll();
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+QByteArray listWith(const QStringList &names)
+{
+    QByteArray out = FileListHeader();
+    for (const QString &name : names)
+        out += name.toUtf8() + "\r\n";
+    return out + "</FileList>\r\n";
+}
+
+// Hands out its bytes, then fails the read that would go past them.
+class FailingDevice final : public QIODevice
+{
+public:
+    explicit FailingDevice(QByteArray bytes) : m_bytes(std::move(bytes)) {}
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (m_pos >= m_bytes.size()) {
+            setErrorString("Input/output error");
+            return -1;
+        }
+        const qint64 n = qMin<qint64>(maxSize, m_bytes.size() - m_pos);
+        memcpy(data, m_bytes.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_pos = 0;
+};
+
+} // namespace
+
+class TstFileList : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void header();
+    void reader_data();
+    void reader();
+    void missingListIsReported();
+    void readErrorKeepsNamesReadBefore();
+    void addCreatesAndNormalises();
+    void addKeepsListedName();
+    void addAndRemoveWithLetterCase();
+    void removeDropsEveryCopy();
+    void removeLeavesFileWhenNothingMatches();
+    void unreadableListIsNotRewritten();
+    void failedRewriteKeepsOldList();
+};
+
+void TstFileList::header()
+{
+    const QByteArray header = FileListHeader();
+    QVERIFY(header.endsWith("\r\n"));
+    const QList<QByteArray> lines = header.chopped(1).split('\n');
+    QCOMPARE(lines.size(), 18);
+    for (const QByteArray &line : lines)
+        QVERIFY(line.endsWith('\r'));
+    QCOMPARE(lines[0].chopped(1), QByteArray(69, '#'));
+    QCOMPARE(lines[1].chopped(1), "#" + QByteArray(17, ' ') + "Stores the configuration file list" +
+                                      QByteArray(16, ' ') + "#");
+    QCOMPARE(lines[2].chopped(1), "#" + QByteArray(67, '-') + "#");
+    QCOMPARE(lines[5].chopped(1), QByteArray(69, '#'));
+    QCOMPARE(lines[12].chopped(1), QByteArray("<FileList>"));
+    QCOMPARE(lines[17].chopped(1),
+             QByteArray("# Format: FileName (one on each line, No split should be there)"));
+
+    QBuffer buffer;
+    QVERIFY(buffer.open(QIODevice::WriteOnly));
+    QVERIFY(WriteFileListHeader(buffer));
+    QCOMPARE(buffer.data(), header);
+}
+
+void TstFileList::reader_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QStringList>("expected"); // "@" stands for the list's folder
+
+    QTest::newRow("written layout")
+        << listWith({"/c/a.conf", "/c/b.conf"}) << QStringList({"/c/a.conf", "/c/b.conf"});
+    QTest::newRow("open block, no names, no end") << QByteArray("<FileList>\r\n") << QStringList();
+    QTest::newRow("blanks and small letters open a block")
+        << QByteArray("  <filelist>  \r\n/c/a.conf\r\n") << QStringList({"/c/a.conf"});
+    QTest::newRow("rest of a tag line ignored")
+        << QByteArray("<FileList> trailing\r\n/c/a.conf\r\n</FILELIST> x\r\n/c/out.conf\r\n")
+        << QStringList({"/c/a.conf"});
+    QTest::newRow("relative name")
+        << QByteArray("<FileList>\r\nx.conf\r\n") << QStringList({"@x.conf"});
+    QTest::newRow("relative with folder")
+        << QByteArray("<FileList>\r\nsub/x.conf\r\n") << QStringList({"@sub/x.conf"});
+#ifndef Q_OS_WIN
+    QTest::newRow("backslash is no separator here")
+        << QByteArray("<FileList>\r\n\\x.conf\r\n") << QStringList({"@\\x.conf"});
+#endif
+    QTest::newRow("full path as it stands")
+        << QByteArray("<FileList>\r\n/y/z.conf\r\n") << QStringList({"/y/z.conf"});
+    QTest::newRow("comment ignored")
+        << QByteArray("<FileList>\r\n#/y/z.conf\r\n  # x\r\n") << QStringList();
+    QTest::newRow("name outside a block ignored")
+        << QByteArray("/before.conf\r\n<FileList>\r\n/in.conf\r\n</FileList>\r\n/after.conf\r\n")
+        << QStringList({"/in.conf"});
+    QTest::newRow("second block read, gap not")
+        << QByteArray("<FileList>\r\n/one.conf\r\n</FileList>\r\n/gap.conf\r\n"
+                      "<FileList>\r\n/two.conf\r\n</FileList>\r\n")
+        << QStringList({"/one.conf", "/two.conf"});
+    QTest::newRow("duplicates kept") << QByteArray("<FileList>\r\n/a.conf\r\n/a.conf\r\n")
+                                     << QStringList({"/a.conf", "/a.conf"});
+    QTest::newRow("blanks stripped")
+        << QByteArray("<FileList>\r\n   /a b.conf   \r\n") << QStringList({"/a b.conf"});
+    QTest::newRow("LF-only lines") << QByteArray("<FileList>\n/a.conf\nb.conf\n</FileList>\n")
+                                   << QStringList({"/a.conf", "@b.conf"});
+    QTest::newRow("last line without end")
+        << QByteArray("<FileList>\r\n/a.conf") << QStringList({"/a.conf"});
+}
+
+void TstFileList::reader()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QStringList, expected);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path() + "/DownloadConf/";
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "Global.gcf";
+    QVERIFY(writeRaw(path, text));
+    for (QString &name : expected)
+        name.replace("@", folder);
+
+    QStringList names;
+    RecordingPrompt prompt;
+    QCOMPARE(ReadFileList(path, names, &prompt), FileListRead::Complete);
+    QVERIFY(prompt.asked.isEmpty());
+    QCOMPARE(names, expected);
+}
+
+void TstFileList::missingListIsReported()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList names({"kept"});
+    RecordingPrompt prompt;
+    QCOMPARE(ReadFileList(dir.filePath("Global.gcf"), names, &prompt), FileListRead::Missing);
+    QCOMPARE(names, QStringList({"kept"}));
+    QCOMPARE(prompt.asked.size(), 1);
+    QVERIFY(!prompt.asked[0].text.isEmpty());
+    QVERIFY(prompt.asked[0].title.isEmpty());
+    QVERIFY(!QFile::exists(dir.filePath("Global.gcf")));
+}
+
+void TstFileList::readErrorKeepsNamesReadBefore()
+{
+    FailingDevice device("<FileList>\r\n/a.conf\r\n/b.conf\r\n/cut");
+    QVERIFY(device.open(QIODevice::ReadOnly));
+    QStringList names;
+    QString error;
+    QVERIFY(!ReadFileListFrom(device, "/d/", names, &error));
+    QCOMPARE(names, QStringList({"/a.conf", "/b.conf"}));
+    QCOMPARE(error, QString("Input/output error"));
+}
+
+void TstFileList::addCreatesAndNormalises()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.path() + "/";
+    const QString path = folder + "Global.gcf";
+    RecordingPrompt prompt;
+
+    QVERIFY(AddToFileList(path, "/d/HTTP_a.conf", &prompt));
+    QCOMPARE(readRaw(path), listWith({"/d/HTTP_a.conf"}));
+    // The first addition found no list to read and said so.
+    QCOMPARE(prompt.asked.size(), 1);
+
+    // Comments, extra blocks and relative names become one block of full paths.
+    QVERIFY(writeRaw(path, "# mine\r\n<FileList>\r\nrel.conf\r\n</FileList>\r\n"
+                           "<filelist>\r\n/d/HTTP_b.conf\r\n"));
+    QVERIFY(AddToFileList(path, "/d/HTTP_c.conf", &prompt));
+    QCOMPARE(readRaw(path), listWith({folder + "rel.conf", "/d/HTTP_b.conf", "/d/HTTP_c.conf"}));
+    QCOMPARE(entries(dir.path()), QStringList({"Global.gcf"}));
+}
+
+void TstFileList::addKeepsListedName()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Global.gcf");
+    const QByteArray before = "<FileList>\r\n/d/HTTP_a.conf\r\n# my note\r\n";
+    QVERIFY(writeRaw(path, before));
+    RecordingPrompt prompt;
+    QVERIFY(!AddToFileList(path, "/d/HTTP_a.conf", &prompt));
+    QCOMPARE(readRaw(path), before);
+    QVERIFY(prompt.asked.isEmpty());
+}
+
+void TstFileList::addAndRemoveWithLetterCase()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Global.gcf");
+    QVERIFY(writeRaw(path, listWith({"/d/HTTP_a.conf"})));
+    RecordingPrompt prompt;
+
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    const bool caseCounts = false;
+#else
+    const bool caseCounts = true;
+#endif
+    QCOMPARE(SameListEntry("/d/HTTP_A.conf", "/d/HTTP_a.conf"), !caseCounts);
+    QCOMPARE(AddToFileList(path, "/d/HTTP_A.conf", &prompt), caseCounts);
+    if (caseCounts) {
+        // Two different files: removing one keeps the other listed.
+        QCOMPARE(readRaw(path), listWith({"/d/HTTP_a.conf", "/d/HTTP_A.conf"}));
+        QVERIFY(RemoveFromFileList(path, "/d/HTTP_a.conf", &prompt));
+        QCOMPARE(readRaw(path), listWith({"/d/HTTP_A.conf"}));
+    } else {
+        QCOMPARE(readRaw(path), listWith({"/d/HTTP_a.conf"}));
+        QVERIFY(RemoveFromFileList(path, "/D/http_A.CONF", &prompt));
+        QCOMPARE(readRaw(path), listWith({}));
+    }
+}
+
+void TstFileList::removeDropsEveryCopy()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Global.gcf");
+    QVERIFY(writeRaw(path, listWith({"/d/x.conf", "/d/y.conf", "/d/x.conf"})));
+    RecordingPrompt prompt;
+    QVERIFY(RemoveFromFileList(path, "/d/x.conf", &prompt));
+    QCOMPARE(readRaw(path), listWith({"/d/y.conf"}));
+    QVERIFY(RemoveFromFileList(path, "/d/y.conf", &prompt));
+    QCOMPARE(readRaw(path), listWith({}));
+    QCOMPARE(entries(dir.path()), QStringList({"Global.gcf"}));
+    QVERIFY(prompt.asked.isEmpty());
+}
+
+void TstFileList::removeLeavesFileWhenNothingMatches()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("Global.gcf");
+    const QByteArray before = "# hand-made\r\n<FileList>\r\nrel.conf\r\n";
+    QVERIFY(writeRaw(path, before));
+    RecordingPrompt prompt;
+    QVERIFY(!RemoveFromFileList(path, "/d/other.conf", &prompt));
+    QCOMPARE(readRaw(path), before);
+
+    // A missing list stays missing.
+    const QString missing = dir.filePath("none.gcf");
+    QVERIFY(!RemoveFromFileList(missing, "/d/other.conf", &prompt));
+    QVERIFY(!QFile::exists(missing));
+}
+
+void TstFileList::unreadableListIsNotRewritten()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // A folder where the list should be: it exists but cannot be read as a list.
+    const QString path = dir.filePath("Global.gcf");
+    QVERIFY(QDir(dir.path()).mkdir("Global.gcf"));
+    QVERIFY(QDir(path).exists());
+    QVERIFY(writeRaw(path + "/inside", "x"));
+    RecordingPrompt prompt;
+    QStringList names;
+    QCOMPARE(ReadFileList(path, names, &prompt), FileListRead::Failed);
+    QVERIFY(!AddToFileList(path, "/d/a.conf", &prompt));
+    QVERIFY(!RemoveFromFileList(path, "/d/a.conf", &prompt));
+    QCOMPARE(entries(path), QStringList({"inside"}));
+}
+
+void TstFileList::failedRewriteKeepsOldList()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // The list's folder is a regular file: nothing can be written there.
+    QVERIFY(writeRaw(dir.filePath("DownloadConf"), "plain file"));
+    RecordingPrompt prompt;
+    QVERIFY(!AddToFileList(dir.path() + "/DownloadConf/Global.gcf", "/d/a.conf", &prompt));
+    QCOMPARE(readRaw(dir.filePath("DownloadConf")), QByteArray("plain file"));
+    QCOMPARE(entries(dir.path()), QStringList({"DownloadConf"}));
+}
+
+QTEST_GUILESS_MAIN(TstFileList)
+#include "tst_filelist.moc"

@@ -1,0 +1,305 @@
+#include "engine/ModFileTime.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace ModFileTime;
+
+namespace {
+
+QDateTime utc(int y, int mo, int d, int h, int mi, int s)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
+}
+
+struct timespec statTime(const QString &path, bool access)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return access ? st.st_atim : st.st_mtim;
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+} // namespace
+
+class TstModFileTime : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void parseHttpDate_data();
+    void parseHttpDate();
+    void dayAndMonthNames_data();
+    void dayAndMonthNames();
+    void setFileTimeKeepsAccessTime();
+    void setFileTimeLeavesFilesAloneOnBadInput();
+    void makeDirTree();
+    void makeDirTreeFailsThroughRegularFile();
+    void fileLength();
+    void atomicWriteReplacesWithoutLeftovers();
+    void atomicWriteKeepsOldFileWhenWriteFails();
+    void atomicWriteReportsUnwritablePlace();
+};
+
+void TstModFileTime::parseHttpDate_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("currentYear");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QDateTime>("expected");
+
+    const QDateTime nov6 = utc(1994, 11, 6, 8, 49, 37);
+    QTest::newRow("rfc1123") << "Sun, 06 Nov 1994 08:49:37 GMT" << 2024 << true << nov6;
+    QTest::newRow("rfc850") << "Sunday, 06-Nov-94 08:49:37 GMT" << 2024 << true << nov6;
+    QTest::newRow("asctime") << "Sun Nov  6 08:49:37 1994" << 2024 << true << nov6;
+    QTest::newRow("asctime two-digit day")
+        << "Wed Nov 16 23:00:01 2022" << 2024 << true << utc(2022, 11, 16, 23, 0, 1);
+    QTest::newRow("lower-case names") << "sun, 06 nov 1994 08:49:37 gmt" << 2024 << true << nov6;
+    QTest::newRow("day of week not checked")
+        << "Mon, 06 Nov 1994 08:49:37 GMT" << 2024 << true << nov6;
+    QTest::newRow("rfc850 year 05 in 2024")
+        << "Saturday, 05-Mar-05 01:02:03 GMT" << 2024 << true << utc(2005, 3, 5, 1, 2, 3);
+    QTest::newRow("rfc850 year 74 in 2024 is 50 years on")
+        << "Friday, 01-Jan-74 00:00:00 GMT" << 2024 << true << utc(2074, 1, 1, 0, 0, 0);
+    QTest::newRow("rfc850 year 75 in 2024 falls back a century")
+        << "Friday, 01-Jan-75 00:00:00 GMT" << 2024 << true << utc(1975, 1, 1, 0, 0, 0);
+    QTest::newRow("leap day") << "Thu, 29 Feb 2024 12:00:00 GMT" << 2024 << true
+                              << utc(2024, 2, 29, 12, 0, 0);
+    QTest::newRow("beyond 2038") << "Sat, 01 Jan 2050 00:00:00 GMT" << 2024 << true
+                                 << utc(2050, 1, 1, 0, 0, 0);
+
+    QTest::newRow("unknown month")
+        << "Sun, 06 Xyz 1994 08:49:37 GMT" << 2024 << false << QDateTime();
+    QTest::newRow("no leap day") << "Sun, 29 Feb 2023 08:49:37 GMT" << 2024 << false << QDateTime();
+    QTest::newRow("day 31 of November")
+        << "Sun, 31 Nov 1994 08:49:37 GMT" << 2024 << false << QDateTime();
+    QTest::newRow("hour 24") << "Sun, 06 Nov 1994 24:00:00 GMT" << 2024 << false << QDateTime();
+    QTest::newRow("minute 60") << "Sun, 06 Nov 1994 08:60:00 GMT" << 2024 << false << QDateTime();
+    QTest::newRow("second 60") << "Sun, 06 Nov 1994 08:49:60 GMT" << 2024 << false << QDateTime();
+    QTest::newRow("year 1600") << "Sun, 06 Nov 1600 08:49:37 GMT" << 2024 << false << QDateTime();
+    QTest::newRow("empty") << "" << 2024 << false << QDateTime();
+    QTest::newRow("no blank") << "19941106T084937Z" << 2024 << false << QDateTime();
+    QTest::newRow("blank at 3") << "Su 06 Nov 1994 08:49:37" << 2024 << false << QDateTime();
+    QTest::newRow("asctime cut short") << "Sun Nov  6" << 2024 << false << QDateTime();
+    QTest::newRow("rfc850 without comma")
+        << "Sunday 06-Nov-94 08:49:37 GMT" << 2024 << false << QDateTime();
+    QTest::newRow("asctime huge year")
+        << "Sun Nov  6 08:49:37 99999999999999999999" << 2024 << false << QDateTime();
+}
+
+void TstModFileTime::parseHttpDate()
+{
+    QFETCH(QString, text);
+    QFETCH(int, currentYear);
+    QFETCH(bool, ok);
+    QFETCH(QDateTime, expected);
+
+    QDateTime result;
+    QCOMPARE(ParseHttpDate(text, result, currentYear), ok);
+    if (ok) {
+        QCOMPARE(result, expected);
+        QCOMPARE(result.timeSpec(), Qt::UTC);
+    }
+}
+
+void TstModFileTime::dayAndMonthNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("day");
+    QTest::addColumn<int>("month");
+
+    QTest::newRow("sun/lower") << "sun" << 0 << 0;
+    QTest::newRow("SAT") << "SAT" << 6 << 0;
+    QTest::newRow("Wednesday") << "Wednesday" << 3 << 0;
+    QTest::newRow("nov") << "nov" << 0 << 11;
+    QTest::newRow("January") << "January" << 0 << 1;
+    QTest::newRow("DEC") << "DEC" << 0 << 12;
+    QTest::newRow("unknown") << "xyz" << 0 << 0;
+    QTest::newRow("too short") << "Ja" << 0 << 0;
+    QTest::newRow("empty") << "" << 0 << 0;
+}
+
+void TstModFileTime::dayAndMonthNames()
+{
+    QFETCH(QString, name);
+    QFETCH(int, day);
+    QFETCH(int, month);
+    QCOMPARE(DayIndex(name), day);
+    QCOMPARE(MonthIndex(name), month);
+}
+
+void TstModFileTime::setFileTimeKeepsAccessTime()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("download.bin");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("payload");
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(utc(2001, 2, 3, 4, 5, 6), QFileDevice::FileAccessTime));
+        QVERIFY(file.setFileTime(utc(2010, 1, 1, 0, 0, 0), QFileDevice::FileModificationTime));
+    }
+    const struct timespec accessBefore = statTime(path, true);
+    QCOMPARE(qint64(accessBefore.tv_sec), utc(2001, 2, 3, 4, 5, 6).toSecsSinceEpoch());
+
+    QCOMPARE(SetFileTimeFromHttpDate(path, u"Sun, 06 Nov 1994 08:49:37 GMT"), 0);
+
+    const struct timespec modified = statTime(path, false);
+    const struct timespec accessAfter = statTime(path, true);
+    QCOMPARE(qint64(modified.tv_sec), utc(1994, 11, 6, 8, 49, 37).toSecsSinceEpoch());
+    QCOMPARE(qint64(accessAfter.tv_sec), qint64(accessBefore.tv_sec));
+    QCOMPARE(qint64(accessAfter.tv_nsec), qint64(accessBefore.tv_nsec));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("payload"));
+}
+
+void TstModFileTime::setFileTimeLeavesFilesAloneOnBadInput()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("download.bin");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.setFileTime(utc(2010, 1, 1, 0, 0, 0), QFileDevice::FileModificationTime));
+    }
+    QCOMPARE(SetFileTimeFromHttpDate(path, u"Sun, 06 Xyz 1994 08:49:37 GMT"), 0);
+    QCOMPARE(qint64(statTime(path, false).tv_sec), utc(2010, 1, 1, 0, 0, 0).toSecsSinceEpoch());
+
+    const QString missing = dir.filePath("missing.bin");
+    QCOMPARE(SetFileTimeFromHttpDate(missing, u"Sun, 06 Nov 1994 08:49:37 GMT"), 0);
+    QVERIFY(!QFileInfo::exists(missing));
+}
+
+void TstModFileTime::makeDirTree()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString deep = dir.path() + "/a/b/c/d/e/f";
+    QVERIFY(MakeDirTree(deep));
+    QVERIFY(QFileInfo(deep).isDir());
+
+    // With a closing separator, and again over folders that all exist.
+    QVERIFY(MakeDirTree(dir.path() + "/a/b/x/y/"));
+    QVERIFY(QFileInfo(dir.path() + "/a/b/x/y").isDir());
+    QVERIFY(MakeDirTree(deep));
+    QCOMPARE(entries(dir.path() + "/a/b"), QStringList({"c", "x"}));
+
+    // A relative path grows from the working folder.
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const bool relative = MakeDirTree("rel/one/two");
+    QDir::setCurrent(previous);
+    QVERIFY(relative);
+    QVERIFY(QFileInfo(dir.path() + "/rel/one/two").isDir());
+}
+
+void TstModFileTime::makeDirTreeFailsThroughRegularFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile blocker(dir.filePath("plain"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QVERIFY(!MakeDirTree(dir.path() + "/plain/sub/deeper"));
+    QVERIFY(QFileInfo(dir.filePath("plain")).isFile());
+}
+
+void TstModFileTime::fileLength()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QCOMPARE(FileLength(dir.filePath("missing")), qint64(-1));
+    QCOMPARE(FileLength(QString()), qint64(-1));
+    QCOMPARE(FileLength(dir.path()), qint64(-1));
+
+    QFile empty(dir.filePath("empty"));
+    QVERIFY(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    QCOMPARE(FileLength(empty.fileName()), qint64(0));
+
+    // A sparse file past 4 GiB: lengths are 64-bit.
+    QFile big(dir.filePath("big"));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    const qint64 size = (qint64(5) << 30) + 7;
+    if (!big.resize(size))
+        QSKIP("this file system cannot hold a sparse 5 GiB file");
+    big.close();
+    QCOMPARE(FileLength(big.fileName()), size);
+}
+
+void TstModFileTime::atomicWriteReplacesWithoutLeftovers()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("target.txt");
+    QVERIFY(WriteFileAtomically(path, "first\r\n"));
+    QVERIFY(WriteFileAtomically(path, "second\r\n"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("second\r\n"));
+    QCOMPARE(entries(dir.path()), QStringList({"target.txt"}));
+}
+
+void TstModFileTime::atomicWriteKeepsOldFileWhenWriteFails()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("target.txt");
+    QVERIFY(WriteFileAtomically(path, "old contents\r\n"));
+
+    // A file-size limit makes the write fail even for root; the signal it raises is ignored
+    // so that the write reports the error instead.
+    struct rlimit saved = {};
+    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    QString error;
+    const bool written = WriteFileAtomically(path, QByteArray(64 * 1024, 'x'), &error);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    QVERIFY(!written);
+    QVERIFY(!error.isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), QByteArray("old contents\r\n"));
+    QCOMPARE(entries(dir.path()), QStringList({"target.txt"}));
+}
+
+void TstModFileTime::atomicWriteReportsUnwritablePlace()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile blocker(dir.filePath("plain"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    QString error;
+    QVERIFY(!WriteFileAtomically(dir.path() + "/plain/target.txt", "x", &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(entries(dir.path()), QStringList({"plain"}));
+}
+
+QTEST_GUILESS_MAIN(TstModFileTime)
+#include "tst_modfiletime.moc"
