@@ -1,0 +1,901 @@
+#include "engine/DownloadEngine.h"
+
+#include "engine/HttpRequest.h"
+#include "platform/DataFolders.h"
+#include "platform/DisplayText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QSignalBlocker>
+#include <QTcpSocket>
+
+namespace {
+
+const QString kInvalidValue = QStringLiteral("Invalid value..?");
+
+bool isUnset(const QString &text)
+{
+    return text.isEmpty() || text == QLatin1String("??");
+}
+
+QString megabytes(qint64 bytes)
+{
+    return DisplayText::fixed(double(bytes) / 1048576.0, 1) + QStringLiteral(" MB");
+}
+
+} // namespace
+
+DownloadEngine::DownloadEngine(EngineView *view, UserPrompt *prompt, QObject *parent)
+    : QObject(parent), m_view(view ? view : &m_nullView),
+      m_prompt(prompt ? prompt : &m_silentPrompt), m_dataDir(DataFolders::engineDefaultDataDir())
+{
+    AgentID = defAgent();
+    m_splits.append(SplitRecord());
+    m_header.append(HeaderField());
+    m_timer.setInterval(1000);
+    connect(&m_timer, &QTimer::timeout, this, &DownloadEngine::OnTimerTick);
+    EnsureConnection(0);
+    ResetLabels();
+}
+
+DownloadEngine::~DownloadEngine()
+{
+    m_timer.stop();
+    for (int i = 0; i < WSK.size(); ++i)
+        CloseLink(i);
+}
+
+// ---- settings and properties ---------------------------------------------------------
+
+void DownloadEngine::setMaxSplit(int value)
+{
+    if (value < 1 || value > 6) {
+        m_prompt->notify(kInvalidValue, QString(), UserPrompt::Icon::Error);
+        return;
+    }
+    m_maxSplit = quint8(value);
+}
+
+void DownloadEngine::setSplitMinSize(qint32 kilobytes)
+{
+    if (kilobytes <= 9) {
+        m_prompt->notify(kInvalidValue, QString(), UserPrompt::Icon::Error);
+        return;
+    }
+    m_splitMinSize = kilobytes;
+}
+
+void DownloadEngine::setUrlAddress(const QString &url)
+{
+    m_session.Url = url;
+    m_view->SetUrlLine(QStringLiteral("Url: ") + url);
+}
+
+void DownloadEngine::setLocalFilePath(const QString &path)
+{
+    m_session.LocalFile = path;
+    m_view->SetLocalFileLine(QStringLiteral("Local File: ") + path);
+}
+
+qint64 DownloadEngine::GetDoneSize() const
+{
+    qint64 done = 0;
+    for (const SplitRecord &split : m_splits)
+        done += qMax<qint64>(split.CurPos - split.Offset - 1, 0);
+    return done;
+}
+
+int DownloadEngine::State() const
+{
+    // The codes hosts know: 0 closed, 4 resolving the host, 6 connecting, 7 connected,
+    // 8 closing, 2 bound or listening.
+    switch (WSK.at(0)->state()) {
+    case QAbstractSocket::UnconnectedState:
+        return 0;
+    case QAbstractSocket::HostLookupState:
+        return 4;
+    case QAbstractSocket::ConnectingState:
+        return 6;
+    case QAbstractSocket::ConnectedState:
+        return 7;
+    case QAbstractSocket::ClosingState:
+        return 8;
+    case QAbstractSocket::BoundState:
+    case QAbstractSocket::ListeningState:
+        return 2;
+    }
+    return 0;
+}
+
+QString DownloadEngine::RemoteHostIP() const
+{
+    return WSK.at(0)->peerAddress().toString();
+}
+
+QString DownloadEngine::defAgent()
+{
+    return QStringLiteral("Vortaq/0.8 (compatible; MSIE 6.0; Windows 98)");
+}
+
+QString DownloadEngine::getRequest(const QString &AbsUrl, const QString &CONTENT, qint64 startByte,
+                                   qint64 EndByte) const
+{
+    return HttpRequest::getRequest(AbsUrl, CONTENT, startByte, EndByte, AgentID);
+}
+
+QString DownloadEngine::GetHTTP_Var(const QString &KeyName, int CmpMode) const
+{
+    return HttpRequest::GetHTTP_Var(m_header, KeyName, CmpMode);
+}
+
+int DownloadEngine::GetHTTP_VarIndex(const QString &KeyName, int CmpMode) const
+{
+    return HttpRequest::GetHTTP_VarIndex(m_header, KeyName, CmpMode);
+}
+
+bool DownloadEngine::InvalidResponse() const
+{
+    return HttpRequest::InvalidResponse(m_header);
+}
+
+QString DownloadEngine::RemoveMultiChar(const QString &sStr, int vbCharB)
+{
+    return HttpRequest::RemoveMultiChar(sStr, vbCharB);
+}
+
+void DownloadEngine::ShowStatus(int index, const QString &text)
+{
+    if (index < 0) {
+        m_status = text;
+        m_view->ShowStatus(-1, text);
+    } else if (index < m_session.SplitCount) {
+        m_view->ShowStatus(index, text);
+    }
+}
+
+// ---- operations ----------------------------------------------------------------------
+
+void DownloadEngine::StartDownload()
+{
+    if (!ConfirmDrop())
+        return;
+    BeginSession();
+}
+
+int DownloadEngine::DownloadByURL(const QString &URlStr)
+{
+    if (!ConfirmDrop())
+        return 0;
+    setUrlAddress(URlStr);
+    setLocalFilePath(QString());
+    BeginSession();
+    return 0;
+}
+
+void DownloadEngine::StopDownload()
+{
+    if (!ConfirmDrop())
+        return;
+    CloseAll();
+    SaveSession(false);
+    RedimBack();
+    ResetSession();
+    m_busy = false;
+    m_resumed = false;
+}
+
+void DownloadEngine::PauseNow()
+{
+    if (!m_busy)
+        return;
+    SaveSession(false);
+    CloseAll();
+    m_timer.stop();
+}
+
+void DownloadEngine::ResumeNow()
+{
+    if (m_busy || isUnset(m_session.Url))
+        return;
+    if (m_session.TotalSize > 0)
+        m_resumed = true;
+    // A fresh count for every split: after a time-out the user's resume is a new attempt,
+    // not one more that is refused at once.
+    for (int i = 0; i < m_splits.size(); ++i) {
+        m_splits[i].Tries = 0;
+        m_links[i].GivenUp = false;
+    }
+    ConnectSplit(0);
+    m_timer.start();
+}
+
+void DownloadEngine::RedimBack()
+{
+    for (int i = m_session.SplitCount - 1; i >= 1; --i) {
+        if (i < WSK.size()) {
+            CloseLink(i);
+            WSK.takeAt(i)->deleteLater(); // may be inside this socket's own signal
+            m_links.removeAt(i);
+        }
+        m_view->RemoveMeterRow(i);
+    }
+    m_session.SplitCount = 1;
+    m_view->SetPlannedSize(0, QStringLiteral("?? MB"));
+    m_links[0].AwaitingHeader = false;
+    m_view->LayoutPanel();
+    Q_EMIT SlideUP();
+}
+
+// ---- session lifecycle ---------------------------------------------------------------
+
+bool DownloadEngine::ConfirmDrop()
+{
+    if (!m_busy)
+        return true;
+    return m_prompt->askYesNo(QStringLiteral("Disconnect current session.."),
+                              QStringLiteral("Drop Session..?"), UserPrompt::Icon::Warning);
+}
+
+void DownloadEngine::BeginSession()
+{
+    RedimBack();
+    ShowStatus(-1, QStringLiteral("Starting session.."));
+    if (isUnset(m_session.Url)) {
+        m_prompt->notify(QStringLiteral("Incomplete data for download.."),
+                         QStringLiteral("Aborting.."), UserPrompt::Icon::Warning);
+        return;
+    }
+    if (HttpRequest::HasControlChars(m_session.Url.trimmed())) {
+        const QString text = QStringLiteral("Invalid URL: it holds control characters..");
+        ShowStatus(-1, text);
+        m_prompt->notify(text, QStringLiteral("Aborting.."), UserPrompt::Icon::Warning);
+        return;
+    }
+    // A start is always a new download from byte 0: positions left by an earlier,
+    // unfinished run belong to that run and are continued by resuming, not by starting.
+    for (int i = 0; i < WSK.size(); ++i)
+        CloseLink(i);
+    m_splits = SplitTable{SplitRecord()};
+    m_header = HeaderTable{HeaderField()};
+    m_session.TotalSize = 0;
+    m_session.DoneSize = 0;
+    m_session.TotalPackets = 0;
+    m_seconds = 0;
+    m_resumed = false;
+    m_sizeKnown = false;
+    m_links[0].GivenUp = false;
+
+    if (isUnset(m_session.LocalFile))
+        setLocalFilePath(TempFilePath(m_session.Url));
+    m_splits[0].Tries = 0;
+    if (m_splits[0].CurPos < 1)
+        m_splits[0].CurPos = 1;
+    ConnectSplit(0);
+}
+
+void DownloadEngine::ConnectSplit(int index)
+{
+    if (index < 0 || index >= m_splits.size())
+        return;
+    SplitRecord &split = m_splits[index];
+    if (split.CurPos > split.EndMarker && split.EndMarker > 0)
+        return;
+    if (index == 0) {
+        const QString url = m_session.Url.trimmed();
+        if (HttpRequest::HasControlChars(url)) {
+            ShowStatus(-1, QStringLiteral("Invalid URL: it holds control characters.."));
+            return;
+        }
+        const HttpRequest::UrlParts parts = HttpRequest::ParseUrl(url);
+        m_session.Host = parts.Host;
+        m_session.Path = parts.Path;
+        m_session.RemotePort = parts.Port;
+    }
+    if (m_session.Host.isEmpty())
+        return;
+
+    if (split.Tries < 255)
+        ++split.Tries;
+    if (!CanRetry(index)) {
+        ShowStatus(index, QStringLiteral("Timeout occured...."));
+        Q_EMIT Timeout(qint16(index + 1));
+        EndSplit(index);
+        return;
+    }
+    ShowStatus(index, QStringLiteral("Connect->") + m_session.Host + QStringLiteral(" (") +
+                          QString::number(split.Tries) + QStringLiteral(" of ") +
+                          QString::number(m_maxConTry) + u')');
+
+    EnsureConnection(index);
+    CloseLink(index);
+    Link &link = m_links[index];
+    link.AwaitingHeader = true;
+    link.WasConnected = false;
+    link.PeerClosed = false;
+    const qint32 port = m_session.RemotePort == 0 ? 80 : m_session.RemotePort;
+    if (port < 1 || port > 65535) {
+        // Refused before anything is sent; it counts as an attempt like any failed connect.
+        // Reported from the event loop, as a socket error would be.
+        const quint64 generation = link.Generation;
+        QTimer::singleShot(0, this, [this, index, generation, port] {
+            if (index < m_links.size() && m_links[index].Generation == generation &&
+                m_links[index].AwaitingHeader)
+                OnError(index, QStringLiteral("Invalid port: ") + QString::number(port));
+        });
+        return;
+    }
+    WSK[index]->connectToHost(HttpRequest::HostName(m_session.Host), quint16(port));
+}
+
+void DownloadEngine::EndSplit(int index)
+{
+    if (index < 0 || index >= m_splits.size() || index >= m_links.size())
+        return;
+    // The connection's story ends here, whatever it was.
+    const bool peerClosed = m_links[index].PeerClosed;
+    const bool closeDelimited = m_links[index].CloseDelimited;
+    const bool givenUp = m_links[index].GivenUp;
+    CloseLink(index);
+    m_view->DrawSplitIndicator(index, false);
+
+    // Decide what the end means: complete, retry, or give up.
+    bool retry = false;
+    if (!givenUp) {
+        SplitRecord &split = m_splits[index];
+        if (index == 0 && !SizeKnown() && peerClosed && closeDelimited) {
+            // A reply without a length ends when the server closes: what came is the file.
+            m_session.TotalSize = split.CurPos - 1;
+            split.EndMarker = m_session.TotalSize;
+            m_session.DoneSize = m_session.TotalSize;
+            m_sizeKnown = true;
+            m_view->SetFileSizeLine(QStringLiteral("File Size: ") +
+                                    QString::number(m_session.TotalSize) +
+                                    QStringLiteral(" Bytes"));
+        }
+        if (index == 0 && !SizeKnown()) {
+            retry = true;
+        } else if (SplitComplete(index)) {
+            ShowStatus(index, QStringLiteral("Download Complete."));
+            Q_EMIT DownloadComplete(qint16(index + 1));
+        } else {
+            retry = true;
+        }
+    }
+    if (retry && !m_session.Url.endsWith(u'/') && CanRetry(index)) {
+        // Reconnecting from inside a socket's own error or close signal is not safe, so the
+        // attempt starts from the event loop; a stop in between cancels it.
+        m_links[index].RetryPending = true;
+        const quint64 generation = m_links[index].Generation;
+        QTimer::singleShot(0, this, [this, index, generation] {
+            if (index >= m_links.size() || m_links[index].Generation != generation)
+                return;
+            m_links[index].RetryPending = false;
+            ConnectSplit(index);
+        });
+        return;
+    }
+
+    // Final check: has the whole download stopped?
+    bool running = false;
+    for (int i = 0; i < m_session.SplitCount && i < WSK.size(); ++i)
+        running = running || SplitStillRunning(i);
+    if (running) {
+        m_busy = true;
+    } else {
+        m_timer.stop();
+        m_busy = false;
+        if (AllSplitsDone()) {
+            if (m_session.SplitCount > 1)
+                AppendFinal();
+            TrimLocalFile();
+            SaveSession(false);
+            Q_EMIT DownloadComplete(-1);
+            m_splits[0].EndMarker = 0;
+            RedimBack();
+            ResetSession();
+        } else {
+            SaveSession(true);
+            Q_EMIT DownloadInComplete();
+        }
+    }
+    ShowStatus(-1, QStringLiteral("Completely stopped.."));
+    m_view->ShowActivityFrames(false, false);
+    m_view->ShowIdleIcon(true);
+}
+
+bool DownloadEngine::CanRetry(int index) const
+{
+    return m_splits.at(index).Tries < m_maxConTry;
+}
+
+bool DownloadEngine::AllSplitsDone() const
+{
+    if (!SizeKnown())
+        return false;
+    for (int i = 0; i < m_session.SplitCount && i < m_splits.size(); ++i) {
+        if (m_splits.at(i).CurPos <= m_splits.at(i).EndMarker)
+            return false;
+    }
+    return true;
+}
+
+void DownloadEngine::ResetSession()
+{
+    for (int i = 0; i < WSK.size(); ++i)
+        CloseLink(i);
+    m_session.TotalSize = 0;
+    m_session.DoneSize = 0;
+    m_seconds = 0;
+    m_session.TotalPackets = 0;
+    m_session.SplitCount = 1;
+    m_busy = false;
+    m_resumed = false;
+    m_sizeKnown = false;
+    m_splits = SplitTable{SplitRecord()};
+    m_header = HeaderTable{HeaderField()};
+    ResetLabels();
+    m_view->LayoutPanel();
+}
+
+void DownloadEngine::ResetLabels()
+{
+    m_view->SetUrlLine(QStringLiteral("URL: ??"));
+    m_view->SetFileSizeLine(QStringLiteral("File Size: ??"));
+    m_view->SetLocalFileLine(QStringLiteral("Local File: ??"));
+    for (int i = 0; i < m_session.SplitCount; ++i)
+        ShowStatus(i, QStringLiteral("Not Connected.."));
+    ShowStatus(-1, QStringLiteral("Completely stopped.."));
+}
+
+void DownloadEngine::RefreshSplitLines(bool full)
+{
+    for (int i = 0; i < m_session.SplitCount && i < m_splits.size(); ++i) {
+        const bool connected =
+            i < WSK.size() && WSK.at(i)->state() == QAbstractSocket::ConnectedState;
+        m_view->UpdateSplitMeter(i, full, m_splits[i], connected);
+    }
+}
+
+void DownloadEngine::CloseAll()
+{
+    for (int i = 0; i < WSK.size(); ++i)
+        CloseLink(i);
+    m_busy = false;
+}
+
+// ---- seams for split planning, part files and session saving ---------------------------
+
+void DownloadEngine::PlanSplits(qint64 total)
+{
+    // One split over the whole file.
+    m_session.SplitCount = 1;
+    AddSplitSlots();
+    SplitRecord &split = m_splits[0];
+    split.Offset = 0;
+    split.CurPos = 1;
+    split.EndMarker = total;
+    m_view->SetPlannedSize(0, megabytes(total));
+}
+
+void DownloadEngine::AddSplitSlots()
+{
+    for (int i = 1; i < m_session.SplitCount; ++i) {
+        EnsureConnection(i);
+        m_view->AddMeterRow(i);
+    }
+    while (m_splits.size() < m_session.SplitCount)
+        m_splits.append(SplitRecord());
+    while (m_splits.size() > m_session.SplitCount)
+        m_splits.removeLast();
+    m_view->LayoutPanel();
+    Q_EMIT SlideDown();
+}
+
+void DownloadEngine::ConnectOtherSplits()
+{
+    for (int i = 1; i < m_session.SplitCount; ++i)
+        ConnectSplit(i);
+}
+
+QString DownloadEngine::TempFilePath(const QString &url)
+{
+    const QString separator = QDir::separator();
+    const QString folder =
+        RemoveMultiChar(m_dataDir + separator + QStringLiteral("tmpDownloads") + separator,
+                        separator.at(0).unicode());
+    MakeFolder(folder);
+    const qsizetype slash = url.lastIndexOf(u'/');
+    if (slash < 0 || slash == url.size() - 1) {
+        const QString host = HttpRequest::ParseUrl(url.trimmed()).Host;
+        return folder + u'_' + host + QStringLiteral("_tmp.unk");
+    }
+    return folder + url.mid(slash + 1);
+}
+
+void DownloadEngine::AppendFinal()
+{
+    // A single split stores its bytes in the local file at their final positions: there is
+    // nothing to join.
+}
+
+void DownloadEngine::SaveSession(bool bContext)
+{
+    // Session files are not written yet, so PartialInfoSaved has nothing to announce.
+    Q_UNUSED(bContext);
+}
+
+// ---- connection handlers -------------------------------------------------------------
+
+void DownloadEngine::OnConnected(int index)
+{
+    m_busy = true;
+    m_view->ShowIdleIcon(false);
+    m_links[index].WasConnected = true;
+    ShowStatus(index, QStringLiteral("Connection established.."));
+    m_view->DrawSplitIndicator(index, true);
+
+    const SplitRecord &split = m_splits.at(index);
+    const bool bounded = index != 0 || (m_resumed && m_session.TotalSize != 0);
+    const qint64 startByte = split.CurPos - 1;
+    const qint64 endByte = bounded ? split.EndMarker - 1 : 0;
+    const QString request = getRequest(m_session.Host, m_session.Path, startByte, endByte);
+    const quint64 generation = m_links[index].Generation;
+    Q_EMIT RequestSent(qint16(index + 1), request);
+    if (index >= m_links.size() || m_links[index].Generation != generation)
+        return; // the host stopped or restarted the download from its handler
+
+    const QString path = PartFilePath(index);
+    QFile *file = newPartFile(path);
+    // Unbuffered, so that a failing write is seen at once and counts stay what is on disk.
+    if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
+        const QString text = QStringLiteral("Cannot open local file ") + path +
+                             QStringLiteral(": ") + file->errorString();
+        const qint32 code = file->error();
+        delete file;
+        if (GiveUp(index, text, code))
+            EndSplit(index);
+        return;
+    }
+    delete m_splits[index].FileNo;
+    m_splits[index].FileNo = file;
+    WSK[index]->write(HttpRequest::toWire(request));
+    if (!m_timer.isActive())
+        m_timer.start();
+}
+
+void DownloadEngine::OnDataArrival(int index)
+{
+    QTcpSocket *socket = WSK.at(index);
+    const qint64 bytesTotal = socket->bytesAvailable();
+    if (bytesTotal <= 0)
+        return;
+    const quint64 generation = m_links[index].Generation;
+    Q_EMIT DataArrival(qint16(index + 1), bytesTotal);
+    if (index >= m_links.size() || m_links[index].Generation != generation)
+        return;
+    ++m_session.TotalPackets;
+    ShowStatus(-1, QStringLiteral("Transfering packet No: ") +
+                       QString::number(m_session.TotalPackets) + QStringLiteral(" .."));
+    QByteArray data = socket->read(bytesTotal);
+
+    if (m_links[index].AwaitingHeader) {
+        Link &link = m_links[index];
+        link.HeaderBuf += data;
+        const HttpRequest::HeaderCut cut = HttpRequest::ScanReplyHeader(link.HeaderBuf);
+        if (cut.Result == HttpRequest::HeaderScan::Incomplete)
+            return; // the rest of the header is still on its way
+        if (cut.Result == HttpRequest::HeaderScan::Bad) {
+            const bool tooLarge = link.HeaderBuf.size() >= HttpRequest::MaxHeaderBytes;
+            link.AwaitingHeader = false;
+            link.HeaderBuf.clear();
+            if (GiveUp(index,
+                       tooLarge ? QStringLiteral("Reply header too large (over 64 KB)")
+                                : QStringLiteral("Invalid reply: not an HTTP reply header"),
+                       0))
+                EndSplit(index);
+            return;
+        }
+        const QByteArray header = link.HeaderBuf.left(cut.HeaderLength);
+        data = link.HeaderBuf.mid(cut.BodyStart);
+        link.HeaderBuf.clear();
+        if (!HandleReplyHeader(index, header) || !StillOurs(index, generation))
+            return;
+        m_links[index].AwaitingHeader = false;
+        if (m_links[index].GivenUp) {
+            EndSplit(index);
+            return;
+        }
+    }
+    StoreBody(index, data);
+}
+
+bool DownloadEngine::HandleReplyHeader(int index, const QByteArray &header)
+{
+    const QString text = HttpRequest::fromWire(header);
+    quint64 generation = m_links[index].Generation;
+    Q_EMIT ReplyCame(qint16(index + 1), text);
+    if (index >= m_links.size() || m_links[index].Generation != generation)
+        return false;
+
+    const HttpRequest::ReplyHeader reply = HttpRequest::ReadReplyHeader(text);
+    m_header = reply.Table;
+    m_splits[index].StatusCode = reply.StatusCode;
+    m_splits[index].StatusText = reply.StatusText;
+    ShowStatus(index, reply.StatusText);
+    const bool success = reply.StatusCode >= 200 && reply.StatusCode <= 299;
+
+    if (index == 0) {
+        qint64 total = 0;
+        if (reply.Range.Valid && reply.Range.Total > 0) {
+            total = reply.Range.Total;
+        } else if (reply.StatusCode == 200 && !reply.Range.Present && reply.ContentLength >= 0 &&
+                   !reply.Chunked) {
+            // A server that ignores ranges sends the whole file: its length is the size.
+            total = reply.ContentLength;
+            m_sizeKnown = true;
+        }
+        m_session.TotalSize = total;
+        m_session.Resume = quint8(1 + GetHTTP_VarIndex(QStringLiteral("Accept-Ranges"), 1));
+        m_view->SetFileSizeLine(QStringLiteral("File Size: ") + QString::number(total) +
+                                QStringLiteral(" Bytes"));
+        if (!SizeKnown() || reply.StatusCode > 299) {
+            Q_EMIT EncounteredError(1, reply.StatusCode, reply.StatusText);
+            if (index >= m_links.size() || m_links[index].Generation != generation)
+                return false;
+        }
+        if (!m_resumed || total == 0)
+            PlanSplits(total);
+        generation = m_links[index].Generation;
+        ConnectOtherSplits();
+        if (index >= m_links.size() || m_links[index].Generation != generation)
+            return false;
+    } else if (!success) {
+        Q_EMIT EncounteredError(qint16(index + 1), reply.StatusCode, reply.StatusText);
+        if (index >= m_links.size() || m_links[index].Generation != generation)
+            return false;
+    }
+
+    // Which file position does the body start at? Only bytes whose position is known are
+    // ever stored, and only at that position.
+    Link &link = m_links[index];
+    if (!success) {
+        link.GivenUp = true; // an error page is no part of the file
+        return true;
+    }
+    if (reply.Chunked) {
+        return GiveUp(index, QStringLiteral("Unsupported reply: chunked transfer coding"),
+                      reply.StatusCode);
+    }
+    if (reply.Range.Present && !reply.Range.Valid) {
+        return GiveUp(index,
+                      QStringLiteral("Invalid Content-Range: ") +
+                          GetHTTP_Var(QStringLiteral("Content-Range"), 1),
+                      reply.StatusCode);
+    }
+    if (!reply.Range.Present && reply.StatusCode != 200) {
+        return GiveUp(index, QStringLiteral("Invalid reply: partial content without Content-Range"),
+                      reply.StatusCode);
+    }
+    const qint64 bodyPos = reply.Range.Present ? reply.Range.First + 1 : 1;
+    if (bodyPos > m_splits.at(index).CurPos) {
+        return GiveUp(index, QStringLiteral("Invalid reply: it starts past the requested byte"),
+                      reply.StatusCode);
+    }
+    link.BodyPos = bodyPos;
+    link.BodyLeft =
+        reply.Range.Present ? reply.Range.Last - reply.Range.First + 1 : reply.ContentLength;
+    link.CloseDelimited = link.BodyLeft < 0;
+    return true;
+}
+
+void DownloadEngine::StoreBody(int index, QByteArray data)
+{
+    Link &link = m_links[index];
+    if (link.BodyLeft >= 0) {
+        if (data.size() > link.BodyLeft)
+            data.truncate(link.BodyLeft); // nothing after the reply's own body is file data
+        link.BodyLeft -= data.size();
+    }
+    SplitRecord &split = m_splits[index];
+    // Bytes before the split's position were stored already (a server that ignores the
+    // range sends the file from its start): drop them rather than store them elsewhere.
+    qint64 drop = 0;
+    if (link.BodyPos < split.CurPos)
+        drop = qMin<qint64>(data.size(), split.CurPos - link.BodyPos);
+    link.BodyPos += data.size();
+    split.Buffer = data.mid(drop);
+
+    const qint64 want = split.Buffer.size();
+    if (want > 0) {
+        QFile *file = split.FileNo;
+        qint64 written = -1;
+        if (file && file->seek(split.CurPos - split.Offset - 1))
+            written = file->write(split.Buffer);
+        const qint64 stored = qMax<qint64>(written, 0);
+        split.CurPos += stored;
+        split.Received += stored;
+        split.SecondBytes += stored;
+        m_session.DoneSize += stored;
+        if (m_session.TotalSize > 0 && m_session.DoneSize > m_session.TotalSize)
+            m_session.DoneSize = m_session.TotalSize;
+        if (stored > 0)
+            split.Tries = 0; // progress: the next failure starts a fresh count
+        SwapActivityFrames();
+        split.Buffer.clear();
+        if (written != want) {
+            // Positions stay where the stored data ends; a retry would only fail again.
+            const QString path = file ? file->fileName() : PartFilePath(index);
+            const QString reason = file ? file->errorString() : QString();
+            const qint32 code = file ? qint32(file->error()) : 0;
+            if (GiveUp(index,
+                       QStringLiteral("Cannot write local file ") + path + QStringLiteral(": ") +
+                           reason,
+                       code))
+                EndSplit(index);
+            return;
+        }
+    }
+    if (SplitComplete(index) || link.BodyLeft == 0)
+        EndSplit(index);
+}
+
+void DownloadEngine::OnClosed(int index)
+{
+    // Whatever is still buffered arrived before the close.
+    const quint64 generation = m_links[index].Generation;
+    if (WSK.at(index)->bytesAvailable() > 0)
+        OnDataArrival(index);
+    if (index >= m_links.size() || m_links[index].Generation != generation)
+        return;
+    m_links[index].PeerClosed = true;
+    EndSplit(index);
+}
+
+void DownloadEngine::OnError(int index, const QString &description)
+{
+    ShowStatus(-1, description + u'[' + QString::number(index) + u']');
+    EndSplit(index);
+}
+
+void DownloadEngine::OnTimerTick()
+{
+    if (m_busy)
+        SwapActivityFrames();
+    ++m_seconds;
+    RefreshSplitLines(false);
+    for (SplitRecord &split : m_splits)
+        split.SecondBytes = 0;
+    m_view->ShowDoneText(m_session.DoneSize, m_session.TotalSize);
+}
+
+// ---- helpers -------------------------------------------------------------------------
+
+bool DownloadEngine::GiveUp(int index, const QString &text, qint32 errNum)
+{
+    m_links[index].GivenUp = true;
+    ShowStatus(-1, text + u'[' + QString::number(index) + u']');
+    const quint64 generation = m_links[index].Generation;
+    Q_EMIT EncounteredError(qint16(index + 1), errNum, text);
+    return StillOurs(index, generation);
+}
+
+bool DownloadEngine::StillOurs(int index, quint64 generation) const
+{
+    return index < m_links.size() && m_links[index].Generation == generation;
+}
+
+void DownloadEngine::CloseLink(int index)
+{
+    if (index < 0 || index >= WSK.size())
+        return;
+    if (index < m_splits.size() && m_splits[index].FileNo) {
+        m_splits[index].FileNo->close();
+        delete m_splits[index].FileNo;
+        m_splits[index].FileNo = nullptr;
+    }
+    {
+        // Closing here must not come back as a close event of the peer.
+        const QSignalBlocker blocker(WSK[index]);
+        WSK[index]->abort();
+    }
+    Link &link = m_links[index];
+    link.Generation = ++m_generations;
+    link.AwaitingHeader = false;
+    link.HeaderBuf.clear();
+    link.BodyLeft = -1;
+    link.CloseDelimited = false;
+    link.PeerClosed = false;
+    link.RetryPending = false;
+}
+
+void DownloadEngine::EnsureConnection(int index)
+{
+    while (WSK.size() <= index) {
+        auto *socket = new QTcpSocket(this);
+        WSK.append(socket);
+        m_links.append(Link());
+        connect(socket, &QTcpSocket::connected, this, [this, socket] {
+            if (const int i = IndexOf(socket); i >= 0)
+                OnConnected(i);
+        });
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
+            if (const int i = IndexOf(socket); i >= 0)
+                OnDataArrival(i);
+        });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            if (const int i = IndexOf(socket); i >= 0)
+                OnClosed(i);
+        });
+        connect(socket, &QTcpSocket::errorOccurred, this,
+                [this, socket](QAbstractSocket::SocketError error) {
+                    const int i = IndexOf(socket);
+                    if (i < 0)
+                        return;
+                    // A peer that closes a connected socket also reports it as an error;
+                    // the close event that follows handles it once.
+                    if (error == QAbstractSocket::RemoteHostClosedError && m_links[i].WasConnected)
+                        return;
+                    OnError(i, socket->errorString());
+                });
+    }
+}
+
+int DownloadEngine::IndexOf(const QTcpSocket *socket) const
+{
+    for (int i = 0; i < WSK.size(); ++i) {
+        if (WSK.at(i) == socket)
+            return i;
+    }
+    return -1;
+}
+
+bool DownloadEngine::SplitComplete(int index) const
+{
+    const SplitRecord &split = m_splits.at(index);
+    return split.CurPos > split.EndMarker && (split.EndMarker > 0 || SizeKnown());
+}
+
+bool DownloadEngine::SplitStillRunning(int index) const
+{
+    return WSK.at(index)->state() != QAbstractSocket::UnconnectedState ||
+           m_links.at(index).RetryPending;
+}
+
+QString DownloadEngine::PartFilePath(int index) const
+{
+    if (index == 0)
+        return m_session.LocalFile;
+    return m_session.LocalFile + QStringLiteral("_PART_") + QString::number(index + 1);
+}
+
+void DownloadEngine::TrimLocalFile()
+{
+    // A complete file ends where its size says, whatever an older file at that path held.
+    QFile file(m_session.LocalFile);
+    if (file.size() <= m_session.TotalSize)
+        return;
+    if (!file.resize(m_session.TotalSize)) {
+        const QString text = QStringLiteral("Cannot cut local file ") + m_session.LocalFile +
+                             QStringLiteral(" to its size: ") + file.errorString();
+        ShowStatus(-1, text);
+        Q_EMIT EncounteredError(-1, file.error(), text);
+    }
+}
+
+void DownloadEngine::MakeFolder(const QString &path)
+{
+    QDir().mkpath(path);
+}
+
+void DownloadEngine::SwapActivityFrames()
+{
+    m_frame2Visible = !m_frame2Visible;
+    m_view->ShowActivityFrames(!m_frame2Visible, m_frame2Visible);
+}
+
+QFile *DownloadEngine::newPartFile(const QString &path)
+{
+    return new QFile(path);
+}

@@ -1,0 +1,192 @@
+#pragma once
+
+#include "engine/EngineView.h"
+#include "engine/SessionTypes.h"
+#include "platform/UserPrompt.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class QFile;
+class QTcpSocket;
+
+// One download of one http:// URL. Single-threaded and event-driven: all work happens in
+// handlers of connection events, of the one-second timer and in calls from the host; it
+// never blocks. It reports to its panel through EngineView and to the user through
+// UserPrompt; the host hears its events as signals, connected directly, so a handler runs
+// to its end before the engine continues (and may call back into it).
+class DownloadEngine : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DownloadEngine)
+
+public:
+    // view and prompt are not owned; null stands for the do-nothing ones.
+    explicit DownloadEngine(EngineView *view = nullptr, UserPrompt *prompt = nullptr,
+                            QObject *parent = nullptr);
+    ~DownloadEngine() override;
+
+    // Settings.
+    quint8 MaxSplit() const { return m_maxSplit; }
+    void setMaxSplit(int value); // 1..6, otherwise "Invalid value..?" and unchanged
+    qint32 SplitMinSize() const { return m_splitMinSize; }
+    void setSplitMinSize(qint32 kilobytes); // above 9, otherwise "Invalid value..?"
+    quint8 MaxConTry() const { return m_maxConTry; }
+    void setMaxConTry(quint8 value) { m_maxConTry = value; }
+    QString DataDir() const { return m_dataDir; }
+    void setDataDir(const QString &folder) { m_dataDir = folder; }
+    qint32 RemotePort() const { return m_session.RemotePort; }
+    void setRemotePort(qint32 port) { m_session.RemotePort = port; }
+    qint32 ConnectTimeout() const { return m_connectTimeout; }
+    void setConnectTimeout(qint16 value) { m_connectTimeout = value; }
+    qint32 CommandTimeout() const { return m_commandTimeout; }
+    void setCommandTimeout(qint16 value) { m_commandTimeout = value; }
+
+    // Sent as User-Agent; empty sends no such line.
+    QString AgentID;
+
+    // Properties.
+    QString UrlAddress() const { return m_session.Url; }
+    void setUrlAddress(const QString &url);
+    QString LocalFilePath() const { return m_session.LocalFile; }
+    void setLocalFilePath(const QString &path);
+    qint64 GetTotalSize() const { return m_session.TotalSize; }
+    qint64 GetDoneSize() const;
+    QString status() const { return m_status; }
+    int State() const; // 7 while connection 0 is connected
+    QString RemoteHostIP() const;
+    static QString defAgent();
+
+    // Flags and read-only views of the engine's tables (copies are the host's own).
+    bool Busy() const { return m_busy; }
+    bool Resumed() const { return m_resumed; }
+    qint64 Seconds() const { return m_seconds; }
+    const SessionInfo &Session() const { return m_session; }
+    const SplitTable &Splits() const { return m_splits; }
+    const HeaderTable &Header() const { return m_header; }
+
+    // Operations.
+    void StartDownload();
+    int DownloadByURL(const QString &URlStr);
+    void StopDownload();
+    void PauseNow();
+    void ResumeNow();
+    void RedimBack();
+
+    QString getRequest(const QString &AbsUrl, const QString &CONTENT, qint64 startByte,
+                       qint64 EndByte) const;
+    QString GetHTTP_Var(const QString &KeyName, int CmpMode) const;
+    int GetHTTP_VarIndex(const QString &KeyName, int CmpMode) const;
+    bool InvalidResponse() const;
+    static QString RemoveMultiChar(const QString &sStr, int vbCharB);
+
+    // index < 0: the whole download (also becomes `status`); a split index: its meter row;
+    // any other index is ignored.
+    void ShowStatus(int index, const QString &text);
+
+Q_SIGNALS:
+    // In this order; PartIndex is the split index + 1, -1 the download as a whole.
+    void RequestSent(qint16 PartIndex, const QString &RequestString);
+    void ReplyCame(qint16 PartIndex, const QString &ReplyHeader);
+    void DownloadComplete(qint16 PartIndex);
+    void DownloadInComplete();
+    void Aborted();
+    void DataArrival(qint16 PartIndex, qint64 bytesTotal);
+    void PartialInfoSaved(const QString &ConfigFile, bool bContext);
+    void SlideDown();
+    void SlideUP();
+    void Timeout(qint16 PartIndex);
+    void EncounteredError(qint16 PartIndex, qint32 ErrNum, const QString &ErrDescr);
+    void Resize();
+
+protected:
+    // Makes the (unopened) file object for a part file; a test puts a failing device here.
+    virtual QFile *newPartFile(const QString &path);
+
+private:
+    // Per connection: what the reply on it has told so far.
+    struct Link
+    {
+        bool AwaitingHeader = false;
+        QByteArray HeaderBuf;        // reply bytes collected until the blank line
+        qint64 BodyPos = 0;          // file position of the next body byte arriving
+        qint64 BodyLeft = -1;        // body bytes the reply still owes; -1 unknown
+        bool CloseDelimited = false; // 2xx reply without length: it ends when the peer closes
+        bool WasConnected = false;
+        bool PeerClosed = false;
+        bool GivenUp = false; // a failure that a retry would only repeat
+        bool RetryPending = false;
+        quint64 Generation = 0; // bumped whenever the connection is closed by the engine
+    };
+
+    bool ConfirmDrop();
+    void BeginSession();
+    void ConnectSplit(int index);
+    void EndSplit(int index);
+    bool CanRetry(int index) const;
+    bool AllSplitsDone() const;
+    void ResetSession();
+    void ResetLabels();
+    void RefreshSplitLines(bool full);
+    void CloseAll();
+
+    // Seams that later grow into split planning, part files, assembly and session saving.
+    void PlanSplits(qint64 total);
+    void AddSplitSlots();
+    void ConnectOtherSplits();
+    QString TempFilePath(const QString &url);
+    void AppendFinal();
+    void SaveSession(bool bContext);
+
+    void OnConnected(int index);
+    void OnDataArrival(int index);
+    void OnClosed(int index);
+    void OnError(int index, const QString &description);
+    void OnTimerTick();
+
+    bool HandleReplyHeader(int index, const QByteArray &header);
+    void StoreBody(int index, QByteArray data);
+    // Marks a failure that a retry would only repeat; false when the host's handler of the
+    // error event has stopped or restarted the download meanwhile.
+    bool GiveUp(int index, const QString &text, qint32 errNum);
+    bool StillOurs(int index, quint64 generation) const;
+    void CloseLink(int index);
+    void EnsureConnection(int index);
+    int IndexOf(const QTcpSocket *socket) const;
+    bool SizeKnown() const { return m_session.TotalSize > 0 || m_sizeKnown; }
+    bool SplitComplete(int index) const;
+    bool SplitStillRunning(int index) const;
+    QString PartFilePath(int index) const;
+    void TrimLocalFile();
+    void MakeFolder(const QString &path);
+    void SwapActivityFrames();
+
+    EngineView m_nullView;
+    SilentPrompt m_silentPrompt;
+    EngineView *m_view;
+    UserPrompt *m_prompt;
+
+    quint8 m_maxSplit = 4;
+    qint32 m_splitMinSize = 10;
+    quint8 m_maxConTry = 5;
+    QString m_dataDir;
+    qint32 m_connectTimeout = 0;
+    qint32 m_commandTimeout = 0;
+
+    SessionInfo m_session;
+    SplitTable m_splits;
+    HeaderTable m_header;
+    QList<QTcpSocket *> WSK; // connection i belongs to split i
+    QList<Link> m_links;
+
+    bool m_busy = false;
+    bool m_resumed = false;
+    bool m_sizeKnown = false; // a reply told the size, even when it is 0
+    qint64 m_seconds = 0;
+    QString m_status;
+    bool m_frame2Visible = false;
+    quint64 m_generations = 0;
+    QTimer m_timer;
+};

@@ -1,0 +1,256 @@
+#include "engine/HttpRequest.h"
+
+#include "platform/TextNumber.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace HttpRequest {
+
+namespace {
+
+const QString crlf = QStringLiteral("\r\n");
+
+// A run of decimal digits and nothing else, within 64 bits.
+bool readCount(QStringView text, qint64 &out)
+{
+    if (text.isEmpty())
+        return false;
+    qint64 value = 0;
+    for (QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return false;
+        const int digit = c.unicode() - u'0';
+        if (value > (std::numeric_limits<qint64>::max() - digit) / 10)
+            return false;
+        value = value * 10 + digit;
+    }
+    out = value;
+    return true;
+}
+
+bool sameName(const QString &a, const QString &b, int CmpMode)
+{
+    return a.compare(b, CmpMode == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+}
+
+} // namespace
+
+UrlParts ParseUrl(const QString &url)
+{
+    UrlParts parts;
+    const qsizetype start = url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ? 7 : 0;
+    const qsizetype slash = url.indexOf(u'/', start);
+    if (slash < 0) {
+        parts.Host = url.mid(start);
+        parts.Path = QStringLiteral("/");
+    } else {
+        parts.Host = url.mid(start, slash - start);
+        parts.Path = url.mid(slash);
+    }
+    const qsizetype colon = parts.Host.indexOf(u':');
+    if (colon >= 0 && colon + 1 < parts.Host.size()) {
+        // The leading digits after the colon; a port too large for 32 bits saturates and is
+        // refused when connecting.
+        qint64 port = 0;
+        for (qsizetype i = colon + 1; i < parts.Host.size(); ++i) {
+            const QChar c = parts.Host.at(i);
+            if (c < u'0' || c > u'9')
+                break;
+            port =
+                qMin<qint64>(port * 10 + (c.unicode() - u'0'), std::numeric_limits<qint32>::max());
+        }
+        parts.Port = qint32(port);
+    }
+    return parts;
+}
+
+QString HostName(const QString &host)
+{
+    const qsizetype colon = host.indexOf(u':');
+    return colon < 0 ? host : host.left(colon);
+}
+
+bool HasControlChars(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() < 32 || c.unicode() == 127)
+            return true;
+    }
+    return false;
+}
+
+QString getRequest(const QString &AbsUrl, const QString &CONTENT, qint64 startByte, qint64 EndByte,
+                   const QString &AgentID)
+{
+    QString request = crlf;
+    request += QLatin1String("GET ") + CONTENT + QLatin1String(" HTTP/1.1") + crlf;
+    request += QLatin1String("Host: ") + AbsUrl + crlf;
+    if (!CONTENT.endsWith(u'/')) {
+        request +=
+            QLatin1String("Range: bytes=") + QString::number(qMax<qint64>(startByte, 0)) + u'-';
+        if (EndByte > 0)
+            request += QString::number(EndByte);
+        request += crlf;
+    }
+    if (!AgentID.isEmpty())
+        request += QLatin1String("User-Agent: ") + AgentID + crlf;
+    request += QLatin1String("Accept: *.*, */*") + crlf;
+    request += crlf;
+    return request;
+}
+
+HeaderTable ParseHeaderLines(const QString &text)
+{
+    HeaderTable table;
+    const QStringList lines = text.split(crlf);
+    for (const QString &line : lines) {
+        if (line.trimmed().isEmpty())
+            continue;
+        qsizetype cut = line.indexOf(u':');
+        if (cut < 0)
+            cut = line.indexOf(u' ');
+        if (cut < 0)
+            table.append({line.trimmed(), QString()});
+        else
+            table.append({line.left(cut).trimmed(), line.mid(cut + 1).trimmed()});
+    }
+    return table;
+}
+
+QString GetHTTP_Var(const HeaderTable &table, const QString &KeyName, int CmpMode)
+{
+    const int index = GetHTTP_VarIndex(table, KeyName, CmpMode);
+    return index < 0 ? QString() : table.at(index).Value;
+}
+
+int GetHTTP_VarIndex(const HeaderTable &table, const QString &KeyName, int CmpMode)
+{
+    for (int i = 0; i < table.size(); ++i) {
+        if (sameName(table.at(i).Name, KeyName, CmpMode))
+            return i;
+    }
+    return -1;
+}
+
+bool InvalidResponse(const HeaderTable &table)
+{
+    if (table.isEmpty())
+        return false;
+    const QString &value = table.at(0).Value;
+    const qsizetype blank = value.indexOf(u' ');
+    const QString code = blank < 0 ? value : value.left(blank);
+    return TextNumber::leadingInteger(code) >= 300;
+}
+
+QString RemoveMultiChar(const QString &sStr, int vbCharB)
+{
+    QString out;
+    out.reserve(sStr.size());
+    for (qsizetype i = 0; i < sStr.size(); ++i) {
+        if (sStr.at(i).unicode() == vbCharB && i > 0 && sStr.at(i - 1).unicode() == vbCharB)
+            continue;
+        out += sStr.at(i);
+    }
+    return out;
+}
+
+HeaderCut ScanReplyHeader(const QByteArray &received)
+{
+    HeaderCut cut;
+    // Anything that does not start like a status line is not a reply header, and must never
+    // be stored as if it were body.
+    static const QByteArray prefix("HTTP/");
+    const qsizetype n = qMin<qsizetype>(received.size(), prefix.size());
+    if (received.left(n).toUpper() != prefix.left(n)) {
+        cut.Result = HeaderScan::Bad;
+        return cut;
+    }
+    const qsizetype end = received.indexOf("\r\n\r\n");
+    if (end < 0) {
+        cut.Result = received.size() >= MaxHeaderBytes ? HeaderScan::Bad : HeaderScan::Incomplete;
+        return cut;
+    }
+    if (end + 4 > MaxHeaderBytes) {
+        cut.Result = HeaderScan::Bad;
+        return cut;
+    }
+    cut.Result = HeaderScan::Complete;
+    cut.HeaderLength = end;
+    cut.BodyStart = end + 4;
+    return cut;
+}
+
+ContentRange ParseContentRange(const QString &value)
+{
+    ContentRange range;
+    range.Present = true;
+    QString text = value;
+    text.remove(QLatin1String("bytes"), Qt::CaseInsensitive);
+    text = text.trimmed();
+    const qsizetype dash = text.indexOf(u'-');
+    if (dash < 0)
+        return range;
+    const QString rest = text.mid(dash + 1);
+    const qsizetype slash = rest.indexOf(u'/');
+    if (slash < 0)
+        return range;
+    qint64 first = 0;
+    qint64 last = 0;
+    if (!readCount(QStringView(text).left(dash).trimmed(), first) ||
+        !readCount(QStringView(rest).left(slash).trimmed(), last) || last < first)
+        return range;
+    const QString totalText = rest.mid(slash + 1).trimmed();
+    qint64 total = 0;
+    if (totalText != QLatin1String("*")) {
+        if (!readCount(totalText, total) || total <= last)
+            return range;
+    }
+    range.Valid = true;
+    range.First = first;
+    range.Last = last;
+    range.Total = total;
+    return range;
+}
+
+ReplyHeader ReadReplyHeader(const QString &headerText)
+{
+    ReplyHeader reply;
+    reply.Table = ParseHeaderLines(headerText);
+    if (reply.Table.isEmpty()) {
+        reply.Table.append(HeaderField());
+    } else {
+        // The status line is divided at its first blank, whatever its reason text holds.
+        const QString statusLine = headerText.section(crlf, 0, 0).trimmed();
+        const qsizetype blank = statusLine.indexOf(u' ');
+        if (blank >= 0)
+            reply.Table[0] = {statusLine.left(blank).trimmed(),
+                              statusLine.mid(blank + 1).trimmed()};
+    }
+    const QString &status = reply.Table.at(0).Value;
+    reply.StatusCode =
+        qint16(std::clamp<qint64>(TextNumber::leadingInteger(status.left(3)), 0, 999));
+    reply.StatusText = status.mid(3);
+
+    if (GetHTTP_VarIndex(reply.Table, QStringLiteral("Content-Range"), 1) >= 0)
+        reply.Range =
+            ParseContentRange(GetHTTP_Var(reply.Table, QStringLiteral("Content-Range"), 1));
+    qint64 length = 0;
+    if (readCount(GetHTTP_Var(reply.Table, QStringLiteral("Content-Length"), 1), length))
+        reply.ContentLength = length;
+    reply.Chunked = GetHTTP_Var(reply.Table, QStringLiteral("Transfer-Encoding"), 1)
+                        .contains(QLatin1String("chunked"), Qt::CaseInsensitive);
+    return reply;
+}
+
+QString fromWire(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes);
+}
+
+QByteArray toWire(const QString &text)
+{
+    return text.toLatin1();
+}
+
+} // namespace HttpRequest

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "engine/SessionTypes.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// The small part of HTTP/1.1 the engine speaks, as pure functions: taking a URL apart,
+// the request text, and reading a reply header. Texts on the wire are 8-bit, one byte
+// per character.
+namespace HttpRequest {
+
+struct UrlParts
+{
+    QString Host;                       // as written in the URL, port part included
+    QString Path = QStringLiteral("/"); // query included
+    qint32 Port = 80;
+};
+
+// Takes an http:// URL (or one without a scheme) apart.
+UrlParts ParseUrl(const QString &url);
+
+// The name to connect to: Host up to its first ":".
+QString HostName(const QString &host);
+
+// True when the text holds a byte that must never reach a request line: CR, LF, TAB,
+// any other code below 32, or DEL.
+bool HasControlChars(const QString &text);
+
+// The request text, every line ending in CR LF. An empty AgentID sends no User-Agent line.
+QString getRequest(const QString &AbsUrl, const QString &CONTENT, qint64 startByte, qint64 EndByte,
+                   const QString &AgentID);
+
+// Header lines (status line first) into name/value pairs; blank lines are skipped.
+HeaderTable ParseHeaderLines(const QString &text);
+
+// CmpMode 0 compares names exactly, 1 ignores letter case.
+QString GetHTTP_Var(const HeaderTable &table, const QString &KeyName, int CmpMode);
+int GetHTTP_VarIndex(const HeaderTable &table, const QString &KeyName, int CmpMode);
+
+// Whether the status code in entry 0 is 300 or more.
+bool InvalidResponse(const HeaderTable &table);
+
+// Shrinks every run of the character vbCharB to one.
+QString RemoveMultiChar(const QString &sStr, int vbCharB);
+
+// A reply header larger than this is refused instead of being collected without end.
+constexpr qsizetype MaxHeaderBytes = 64 * 1024;
+
+enum class HeaderScan
+{
+    Incomplete,
+    Complete,
+    Bad
+};
+
+struct HeaderCut
+{
+    HeaderScan Result = HeaderScan::Incomplete;
+    qsizetype HeaderLength = 0; // bytes before the blank line
+    qsizetype BodyStart = 0;    // first byte after CR LF CR LF
+};
+
+// Looks for the end of a reply header in what has arrived on a connection so far.
+// Bad: not a reply header at all, or no blank line within MaxHeaderBytes.
+HeaderCut ScanReplyHeader(const QByteArray &received);
+
+struct ContentRange
+{
+    bool Present = false; // the header carries a Content-Range line
+    bool Valid = false;   // "first-last/total" (or "/*") read cleanly
+    qint64 First = 0;     // 0-based, inclusive
+    qint64 Last = 0;      // 0-based, inclusive
+    qint64 Total = 0;     // 0 when the total is "*" or missing
+};
+
+// "bytes 100-199/1000" -> {100, 199, 1000}. A value without "/" is present but carries no
+// total; anything else that does not read cleanly (no "-", a number beyond 64 bits, last
+// before first, a total not past last) is not Valid.
+ContentRange ParseContentRange(const QString &value);
+
+struct ReplyHeader
+{
+    HeaderTable Table;
+    qint16 StatusCode = 0;
+    QString StatusText; // from the 4th character of the status value on: " OK"
+    ContentRange Range;
+    qint64 ContentLength = -1; // -1 when absent or unreadable
+    bool Chunked = false;      // Transfer-Encoding names chunked
+};
+
+// Reads the header text (everything before the blank line).
+ReplyHeader ReadReplyHeader(const QString &headerText);
+
+// 8-bit text conversions: one byte per character.
+QString fromWire(const QByteArray &bytes);
+QByteArray toWire(const QString &text);
+
+} // namespace HttpRequest

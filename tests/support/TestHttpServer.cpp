@@ -1,0 +1,252 @@
+#include "TestHttpServer.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+QByteArray usualReason(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 206:
+        return "Partial Content";
+    case 404:
+        return "Not Found";
+    case 416:
+        return "Range Not Satisfiable";
+    case 500:
+        return "Internal Server Error";
+    default:
+        return "Status";
+    }
+}
+
+// "Range: bytes=a-b" or "bytes=a-": first and last (-1 for open); false when absent.
+bool readRange(const QByteArray &request, qint64 &first, qint64 &last)
+{
+    const QList<QByteArray> lines = request.split('\n');
+    for (QByteArray line : lines) {
+        line = line.trimmed();
+        if (!line.toLower().startsWith("range:"))
+            continue;
+        QByteArray value = line.mid(6).trimmed();
+        if (!value.startsWith("bytes="))
+            return false;
+        value = value.mid(6);
+        const qsizetype dash = value.indexOf('-');
+        if (dash <= 0)
+            return false;
+        bool ok = false;
+        first = value.left(dash).toLongLong(&ok);
+        if (!ok)
+            return false;
+        const QByteArray tail = value.mid(dash + 1);
+        last = tail.isEmpty() ? -1 : tail.toLongLong(&ok);
+        return ok;
+    }
+    return false;
+}
+
+} // namespace
+
+// One connection: reads one request, answers it as its Behaviour says.
+class TestHttpServer::Exchange final : public QObject
+{
+public:
+    Exchange(TestHttpServer *server, QTcpSocket *socket)
+        : QObject(server), m_server(server), m_socket(socket)
+    {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, &Exchange::onReadyRead);
+        connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    }
+
+private:
+    void onReadyRead()
+    {
+        m_in += m_socket->readAll();
+        if (m_answered)
+            return;
+        qsizetype start = 0;
+        while (m_in.mid(start, 2) == "\r\n")
+            start += 2;
+        const qsizetype end = m_in.indexOf("\r\n\r\n", start);
+        if (end < 0)
+            return;
+        m_answered = true;
+        const QByteArray raw = m_in.left(end + 4);
+        const int number = m_server->recordRequest(raw);
+        m_behaviour = m_server->behaviourFor(number);
+        respond(raw);
+    }
+
+    void respond(const QByteArray &request)
+    {
+        const Behaviour &b = m_behaviour;
+        if (b.stall)
+            return;
+        const QByteArray content = b.useBody ? b.body : m_server->m_content;
+        const qint64 total = content.size();
+        qint64 first = 0;
+        qint64 last = total - 1;
+        bool ranged = false;
+        bool unsatisfiable = false;
+        qint64 askedFirst = 0;
+        qint64 askedLast = -1;
+        if (b.rangeSupport && !b.useBody && readRange(request, askedFirst, askedLast)) {
+            if (askedFirst >= total) {
+                unsatisfiable = true;
+            } else {
+                ranged = true;
+                first = askedFirst;
+                last = askedLast < 0 ? total - 1 : qMin(askedLast, total - 1);
+            }
+        }
+        const int status = b.status ? b.status : (unsatisfiable ? 416 : ranged ? 206 : 200);
+        QByteArray body = unsatisfiable ? QByteArray() : content.mid(first, last - first + 1);
+
+        QByteArray header = b.rawHeader;
+        if (header.isEmpty()) {
+            header = "HTTP/1.1 " + QByteArray::number(status) + ' ' +
+                     (b.reason.isEmpty() ? usualReason(status) : b.reason) + "\r\n";
+            header += "Content-Type: application/octet-stream\r\n";
+            if (b.contentLength)
+                header += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
+            if (ranged)
+                header += "Content-Range: bytes " + QByteArray::number(first) + '-' +
+                          QByteArray::number(last) + '/' + QByteArray::number(total) + "\r\n";
+            if (unsatisfiable)
+                header += "Content-Range: bytes */" + QByteArray::number(total) + "\r\n";
+            if (b.rangeSupport && b.acceptRanges)
+                header += "Accept-Ranges: bytes\r\n";
+            if (!m_server->m_lastModified.isEmpty())
+                header += "Last-Modified: " + m_server->m_lastModified + "\r\n";
+            for (const QByteArray &line : b.extraHeaderLines)
+                header += line + "\r\n";
+            header += "\r\n";
+        }
+
+        bool close = b.closeAfterReply;
+        if (b.dropAfter >= 0 && b.dropAfter < body.size()) {
+            body.truncate(b.dropAfter);
+            close = true;
+        }
+        m_closeAtEnd = close;
+
+        const int pieces = qMax(1, b.headerPieces);
+        const qsizetype step = qMax<qsizetype>(1, header.size() / pieces);
+        for (qsizetype at = 0; at < header.size(); at += step) {
+            // The last piece takes what is left, so there are exactly `pieces` of them.
+            if (m_pieces.size() == pieces - 1) {
+                m_pieces.append(header.mid(at));
+                break;
+            }
+            m_pieces.append(header.mid(at, step));
+        }
+        const qint64 chunk = b.chunkSize > 0 ? b.chunkSize : qMax<qint64>(body.size(), 1);
+        for (qint64 at = 0; at < body.size(); at += chunk)
+            m_pieces.append(body.mid(at, chunk));
+        sendNext();
+    }
+
+    void sendNext()
+    {
+        while (m_next < m_pieces.size()) {
+            m_socket->write(m_pieces.at(m_next++));
+            if (m_behaviour.pauseMs > 0 && m_next < m_pieces.size()) {
+                m_socket->flush();
+                QTimer::singleShot(m_behaviour.pauseMs, this, [this] { sendNext(); });
+                return;
+            }
+        }
+        if (m_closeAtEnd)
+            m_socket->disconnectFromHost(); // after what is queued has gone out
+    }
+
+    TestHttpServer *m_server;
+    QTcpSocket *m_socket;
+    QByteArray m_in;
+    bool m_answered = false;
+    Behaviour m_behaviour;
+    QList<QByteArray> m_pieces;
+    qsizetype m_next = 0;
+    bool m_closeAtEnd = false;
+};
+
+TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, &TestHttpServer::onNewConnection);
+}
+
+TestHttpServer::~TestHttpServer() = default;
+
+bool TestHttpServer::listen()
+{
+    return m_server->listen(QHostAddress::LocalHost, 0);
+}
+
+quint16 TestHttpServer::port() const
+{
+    return m_server->serverPort();
+}
+
+QString TestHttpServer::url(const QString &path) const
+{
+    return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
+}
+
+void TestHttpServer::setBehaviourFor(int requestNumber, const Behaviour &behaviour)
+{
+    m_perRequest.insert(requestNumber, behaviour);
+}
+
+TestHttpServer::Behaviour TestHttpServer::behaviourFor(int requestNumber) const
+{
+    return m_perRequest.value(requestNumber, m_default);
+}
+
+int TestHttpServer::recordRequest(const QByteArray &raw)
+{
+    m_requests.append(raw);
+    const int number = int(m_requests.size());
+    Q_EMIT requestReceived(number);
+    return number;
+}
+
+void TestHttpServer::onNewConnection()
+{
+    while (QTcpSocket *socket = m_server->nextPendingConnection()) {
+        ++m_connections;
+        new Exchange(this, socket);
+    }
+}
+
+char TestHttpServer::byteAt(qint64 position)
+{
+    quint64 x = quint64(position) * 0x9E3779B97F4A7C15ULL;
+    x ^= x >> 29;
+    x *= 0xBF58476D1CE4E5B9ULL;
+    return char(x >> 56);
+}
+
+QByteArray TestHttpServer::pattern(qint64 offset, qint64 length)
+{
+    QByteArray out(length, Qt::Uninitialized);
+    for (qint64 i = 0; i < length; ++i)
+        out[i] = byteAt(offset + i);
+    return out;
+}
+
+quint16 TestHttpServer::closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return port;
+}
