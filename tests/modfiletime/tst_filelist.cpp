@@ -4,9 +4,14 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace ModFileTime;
 
@@ -30,8 +35,8 @@ QByteArray readRaw(const QString &path)
 
 QStringList entries(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                  QDir::Name);
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 QByteArray listWith(const QStringList &names)
@@ -296,17 +301,29 @@ void TstFileList::unreadableListIsNotRewritten()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    // A folder where the list should be: it exists but cannot be read as a list.
+    // A socket where the list should be: it exists, its folder is writable, yet it cannot be
+    // opened for reading, so what it lists is unknown and must not be overwritten.
     const QString path = dir.filePath("Global.gcf");
-    QVERIFY(QDir(dir.path()).mkdir("Global.gcf"));
-    QVERIFY(QDir(path).exists());
-    QVERIFY(writeRaw(path + "/inside", "x"));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(fd >= 0);
+    struct sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    QVERIFY(size_t(encoded.size()) < sizeof address.sun_path);
+    memcpy(address.sun_path, encoded.constData(), size_t(encoded.size()));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    QVERIFY(bound);
+    QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
+
     RecordingPrompt prompt;
     QStringList names;
     QCOMPARE(ReadFileList(path, names, &prompt), FileListRead::Failed);
+    QCOMPARE(prompt.asked.size(), 1);
     QVERIFY(!AddToFileList(path, "/d/a.conf", &prompt));
     QVERIFY(!RemoveFromFileList(path, "/d/a.conf", &prompt));
-    QCOMPARE(entries(path), QStringList({"inside"}));
+    QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
+    QCOMPARE(entries(dir.path()), QStringList({"Global.gcf"}));
 }
 
 void TstFileList::failedRewriteKeepsOldList()
