@@ -5,6 +5,7 @@ namespace Gallery {
 QList<SampleSet> sampleSets()
 {
     return {
+        renderActiveLabelSamples,
     };
 }
 

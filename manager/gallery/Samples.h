@@ -11,4 +11,6 @@ using SampleSet = int (*)(const QString &dir);
 // Every family, in the order they are rendered. Add a family here and in Samples.cpp.
 QList<SampleSet> sampleSets();
 
+int renderActiveLabelSamples(const QString &dir);
+
 } // namespace Gallery
