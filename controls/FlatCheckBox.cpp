@@ -556,6 +556,15 @@ void FlatCheckBox::mouseMoveEvent(QMouseEvent *event)
                      pos.y());
 }
 
+void FlatCheckBox::leaveEvent(QEvent *event)
+{
+    SurfaceWidget::leaveEvent(event);
+    // Moves over a sibling that tracks the mouse never reach the host, so leaving the box
+    // ends hovering too.
+    if (m_hovering && m_useHover)
+        setHovering(false);
+}
+
 void FlatCheckBox::focusInEvent(QFocusEvent *event)
 {
     SurfaceWidget::focusInEvent(event);

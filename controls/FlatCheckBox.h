@@ -49,7 +49,7 @@ public:
     void setAppearance(int appearance);
 
     // Defaults of a newly placed box; the caption is the object name without its first four
-    // characters ("chkCLIP" gives "CLIP").
+    // characters ("FlatCheckBox1" gives "CheckBox1").
     void InitProperties();
     void ReadProperties(const PropertyBag &bag);
     void WriteProperties(PropertyBag &bag) const;
@@ -91,6 +91,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
