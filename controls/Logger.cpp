@@ -1,0 +1,1381 @@
+#include "Logger.h"
+
+#include "about/frmAbt.h"
+#include "controls/LogBullets.h"
+#include "controls/MessageBoxPrompt.h"
+#include "platform/DisplayText.h"
+#include "platform/PropertyBag.h"
+#include "platform/TextNumber.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTimer>
+#include <cmath>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+const QString GenericHeader = QStringLiteral("Generic Test");
+const QString LoggerTitle = QStringLiteral("Logger");
+const QString LineSample = QStringLiteral("dk7umxz");
+constexpr double HorizontalStep = 150.0; // twips per step of the horizontal bar
+
+int rounded(double value)
+{
+    return int(TextNumber::roundHalfEven(value));
+}
+
+// Key codes as the control's events carry them.
+int keyCode(const QKeyEvent &event)
+{
+    const int key = event.key();
+    if (key >= Qt::Key_A && key <= Qt::Key_Z)
+        return key;
+    if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        return (event.modifiers() & Qt::KeypadModifier) ? 96 + (key - Qt::Key_0) : key;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
+        return 112 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Backspace:
+        return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Shift:
+        return 16;
+    case Qt::Key_Control:
+        return 17;
+    case Qt::Key_Alt:
+        return 18;
+    case Qt::Key_Pause:
+        return 19;
+    case Qt::Key_CapsLock:
+        return 20;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_PageUp:
+        return 33;
+    case Qt::Key_PageDown:
+        return 34;
+    case Qt::Key_End:
+        return 35;
+    case Qt::Key_Home:
+        return 36;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Print:
+        return 44;
+    case Qt::Key_Insert:
+        return 45;
+    case Qt::Key_Delete:
+        return 46;
+    case Qt::Key_NumLock:
+        return 144;
+    case Qt::Key_ScrollLock:
+        return 145;
+    default:
+        return key < 128 ? key : 0;
+    }
+}
+
+int shiftState(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
+           (modifiers & Qt::AltModifier ? 4 : 0);
+}
+
+int buttonCode(Qt::MouseButtons buttons)
+{
+    return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) |
+           (buttons & Qt::MiddleButton ? 4 : 0);
+}
+
+Qt::CursorShape cursorShape(int pointer)
+{
+    switch (pointer) {
+    case 2:
+        return Qt::CrossCursor;
+    case 3:
+        return Qt::IBeamCursor;
+    case 5:
+    case 15:
+        return Qt::SizeAllCursor;
+    case 6:
+        return Qt::SizeBDiagCursor;
+    case 7:
+        return Qt::SizeVerCursor;
+    case 8:
+        return Qt::SizeFDiagCursor;
+    case 9:
+        return Qt::SizeHorCursor;
+    case 10:
+        return Qt::UpArrowCursor;
+    case 11:
+        return Qt::WaitCursor;
+    case 12:
+        return Qt::ForbiddenCursor;
+    case 13:
+        return Qt::BusyCursor;
+    case 14:
+        return Qt::WhatsThisCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
+// The number value of a piece of a log line: blanks, tabs and line feeds are ignored, a
+// decimal with optional sign and fraction is read from the start and rounded halves to even;
+// nothing when it does not fit a byte.
+std::optional<int> byteValue(QStringView text)
+{
+    QString digits;
+    digits.reserve(text.size());
+    for (const QChar c : text) {
+        if (c != u' ' && c != u'\t' && c != u'\n')
+            digits.append(c);
+    }
+    const qint64 value = TextNumber::leadingInteger(digits);
+    if (value < 0 || value > 255)
+        return std::nullopt;
+    return int(value);
+}
+
+// Stored properties: a missing key reads as its default, a value that cannot be read is
+// skipped (nothing), so that the current value stays.
+std::optional<QString> storedText(const PropertyBag &bag, const QString &key)
+{
+    if (!bag.contains(key))
+        return std::nullopt;
+    return bag.ReadProperty(key, QVariant()).toString();
+}
+
+std::optional<qint64> readInteger(const PropertyBag &bag, const QString &key, qint64 def,
+                                  qint64 min, qint64 max)
+{
+    const std::optional<QString> text = storedText(bag, key);
+    if (!text)
+        return def;
+    bool ok = false;
+    const qint64 value = text->trimmed().toLongLong(&ok);
+    if (!ok || value < min || value > max)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<int> readShort(const PropertyBag &bag, const QString &key, int def)
+{
+    const auto value = readInteger(bag, key, def, std::numeric_limits<qint16>::min(),
+                                   std::numeric_limits<qint16>::max());
+    return value ? std::optional<int>(int(*value)) : std::nullopt;
+}
+
+std::optional<int> readLong(const PropertyBag &bag, const QString &key, int def)
+{
+    const auto value = readInteger(bag, key, def, std::numeric_limits<qint32>::min(),
+                                   std::numeric_limits<qint32>::max());
+    return value ? std::optional<int>(int(*value)) : std::nullopt;
+}
+
+std::optional<ColourValue> readColour(const PropertyBag &bag, const QString &key, ColourValue def)
+{
+    // Colours may come back signed (a system colour has the top bit set).
+    const auto value = readInteger(bag, key, def, std::numeric_limits<qint32>::min(),
+                                   std::numeric_limits<quint32>::max());
+    return value ? std::optional<ColourValue>(ColourValue(quint32(*value))) : std::nullopt;
+}
+
+std::optional<bool> readBool(const PropertyBag &bag, const QString &key, bool def)
+{
+    const std::optional<QString> text = storedText(bag, key);
+    if (!text)
+        return def;
+    const QString t = text->trimmed().toLower();
+    if (t == u"1" || t == u"-1" || t == u"true")
+        return true;
+    if (t == u"0" || t == u"false")
+        return false;
+    return std::nullopt;
+}
+
+std::optional<QFont> readFont(const PropertyBag &bag, const QString &key, const QFont &def)
+{
+    const std::optional<QString> text = storedText(bag, key);
+    if (!text)
+        return def;
+    QFont font = def;
+    if (!font.fromString(*text))
+        return std::nullopt;
+    return font;
+}
+
+std::optional<QImage> readImage(const PropertyBag &bag, const QString &key)
+{
+    const std::optional<QString> text = storedText(bag, key);
+    if (!text)
+        return QImage();
+    QImage image;
+    if (!text->isEmpty() && !image.loadFromData(QByteArray::fromBase64(text->toLatin1()), "PNG"))
+        return std::nullopt;
+    return image;
+}
+
+const char *const FlatBarSheet = R"(
+QScrollBar { background: palette(button); border: 0px; margin: 0px; }
+QScrollBar:vertical { width: 16px; margin: 16px 0px 16px 0px; }
+QScrollBar:horizontal { height: 16px; margin: 0px 16px 0px 16px; }
+QScrollBar::handle { background: palette(mid); border: 0px; }
+QScrollBar::handle:vertical { min-height: 12px; }
+QScrollBar::handle:horizontal { min-width: 12px; }
+QScrollBar::add-line, QScrollBar::sub-line { background: palette(button); border: 0px;
+    subcontrol-origin: margin; }
+QScrollBar::add-line:vertical { height: 16px; subcontrol-position: bottom; }
+QScrollBar::sub-line:vertical { height: 16px; subcontrol-position: top; }
+QScrollBar::add-line:horizontal { width: 16px; subcontrol-position: right; }
+QScrollBar::sub-line:horizontal { width: 16px; subcontrol-position: left; }
+QScrollBar::add-line:hover, QScrollBar::sub-line:hover { background: palette(midlight); }
+QScrollBar::add-page, QScrollBar::sub-page { background: none; }
+)";
+
+const char *const TrackedBarSheet = R"(
+QScrollBar::handle:pressed { background: palette(dark); border: 1px outset palette(light); }
+)";
+
+} // namespace
+
+Logger::Logger(QWidget *parent)
+    : QFrame(parent), m_ownPrompt(std::make_unique<MessageBoxPrompt>(this)),
+      m_prompt(m_ownPrompt.get())
+{
+    m_frame = new QWidget(this);
+    m_frame->setObjectName(QStringLiteral("Frame1"));
+    m_frame->setAutoFillBackground(true);
+    m_pad = new LogPad(m_frame);
+    m_pad->setObjectName(QStringLiteral("Pad"));
+    m_pad->setMouseTracking(true);
+    m_vs = new QScrollBar(Qt::Vertical, this);
+    m_vs->setObjectName(QStringLiteral("VS"));
+    m_hs = new QScrollBar(Qt::Horizontal, this);
+    m_hs->setObjectName(QStringLiteral("HS"));
+    for (QScrollBar *bar : {m_vs, m_hs}) {
+        bar->setFocusPolicy(Qt::NoFocus);
+        bar->setRange(0, 0);
+        bar->setSingleStep(1);
+        bar->setPageStep(1);
+    }
+    m_image = new QLabel(this);
+    m_image->setObjectName(QStringLiteral("Image1"));
+    m_image->setAlignment(Qt::AlignCenter);
+    m_image->setPixmap(QPixmap::fromImage(LogBullets::corner()));
+
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("mnuOP"));
+    m_mnuSaveLog = m_menu->addAction(QStringLiteral("&Save Log .."));
+    m_mnuClearLog = m_menu->addAction(QStringLiteral("&Clear Logs"));
+    m_menu->addSeparator();
+    m_mnuAbt = m_menu->addAction(QStringLiteral("&About"));
+    m_menu->setDefaultAction(m_mnuAbt);
+    connect(m_mnuSaveLog, &QAction::triggered, this, &Logger::saveCommand);
+    connect(m_mnuClearLog, &QAction::triggered, this, &Logger::ClearLogs);
+    connect(m_mnuAbt, &QAction::triggered, this, &Logger::About);
+
+    connect(m_vs, &QScrollBar::valueChanged, this, &Logger::vsChanged);
+    connect(m_vs, &QScrollBar::sliderMoved, this, [this] { Q_EMIT Scroll(0); });
+    connect(m_hs, &QScrollBar::valueChanged, this, &Logger::hsChanged);
+    connect(m_hs, &QScrollBar::sliderMoved, this, [this] { Q_EMIT Scroll(1); });
+
+    m_buffer.onBufferFull = [this](bool &clear) {
+        Q_EMIT BufferFull(clear);
+    };
+    m_buffer.onCleared = [this] {
+        resetView();
+    };
+    for (int i = 0; i < LogBuffer::CategoryCount; ++i)
+        m_bullets[size_t(i)] = LogBullets::forCategory(i);
+
+    // A newly placed control: window background, dark blue highlight border.
+    m_font = QWidget::font();
+    DrawSurface &surface = m_pad->surface();
+    surface.setFont(m_font);
+    surface.setBackColor(m_cornerBackColor);
+    surface.setDrawWidth(m_traceBorderWidth);
+    m_track.borderColor = m_trackColor;
+    applyBackgrounds(surface.BackColor(), m_cornerBackColor);
+    applyFrame();
+    applyScrollBarStyle();
+    setImage();
+    measureLineHeight();
+
+    m_pad->installEventFilter(this);
+    m_image->installEventFilter(this);
+}
+
+Logger::~Logger()
+{
+    m_pictureHolder.reset();
+}
+
+QSize Logger::sizeHint() const
+{
+    return QSize(400, 200);
+}
+
+// ---------------------------------------------------------------------------------------
+// The buffer
+
+bool Logger::AddLog(const QString &strLog, int ColIndex, quint8 &fAttrib)
+{
+    if (!m_buffer.AddLog(strLog, ColIndex, fAttrib))
+        return false;
+    rangeAfterAddition();
+    if (!m_buffer.drawingSuspended())
+        scheduleDraw();
+    updateTrack();
+    return true;
+}
+
+bool Logger::AddLog(const QString &strLog, int ColIndex, int fAttrib)
+{
+    quint8 style = quint8(std::clamp(fAttrib, 0, 255));
+    return AddLog(strLog, ColIndex, style);
+}
+
+void Logger::ClearLogs()
+{
+    m_buffer.ClearLogs(); // resets the view through onCleared
+}
+
+void Logger::resetView()
+{
+    m_drawPending = false;
+    m_track.top = 0;
+    setScrollSilently(m_vs, 0, 0);
+    setScrollSilently(m_hs, 0, 0);
+    m_pad->move(0, 0);
+    setPadWidth(m_frame->width() * double(Twips::PerPixel));
+    paintBackground();
+    m_pad->update();
+}
+
+void Logger::setLogColors(int StatCol, ColourValue NewColor)
+{
+    m_buffer.setLogColors(StatCol, NewColor);
+    drawLogs();
+}
+
+QImage Logger::BulletImage(int logType) const
+{
+    if (logType < 0 || logType >= LogBuffer::CategoryCount)
+        throw std::out_of_range("log category out of range");
+    return m_bullets[size_t(logType)];
+}
+
+void Logger::setBulletImage(int logType, const QImage &New_BulletImage)
+{
+    if (logType < 0 || logType >= LogBuffer::CategoryCount)
+        throw std::out_of_range("log category out of range");
+    m_bullets[size_t(logType)] = New_BulletImage;
+}
+
+void Logger::setUseBullet(bool on)
+{
+    m_buffer.setUseBullet(on); // shows at the next redraw
+    changed(QStringLiteral("UseBullet"));
+}
+
+void Logger::setMaxLogs(int value)
+{
+    if (m_buffer.setMaxLogs(value))
+        changed(QStringLiteral("MaxLogs"));
+}
+
+void Logger::setWordWrapLength(int value)
+{
+    if (!m_buffer.setWordWrapLength(value))
+        return;
+    drawLogs();
+    changed(QStringLiteral("WordWrapLength"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Drawing
+
+void Logger::scheduleDraw()
+{
+    if (m_drawPending)
+        return;
+    m_drawPending = true;
+    // Queued on purpose: entries arriving in a burst cost one drawing pass, not one each.
+    QTimer::singleShot(0, this, [this] {
+        if (m_drawPending)
+            drawLogs();
+    });
+}
+
+void Logger::drawLogs()
+{
+    m_drawPending = false;
+    if (m_drawing)
+        return;
+    m_drawing = true;
+    // A line that widens the surface blanks it; the pass then starts again on the wider one.
+    // Every restart follows a strictly wider surface, so this ends.
+    for (int i = 0; i < 1000; ++i) {
+        m_padWidened = false;
+        if (drawPass() == Pass::Done)
+            break;
+    }
+    m_pad->surface().setFont(m_font);
+    m_drawing = false;
+    m_pad->update();
+}
+
+Logger::Pass Logger::drawPass()
+{
+    ++m_stats.passes;
+    DrawSurface &s = m_pad->surface();
+    const int first = m_vs->value() + 1;
+    m_stats.firstLine = first;
+    const LineInfo start = m_buffer.GetLineInfo(first);
+    s.setCurrentX(0);
+    s.setCurrentY(0);
+    paintBackground();
+    if (start.entry < 1)
+        return Pass::Done;
+
+    const int wrap = m_buffer.WordWrapLength();
+    const double h = m_lineHeight;
+    const bool bullets = m_buffer.UseBullet();
+    int drawn = 0;
+    auto printLine = [&](const QString &text, double y) {
+        s.Print(text);
+        s.setCurrentX(0);
+        s.setCurrentY(y + h);
+        ++m_stats.linesPrinted;
+        return ++drawn > m_visLines + 1;
+    };
+
+    for (int i = start.entry; i <= m_buffer.GetCount(); ++i) {
+        const LogEntry &entry = m_buffer.entry(i);
+        const ColourValue colour = m_buffer.LogColors(entry.category);
+        s.setForeColor(colour);
+        QFont font = m_font;
+        font.setBold(entry.style & 1);
+        font.setItalic(entry.style & 2);
+        font.setUnderline(entry.style & 4);
+        font.setStrikeOut(entry.style & 16);
+        s.setFont(font);
+
+        const bool resumeInside = i == start.entry && start.lineInEntry >= 2;
+        if (!resumeInside) {
+            const QString text = entry.lineCount == 1 ? entry.text : entry.text.left(wrap);
+            const double y = s.CurrentY();
+            double needed;
+            if (bullets) {
+                const QImage &bullet = m_bullets[entry.category];
+                if (!bullet.isNull())
+                    s.PaintPicture(bullet, 15, y + 15, h - 30, h - 30);
+                s.setCurrentX(h + 30);
+                needed = s.TextWidth(text) + 2 * h;
+            } else {
+                s.setCurrentX(15);
+                needed = s.TextWidth(text) + h;
+            }
+            fitPadWidth(needed);
+            if (m_padWidened)
+                return Pass::Widened;
+            if (printLine(text, y))
+                return Pass::Done;
+        }
+
+        for (int j = resumeInside ? start.lineInEntry : 2; j <= entry.lineCount; ++j) {
+            const double y = std::round(s.CurrentY());
+            const double x0 = bullets ? h / 2 - 15 : 45;
+            const double x1 = bullets ? h + 30 : 180;
+            const double mid = y + h / 2 - 15;
+            s.setDrawWidth(m_traceBorderWidth);
+            s.Line(x0, y - 15, x0, j < entry.lineCount ? y + h - 15 : mid, colour);
+            s.Line(x0, mid, x1, mid, colour);
+            s.setCurrentX(bullets ? h + 60 : 195);
+            s.setCurrentY(y);
+            const QString text = entry.text.mid(qsizetype(j - 1) * wrap, wrap);
+            fitPadWidth(s.TextWidth(text) + h);
+            if (m_padWidened)
+                return Pass::Widened;
+            if (printLine(text, y))
+                return Pass::Done;
+        }
+    }
+    return Pass::Done;
+}
+
+double Logger::PadWidth() const
+{
+    return m_pad->widthTwips();
+}
+
+void Logger::fitPadWidth(double width)
+{
+    if (PadWidth() >= width)
+        return;
+    setPadWidth(width + 100);
+    const double viewport = m_frame->width() * double(Twips::PerPixel);
+    m_hs->setMaximum(std::max(0, rounded((PadWidth() - viewport) / HorizontalStep)));
+}
+
+void Logger::setPadWidth(double width)
+{
+    m_pad->setSizeTwips(width, m_frame->height() * double(Twips::PerPixel));
+    if (m_drawing)
+        m_padWidened = true;
+    placeTrack();
+}
+
+void Logger::placeTrack()
+{
+    m_track.left = -15;
+    m_track.height = m_lineHeight;
+    m_track.width = PadWidth() + 60;
+    updateTrack();
+}
+
+void Logger::updateTrack()
+{
+    const int selected = m_buffer.SelectedLine();
+    const int position = m_vs->value();
+    if (position < selected && selected <= position + m_visLines + 1) {
+        m_track.top = (selected - position - 1) * m_lineHeight;
+        if (m_padFocused)
+            m_track.visible = true;
+    } else {
+        m_track.visible = false;
+    }
+    m_pad->setShape(m_track);
+}
+
+int Logger::getMaxVisLines() const
+{
+    if (m_lineHeight <= 0)
+        return 0;
+    const int h = rounded(m_lineHeight);
+    if (h < 1)
+        return 0;
+    return rounded(m_pad->heightTwips()) / h;
+}
+
+void Logger::measureLineHeight()
+{
+    m_pad->surface().setFont(m_font);
+    m_lineHeight = m_pad->surface().TextHeight(LineSample);
+    m_track.height = m_lineHeight;
+}
+
+void Logger::rangeAfterAddition()
+{
+    const int total = m_buffer.TotalLines();
+    if (total < m_visLines)
+        return;
+    m_suppress = true;
+    const int maximum = total - m_visLines + 1;
+    m_vs->setMaximum(maximum);
+    if (maximum >= 2)
+        m_vs->setValue(maximum - 1);
+    m_suppress = false;
+}
+
+void Logger::setScrollSilently(QScrollBar *bar, int maximum, int value)
+{
+    const bool old = m_suppress;
+    m_suppress = true;
+    bar->setMaximum(maximum);
+    bar->setValue(value);
+    m_suppress = old;
+}
+
+void Logger::vsChanged(int)
+{
+    if (m_suppress)
+        return;
+    drawLogs();
+    updateTrack();
+}
+
+void Logger::hsChanged(int value)
+{
+    if (m_suppress)
+        return;
+    m_pad->move(Twips::toPixels(-HorizontalStep * value), 0);
+}
+
+void Logger::paintBackground()
+{
+    DrawSurface &s = m_pad->surface();
+    if (m_picture.isNull()) {
+        s.setPicture(QImage());
+        s.Cls();
+        return;
+    }
+    switch (m_pictureStyle) {
+    case 0:
+        s.setPicture(m_picture);
+        s.Cls();
+        break;
+    case 1:
+    case 3: // stretched at every redraw, as the resize bakes it
+        s.PaintPicture(m_picture, 1, 1, PadWidth(), m_pad->heightTwips());
+        break;
+    default:
+        tilePicture();
+        break;
+    }
+}
+
+void Logger::tilePicture()
+{
+    const QImage &picture = m_pictureHolder ? *m_pictureHolder : m_picture;
+    const double w = picture.width() * double(Twips::PerPixel);
+    const double v = picture.height() * double(Twips::PerPixel);
+    if (w <= 0 || v <= 0)
+        return;
+    DrawSurface &s = m_pad->surface();
+    const int across = rounded(PadWidth() / w) + 1;
+    const int down = rounded(m_pad->heightTwips() / v) + 1;
+    for (int i = 0; i <= across; ++i) {
+        for (int j = 0; j <= down; ++j)
+            s.PaintPicture(picture, i * w, j * v);
+    }
+}
+
+void Logger::bakeBackground()
+{
+    if (m_picture.isNull() || (m_pictureStyle != 3 && m_pictureStyle != 4))
+        return;
+    DrawSurface &s = m_pad->surface();
+    if (m_pictureStyle == 3)
+        s.PaintPicture(m_picture, 1, 1, PadWidth(), m_pad->heightTwips());
+    else
+        tilePicture();
+    s.setPicture(s.image().copy());
+}
+
+void Logger::setImage()
+{
+    if (!m_pictureHolder)
+        m_pictureHolder.emplace();
+}
+
+// ---------------------------------------------------------------------------------------
+// Layout
+
+void Logger::setMinimumFromBars()
+{
+    const int frame = 2 * frameWidth();
+    setMinimumSize(3 * m_vs->sizeHint().width() + frame, 2 * m_hs->sizeHint().height() + frame);
+}
+
+void Logger::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    layoutPieces();
+}
+
+void Logger::showEvent(QShowEvent *event)
+{
+    QFrame::showEvent(event);
+    applyBackgrounds(m_pad->surface().BackColor(), m_cornerBackColor);
+    measureLineHeight();
+    layoutPieces();
+}
+
+void Logger::layoutPieces()
+{
+    m_suppress = true;
+    const QRect inner = contentsRect();
+    const int vsWidth = m_vs->sizeHint().width();
+    const int hsHeight = m_hs->sizeHint().height();
+    if (inner.height() < 2 * hsHeight || inner.width() < 3 * vsWidth) {
+        const int frame = 2 * frameWidth();
+        resize(std::max(width(), 3 * vsWidth + frame), std::max(height(), 2 * hsHeight + frame));
+        if (contentsRect().height() < 2 * hsHeight || contentsRect().width() < 3 * vsWidth) {
+            m_suppress = false;
+            return; // the grown size has not arrived (hidden control); laid out when it does
+        }
+    }
+    const QRect area = contentsRect();
+    const int hsWidth = area.width() - vsWidth;
+    const int vsHeight = area.height() - hsHeight;
+    m_hs->setGeometry(area.left(), area.top() + vsHeight, hsWidth, hsHeight);
+    m_hs->setValue(0);
+    m_vs->setGeometry(area.left() + hsWidth, area.top(), vsWidth, vsHeight);
+    m_vs->setValue(0);
+    m_frame->setGeometry(area.left(), area.top(), hsWidth, vsHeight);
+    m_pad->move(0, 0);
+    setPadWidth(hsWidth * double(Twips::PerPixel));
+    m_image->setGeometry(area.left() + hsWidth, area.top() + vsHeight, vsWidth, hsHeight);
+    m_visLines = getMaxVisLines();
+    m_hs->setMaximum(0);
+    m_suppress = false;
+
+    const int total = m_buffer.TotalLines();
+    m_vs->setMaximum(total < m_visLines ? 0 : total - m_visLines + 1);
+    bakeBackground();
+    drawLogs();
+    if (m_vs->maximum() >= 1)
+        m_vs->setValue(m_vs->maximum() - 1);
+}
+
+void Logger::applyFrame()
+{
+    if (m_borderStyle == 0)
+        setFrameStyle(QFrame::NoFrame);
+    else if (m_appearance == 0)
+        setFrameStyle(QFrame::Box | QFrame::Plain);
+    else
+        setFrameStyle(QFrame::WinPanel | QFrame::Sunken);
+    setLineWidth(1);
+    setMinimumFromBars();
+    if (isVisible())
+        layoutPieces();
+}
+
+void Logger::applyScrollBarStyle()
+{
+    QString sheet;
+    if (m_scrollBarStyle == 1 || m_scrollBarStyle == 2)
+        sheet = QString::fromLatin1(FlatBarSheet);
+    if (m_scrollBarStyle == 2)
+        sheet += QString::fromLatin1(TrackedBarSheet);
+    m_vs->setStyleSheet(sheet);
+    m_hs->setStyleSheet(m_vs->styleSheet());
+    setMinimumFromBars();
+}
+
+void Logger::applyBackgrounds(ColourValue viewport, ColourValue corner)
+{
+    QPalette palette = m_frame->palette();
+    palette.setColor(QPalette::Window, m_pad->surface().resolve(viewport));
+    m_frame->setPalette(palette);
+    m_cornerBackColor = corner;
+    update();
+}
+
+void Logger::applyCursor()
+{
+    if (m_mousePointer == 99 && !m_mouseIcon.isNull())
+        m_pad->setCursor(QCursor(QPixmap::fromImage(m_mouseIcon)));
+    else if (m_mousePointer == 0)
+        m_pad->unsetCursor();
+    else
+        m_pad->setCursor(cursorShape(m_mousePointer));
+}
+
+// ---------------------------------------------------------------------------------------
+// Keys, mouse and menu
+
+bool Logger::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_image) {
+        if (event->type() == QEvent::MouseButtonRelease) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (m_image->rect().contains(mouse->position().toPoint()))
+                cornerClicked();
+            return true;
+        }
+        return false;
+    }
+    if (watched != m_pad)
+        return QFrame::eventFilter(watched, event);
+
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const int code = keyCode(*key);
+        Q_EMIT KeyDown(code, shiftState(key->modifiers()));
+        const QString text = key->text();
+        if (!text.isEmpty() && text.at(0).unicode() < 256)
+            Q_EMIT KeyPress(text.at(0).unicode());
+        keyDown(code);
+        return true;
+    }
+    case QEvent::KeyRelease: {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->isAutoRepeat())
+            Q_EMIT KeyUp(keyCode(*key), shiftState(key->modifiers()));
+        return true;
+    }
+    case QEvent::FocusIn:
+        m_padFocused = true;
+        m_track.visible = true;
+        m_pad->setShape(m_track);
+        return false;
+    case QEvent::FocusOut:
+        m_padFocused = false;
+        m_track.visible = false;
+        m_pad->setShape(m_track);
+        return false;
+    case QEvent::MouseButtonPress: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPointF at = mouse->position() * double(Twips::PerPixel);
+        Q_EMIT MouseDown(buttonCode(mouse->button()), shiftState(mouse->modifiers()), at.x(),
+                         at.y());
+        mouseDown(mouse->button(), at.y());
+        return true;
+    }
+    case QEvent::MouseMove: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPointF at = mouse->position() * double(Twips::PerPixel);
+        Q_EMIT MouseMove(buttonCode(mouse->buttons()), shiftState(mouse->modifiers()), at.x(),
+                         at.y());
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPointF at = mouse->position() * double(Twips::PerPixel);
+        Q_EMIT MouseUp(buttonCode(mouse->button()), shiftState(mouse->modifiers()), at.x(), at.y());
+        if (m_pad->rect().contains(mouse->position().toPoint()))
+            Q_EMIT Click();
+        return true;
+    }
+    case QEvent::MouseButtonDblClick:
+        Q_EMIT DblClick();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Logger::keyDown(int code)
+{
+    const int selected = m_buffer.SelectedLine();
+    switch (code) {
+    case 35: // End
+        m_hs->setValue(m_hs->maximum());
+        break;
+    case 36: // Home
+        m_hs->setValue(0);
+        break;
+    case 37: // Left
+        if (m_hs->value() > 0)
+            m_hs->setValue(m_hs->value() - 1);
+        break;
+    case 39: // Right
+        if (m_hs->value() < m_hs->maximum())
+            m_hs->setValue(m_hs->value() + 1);
+        break;
+    case 38: // Up
+        if (selected < 2)
+            break;
+        if (selected == m_vs->value() + 1 && m_vs->value() > 0)
+            m_vs->setValue(m_vs->value() - 1);
+        m_buffer.setSelectedLine(selected - 1);
+        updateTrack();
+        break;
+    case 40: // Down
+        if (selected >= m_buffer.TotalLines())
+            break;
+        if (selected == m_vs->value() + m_visLines && m_vs->value() < m_vs->maximum())
+            m_vs->setValue(m_vs->value() + 1);
+        m_buffer.setSelectedLine(selected + 1);
+        updateTrack();
+        break;
+    default:
+        break;
+    }
+}
+
+void Logger::mouseDown(Qt::MouseButton button, double y)
+{
+    if (m_lineHeight == 0)
+        return;
+    if (button != Qt::LeftButton) {
+        showMenu(QCursor::pos());
+        return;
+    }
+    const int h = rounded(m_lineHeight);
+    if (h < 1)
+        return;
+    const int at = rounded(y);
+    const int line = m_vs->value() + at / h + (at % h > 30 ? 1 : 0);
+    if (line <= m_buffer.TotalLines())
+        m_buffer.setSelectedLine(line);
+    updateTrack();
+}
+
+void Logger::cornerClicked()
+{
+    const bool any = m_buffer.GetCount() > 0;
+    m_mnuSaveLog->setEnabled(any);
+    m_mnuClearLog->setEnabled(any);
+    showMenu(m_image->mapToGlobal(QPoint(0, 0)));
+}
+
+void Logger::showMenu(const QPoint &globalPos)
+{
+    m_menu->setDefaultAction(m_mnuAbt);
+    m_menu->popup(globalPos);
+}
+
+void Logger::About()
+{
+    if (m_aboutHandler) {
+        m_aboutHandler();
+        return;
+    }
+    frmAbt box(window());
+    box.SetShape(1);
+    box.setTitle(frmAbt::LibraryName());
+    box.exec();
+}
+
+// ---------------------------------------------------------------------------------------
+// Log files
+
+void Logger::setPrompt(UserPrompt *prompt)
+{
+    m_prompt = prompt ? prompt : m_ownPrompt.get();
+}
+
+void Logger::SaveLogs()
+{
+    if (m_buffer.GetCount() == 0) {
+        m_prompt->notify(QStringLiteral("There are no logs to save!"), QStringLiteral("Log Empty"),
+                         UserPrompt::Icon::Information);
+        return;
+    }
+    saveCommand();
+}
+
+void Logger::saveCommand()
+{
+    QString path;
+    if (m_saveDialog) {
+        path = m_saveDialog();
+    } else {
+        path = QFileDialog::getSaveFileName(this, QString(), QString(),
+                                            QStringLiteral("Log files(*.log);;All files(*.*)"));
+    }
+    if (path.isEmpty())
+        return;
+    writeLogFile(path, GenericHeader, true);
+}
+
+bool Logger::writeLogFile(const QString &path, const QString &header, bool message)
+{
+    QStringEncoder encode(QStringConverter::System);
+    QByteArray out;
+    auto line = [&](const QString &text) {
+        out += encode(text);
+        out += "\r\n";
+    };
+    if (!header.isEmpty())
+        line(header);
+    line(QStringLiteral("Saved By Logger On: ") + DisplayText::generalDateTimeNow());
+    for (int i = 1; i <= m_buffer.GetCount(); ++i) {
+        const LogEntry &entry = m_buffer.entry(i);
+        line(entry.text + u'|' + QString::number(entry.category) + u',' +
+             QString::number(entry.style));
+    }
+
+    // Written beside and renamed over, so a failed save never leaves half a log behind.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(out) != out.size() || !file.commit()) {
+        // The user asked for this file: a save that did not happen must not pass unnoticed.
+        if (message)
+            m_prompt->notify(file.errorString(), LoggerTitle, UserPrompt::Icon::Error);
+        file.cancelWriting();
+        return false;
+    }
+    if (message) {
+        m_prompt->notify(QStringLiteral("Log saved to file: ") + path, LoggerTitle,
+                         UserPrompt::Icon::Information);
+    }
+    return true;
+}
+
+bool Logger::LoadLogs(const QString &FilePath, bool bAppend, bool bMasg)
+{
+    if (!bAppend)
+        ClearLogs();
+
+    QFile file(FilePath);
+    m_buffer.setDrawingSuspended(true);
+    QString failure;
+    if (!file.open(QIODevice::ReadOnly)) {
+        failure = file.errorString();
+    } else {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            failure = file.errorString();
+        } else {
+            QStringDecoder decode(QStringConverter::System);
+            const QString text = decode(bytes);
+            qsizetype from = 0;
+            const qsizetype size = text.size();
+            while (from < size) {
+                // A line ends at CR or CR LF; a lone LF stays part of the line.
+                qsizetype end = text.indexOf(u'\r', from);
+                if (end < 0)
+                    end = size;
+                const QStringView line = QStringView(text).mid(from, end - from);
+                from = end + 1;
+                if (from < size && end < size && text.at(from) == u'\n')
+                    ++from;
+
+                QStringView entryText = line;
+                int category = 0;
+                int style = 0;
+                const qsizetype bar = line.lastIndexOf(u'|');
+                if (bar >= 0) {
+                    entryText = line.left(bar);
+                    const QStringView suffix = line.mid(bar + 1);
+                    const qsizetype comma = suffix.indexOf(u',');
+                    std::optional<int> c, st = 0;
+                    if (comma >= 1) {
+                        c = byteValue(suffix.left(comma));
+                        st = byteValue(suffix.mid(comma + 1));
+                    } else {
+                        c = byteValue(suffix);
+                    }
+                    if (!c || !st) {
+                        failure = QStringLiteral("Overflow");
+                        break;
+                    }
+                    category = *c;
+                    style = *st;
+                }
+                AddLog(entryText.toString(), category, style);
+            }
+        }
+    }
+    file.close();
+    m_buffer.setDrawingSuspended(false);
+    drawLogs();
+
+    if (!failure.isEmpty()) {
+        if (bMasg)
+            m_prompt->notify(failure, LoggerTitle, UserPrompt::Icon::Error);
+        return false;
+    }
+    if (bMasg) {
+        m_prompt->notify(QStringLiteral("Log loaded from file: ") + FilePath, LoggerTitle,
+                         UserPrompt::Icon::Information);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Properties
+
+ColourValue Logger::BackColor() const
+{
+    return m_pad->surface().BackColor();
+}
+
+void Logger::setBackColor(ColourValue value)
+{
+    m_pad->surface().setBackColor(value);
+    applyBackgrounds(value, value);
+    drawLogs();
+    changed(QStringLiteral("BackColor"));
+}
+
+void Logger::setBorderStyle(int value)
+{
+    m_borderStyle = value;
+    applyFrame();
+    changed(QStringLiteral("BorderStyle"));
+}
+
+void Logger::setAppearance(int value)
+{
+    m_appearance = value;
+    applyFrame();
+    changed(QStringLiteral("Appearance"));
+}
+
+void Logger::setEnabled(bool on)
+{
+    QFrame::setEnabled(on);
+    changed(QStringLiteral("Enabled"));
+}
+
+QFont Logger::Font()
+{
+    m_visLines = getMaxVisLines();
+    drawLogs();
+    return m_font;
+}
+
+void Logger::setFont(const QFont &font)
+{
+    m_font = font;
+    measureLineHeight();
+    changed(QStringLiteral("Font"));
+}
+
+void Logger::setScrollBarStyle(int value)
+{
+    m_scrollBarStyle = value;
+    applyScrollBarStyle();
+    changed(QStringLiteral("ScrollBarStyle"));
+}
+
+int Logger::LargeChange() const
+{
+    return m_hs->pageStep();
+}
+
+void Logger::setLargeChange(int value)
+{
+    m_hs->setPageStep(value);
+    m_vs->setPageStep(m_hs->pageStep());
+    changed(QStringLiteral("LargeChange"));
+}
+
+int Logger::SmallChange() const
+{
+    return m_hs->singleStep();
+}
+
+void Logger::setSmallChange(int value)
+{
+    m_hs->setSingleStep(value);
+    m_vs->setSingleStep(m_hs->singleStep());
+    changed(QStringLiteral("SmallChange"));
+}
+
+QString Logger::InfoToolTip() const
+{
+    return m_image->toolTip();
+}
+
+void Logger::setInfoToolTip(const QString &text)
+{
+    m_image->setToolTip(text);
+    changed(QStringLiteral("InfoToolTip"));
+}
+
+void Logger::setTraceBorderWidth(int value)
+{
+    if (value < 1 || value > 20) {
+        m_prompt->notify(QStringLiteral("Invalid Value. Range[1 - 20]"), QString(),
+                         UserPrompt::Icon::Warning);
+        return;
+    }
+    m_traceBorderWidth = value;
+    m_pad->surface().setDrawWidth(value);
+    changed(QStringLiteral("TraceBorderWidth"));
+}
+
+void Logger::setMouseIcon(const QImage &icon)
+{
+    m_mouseIcon = icon;
+    applyCursor();
+    changed(QStringLiteral("MouseIcon"));
+}
+
+void Logger::setMousePointer(int value)
+{
+    m_mousePointer = value;
+    applyCursor();
+    changed(QStringLiteral("MousePointer"));
+}
+
+void Logger::setPicture(const QImage &picture)
+{
+    m_picture = picture;
+    setImage();
+    *m_pictureHolder = picture;
+    paintBackground();
+    m_pad->update();
+    changed(QStringLiteral("Picture"));
+}
+
+void Logger::setPictureStyle(int value)
+{
+    m_pictureStyle = value;
+    paintBackground();
+    m_pad->update();
+    changed(QStringLiteral("PictureStyle"));
+}
+
+void Logger::setTrackDrawMode(int value)
+{
+    m_track.drawMode = value;
+    m_pad->setShape(m_track);
+    changed(QStringLiteral("TrackDrawMode"));
+}
+
+void Logger::setTrackFillStyle(int value)
+{
+    m_track.fillStyle = value;
+    m_pad->setShape(m_track);
+    changed(QStringLiteral("TrackFillStyle"));
+}
+
+void Logger::setTrackFillColor(ColourValue value)
+{
+    m_track.fillColor = value;
+    m_pad->setShape(m_track);
+    changed(QStringLiteral("TrackFillColor"));
+}
+
+void Logger::setTrackBorderStyle(int value)
+{
+    m_track.borderStyle = value;
+    m_pad->setShape(m_track);
+    changed(QStringLiteral("TrackBorderStyle"));
+}
+
+void Logger::setCornerBackColor(ColourValue value)
+{
+    m_cornerBackColor = value;
+    update();
+    changed(QStringLiteral("CornerBackColor"));
+}
+
+void Logger::paintEvent(QPaintEvent *event)
+{
+    // The control's own background shows only around the corner picture.
+    QPainter painter(this);
+    painter.fillRect(contentsRect(), m_pad->surface().resolve(m_cornerBackColor));
+    painter.end();
+    QFrame::paintEvent(event);
+}
+
+namespace {
+
+QFont ambientFont(const QWidget *control)
+{
+    return control->parentWidget() ? control->parentWidget()->font() : QApplication::font();
+}
+
+} // namespace
+
+void Logger::ReadProperties(const PropertyBag &bag)
+{
+    DrawSurface &s = m_pad->surface();
+    const ColourValue highlight = Colour::system(Colour::Highlight);
+
+    if (const auto v = readBool(bag, QStringLiteral("UseBullet"), true))
+        m_buffer.setUseBullet(*v);
+    if (const auto v =
+            readColour(bag, QStringLiteral("BackColor"), Colour::system(Colour::ButtonFace)))
+        s.setBackColor(*v);
+    if (const auto v = readShort(bag, QStringLiteral("BorderStyle"), 0))
+        m_borderStyle = *v;
+    applyFrame();
+    if (const auto v = readFont(bag, QStringLiteral("Font"), ambientFont(this)))
+        m_font = *v;
+    s.setFont(m_font);
+    if (const auto v = readLong(bag, QStringLiteral("ScrollBarStyle"), 1))
+        m_scrollBarStyle = *v;
+    applyBackgrounds(s.BackColor(), m_cornerBackColor);
+    applyScrollBarStyle();
+    if (const auto v = storedText(bag, QStringLiteral("InfoToolTip")))
+        m_image->setToolTip(*v);
+    else
+        m_image->setToolTip(QString());
+    if (const auto v = readShort(bag, QStringLiteral("Appearance"), 1))
+        m_appearance = *v;
+    applyFrame();
+    measureLineHeight();
+    if (const auto v = readColour(bag, QStringLiteral("TrackColor"), highlight)) {
+        m_trackColor = *v;
+        m_track.borderColor = *v;
+    }
+    if (const auto v = readShort(bag, QStringLiteral("MaxLogs"), LogBuffer::DefaultMaxLogs))
+        m_buffer.takeStoredMaxLogs(*v);
+    if (const auto v =
+            readShort(bag, QStringLiteral("WordWrapLength"), LogBuffer::DefaultWordWrapLength))
+        m_buffer.takeStoredWordWrapLength(*v);
+    if (const auto v = readShort(bag, QStringLiteral("TraceBorderWidth"), 1)) {
+        m_traceBorderWidth = *v;
+        s.setDrawWidth(*v);
+    }
+    if (const auto v = readBool(bag, QStringLiteral("Enabled"), true))
+        QFrame::setEnabled(*v);
+    if (const auto v = readShort(bag, QStringLiteral("LargeChange"), 1))
+        m_hs->setPageStep(*v);
+    if (const auto v = readShort(bag, QStringLiteral("SmallChange"), 1))
+        m_hs->setSingleStep(*v);
+    m_vs->setPageStep(m_hs->pageStep());
+    m_vs->setSingleStep(m_hs->singleStep());
+    if (const auto v = readImage(bag, QStringLiteral("MouseIcon")))
+        m_mouseIcon = *v;
+    if (const auto v = readShort(bag, QStringLiteral("MousePointer"), 0))
+        m_mousePointer = *v;
+    applyCursor();
+    if (const auto v = readImage(bag, QStringLiteral("Picture")))
+        m_picture = *v;
+    if (const auto v = readShort(bag, QStringLiteral("TrackDrawMode"), 7))
+        m_track.drawMode = *v;
+    if (const auto v = readShort(bag, QStringLiteral("TrackFillStyle"), 0))
+        m_track.fillStyle = *v;
+    if (const auto v = readColour(bag, QStringLiteral("TrackFillColor"), highlight))
+        m_track.fillColor = *v;
+    if (const auto v = readShort(bag, QStringLiteral("TrackBorderStyle"), 0))
+        m_track.borderStyle = *v;
+    m_pad->setShape(m_track);
+    m_cornerBackColor = s.BackColor();
+    update();
+    if (const auto v = readLong(bag, QStringLiteral("PictureStyle"), 0))
+        m_pictureStyle = *v;
+    if (!m_picture.isNull()) {
+        setImage();
+        *m_pictureHolder = m_picture;
+        paintBackground();
+        bakeBackground();
+        m_pad->update();
+    }
+}
+
+void Logger::WriteProperties(PropertyBag &bag) const
+{
+    const ColourValue highlight = Colour::system(Colour::Highlight);
+    bag.WriteProperty(QStringLiteral("UseBullet"), m_buffer.UseBullet(), true);
+    bag.WriteProperty(QStringLiteral("BackColor"), BackColor(), Colour::system(Colour::ButtonFace));
+    bag.WriteProperty(QStringLiteral("BorderStyle"), m_borderStyle, 0);
+    bag.WriteProperty(QStringLiteral("Appearance"), m_appearance, 1);
+    bag.WriteProperty(QStringLiteral("Enabled"), isEnabled(), true);
+    bag.WriteProperty(QStringLiteral("Font"), m_font, ambientFont(this));
+    bag.WriteProperty(QStringLiteral("ScrollBarStyle"), m_scrollBarStyle, 1);
+    bag.WriteProperty(QStringLiteral("LargeChange"), LargeChange(), 1);
+    bag.WriteProperty(QStringLiteral("SmallChange"), SmallChange(), 1);
+    bag.WriteProperty(QStringLiteral("InfoToolTip"), InfoToolTip(), QString());
+    bag.WriteProperty(QStringLiteral("TraceBorderWidth"), m_traceBorderWidth, 1);
+    bag.WriteProperty(QStringLiteral("MouseIcon"), m_mouseIcon, QImage());
+    bag.WriteProperty(QStringLiteral("MousePointer"), m_mousePointer, 0);
+    bag.WriteProperty(QStringLiteral("Picture"), m_picture, QImage());
+    bag.WriteProperty(QStringLiteral("PictureStyle"), m_pictureStyle, 0);
+    bag.WriteProperty(QStringLiteral("TrackDrawMode"), m_track.drawMode, 7);
+    bag.WriteProperty(QStringLiteral("TrackFillStyle"), m_track.fillStyle, 0);
+    bag.WriteProperty(QStringLiteral("TrackFillColor"), m_track.fillColor, highlight);
+    bag.WriteProperty(QStringLiteral("TrackBorderStyle"), m_track.borderStyle, 0);
+    bag.WriteProperty(QStringLiteral("TrackColor"), m_trackColor, highlight);
+    bag.WriteProperty(QStringLiteral("MaxLogs"), m_buffer.MaxLogs(), LogBuffer::DefaultMaxLogs);
+    bag.WriteProperty(QStringLiteral("WordWrapLength"), m_buffer.WordWrapLength(),
+                      LogBuffer::DefaultWordWrapLength);
+}
