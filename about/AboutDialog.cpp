@@ -12,6 +12,7 @@ namespace {
 
 constexpr int WidthTwips = 4860;
 constexpr int HeightTwips = 2355;
+constexpr int MinWarningHeight = 30;
 
 } // namespace
 
@@ -34,9 +35,9 @@ QString AboutDialog::applicationVersionText()
 
 QString AboutDialog::authorContact()
 {
-    return QStringLiteral("Written by the Vortaq developers\n"
-                          "E-mail: vortaq-dev@example.org\n"
-                          "Web: http://vortaq.example.org/");
+    return QStringLiteral("The Vortaq developers\n"
+                          "vortaq-dev@example.org\n"
+                          "http://vortaq.example.org/");
 }
 
 QLabel *AboutDialog::makeLabel(QWidget *parent, const QFont &font, ColourValue colour)
@@ -64,14 +65,12 @@ void AboutDialog::createLabels(const QFont &titleFont, const QFont &warningFont)
     m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
 
     QFont versionFont(QStringLiteral("Arial"));
-    versionFont.setStyleHint(QFont::SansSerif);
     versionFont.setPointSizeF(8.25);
     versionFont.setBold(true);
     m_version = makeLabel(this, versionFont, Colour::Black);
     m_version->setText(applicationVersionText());
 
     QFont authorFont(QStringLiteral("Arial"));
-    authorFont.setStyleHint(QFont::SansSerif);
     authorFont.setPointSizeF(8.25);
     m_author = makeLabel(this, authorFont, Colour::Black);
     m_author->setText(authorContact());
@@ -108,6 +107,9 @@ void AboutDialog::setWarning(const QString &mWarn, ColourValue BackCol, ColourVa
     pal.setColor(QPalette::Window, Colour::toQColor(BackCol, pal));
     pal.setColor(QPalette::WindowText, Colour::toQColor(ForeCol, pal));
     m_warning->setPalette(pal);
+    // Across the bottom, as tall as the wrapped text needs (fonts differ between systems).
+    const int h = qMax(MinWarningHeight, m_warning->heightForWidth(width()));
+    m_warning->setGeometry(0, height() - h, width(), h);
     m_warning->show();
 }
 

@@ -43,7 +43,6 @@ frmAbt::frmAbt(QWidget *parent) : AboutDialog(parent)
     setWindowTitle(QStringLiteral("About"));
 
     QFont titleFont(QStringLiteral("Courier New"));
-    titleFont.setStyleHint(QFont::TypeWriter);
     titleFont.setPointSizeF(20.25);
     titleFont.setBold(true);
     titleFont.setItalic(true);
@@ -79,7 +78,6 @@ frmAbt::frmAbt(QWidget *parent) : AboutDialog(parent)
     titleShadowLabel()->setGeometry(0, 2, width() - 6, 38);
     versionLabel()->setGeometry(98, 46, width() - 104, 16);
     authorLabel()->setGeometry(98, 66, width() - 104, 48);
-    warningLabel()->setGeometry(0, height() - 30, width(), 30);
 
     setTitle(QGuiApplication::applicationDisplayName());
     setWarning(QStringLiteral(" Warning: These controls has been released for testing    only and "

@@ -12,7 +12,6 @@ constexpr int IconSize = 32;
 QFont arial(double points, bool bold)
 {
     QFont font(QStringLiteral("Arial"));
-    font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
@@ -25,7 +24,6 @@ frmAbt_M::frmAbt_M(QWidget *parent) : AboutDialog(parent)
     setWindowTitle(QStringLiteral("About"));
 
     QFont titleFont(QStringLiteral("Times New Roman"));
-    titleFont.setStyleHint(QFont::Serif);
     titleFont.setPointSizeF(20.25);
     titleFont.setBold(true);
     titleFont.setUnderline(true);
@@ -58,7 +56,6 @@ frmAbt_M::frmAbt_M(QWidget *parent) : AboutDialog(parent)
     m_authorCaption->setGeometry(86, 0, 50, 18);
     authorLabel()->setGeometry(140, 62, width() - 144, 46);
     m_bugs->setGeometry(86, 108, width() - 90, 16);
-    warningLabel()->setGeometry(0, height() - 30, width(), 30);
 
     // At load the shadow goes one pixel right of and below the title, and the caption lines
     // up with the contact it names.

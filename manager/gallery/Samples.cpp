@@ -6,6 +6,7 @@ QList<SampleSet> sampleSets()
 {
     return {
         renderActiveLabelSamples,
+        renderControlsSamples,
     };
 }
 

@@ -12,5 +12,6 @@ using SampleSet = int (*)(const QString &dir);
 QList<SampleSet> sampleSets();
 
 int renderActiveLabelSamples(const QString &dir);
+int renderControlsSamples(const QString &dir);
 
 } // namespace Gallery

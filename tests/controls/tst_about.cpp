@@ -146,6 +146,10 @@ private Q_SLOTS:
         QVERIFY(box->warningLabel()->isVisibleTo(box.get()));
         QCOMPARE(colourOf(box->warningLabel(), QPalette::Window), QColor(128, 128, 128));
         QCOMPARE(colourOf(box->warningLabel(), QPalette::WindowText), fore);
+        // Across the bottom, tall enough for all of its wrapped text.
+        QCOMPARE(box->warningLabel()->geometry().bottom(), box->height() - 1);
+        QCOMPARE(box->warningLabel()->width(), box->width());
+        QVERIFY(box->warningLabel()->height() >= box->warningLabel()->heightForWidth(box->width()));
     }
 
     void setWarningShowsOrHides_data() { addKinds(); }
