@@ -114,6 +114,15 @@ QString DownloadEngine::RemoteHostIP() const
     return WSK.at(0)->peerAddress().toString();
 }
 
+bool DownloadEngine::IsActive() const
+{
+    for (int i = 0; i < m_session.SplitCount && i < WSK.size(); ++i) {
+        if (SplitStillRunning(i))
+            return true;
+    }
+    return false;
+}
+
 QString DownloadEngine::defAgent()
 {
     return QStringLiteral("Vortaq/0.8 (compatible; MSIE 6.0; Windows 98)");
@@ -265,6 +274,7 @@ void DownloadEngine::BeginSession()
     m_seconds = 0;
     m_resumed = false;
     m_sizeKnown = false;
+    m_planned = false;
     m_links[0].GivenUp = false;
 
     if (isUnset(m_session.LocalFile))
@@ -378,10 +388,7 @@ void DownloadEngine::EndSplit(int index)
     }
 
     // Final check: has the whole download stopped?
-    bool running = false;
-    for (int i = 0; i < m_session.SplitCount && i < WSK.size(); ++i)
-        running = running || SplitStillRunning(i);
-    if (running) {
+    if (IsActive()) {
         m_busy = true;
     } else {
         m_timer.stop();
@@ -433,6 +440,7 @@ void DownloadEngine::ResetSession()
     m_busy = false;
     m_resumed = false;
     m_sizeKnown = false;
+    m_planned = false;
     m_splits = SplitTable{SplitRecord()};
     m_header = HeaderTable{HeaderField()};
     ResetLabels();
@@ -476,6 +484,7 @@ void DownloadEngine::PlanSplits(qint64 total)
     split.Offset = 0;
     split.CurPos = 1;
     split.EndMarker = total;
+    m_planned = total > 0;
     m_view->SetPlannedSize(0, megabytes(total));
 }
 
@@ -645,7 +654,8 @@ bool DownloadEngine::HandleReplyHeader(int index, const QByteArray &header)
             if (index >= m_links.size() || m_links[index].Generation != generation)
                 return false;
         }
-        if (!m_resumed || total == 0)
+        // Planned once per session: a retry of split 0 keeps the plan and its positions.
+        if ((!m_resumed || total == 0) && !m_planned)
             PlanSplits(total);
         generation = m_links[index].Generation;
         ConnectOtherSplits();

@@ -61,6 +61,9 @@ public:
 
     // Flags and read-only views of the engine's tables (copies are the host's own).
     bool Busy() const { return m_busy; }
+    // True while any split is connecting, connected or about to try again; false once a
+    // start was refused or the download has ended.
+    bool IsActive() const;
     bool Resumed() const { return m_resumed; }
     qint64 Seconds() const { return m_seconds; }
     const SessionInfo &Session() const { return m_session; }
@@ -184,6 +187,7 @@ private:
     bool m_busy = false;
     bool m_resumed = false;
     bool m_sizeKnown = false; // a reply told the size, even when it is 0
+    bool m_planned = false;   // this session's split plan exists
     qint64 m_seconds = 0;
     QString m_status;
     bool m_frame2Visible = false;

@@ -90,6 +90,10 @@ private:
         const Behaviour &b = m_behaviour;
         if (b.stall)
             return;
+        if (b.closeWithoutReply) {
+            m_socket->disconnectFromHost();
+            return;
+        }
         const QByteArray content = b.useBody ? b.body : m_server->m_content;
         const qint64 total = content.size();
         qint64 first = 0;

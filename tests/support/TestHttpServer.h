@@ -31,12 +31,13 @@ public:
         QByteArray rawHeader; // when set: sent verbatim instead of the generated header
         bool useBody = false; // send `body` instead of the content (error pages)
         QByteArray body;
-        qint64 chunkSize = 0;         // 0: the body in one write
-        int pauseMs = 0;              // between writes
-        int headerPieces = 1;         // the header split over this many writes
-        qint64 dropAfter = -1;        // close the connection after this many body bytes
-        bool stall = false;           // read the request, never answer
-        bool closeAfterReply = false; // close once the reply is written (no keep-alive)
+        qint64 chunkSize = 0;           // 0: the body in one write
+        int pauseMs = 0;                // between writes
+        int headerPieces = 1;           // the header split over this many writes
+        qint64 dropAfter = -1;          // close the connection after this many body bytes
+        bool stall = false;             // read the request, never answer
+        bool closeWithoutReply = false; // read the request, close at once
+        bool closeAfterReply = false;   // close once the reply is written (no keep-alive)
     };
 
     explicit TestHttpServer(QObject *parent = nullptr);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// What the command line asked for. Parsing is pure: the current folder and the default data
+// folder come in as arguments, so that a table test can drive it.
+struct CliOptions
+{
+    enum class Mode
+    {
+        Download,
+        Resume,
+        Help
+    };
+
+    Mode mode = Mode::Download;
+    QString url;
+    QString output;      // absolute, or empty: the engine chooses
+    QString sessionFile; // --resume
+    QString dataDir;
+    std::optional<int> splits; // unset: the engine's default
+    std::optional<int> minKb;
+    std::optional<int> tries;
+    std::optional<QString> agent; // set, possibly empty (then no User-Agent is sent)
+    bool quiet = false;
+    bool verbose = false;
+    QString error; // non-empty: bad usage, with the reason
+};
+
+// args without the program name.
+CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
+                             const QString &defaultDataDir);
+
+QString cliUsage();

@@ -1,0 +1,372 @@
+#include "engine/HttpRequest.h"
+
+#include <QTest>
+
+using namespace HttpRequest;
+
+class TstHttpRequest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void parseUrl_data();
+    void parseUrl();
+    void controlChars_data();
+    void controlChars();
+    void request_data();
+    void request();
+    void headerLines_data();
+    void headerLines();
+    void lookups();
+    void invalidResponse_data();
+    void invalidResponse();
+    void removeMultiChar_data();
+    void removeMultiChar();
+    void scan_data();
+    void scan();
+    void scanCutAtEveryPosition();
+    void scanSizeCap();
+    void contentRange_data();
+    void contentRange();
+    void replyHeader();
+    void statusLineWithColon();
+};
+
+void TstHttpRequest::parseUrl_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("upper-case scheme, port, query") << "HTTP://Server:8080/dir/a.bin?x=1"
+                                                    << "Server:8080"
+                                                    << "Server" << 8080 << "/dir/a.bin?x=1";
+    QTest::newRow("no scheme") << "server/a.bin"
+                               << "server"
+                               << "server" << 80 << "/a.bin";
+    QTest::newRow("no path") << "http://server"
+                             << "server"
+                             << "server" << 80 << "/";
+    QTest::newRow("folder path") << "http://server/dir/"
+                                 << "server"
+                                 << "server" << 80 << "/dir/";
+    QTest::newRow("colon last") << "http://server:/x"
+                                << "server:"
+                                << "server" << 80 << "/x";
+    QTest::newRow("port not a number") << "http://server:ab/x"
+                                       << "server:ab"
+                                       << "server" << 0 << "/x";
+    QTest::newRow("digits then text") << "http://h:81x/"
+                                      << "h:81x"
+                                      << "h" << 81 << "/";
+    QTest::newRow("huge port saturates") << "http://h:99999999999/f"
+                                         << "h:99999999999"
+                                         << "h" << 2147483647 << "/f";
+}
+
+void TstHttpRequest::parseUrl()
+{
+    QFETCH(QString, host);
+    QFETCH(QString, name);
+    QFETCH(int, port);
+    QFETCH(QString, path);
+    QFETCH(QString, url);
+    const UrlParts parts = ParseUrl(url);
+    QCOMPARE(parts.Host, host);
+    QCOMPARE(HostName(parts.Host), name);
+    QCOMPARE(parts.Port, port);
+    QCOMPARE(parts.Path, path);
+}
+
+void TstHttpRequest::controlChars_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("plain") << "http://h/a b?c=d~" << false;
+    QTest::newRow("latin-1 letters") << QString::fromLatin1("http://h/\xe9t\xe9") << false;
+    QTest::newRow("CR LF") << "http://h/a\r\nX-Evil: 1" << true;
+    QTest::newRow("LF") << "http://h/a\nb" << true;
+    QTest::newRow("TAB") << "http://h/a\tb" << true;
+    QTest::newRow("byte 1") << QStringLiteral("http://h/a") + QChar(1) << true;
+    QTest::newRow("byte 31") << QStringLiteral("http://h/a") + QChar(31) << true;
+    QTest::newRow("DEL") << QStringLiteral("http://h/a") + QChar(127) << true;
+}
+
+void TstHttpRequest::controlChars()
+{
+    QFETCH(bool, refused);
+    QFETCH(QString, text);
+    QCOMPARE(HasControlChars(text), refused);
+}
+
+void TstHttpRequest::request_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<qint64>("start");
+    QTest::addColumn<qint64>("end");
+    QTest::addColumn<QString>("agent");
+    QTest::addColumn<QString>("expected");
+
+    const QString agent = QStringLiteral("Vortaq/0.8 (compatible; MSIE 6.0; Windows 98)");
+    QTest::newRow("open range, default agent")
+        << "/f.zip" << qint64(0) << qint64(0) << agent
+        << "\r\nGET /f.zip HTTP/1.1\r\nHost: server\r\nRange: bytes=0-\r\nUser-Agent: " + agent +
+               "\r\nAccept: *.*, */*\r\n\r\n";
+    QTest::newRow("bounded range, no agent")
+        << "/f.zip" << qint64(25000) << qint64(49999) << QString()
+        << "\r\nGET /f.zip HTTP/1.1\r\nHost: server\r\nRange: bytes=25000-49999\r\n"
+           "Accept: *.*, */*\r\n\r\n";
+    QTest::newRow("negative start") << "/a" << qint64(-5) << qint64(0) << QString()
+                                    << "\r\nGET /a HTTP/1.1\r\nHost: server\r\nRange: bytes=0-\r\n"
+                                       "Accept: *.*, */*\r\n\r\n";
+    QTest::newRow("beyond 32 bits")
+        << "/big" << qint64(5000000000) << qint64(6000000000) << QString()
+        << "\r\nGET /big HTTP/1.1\r\nHost: server\r\nRange: bytes=5000000000-6000000000\r\n"
+           "Accept: *.*, */*\r\n\r\n";
+    QTest::newRow("folder path has no range")
+        << "/dir/" << qint64(10) << qint64(20) << QStringLiteral("A")
+        << "\r\nGET /dir/ HTTP/1.1\r\nHost: server\r\nUser-Agent: A\r\nAccept: *.*, */*\r\n\r\n";
+}
+
+void TstHttpRequest::request()
+{
+    QFETCH(qint64, start);
+    QFETCH(qint64, end);
+    QFETCH(QString, agent);
+    QFETCH(QString, expected);
+    QFETCH(QString, path);
+    QCOMPARE(getRequest(QStringLiteral("server"), path, start, end, agent), expected);
+}
+
+void TstHttpRequest::headerLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("values");
+
+    QTest::newRow("colon") << "Content-Range: bytes 1-2/3" << QStringList{"Content-Range"}
+                           << QStringList{"bytes 1-2/3"};
+    QTest::newRow("blank divides") << "X-Flag yes" << QStringList{"X-Flag"} << QStringList{"yes"};
+    QTest::newRow("one word") << "Lonely" << QStringList{"Lonely"} << QStringList{""};
+    QTest::newRow("blank lines skipped")
+        << "A: 1\r\n\r\n   \r\nB:2" << QStringList{"A", "B"} << QStringList{"1", "2"};
+    QTest::newRow("first colon wins")
+        << "Date: Tue, 10:00" << QStringList{"Date"} << QStringList{"Tue, 10:00"};
+}
+
+void TstHttpRequest::headerLines()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, values);
+    QFETCH(QString, text);
+    const HeaderTable table = ParseHeaderLines(text);
+    QStringList gotNames;
+    QStringList gotValues;
+    for (const HeaderField &f : table) {
+        gotNames << f.Name;
+        gotValues << f.Value;
+    }
+    QCOMPARE(gotNames, names);
+    QCOMPARE(gotValues, values);
+}
+
+void TstHttpRequest::lookups()
+{
+    const HeaderTable table =
+        ParseHeaderLines(QStringLiteral("HTTP/1.1 206 Partial\r\nContent-Range: bytes 0-1/2"));
+    QCOMPARE(GetHTTP_Var(table, QStringLiteral("content-range"), 1), QStringLiteral("bytes 0-1/2"));
+    QCOMPARE(GetHTTP_Var(table, QStringLiteral("content-range"), 0), QString());
+    QCOMPARE(GetHTTP_VarIndex(table, QStringLiteral("Content-Range"), 0), 1);
+    QCOMPARE(GetHTTP_VarIndex(table, QStringLiteral("Accept-Ranges"), 1), -1);
+}
+
+void TstHttpRequest::invalidResponse_data()
+{
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("invalid");
+    QTest::newRow("200") << "HTTP/1.1 200 OK" << false;
+    QTest::newRow("299") << "HTTP/1.1 299 Odd" << false;
+    QTest::newRow("300") << "HTTP/1.1 300 Multiple" << true;
+    QTest::newRow("404") << "HTTP/1.1 404 Not Found" << true;
+    QTest::newRow("code alone") << "HTTP/1.1 500" << true;
+}
+
+void TstHttpRequest::invalidResponse()
+{
+    QFETCH(bool, invalid);
+    QFETCH(QString, status);
+    QCOMPARE(InvalidResponse(ReadReplyHeader(status).Table), invalid);
+}
+
+void TstHttpRequest::removeMultiChar_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("line feeds") << "a\n\n\nb" << 10 << "a\nb";
+    QTest::newRow("separators") << "/tmp//Vortaq///tmpDownloads/" << int('/')
+                                << "/tmp/Vortaq/tmpDownloads/";
+    QTest::newRow("other characters kept") << "aa\n" << 10 << "aa\n";
+}
+
+void TstHttpRequest::removeMultiChar()
+{
+    QFETCH(int, code);
+    QFETCH(QString, expected);
+    QFETCH(QString, text);
+    QCOMPARE(RemoveMultiChar(text, code), expected);
+}
+
+void TstHttpRequest::scan_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("headerLength");
+    QTest::addColumn<int>("bodyStart");
+
+    const QByteArray header = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 100-199/1000";
+    const int h = int(header.size());
+    QTest::newRow("header and body")
+        << header + "\r\n\r\n" + QByteArray(100, 'x') << int(HeaderScan::Complete) << h << h + 4;
+    QTest::newRow("header alone") << header + "\r\n\r\n" << int(HeaderScan::Complete) << h << h + 4;
+    QTest::newRow("no blank line yet") << header + "\r\n" << int(HeaderScan::Incomplete) << 0 << 0;
+    QTest::newRow("empty") << QByteArray() << int(HeaderScan::Incomplete) << 0 << 0;
+    QTest::newRow("status line start")
+        << QByteArray("HTT") << int(HeaderScan::Incomplete) << 0 << 0;
+    QTest::newRow("leading blank line")
+        << QByteArray("\r\n\r\nHTTP/1.1 200 OK\r\n\r\n") << int(HeaderScan::Bad) << 0 << 0;
+    QTest::newRow("not a reply") << QByteArray("<html>hello</html>") << int(HeaderScan::Bad) << 0
+                                 << 0;
+    QTest::newRow("lower-case protocol")
+        << QByteArray("http/1.1 200 OK\r\n\r\n") << int(HeaderScan::Complete) << 15 << 19;
+}
+
+void TstHttpRequest::scan()
+{
+    QFETCH(int, result);
+    QFETCH(int, headerLength);
+    QFETCH(int, bodyStart);
+    QFETCH(QByteArray, bytes);
+    const HeaderCut cut = ScanReplyHeader(bytes);
+    QCOMPARE(int(cut.Result), result);
+    if (cut.Result == HeaderScan::Complete) {
+        QCOMPARE(int(cut.HeaderLength), headerLength);
+        QCOMPARE(int(cut.BodyStart), bodyStart);
+    }
+}
+
+void TstHttpRequest::scanCutAtEveryPosition()
+{
+    // However the reply is cut into arrivals, the header is complete exactly once its blank
+    // line is in, and then it is the same header with the same body after it.
+    const QByteArray header =
+        "HTTP/1.1 200 OK\r\nContent-Length: 7\r\nLast-Modified: Tue, 15 Nov 1994 08:12:31 GMT";
+    const QByteArray reply = header + "\r\n\r\nABCDEFG";
+    const qsizetype blankEnd = header.size() + 4;
+    for (qsizetype cut = 0; cut <= reply.size(); ++cut) {
+        const HeaderCut scan = ScanReplyHeader(reply.left(cut));
+        if (cut < blankEnd) {
+            QVERIFY2(scan.Result == HeaderScan::Incomplete, qPrintable(QString::number(cut)));
+        } else {
+            QVERIFY2(scan.Result == HeaderScan::Complete, qPrintable(QString::number(cut)));
+            QCOMPARE(scan.HeaderLength, header.size());
+            QCOMPARE(reply.left(cut).mid(scan.BodyStart),
+                     QByteArray("ABCDEFG").left(cut - blankEnd));
+        }
+    }
+}
+
+void TstHttpRequest::scanSizeCap()
+{
+    QByteArray header = "HTTP/1.1 200 OK\r\n";
+    while (header.size() < MaxHeaderBytes - 4)
+        header += "X: y\r\n";
+    header.truncate(MaxHeaderBytes - 4);
+    // Exactly at the limit, blank line included: still a header.
+    QCOMPARE(ScanReplyHeader(header + "\r\n\r\n").Result, HeaderScan::Complete);
+    // One byte more and the header is refused, with or without its end in sight.
+    QCOMPARE(ScanReplyHeader(header + "z\r\n\r\n").Result, HeaderScan::Bad);
+    QByteArray endless = header;
+    endless += QByteArray(100, 'x');
+    QCOMPARE(ScanReplyHeader(endless).Result, HeaderScan::Bad);
+    QCOMPARE(ScanReplyHeader(endless.left(MaxHeaderBytes - 1)).Result, HeaderScan::Incomplete);
+}
+
+void TstHttpRequest::contentRange_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("last");
+    QTest::addColumn<qint64>("total");
+
+    QTest::newRow("usual") << "bytes 100-199/1000" << true << qint64(100) << qint64(199)
+                           << qint64(1000);
+    QTest::newRow("letter case, blanks")
+        << "BYTES  0-0/1" << true << qint64(0) << qint64(0) << qint64(1);
+    QTest::newRow("unknown total") << "bytes 0-0/*" << true << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("beyond 32 bits")
+        << "bytes 4294967296-6000000000/6000000001" << true << qint64(4294967296)
+        << qint64(6000000000) << qint64(6000000001);
+    QTest::newRow("no total") << "bytes 0-99" << false << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("no dash") << "bytes 99/100" << false << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("unsatisfied") << "bytes */100" << false << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("not numbers") << "bytes x-y/z" << false << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("last before first")
+        << "bytes 9-3/100" << false << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("total not past last")
+        << "bytes 0-99/99" << false << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("beyond 64 bits")
+        << "bytes 0-1/99999999999999999999" << false << qint64(0) << qint64(0) << qint64(0);
+}
+
+void TstHttpRequest::contentRange()
+{
+    QFETCH(bool, valid);
+    QFETCH(qint64, first);
+    QFETCH(qint64, last);
+    QFETCH(qint64, total);
+    QFETCH(QString, value);
+    const ContentRange range = ParseContentRange(value);
+    QVERIFY(range.Present);
+    QCOMPARE(range.Valid, valid);
+    if (range.Valid) {
+        QCOMPARE(range.First, first);
+        QCOMPARE(range.Last, last);
+        QCOMPARE(range.Total, total);
+    }
+}
+
+void TstHttpRequest::replyHeader()
+{
+    const ReplyHeader reply = ReadReplyHeader(
+        QStringLiteral("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 100-199/1000\r\n"
+                       "Content-Length: 100\r\nTransfer-Encoding: Chunked"));
+    QCOMPARE(reply.StatusCode, qint16(206));
+    QCOMPARE(reply.StatusText, QStringLiteral(" Partial Content"));
+    QCOMPARE(reply.Table.at(0).Name, QStringLiteral("HTTP/1.1"));
+    QCOMPARE(reply.Table.at(0).Value, QStringLiteral("206 Partial Content"));
+    QVERIFY(reply.Range.Valid);
+    QCOMPARE(reply.Range.First, qint64(100));
+    QCOMPARE(reply.Range.Total, qint64(1000));
+    QCOMPARE(reply.ContentLength, qint64(100));
+    QVERIFY(reply.Chunked);
+
+    const ReplyHeader plain = ReadReplyHeader(QStringLiteral("HTTP/1.1 200 OK"));
+    QVERIFY(!plain.Range.Present);
+    QCOMPARE(plain.ContentLength, qint64(-1));
+    QCOMPARE(plain.StatusText, QStringLiteral(" OK"));
+}
+
+void TstHttpRequest::statusLineWithColon()
+{
+    // The status line is divided at its first blank even when its reason holds a colon.
+    const ReplyHeader reply = ReadReplyHeader(QStringLiteral("HTTP/1.1 503 Busy: retry later"));
+    QCOMPARE(reply.StatusCode, qint16(503));
+    QCOMPARE(reply.StatusText, QStringLiteral(" Busy: retry later"));
+}
+
+QTEST_APPLESS_MAIN(TstHttpRequest)
+#include "tst_httprequest.moc"
