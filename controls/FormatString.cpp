@@ -137,8 +137,7 @@ std::optional<double> readNumber(QStringView text)
 std::optional<qint64> readInteger(QStringView text, qint64 minimum, qint64 maximum)
 {
     const auto number = readNumber(text);
-    // Checked before rounding as well, so that huge values cannot saturate into range.
-    if (!number || *number < double(minimum) - 1.0 || *number > double(maximum) + 1.0)
+    if (!number)
         return std::nullopt;
     const qint64 value = TextNumber::roundHalfEven(*number);
     if (value < minimum || value > maximum)

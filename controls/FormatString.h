@@ -40,7 +40,7 @@ Parsed parse(const QString &formatString, const FormatRun &defaults);
 // skipped; then a decimal number (sign, point, exponent), "&H" hexadecimal or "&O" octal is
 // read from the start. Text that does not start with a number reads as 0. Hexadecimal and
 // octal values of up to 32 bits read as signed 32-bit values, so "&H8000000F" is the same
-// colour as -2147483633. An overflowing value gives nullopt.
+// colour as -2147483633 (the button face). An overflowing value gives nullopt.
 std::optional<double> readNumber(QStringView text);
 
 // The number rounded halves to even, or nullopt when it lies outside [minimum, maximum].

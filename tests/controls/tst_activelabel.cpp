@@ -636,6 +636,25 @@ private Q_SLOTS:
         QCOMPARE(label->selectionBox(), nullptr);
     }
 
+    void boxStaysWhileAnotherApplicationIsActive()
+    {
+        QWidget window;
+        ActiveLabel *label = new ActiveLabel(&window);
+        prepare(*label);
+        label->setCaption(QStringLiteral("Url: http://127.0.0.1/"));
+        label->setEditStart(5);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        doubleClick(label, QPoint(5, 5));
+        QVERIFY(label->selectionBox());
+        QTRY_VERIFY(label->selectionBox()->hasFocus());
+        // The program loses the focus as a whole: the user may come back to copy more.
+        QApplication::setActiveWindow(nullptr);
+        QCOMPARE(QApplication::focusWidget(), nullptr);
+        QVERIFY(label->selectionBox());
+    }
+
     void doubleClickWithoutEditStart()
     {
         QWidget window;

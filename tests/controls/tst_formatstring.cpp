@@ -88,9 +88,9 @@ private Q_SLOTS:
         QTest::newRow("octal") << "l=&O17" << false << "l=&O17" << QStringList{d(15)};
         QTest::newRow("octal stops at 8") << "l=&o78" << false << "l=&o78" << QStringList{d(7)};
         QTest::newRow("hex system colour")
-            << "bc=&H8000000F" << false << "bc=&H8000000F" << QStringList{d(0, 2147483663u)};
+            << "bc=&H8000000D" << false << "bc=&H8000000D" << QStringList{d(0, 2147483661u)};
         QTest::newRow("negative colour is the signed form")
-            << "bc=-2147483633" << false << "bc=-2147483633" << QStringList{d(0, 2147483663u)};
+            << "bc=-2147483635" << false << "bc=-2147483635" << QStringList{d(0, 2147483661u)};
         QTest::newRow("hex beyond 32 bits keeps default")
             << "bc=&H100000000" << false << "bc=&H100000000" << QStringList{d(0)};
 
