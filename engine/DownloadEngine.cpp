@@ -817,31 +817,34 @@ void DownloadEngine::CloseLink(int index)
     link.BodyLeft = -1;
     link.CloseDelimited = false;
     link.PeerClosed = false;
+    link.WasConnected = false;
     link.RetryPending = false;
 }
 
 void DownloadEngine::EnsureConnection(int index)
 {
+    // Socket events count only while the engine has an attempt under way on that socket: a
+    // late signal of a connection the engine already closed is not news.
     while (WSK.size() <= index) {
         auto *socket = new QTcpSocket(this);
         WSK.append(socket);
         m_links.append(Link());
         connect(socket, &QTcpSocket::connected, this, [this, socket] {
-            if (const int i = IndexOf(socket); i >= 0)
+            if (const int i = IndexOf(socket); i >= 0 && m_links[i].AwaitingHeader)
                 OnConnected(i);
         });
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-            if (const int i = IndexOf(socket); i >= 0)
+            if (const int i = IndexOf(socket); i >= 0 && m_links[i].WasConnected)
                 OnDataArrival(i);
         });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            if (const int i = IndexOf(socket); i >= 0)
+            if (const int i = IndexOf(socket); i >= 0 && m_links[i].WasConnected)
                 OnClosed(i);
         });
         connect(socket, &QTcpSocket::errorOccurred, this,
                 [this, socket](QAbstractSocket::SocketError error) {
                     const int i = IndexOf(socket);
-                    if (i < 0)
+                    if (i < 0 || (!m_links[i].AwaitingHeader && !m_links[i].WasConnected))
                         return;
                     // A peer that closes a connected socket also reports it as an error;
                     // the close event that follows handles it once.
