@@ -352,10 +352,11 @@ bool ActiveLabel::ensureSurface()
 
 void ActiveLabel::render()
 {
+    // No update() in here: a paint event without AutoRedraw draws through this.
     if (m_formatting)
         drawPass();
     else
-        RenderPlain();
+        plainPass();
 }
 
 void ActiveLabel::RenderCaption(bool reparse)
@@ -497,6 +498,12 @@ void ActiveLabel::MyPrint(const QString &mstr, ColourValue mBack, bool bBack)
 
 void ActiveLabel::RenderPlain()
 {
+    plainPass();
+    update();
+}
+
+void ActiveLabel::plainPass()
+{
     DrawSurface &s = surface();
     if (!ensureSurface())
         return;
@@ -506,7 +513,6 @@ void ActiveLabel::RenderPlain()
     if (s.TextWidth(m_caption) <= labelWidth) {
         s.setCurrentY(0);
         s.Print(m_caption);
-        update();
         return;
     }
     const double lineHeight = s.TextHeight(QStringLiteral("G"));
@@ -524,7 +530,6 @@ void ActiveLabel::RenderPlain()
         s.Print(ch);
         i += len;
     }
-    update();
 }
 
 void ActiveLabel::paintEvent(QPaintEvent *)

@@ -115,6 +115,7 @@ private:
     int borderPixels() const { return m_borderStyle == 1 ? 1 : 0; }
     bool ensureSurface();
     void drawPass();
+    void plainPass();
     void focusMoved(QWidget *old, QWidget *now);
 
     QString m_caption;

@@ -84,6 +84,20 @@ void doubleClick(ActiveLabel *label, QPoint pos)
                        label->mapTo(window, pos));
 }
 
+class PaintCounter final : public QObject
+{
+public:
+    explicit PaintCounter(int &count) : m_count(count) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        m_count += event->type() == QEvent::Paint;
+        return false;
+    }
+
+private:
+    int &m_count;
+};
+
 // Sets properties while the pass that failed is still under way.
 class ReentrantPrompt final : public UserPrompt
 {
@@ -304,6 +318,32 @@ private Q_SLOTS:
                 }
         QVERIFY(inkRows > lineHeight);          // wrapped
         QVERIFY(inkRows < 4 * lineHeight + 30); // and not spaced by the extra 30 twips per line
+    }
+
+    void repaintWithoutAutoRedrawAsksForNoFurtherRepaint_data()
+    {
+        QTest::addColumn<bool>("formatting");
+        QTest::newRow("formatted") << true;
+        QTest::newRow("plain") << false;
+    }
+
+    void repaintWithoutAutoRedrawAsksForNoFurtherRepaint()
+    {
+        QFETCH(bool, formatting);
+        QWidget window;
+        ActiveLabel *label = new ActiveLabel(&window);
+        prepare(*label);
+        label->setCaption(QStringLiteral("Status: ??"));
+        label->setFormatting(formatting);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        int paints = 0;
+        PaintCounter counter(paints);
+        label->installEventFilter(&counter);
+        label->repaint();
+        for (int round = 0; round < 10; ++round)
+            QCoreApplication::processEvents();
+        QCOMPARE(paints, 1);
     }
 
     void assignments_data()
