@@ -1,6 +1,7 @@
 #include "engine/DownloadEngine.h"
 
 #include "engine/HttpRequest.h"
+#include "engine/ModFileTime.h"
 #include "platform/DataFolders.h"
 #include "platform/DisplayText.h"
 
@@ -899,7 +900,7 @@ void DownloadEngine::TrimLocalFile()
 
 void DownloadEngine::MakeFolder(const QString &path)
 {
-    QDir().mkpath(path);
+    ModFileTime::MakeDirTree(path);
 }
 
 void DownloadEngine::SwapActivityFrames()
