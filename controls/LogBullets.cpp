@@ -144,17 +144,21 @@ QImage corner(int size)
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.scale(size / 16.0, size / 16.0);
-    // Three short lines over a small triangle: "there is a menu here".
-    p.setPen(QPen(QColor(60, 60, 60), 1.2));
-    p.drawLine(QPointF(4, 4.5), QPointF(12, 4.5));
-    p.drawLine(QPointF(4, 7), QPointF(12, 7));
+    // A small light button with three lines and a triangle: "there is a menu here", visible on
+    // dark and light backgrounds alike.
+    p.setPen(QPen(QColor(110, 110, 110), 1));
+    p.setBrush(QColor(236, 236, 236));
+    p.drawRoundedRect(QRectF(1.5, 1.5, 13, 13), 2, 2);
+    p.setPen(QPen(QColor(50, 50, 50), 1.2));
+    p.drawLine(QPointF(4.5, 4.5), QPointF(11.5, 4.5));
+    p.drawLine(QPointF(4.5, 7), QPointF(11.5, 7));
     QPainterPath arrow;
-    arrow.moveTo(4.5, 9.5);
-    arrow.lineTo(11.5, 9.5);
-    arrow.lineTo(8, 13);
+    arrow.moveTo(4.5, 9.2);
+    arrow.lineTo(11.5, 9.2);
+    arrow.lineTo(8, 12.5);
     arrow.closeSubpath();
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor(60, 60, 60));
+    p.setBrush(QColor(50, 50, 50));
     p.drawPath(arrow);
     return image;
 }

@@ -1,6 +1,7 @@
 #include "Logger.h"
 
 #include "about/frmAbt.h"
+#include "controls/FlatScrollBar.h"
 #include "controls/LogBullets.h"
 #include "controls/MessageBoxPrompt.h"
 #include "platform/DisplayText.h"
@@ -242,27 +243,6 @@ std::optional<QImage> readImage(const PropertyBag &bag, const QString &key)
     return image;
 }
 
-const char *const FlatBarSheet = R"(
-QScrollBar { background: palette(button); border: 0px; margin: 0px; }
-QScrollBar:vertical { width: 16px; margin: 16px 0px 16px 0px; }
-QScrollBar:horizontal { height: 16px; margin: 0px 16px 0px 16px; }
-QScrollBar::handle { background: palette(mid); border: 0px; }
-QScrollBar::handle:vertical { min-height: 12px; }
-QScrollBar::handle:horizontal { min-width: 12px; }
-QScrollBar::add-line, QScrollBar::sub-line { background: palette(button); border: 0px;
-    subcontrol-origin: margin; }
-QScrollBar::add-line:vertical { height: 16px; subcontrol-position: bottom; }
-QScrollBar::sub-line:vertical { height: 16px; subcontrol-position: top; }
-QScrollBar::add-line:horizontal { width: 16px; subcontrol-position: right; }
-QScrollBar::sub-line:horizontal { width: 16px; subcontrol-position: left; }
-QScrollBar::add-line:hover, QScrollBar::sub-line:hover { background: palette(midlight); }
-QScrollBar::add-page, QScrollBar::sub-page { background: none; }
-)";
-
-const char *const TrackedBarSheet = R"(
-QScrollBar::handle:pressed { background: palette(dark); border: 1px outset palette(light); }
-)";
-
 } // namespace
 
 Logger::Logger(QWidget *parent)
@@ -275,11 +255,11 @@ Logger::Logger(QWidget *parent)
     m_pad = new LogPad(m_frame);
     m_pad->setObjectName(QStringLiteral("Pad"));
     m_pad->setMouseTracking(true);
-    m_vs = new QScrollBar(Qt::Vertical, this);
+    m_vs = new FlatScrollBar(Qt::Vertical, this);
     m_vs->setObjectName(QStringLiteral("VS"));
-    m_hs = new QScrollBar(Qt::Horizontal, this);
+    m_hs = new FlatScrollBar(Qt::Horizontal, this);
     m_hs->setObjectName(QStringLiteral("HS"));
-    for (QScrollBar *bar : {m_vs, m_hs}) {
+    for (FlatScrollBar *bar : {m_vs, m_hs}) {
         bar->setFocusPolicy(Qt::NoFocus);
         bar->setRange(0, 0);
         bar->setSingleStep(1);
@@ -605,7 +585,7 @@ void Logger::rangeAfterAddition()
     m_suppress = false;
 }
 
-void Logger::setScrollSilently(QScrollBar *bar, int maximum, int value)
+void Logger::setScrollSilently(FlatScrollBar *bar, int maximum, int value)
 {
     const bool old = m_suppress;
     m_suppress = true;
@@ -762,13 +742,8 @@ void Logger::applyFrame()
 
 void Logger::applyScrollBarStyle()
 {
-    QString sheet;
-    if (m_scrollBarStyle == 1 || m_scrollBarStyle == 2)
-        sheet = QString::fromLatin1(FlatBarSheet);
-    if (m_scrollBarStyle == 2)
-        sheet += QString::fromLatin1(TrackedBarSheet);
-    m_vs->setStyleSheet(sheet);
-    m_hs->setStyleSheet(m_vs->styleSheet());
+    m_vs->setFlatStyle(m_scrollBarStyle);
+    m_hs->setFlatStyle(m_vs->flatStyle());
     setMinimumFromBars();
 }
 

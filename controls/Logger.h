@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controls/FlatScrollBar.h"
 #include "controls/LogBuffer.h"
 #include "controls/LogPad.h"
 #include "platform/UserPrompt.h"
@@ -15,7 +16,6 @@ class PropertyBag;
 class QAction;
 class QLabel;
 class QMenu;
-class QScrollBar;
 
 // The log view: a scrolling list of categorised messages with coloured text, bullets and
 // connector lines for wrapped messages, keyboard and mouse selection, a small pop-up menu and
@@ -76,8 +76,8 @@ public:
 
     QWidget *Frame1() const { return m_frame; }
     LogPad *Pad() const { return m_pad; }
-    QScrollBar *VS() const { return m_vs; }
-    QScrollBar *HS() const { return m_hs; }
+    FlatScrollBar *VS() const { return m_vs; }
+    FlatScrollBar *HS() const { return m_hs; }
     QLabel *Image1() const { return m_image; }
     QMenu *mnuOP() const { return m_menu; }
     QAction *mnuSaveLog() const { return m_mnuSaveLog; }
@@ -196,7 +196,7 @@ private:
     void applyCursor();
     void applyBackgrounds(ColourValue viewport, ColourValue corner);
     void setMinimumFromBars();
-    void setScrollSilently(QScrollBar *bar, int maximum, int value);
+    void setScrollSilently(FlatScrollBar *bar, int maximum, int value);
     void changed(const QString &name) { Q_EMIT PropertyChanged(name); }
 
     LogBuffer m_buffer;
@@ -204,8 +204,8 @@ private:
 
     QWidget *m_frame = nullptr;
     LogPad *m_pad = nullptr;
-    QScrollBar *m_vs = nullptr;
-    QScrollBar *m_hs = nullptr;
+    FlatScrollBar *m_vs = nullptr;
+    FlatScrollBar *m_hs = nullptr;
     QLabel *m_image = nullptr;
     QMenu *m_menu = nullptr;
     QAction *m_mnuSaveLog = nullptr;

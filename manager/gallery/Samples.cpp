@@ -7,6 +7,7 @@ QList<SampleSet> sampleSets()
     return {
         renderActiveLabelSamples,
         renderControlsSamples,
+        renderLoggerSamples,
     };
 }
 

@@ -13,5 +13,6 @@ QList<SampleSet> sampleSets();
 
 int renderActiveLabelSamples(const QString &dir);
 int renderControlsSamples(const QString &dir);
+int renderLoggerSamples(const QString &dir);
 
 } // namespace Gallery

@@ -181,7 +181,7 @@ private Q_SLOTS:
         QCOMPARE(f.logger->CornerBackColor(), Colour::Red);
         QCOMPARE(f.logger->BackColor(), Colour::rgb(10, 20, 30));
         const QImage shown = f.logger->grab().toImage();
-        const QPoint corner = f.logger->Image1()->geometry().topLeft() + QPoint(1, 1);
+        const QPoint corner = f.logger->Image1()->geometry().topLeft(); // outside the picture
         QCOMPARE(shown.pixelColor(corner), QColor(255, 0, 0));
         QCOMPARE(f.logger->Pad()->surface().image().pixelColor(2, 2), QColor(10, 20, 30));
     }
