@@ -213,10 +213,10 @@ void DownloadEngine::ResumeNow()
         m_resumed = true;
     // A fresh count for every split: after a time-out the user's resume is a new attempt,
     // not one more that is refused at once.
-    for (int i = 0; i < m_splits.size(); ++i) {
-        m_splits[i].Tries = 0;
-        m_links[i].GivenUp = false;
-    }
+    for (SplitRecord &split : m_splits)
+        split.Tries = 0;
+    for (Link &link : m_links)
+        link.GivenUp = false;
     ConnectSplit(0);
     m_timer.start();
 }

@@ -100,6 +100,7 @@ private Q_SLOTS:
     void writeFailsMidway();
     void dropWhileBusyAnsweredNo();
     void stopWhileStalled();
+    void pauseAndResumeInPlace();
 
 private:
     QString localFile(const QString &name = QStringLiteral("out.bin")) const
@@ -740,6 +741,39 @@ void TstDownloadEngine::stopWhileStalled()
     QTest::qWait(200);
     QCOMPARE(server.connectionCount(), 1);
     QVERIFY(!h.ended);
+}
+
+void TstDownloadEngine::pauseAndResumeInPlace()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(6000);
+    Behaviour slow;
+    slow.chunkSize = 1000;
+    slow.pauseMs = 200;
+    server.setBehaviourFor(1, slow);
+    EngineHarness h;
+    h.engine->PauseNow(); // idle: nothing happens
+    QVERIFY(h.events.isEmpty());
+    h.engine->setUrlAddress(server.url());
+    h.engine->setLocalFilePath(localFile());
+    h.engine->StartDownload();
+    QVERIFY(QTest::qWaitFor([&] { return h.engine->GetDoneSize() >= 1000; }, 20000));
+    h.engine->PauseNow();
+    QVERIFY(!h.engine->Busy());
+    const qint64 kept = h.engine->Splits().at(0).CurPos;
+    QVERIFY(kept > 1 && kept <= 6000);
+    QCOMPARE(h.engine->GetTotalSize(), qint64(6000));
+
+    h.engine->ResumeNow();
+    QVERIFY(h.waitForEnd());
+    QVERIFY(h.events.contains("DownloadComplete(-1)"));
+    QCOMPARE(server.requestCount(), 2);
+    // The plan stays: split 0 asks for the rest of its own range, bounded.
+    QVERIFY2(server.requests().at(1).contains(
+                 QStringLiteral("Range: bytes=%1-5999\r\n").arg(kept - 1).toLatin1()),
+             server.requests().at(1).constData());
+    QCOMPARE(readFile(localFile()), server.content());
 }
 
 QTEST_GUILESS_MAIN(TstDownloadEngine)
