@@ -829,11 +829,14 @@ bool Logger::eventFilter(QObject *watched, QEvent *event)
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QPointF at = mouse->position() * double(Twips::PerPixel);
         Q_EMIT MouseUp(buttonCode(mouse->button()), shiftState(mouse->modifiers()), at.x(), at.y());
-        if (m_pad->rect().contains(mouse->position().toPoint()))
+        // The release that ends a double click raises no second Click.
+        if (!m_afterDblClick && m_pad->rect().contains(mouse->position().toPoint()))
             Q_EMIT Click();
+        m_afterDblClick = false;
         return true;
     }
     case QEvent::MouseButtonDblClick:
+        m_afterDblClick = true;
         Q_EMIT DblClick();
         return true;
     default:

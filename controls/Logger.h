@@ -223,6 +223,7 @@ private:
     bool m_suppress = false;
     bool m_padFocused = false; // the surface's "1"/"0" tag
     bool m_drawPending = false;
+    bool m_afterDblClick = false;
     bool m_drawing = false;
     bool m_padWidened = false;
     DrawStats m_stats;

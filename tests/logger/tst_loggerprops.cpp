@@ -186,6 +186,46 @@ private Q_SLOTS:
         QCOMPARE(f.logger->Pad()->surface().image().pixelColor(2, 2), QColor(10, 20, 30));
     }
 
+    void backgroundPictureStyles_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<bool>("besideThePicture");
+        QTest::newRow("0 at the top left") << 0 << false;
+        QTest::newRow("2 tiled") << 2 << true;
+        QTest::newRow("4 tiled") << 4 << true;
+    }
+
+    void backgroundPictureStyles()
+    {
+        QFETCH(int, style);
+        QFETCH(bool, besideThePicture);
+        LoggerFixture f;
+        f.logger->setBackColor(0);
+        QImage picture(6, 5, QImage::Format_ARGB32);
+        picture.fill(QColor(0, 200, 0));
+        f.logger->setPictureStyle(style);
+        f.logger->setPicture(picture);
+        f.logger->resize(f.logger->width() + 1, f.logger->height()); // resizes bake styles 3, 4
+        f.logger->AddLog(QStringLiteral("text over the picture"), 0);
+        QCoreApplication::processEvents();
+        const QImage image = f.logger->Pad()->surface().image();
+        QCOMPARE(image.pixelColor(1, 1), QColor(0, 200, 0));
+        const QColor beside = image.pixelColor(image.width() - 2, image.height() - 2);
+        QCOMPARE(beside == QColor(0, 200, 0), besideThePicture);
+    }
+
+    void stretchedPictureCoversTheSurface()
+    {
+        LoggerFixture f;
+        QImage picture(2, 2, QImage::Format_ARGB32);
+        picture.fill(QColor(200, 0, 200));
+        f.logger->setPicture(picture);
+        f.logger->setPictureStyle(1);
+        const QImage image = f.logger->Pad()->surface().image();
+        QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 1), QColor(200, 0, 200));
+        QCOMPARE(image.pixelColor(image.width() - 1, 1), QColor(200, 0, 200));
+    }
+
     void useBulletWaitsForTheNextRedraw()
     {
         LoggerFixture f;

@@ -132,6 +132,42 @@ private Q_SLOTS:
         QCOMPARE(clicks.count(), 1);
     }
 
+    void eventsReachTheHostInOrder()
+    {
+        LoggerFixture f;
+        f.addLines(2);
+        QStringList seen;
+        Logger *l = f.logger.get();
+        connect(l, &Logger::Click, l, [&] { seen << QStringLiteral("Click"); });
+        connect(l, &Logger::DblClick, l, [&] { seen << QStringLiteral("DblClick"); });
+        connect(l, &Logger::MouseDown, l, [&] { seen << QStringLiteral("MouseDown"); });
+        connect(l, &Logger::MouseUp, l, [&] { seen << QStringLiteral("MouseUp"); });
+        connect(l, &Logger::KeyDown, l, [&](int code, int shift) {
+            seen << QStringLiteral("KeyDown %1 %2 at %3")
+                        .arg(code)
+                        .arg(shift)
+                        .arg(l->SelectedLine());
+        });
+        connect(l, &Logger::KeyPress, l,
+                [&](int ascii) { seen << QStringLiteral("KeyPress %1").arg(ascii); });
+        connect(l, &Logger::KeyUp, l,
+                [&](int code, int) { seen << QStringLiteral("KeyUp %1").arg(code); });
+
+        // A double click arrives as press, release, double click, release; the second row.
+        const QPoint row2(20, int(std::ceil((std::round(l->LineHeight()) + 45) / 15)));
+        QTest::mouseClick(l->Pad(), Qt::LeftButton, {}, row2);
+        QTest::mouseDClick(l->Pad(), Qt::LeftButton, {}, row2);
+        QTest::mouseRelease(l->Pad(), Qt::LeftButton, {}, row2);
+        QTest::keyClick(l->Pad(), Qt::Key_Up, Qt::ShiftModifier);
+        QTest::keyClick(l->Pad(), Qt::Key_A);
+        QCOMPARE(seen, (QStringList{QStringLiteral("MouseDown"), QStringLiteral("MouseUp"),
+                                    QStringLiteral("Click"), QStringLiteral("DblClick"),
+                                    QStringLiteral("MouseUp"), QStringLiteral("KeyDown 16 1 at 2"),
+                                    QStringLiteral("KeyDown 38 1 at 2"), QStringLiteral("KeyUp 38"),
+                                    QStringLiteral("KeyUp 16"), QStringLiteral("KeyDown 65 0 at 1"),
+                                    QStringLiteral("KeyPress 97"), QStringLiteral("KeyUp 65")}));
+    }
+
     void homeAndEndMoveTheHorizontalBarOnly()
     {
         LoggerFixture f;
