@@ -1,4 +1,5 @@
 #include "ActiveLabel.h"
+#include "InputCodes.h"
 
 #include "controls/MessageBoxPrompt.h"
 #include "platform/PropertyBag.h"
@@ -28,87 +29,6 @@ qint16 toInt16(const QVariant &value, qint16 fallback)
     if (!ok || v < -32768 || v > 32767)
         return fallback;
     return qint16(v);
-}
-
-// Button numbers the host expects: 1 left, 2 right, 4 middle.
-qint16 buttonCode(Qt::MouseButtons buttons)
-{
-    qint16 code = 0;
-    if (buttons & Qt::LeftButton)
-        code |= 1;
-    if (buttons & Qt::RightButton)
-        code |= 2;
-    if (buttons & Qt::MiddleButton)
-        code |= 4;
-    return code;
-}
-
-// Shift state: 1 Shift, 2 Ctrl, 4 Alt.
-qint16 shiftCode(Qt::KeyboardModifiers modifiers)
-{
-    qint16 code = 0;
-    if (modifiers & Qt::ShiftModifier)
-        code |= 1;
-    if (modifiers & Qt::ControlModifier)
-        code |= 2;
-    if (modifiers & Qt::AltModifier)
-        code |= 4;
-    return code;
-}
-
-// The key codes hosts know: letters as upper-case ASCII, digits as ASCII, and the usual
-// numbers for the editing and function keys.
-qint16 keyCode(int key)
-{
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9) ||
-        key == Qt::Key_Space)
-        return qint16(key);
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F16)
-        return qint16(112 + (key - Qt::Key_F1));
-    switch (key) {
-    case Qt::Key_Backspace:
-        return 8;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Shift:
-        return 16;
-    case Qt::Key_Control:
-        return 17;
-    case Qt::Key_Alt:
-        return 18;
-    case Qt::Key_Pause:
-        return 19;
-    case Qt::Key_CapsLock:
-        return 20;
-    case Qt::Key_Escape:
-        return 27;
-    case Qt::Key_PageUp:
-        return 33;
-    case Qt::Key_PageDown:
-        return 34;
-    case Qt::Key_End:
-        return 35;
-    case Qt::Key_Home:
-        return 36;
-    case Qt::Key_Left:
-        return 37;
-    case Qt::Key_Up:
-        return 38;
-    case Qt::Key_Right:
-        return 39;
-    case Qt::Key_Down:
-        return 40;
-    case Qt::Key_Insert:
-        return 45;
-    case Qt::Key_Delete:
-        return 46;
-    default:
-        return qint16(key & 0x7fff);
-    }
 }
 
 } // namespace
@@ -562,7 +482,8 @@ void ActiveLabel::mousePressEvent(QMouseEvent *event)
 {
     const QPointF p =
         (event->position() - QPointF(borderPixels(), borderPixels())) * Twips::PerPixel;
-    Q_EMIT MouseDown(buttonCode(event->button()), shiftCode(event->modifiers()), float(p.x()),
+    Q_EMIT MouseDown(qint16(InputCodes::buttonCode(event->button())),
+                     qint16(InputCodes::shiftState(event->modifiers())), float(p.x()),
                      float(p.y()));
 }
 
@@ -570,8 +491,8 @@ void ActiveLabel::mouseReleaseEvent(QMouseEvent *event)
 {
     const QPointF p =
         (event->position() - QPointF(borderPixels(), borderPixels())) * Twips::PerPixel;
-    Q_EMIT MouseUp(buttonCode(event->button()), shiftCode(event->modifiers()), float(p.x()),
-                   float(p.y()));
+    Q_EMIT MouseUp(qint16(InputCodes::buttonCode(event->button())),
+                   qint16(InputCodes::shiftState(event->modifiers())), float(p.x()), float(p.y()));
     // The release that ends a double-click is no click of its own.
     const bool afterDoubleClick = m_clickAfterDoubleClick;
     m_clickAfterDoubleClick = false;
@@ -594,13 +515,15 @@ void ActiveLabel::mouseMoveEvent(QMouseEvent *event)
 {
     const QPointF p =
         (event->position() - QPointF(borderPixels(), borderPixels())) * Twips::PerPixel;
-    Q_EMIT MouseMove(buttonCode(event->buttons()), shiftCode(event->modifiers()), float(p.x()),
+    Q_EMIT MouseMove(qint16(InputCodes::buttonCode(event->buttons())),
+                     qint16(InputCodes::shiftState(event->modifiers())), float(p.x()),
                      float(p.y()));
 }
 
 void ActiveLabel::keyPressEvent(QKeyEvent *event)
 {
-    Q_EMIT KeyDown(keyCode(event->key()), shiftCode(event->modifiers()));
+    Q_EMIT KeyDown(qint16(InputCodes::keyCode(*event)),
+                   qint16(InputCodes::shiftState(event->modifiers())));
     const QString text = event->text();
     if (!text.isEmpty() && text.at(0).unicode() <= 0x7fff)
         Q_EMIT KeyPress(qint16(text.at(0).unicode()));
@@ -608,7 +531,8 @@ void ActiveLabel::keyPressEvent(QKeyEvent *event)
 
 void ActiveLabel::keyReleaseEvent(QKeyEvent *event)
 {
-    Q_EMIT KeyUp(keyCode(event->key()), shiftCode(event->modifiers()));
+    Q_EMIT KeyUp(qint16(InputCodes::keyCode(*event)),
+                 qint16(InputCodes::shiftState(event->modifiers())));
 }
 
 // ---- selection box ---------------------------------------------------------------------

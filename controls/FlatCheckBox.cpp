@@ -1,4 +1,5 @@
 #include "FlatCheckBox.h"
+#include "InputCodes.h"
 
 #include "about/frmAbt.h"
 #include "platform/PropertyBag.h"
@@ -38,85 +39,6 @@ constexpr int KeyEnter = 13;
 double roundEven(double v)
 {
     return std::nearbyint(v);
-}
-
-// Key codes as the control's events report them: letters, digits and space as their
-// upper-case character codes, the common named keys by their classic codes.
-int keyCode(const QKeyEvent *event)
-{
-    const int key = event->key();
-    if ((key >= Qt::Key_A && key <= Qt::Key_Z) || (key >= Qt::Key_0 && key <= Qt::Key_9) ||
-        key == Qt::Key_Space)
-        return key;
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return 112 + (key - Qt::Key_F1);
-    switch (key) {
-    case Qt::Key_Backspace:
-        return 8;
-    case Qt::Key_Tab:
-        return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return KeyEnter;
-    case Qt::Key_Shift:
-        return 16;
-    case Qt::Key_Control:
-        return 17;
-    case Qt::Key_Alt:
-        return 18;
-    case Qt::Key_Pause:
-        return 19;
-    case Qt::Key_Escape:
-        return 27;
-    case Qt::Key_PageUp:
-        return 33;
-    case Qt::Key_PageDown:
-        return 34;
-    case Qt::Key_End:
-        return 35;
-    case Qt::Key_Home:
-        return 36;
-    case Qt::Key_Left:
-        return 37;
-    case Qt::Key_Up:
-        return 38;
-    case Qt::Key_Right:
-        return 39;
-    case Qt::Key_Down:
-        return 40;
-    case Qt::Key_Insert:
-        return 45;
-    case Qt::Key_Delete:
-        return 46;
-    default:
-        return key & 0xffff;
-    }
-}
-
-// 1 Shift, 2 Ctrl, 4 Alt.
-int shiftState(Qt::KeyboardModifiers modifiers)
-{
-    int shift = 0;
-    if (modifiers & Qt::ShiftModifier)
-        shift |= 1;
-    if (modifiers & Qt::ControlModifier)
-        shift |= 2;
-    if (modifiers & Qt::AltModifier)
-        shift |= 4;
-    return shift;
-}
-
-// 1 left, 2 right, 4 middle.
-int buttonState(Qt::MouseButtons buttons)
-{
-    int b = 0;
-    if (buttons & Qt::LeftButton)
-        b |= 1;
-    if (buttons & Qt::RightButton)
-        b |= 2;
-    if (buttons & Qt::MiddleButton)
-        b |= 4;
-    return b;
 }
 
 } // namespace
@@ -508,10 +430,10 @@ bool FlatCheckBox::eventFilter(QObject *watched, QEvent *event)
 
 void FlatCheckBox::keyPressEvent(QKeyEvent *event)
 {
-    const int code = keyCode(event);
+    const int code = InputCodes::keyCode(*event);
     if (code == KeySpace || code == KeyEnter)
         doClick();
-    Q_EMIT KeyDown(code, shiftState(event->modifiers()));
+    Q_EMIT KeyDown(code, InputCodes::shiftState(event->modifiers()));
     const QString text = event->text();
     if (!text.isEmpty())
         Q_EMIT KeyPress(text.at(0).unicode());
@@ -522,7 +444,7 @@ void FlatCheckBox::keyPressEvent(QKeyEvent *event)
 
 void FlatCheckBox::keyReleaseEvent(QKeyEvent *event)
 {
-    Q_EMIT KeyUp(keyCode(event), shiftState(event->modifiers()));
+    Q_EMIT KeyUp(InputCodes::keyCode(*event), InputCodes::shiftState(event->modifiers()));
     event->ignore();
 }
 
@@ -531,14 +453,15 @@ void FlatCheckBox::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton)
         m_mousePressed = true;
     const QPointF pos = event->position();
-    Q_EMIT MouseDown(buttonState(event->button()), shiftState(event->modifiers()), pos.x(),
-                     pos.y());
+    Q_EMIT MouseDown(InputCodes::buttonCode(event->button()),
+                     InputCodes::shiftState(event->modifiers()), pos.x(), pos.y());
 }
 
 void FlatCheckBox::mouseReleaseEvent(QMouseEvent *event)
 {
     const QPointF pos = event->position();
-    Q_EMIT MouseUp(buttonState(event->button()), shiftState(event->modifiers()), pos.x(), pos.y());
+    Q_EMIT MouseUp(InputCodes::buttonCode(event->button()),
+                   InputCodes::shiftState(event->modifiers()), pos.x(), pos.y());
     if (event->button() == Qt::LeftButton && m_mousePressed) {
         m_mousePressed = false;
         if (rect().contains(pos.toPoint()))
@@ -552,8 +475,8 @@ void FlatCheckBox::mouseMoveEvent(QMouseEvent *event)
         return;
     setHovering(true);
     const QPointF pos = event->position();
-    Q_EMIT MouseMove(buttonState(event->buttons()), shiftState(event->modifiers()), pos.x(),
-                     pos.y());
+    Q_EMIT MouseMove(InputCodes::buttonCode(event->buttons()),
+                     InputCodes::shiftState(event->modifiers()), pos.x(), pos.y());
 }
 
 void FlatCheckBox::leaveEvent(QEvent *event)

@@ -1,4 +1,5 @@
 #include "Logger.h"
+#include "InputCodes.h"
 
 #include "about/frmAbt.h"
 #include "controls/FlatScrollBar.h"
@@ -36,82 +37,6 @@ constexpr double HorizontalStep = 150.0; // twips per step of the horizontal bar
 int rounded(double value)
 {
     return int(TextNumber::roundHalfEven(value));
-}
-
-// Key codes as the control's events carry them.
-int keyCode(const QKeyEvent &event)
-{
-    const int key = event.key();
-    if (key >= Qt::Key_A && key <= Qt::Key_Z)
-        return key;
-    if (key >= Qt::Key_0 && key <= Qt::Key_9)
-        return (event.modifiers() & Qt::KeypadModifier) ? 96 + (key - Qt::Key_0) : key;
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24)
-        return 112 + (key - Qt::Key_F1);
-    switch (key) {
-    case Qt::Key_Backspace:
-        return 8;
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return 9;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Shift:
-        return 16;
-    case Qt::Key_Control:
-        return 17;
-    case Qt::Key_Alt:
-        return 18;
-    case Qt::Key_Pause:
-        return 19;
-    case Qt::Key_CapsLock:
-        return 20;
-    case Qt::Key_Escape:
-        return 27;
-    case Qt::Key_Space:
-        return 32;
-    case Qt::Key_PageUp:
-        return 33;
-    case Qt::Key_PageDown:
-        return 34;
-    case Qt::Key_End:
-        return 35;
-    case Qt::Key_Home:
-        return 36;
-    case Qt::Key_Left:
-        return 37;
-    case Qt::Key_Up:
-        return 38;
-    case Qt::Key_Right:
-        return 39;
-    case Qt::Key_Down:
-        return 40;
-    case Qt::Key_Print:
-        return 44;
-    case Qt::Key_Insert:
-        return 45;
-    case Qt::Key_Delete:
-        return 46;
-    case Qt::Key_NumLock:
-        return 144;
-    case Qt::Key_ScrollLock:
-        return 145;
-    default:
-        return key < 128 ? key : 0;
-    }
-}
-
-int shiftState(Qt::KeyboardModifiers modifiers)
-{
-    return (modifiers & Qt::ShiftModifier ? 1 : 0) | (modifiers & Qt::ControlModifier ? 2 : 0) |
-           (modifiers & Qt::AltModifier ? 4 : 0);
-}
-
-int buttonCode(Qt::MouseButtons buttons)
-{
-    return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) |
-           (buttons & Qt::MiddleButton ? 4 : 0);
 }
 
 Qt::CursorShape cursorShape(int pointer)
@@ -786,8 +711,8 @@ bool Logger::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         const auto *key = static_cast<QKeyEvent *>(event);
-        const int code = keyCode(*key);
-        Q_EMIT KeyDown(code, shiftState(key->modifiers()));
+        const int code = InputCodes::keyCode(*key);
+        Q_EMIT KeyDown(code, InputCodes::shiftState(key->modifiers()));
         const QString text = key->text();
         if (!text.isEmpty() && text.at(0).unicode() < 256)
             Q_EMIT KeyPress(text.at(0).unicode());
@@ -797,7 +722,7 @@ bool Logger::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyRelease: {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (!key->isAutoRepeat())
-            Q_EMIT KeyUp(keyCode(*key), shiftState(key->modifiers()));
+            Q_EMIT KeyUp(InputCodes::keyCode(*key), InputCodes::shiftState(key->modifiers()));
         return true;
     }
     case QEvent::FocusIn:
@@ -813,22 +738,23 @@ bool Logger::eventFilter(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QPointF at = mouse->position() * double(Twips::PerPixel);
-        Q_EMIT MouseDown(buttonCode(mouse->button()), shiftState(mouse->modifiers()), at.x(),
-                         at.y());
+        Q_EMIT MouseDown(InputCodes::buttonCode(mouse->button()),
+                         InputCodes::shiftState(mouse->modifiers()), at.x(), at.y());
         mouseDown(mouse->button(), at.y());
         return true;
     }
     case QEvent::MouseMove: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QPointF at = mouse->position() * double(Twips::PerPixel);
-        Q_EMIT MouseMove(buttonCode(mouse->buttons()), shiftState(mouse->modifiers()), at.x(),
-                         at.y());
+        Q_EMIT MouseMove(InputCodes::buttonCode(mouse->buttons()),
+                         InputCodes::shiftState(mouse->modifiers()), at.x(), at.y());
         return true;
     }
     case QEvent::MouseButtonRelease: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const QPointF at = mouse->position() * double(Twips::PerPixel);
-        Q_EMIT MouseUp(buttonCode(mouse->button()), shiftState(mouse->modifiers()), at.x(), at.y());
+        Q_EMIT MouseUp(InputCodes::buttonCode(mouse->button()),
+                       InputCodes::shiftState(mouse->modifiers()), at.x(), at.y());
         // The release that ends a double click raises no second Click.
         if (!m_afterDblClick && m_pad->rect().contains(mouse->position().toPoint()))
             Q_EMIT Click();
