@@ -1,4 +1,5 @@
 #include "FileList.h"
+#include "TextLines.h"
 
 #include "engine/ModFileTime.h"
 #include "platform/UserPrompt.h"
@@ -11,38 +12,6 @@ namespace ModFileTime {
 
 namespace {
 
-const QByteArray lineEnd = QByteArrayLiteral("\r\n");
-
-QString trimSpaces(QStringView line)
-{
-    qsizetype from = 0;
-    qsizetype to = line.size();
-    while (from < to && line[from] == u' ')
-        ++from;
-    while (to > from && line[to - 1] == u' ')
-        --to;
-    return line.sliced(from, to - from).toString();
-}
-
-// Splits complete text into lines at CR LF, a lone CR or a lone LF.
-QList<QByteArrayView> splitLines(QByteArrayView text)
-{
-    QList<QByteArrayView> lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\r' && c != '\n')
-            continue;
-        lines.append(text.sliced(start, i - start));
-        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.sliced(start));
-    return lines;
-}
-
 QByteArray listText(const QStringList &names)
 {
     QByteArray out = FileListHeader();
@@ -50,10 +19,10 @@ QByteArray listText(const QStringList &names)
         if (name.isEmpty())
             continue;
         out += name.toUtf8();
-        out += lineEnd;
+        out += LineEnd;
     }
     out += "</FileList>";
-    out += lineEnd;
+    out += LineEnd;
     return out;
 }
 
@@ -84,7 +53,7 @@ QByteArray FileListHeader()
     QByteArray out;
     for (const char *line : lines) {
         out += line;
-        out += lineEnd;
+        out += LineEnd;
     }
     return out;
 }
@@ -160,8 +129,8 @@ bool ReadFileListFrom(QIODevice &device, const QString &folder, QStringList &nam
     }
 
     bool inBlock = false;
-    for (QByteArrayView raw : splitLines(bytes)) {
-        const QString line = trimSpaces(QString::fromUtf8(raw));
+    for (const QString &raw : SplitLines(QString::fromUtf8(bytes))) {
+        const QString line = TrimSpaces(raw);
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         if (line.startsWith(QLatin1String("<FileList>"), Qt::CaseInsensitive)) {

@@ -1,4 +1,5 @@
 #include "SessionFile.h"
+#include "TextLines.h"
 
 #include "engine/ModFileTime.h"
 #include "platform/UserPrompt.h"
@@ -12,8 +13,6 @@
 namespace ModFileTime {
 
 namespace {
-
-const QByteArray lineEnd = QByteArrayLiteral("\r\n");
 
 // The leading decimal number of text (blanks before it skipped, 0 when there is none),
 // rounded to a whole number halves to even, read exactly over the full 64-bit range.
@@ -81,36 +80,6 @@ template<typename T> bool numberFor(QStringView value, T &field)
     return true;
 }
 
-QString trimBlanks(QStringView line)
-{
-    qsizetype from = 0;
-    qsizetype to = line.size();
-    while (from < to && line[from] == u' ')
-        ++from;
-    while (to > from && line[to - 1] == u' ')
-        --to;
-    return line.sliced(from, to - from).toString();
-}
-
-// Lines end at CR LF, a lone CR or a lone LF.
-QStringList textLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != u'\r' && c != u'\n')
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
-    return lines;
-}
-
 QString withoutSeparators(QString text)
 {
     for (QChar &c : text) {
@@ -171,7 +140,7 @@ QByteArray SessionFileText(const SessionInfo &info, const SplitTable &splits, qi
     QByteArray out;
     auto line = [&out](const QString &text) {
         out += text.toUtf8();
-        out += lineEnd;
+        out += LineEnd;
     };
     auto entry = [&line](const char *key, const QString &value) {
         line(QLatin1String(key) + u'=' + value);
@@ -241,8 +210,8 @@ int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, 
 
     bool inBlock = false;
     qint64 index = 0; // carries over from one block to the next
-    for (const QString &raw : textLines(QString::fromUtf8(bytes))) {
-        const QString line = trimBlanks(raw);
+    for (const QString &raw : SplitLines(QString::fromUtf8(bytes))) {
+        const QString line = TrimSpaces(raw);
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         if (line.compare(QLatin1String("<SPLIT>"), Qt::CaseInsensitive) == 0) {
