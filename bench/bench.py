@@ -1,0 +1,631 @@
+#!/usr/bin/env python3
+"""vortaq-get against curl and aria2c, downloading from nginx on loopback.
+
+Run through bench/run, which installs the tools first. Python standard library only.
+Every download is checked against the source's SHA-256; wall time is measured here,
+CPU time and peak RSS come from /usr/bin/time -v. The targets are reported, not enforced:
+the exit status is 0 when every download was complete and correct, 1 when one was not,
+2 when the bench itself could not be set up.
+"""
+
+import argparse
+import datetime
+import hashlib
+import os
+import platform
+import random
+import re
+import shutil
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+MIB = 1024 * 1024
+REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+TIME_BIN = "/usr/bin/time"
+NGINX_BIN = "/usr/sbin/nginx"
+
+# Targets, as fractions and bounds the table is judged by.
+THROTTLED_MIN_FRACTION = 0.95
+UNTHROTTLED_MAX_CURL_RATIO = 1.5
+PEAK_RSS_LIMIT_MIB = 64
+
+
+class Interrupted(Exception):
+    pass
+
+
+class SetupError(Exception):
+    pass
+
+
+def on_signal(signum, _frame):
+    raise Interrupted(signal.Signals(signum).name)
+
+
+# ---- parameters ------------------------------------------------------------------------
+
+
+def rate_bytes(text):
+    """An nginx limit_rate value ("1m", "512k", "800000") in bytes per second."""
+    m = re.fullmatch(r"(\d+)([kKmM]?)", text)
+    if not m or int(m.group(1)) <= 0:
+        raise argparse.ArgumentTypeError("a rate like 1m, 512k or 800000")
+    scale = {"": 1, "k": 1024, "m": MIB}[m.group(2).lower()]
+    return int(m.group(1)) * scale
+
+
+def local_temp_base():
+    """A temp folder on local disk: TMPDIR, else /tmp unless that is tmpfs, else /var/tmp."""
+    if os.environ.get("TMPDIR"):
+        return os.environ["TMPDIR"]
+    try:
+        with open("/proc/mounts") as mounts:
+            for line in mounts:
+                fields = line.split()
+                if len(fields) > 2 and fields[1] == "/tmp" and fields[2] == "tmpfs":
+                    return "/var/tmp"
+    except OSError:
+        pass
+    return "/tmp"
+
+
+def parse_args():
+    p = argparse.ArgumentParser(
+        prog="bench/run",
+        description="vortaq-get against curl and aria2c on loopback nginx")
+    p.add_argument("--binary", default=os.path.join(REPO, "build", "bin", "vortaq-get"),
+                   help="vortaq-get to measure (default: build/bin/vortaq-get)")
+    p.add_argument("--quick", action="store_true",
+                   help="skip the 1 GiB file; the unthrottled case uses the 64 MiB one")
+    p.add_argument("--rate", default="1m", type=str,
+                   help="nginx limit_rate per connection for the throttled case (default 1m)")
+    p.add_argument("--repeat", type=int, default=1,
+                   help="runs per tool and case, 1 to 9; the median is shown (default 1)")
+    p.add_argument("--tmpdir", default=None,
+                   help="where the temp folder goes (default: a local-disk temp folder)")
+    p.add_argument("--only", choices=["throttled", "unthrottled"], default=None,
+                   help="run one group of cases only")
+    args = p.parse_args()
+    args.rate_bytes = rate_bytes(args.rate)
+    if not 1 <= args.repeat <= 9:
+        p.error("--repeat takes 1 to 9")
+    args.binary = os.path.abspath(args.binary)
+    return args
+
+
+# ---- files -----------------------------------------------------------------------------
+
+
+def make_file(path, size, seed):
+    """Deterministic bytes that never repeat a block, so a misplaced range changes the hash."""
+    rng = random.Random(seed)
+    digest = hashlib.sha256()
+    with open(path, "wb") as f:
+        left = size
+        while left > 0:
+            block = rng.randbytes(min(4 * MIB, left))
+            digest.update(block)
+            f.write(block)
+            left -= len(block)
+    return digest.hexdigest()
+
+
+def sha256_of(path):
+    digest = hashlib.sha256()
+    with open(path, "rb") as f:
+        while True:
+            block = f.read(4 * MIB)
+            if not block:
+                break
+            digest.update(block)
+    return digest.hexdigest()
+
+
+# ---- nginx -----------------------------------------------------------------------------
+
+
+def free_port():
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Nginx:
+    def __init__(self, base, root, rate):
+        self.base = base
+        self.root = root
+        self.rate = rate
+        self.proc = None
+        self.port = 0
+        self.access_log = os.path.join(base, "logs", "access.log")
+
+    def config(self):
+        d = self.base
+        temps = "".join(f"  {t}_temp_path {d}/temp/{t};\n"
+                        for t in ("client_body", "proxy", "fastcgi", "uwsgi", "scgi"))
+        return (
+            "daemon off;\nmaster_process off;\nworker_processes 1;\n"
+            f"pid {d}/logs/nginx.pid;\n"
+            f"error_log {d}/logs/error.log warn;\n"
+            "events { worker_connections 256; }\n"
+            "http {\n"
+            "  log_format bench '$status $body_bytes_sent \"$http_range\" \"$http_user_agent\"';\n"
+            f"  access_log {self.access_log} bench;\n"
+            f"{temps}"
+            "  default_type application/octet-stream;\n"
+            "  sendfile on;\n"
+            "  server {\n"
+            f"    listen 127.0.0.1:{self.port};\n"
+            f"    root {self.root};\n"
+            f"    location /slow/ {{ alias {self.root}/; limit_rate {self.rate}; }}\n"
+            "  }\n}\n")
+
+    def start(self):
+        os.makedirs(os.path.join(self.base, "logs"), exist_ok=True)
+        os.makedirs(os.path.join(self.base, "temp"), exist_ok=True)
+        # A port found free can be taken before nginx binds it: a few tries.
+        for _attempt in range(5):
+            self.port = free_port()
+            conf = os.path.join(self.base, "nginx.conf")
+            with open(conf, "w") as f:
+                f.write(self.config())
+            startup = open(os.path.join(self.base, "logs", "startup.log"), "wb")
+            self.proc = subprocess.Popen(
+                [NGINX_BIN, "-p", self.base + "/", "-e", os.path.join(self.base, "logs",
+                                                                       "error.log"),
+                 "-c", conf],
+                stdout=startup, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
+                start_new_session=True)
+            startup.close()
+            # Ready once it accepts a connection: at most 100 tries over about 10 s.
+            for _probe in range(100):
+                if self.proc.poll() is not None:
+                    break
+                try:
+                    with socket.create_connection(("127.0.0.1", self.port), timeout=0.2):
+                        return
+                except OSError:
+                    time.sleep(0.1)
+            self.stop()
+        raise SetupError("nginx did not come up: " + self.logs())
+
+    def logs(self):
+        text = ""
+        for name in ("startup.log", "error.log"):
+            try:
+                with open(os.path.join(self.base, "logs", name), errors="replace") as f:
+                    text += f.read()
+            except OSError:
+                pass
+        return text.strip()
+
+    def stop(self):
+        if self.proc is None or self.proc.poll() is not None:
+            self.proc = None
+            return
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait(timeout=5)
+        self.proc = None
+
+    def url(self, path):
+        return f"http://127.0.0.1:{self.port}{path}"
+
+    def log_size(self):
+        try:
+            return os.path.getsize(self.access_log)
+        except OSError:
+            return 0
+
+    def requests_since(self, offset):
+        """The GET replies nginx logged after offset: (count, bytes sent)."""
+        try:
+            with open(self.access_log, "rb") as f:
+                f.seek(offset)
+                lines = f.read().decode(errors="replace").splitlines()
+        except OSError:
+            return 0, 0
+        count = sent = 0
+        for line in lines:
+            fields = line.split(" ", 2)
+            if len(fields) >= 2 and fields[1].isdigit():
+                count += 1
+                sent += int(fields[1])
+        return count, sent
+
+
+# ---- measured runs ---------------------------------------------------------------------
+
+
+class Child:
+    """The one measured process group, so that Ctrl-C or a time-out can end it."""
+    proc = None
+
+    @classmethod
+    def end(cls):
+        proc = cls.proc
+        if proc is None or proc.poll() is not None:
+            return
+        for sig, wait in ((signal.SIGTERM, 5), (signal.SIGKILL, 5)):
+            try:
+                os.killpg(proc.pid, sig)
+            except ProcessLookupError:
+                return
+            try:
+                proc.wait(timeout=wait)
+                return
+            except subprocess.TimeoutExpired:
+                continue
+
+
+def clean_env():
+    env = dict(os.environ)
+    for name in list(env):
+        if name.lower() in ("http_proxy", "https_proxy", "all_proxy", "no_proxy", "ftp_proxy"):
+            del env[name]
+    env["LC_ALL"] = "C"
+    return env
+
+
+def parse_time_v(path):
+    values = {}
+    with open(path, errors="replace") as f:
+        for line in f:
+            key, _, value = line.strip().rpartition(": ")
+            values[key] = value
+    try:
+        cpu = float(values["User time (seconds)"]) + float(values["System time (seconds)"])
+        rss_kib = int(values["Maximum resident set size (kbytes)"])
+    except (KeyError, ValueError):
+        return None, None
+    return cpu, rss_kib / 1024.0
+
+
+def run_measured(cmd, log_path, timeout):
+    """Runs cmd under /usr/bin/time -v: (exit code, wall s, cpu s, peak RSS MiB, timed out)."""
+    tfile = log_path + ".time"
+    with open(log_path, "wb") as log:
+        os.sync()  # the previous run's dirty pages are not this run's cost
+        start = time.monotonic()
+        Child.proc = subprocess.Popen([TIME_BIN, "-v", "-o", tfile, "--"] + cmd,
+                                      stdout=log, stderr=subprocess.STDOUT,
+                                      stdin=subprocess.DEVNULL, env=clean_env(),
+                                      start_new_session=True)
+        timed_out = False
+        try:
+            code = Child.proc.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            timed_out = True
+            Child.end()
+            code = Child.proc.returncode
+        wall = time.monotonic() - start
+        Child.proc = None
+    cpu, rss = (None, None)
+    if os.path.exists(tfile):
+        cpu, rss = parse_time_v(tfile)
+    return code, wall, cpu, rss, timed_out
+
+
+def tool_commands(binary, tool, splits, url, out_dir, name, data_dir):
+    out = os.path.join(out_dir, name)
+    if tool == "vortaq-get":
+        return [binary, "-q", "-s", str(splits), "-d", data_dir, "-o", out, url], out
+    if tool == "curl":
+        return ["curl", "-q", "-sS", "--fail", "-o", out, url], out
+    if tool == "aria2c":
+        return ["aria2c", "--no-conf=true", "-q", f"-x{splits}", f"-s{splits}", "-k1M",
+                "--allow-overwrite=true", "--auto-file-renaming=false",
+                "--file-allocation=none", "-d", out_dir, "-o", name, url], out
+    raise ValueError(tool)
+
+
+class Result:
+    def __init__(self, case, tool, label):
+        self.case = case
+        self.tool = tool
+        self.label = label
+        self.walls = []
+        self.cpus = []
+        self.rsss = []
+        self.conns = []
+        self.ok = True
+        self.problems = []
+
+    @property
+    def wall(self):
+        return statistics.median(self.walls) if self.walls else None
+
+    @property
+    def cpu(self):
+        values = [c for c in self.cpus if c is not None]
+        return statistics.median(values) if values else None
+
+    @property
+    def rss(self):
+        values = [r for r in self.rsss if r is not None]
+        return max(values) if values else None
+
+
+def run_one(args, nginx, work, case, tool, splits, label, run_index):
+    path = case["path"]
+    cmd, out = tool_commands(args.binary, tool, splits, nginx.url(path), work["out"],
+                             case["file"], work["data"])
+    os.makedirs(work["out"], exist_ok=True)
+    log_path = os.path.join(work["logs"], f"{case['key']}-{label}-{run_index}.log")
+    offset = nginx.log_size()
+    code, wall, cpu, rss, timed_out = run_measured(cmd, log_path, case["timeout"])
+    count, _sent = nginx.requests_since(offset)
+    problems = []
+    if timed_out:
+        problems.append(f"timed out after {case['timeout']} s")
+    elif code != 0:
+        problems.append(f"exit status {code}")
+    if not timed_out:
+        if not os.path.exists(out):
+            problems.append("no output file")
+        else:
+            size = os.path.getsize(out)
+            if size != case["size"]:
+                problems.append(f"size {size}, not {case['size']}")
+            elif sha256_of(out) != case["sha256"]:
+                problems.append("SHA-256 differs from the source")
+    if problems:
+        try:
+            with open(log_path, errors="replace") as f:
+                tail = f.read()[-600:].strip()
+        except OSError:
+            tail = ""
+        if tail:
+            problems.append("output: " + tail.replace("\n", " | "))
+    leftovers = sorted(n for n in os.listdir(work["out"]) if n != case["file"])
+    # Start every run from an empty folder and leave the disk as it was.
+    shutil.rmtree(work["out"], ignore_errors=True)
+    shutil.rmtree(work["data"], ignore_errors=True)
+    return wall, cpu, rss, count, problems, leftovers
+
+
+# ---- report ----------------------------------------------------------------------------
+
+
+def fmt(value, spec, none="-"):
+    return none if value is None else format(value, spec)
+
+
+def print_table(results, rate):
+    header = (f"{'case':<22} {'tool':<26} {'wall s':>8} {'MiB/s':>8} {'of cap':>7} "
+              f"{'cpu s':>7} {'RSS MiB':>8} {'GETs':>5}  check")
+    print(header)
+    print("-" * len(header))
+    for r in results:
+        size_mib = r.case["size"] / MIB
+        mibs = size_mib / r.wall if r.wall else None
+        frac = None
+        if r.case["throttled"] and r.wall:
+            frac = r.case["size"] / r.wall / (r.splits * rate)
+        conns = "/".join(str(c) for c in sorted(set(r.conns))) if r.conns else "-"
+        print(f"{r.case['title']:<22} {r.label:<26} {fmt(r.wall, '8.2f'):>8} "
+              f"{fmt(mibs, '8.1f'):>8} {fmt(frac, '7.3f'):>7} {fmt(r.cpu, '7.2f'):>7} "
+              f"{fmt(r.rss, '8.1f'):>8} {conns:>5}  {'ok' if r.ok else 'FAILED'}")
+
+
+def judge(results, rate):
+    """The target lines: (text, passed or None when it could not be judged)."""
+    by = {(r.case["key"], r.key): r for r in results}
+    lines = []
+
+    def verdict(ok):
+        return "PASS" if ok else "MISS"
+
+    for n in (4, 6):
+        v = by.get(("throttled", f"vortaq-s{n}"))
+        a = by.get(("throttled", f"aria2c-x{n}"))
+        if v is None or a is None:
+            continue
+        if v.ok and v.wall:
+            frac = v.case["size"] / v.wall / (n * rate)
+            lines.append((f"throttled -s {n}: vortaq-get at {frac:.3f} of {n} x "
+                          f"{rate / MIB:g} MiB/s (target >= {THROTTLED_MIN_FRACTION})",
+                          frac >= THROTTLED_MIN_FRACTION))
+        if v.ok and a.ok and v.wall and a.wall:
+            ratio = v.wall / a.wall
+            lines.append((f"throttled -s {n}: wall vortaq-get/aria2c = {ratio:.3f} "
+                          f"(target <= 1.000)", ratio <= 1.0))
+    v = by.get(("unthrottled", "vortaq-s4"))
+    c = by.get(("unthrottled", "curl"))
+    a = by.get(("unthrottled", "aria2c-x4"))
+    if v is not None and v.ok:
+        title = v.case["title"]
+        if c is not None and c.ok and v.wall and c.wall:
+            ratio = v.wall / c.wall
+            lines.append((f"{title}: wall vortaq-get/curl = {ratio:.3f} "
+                          f"(target <= {UNTHROTTLED_MAX_CURL_RATIO})",
+                          ratio <= UNTHROTTLED_MAX_CURL_RATIO))
+            if v.cpu is not None and c.cpu:
+                lines.append((f"{title}: cpu vortaq-get/curl = {v.cpu / c.cpu:.2f} "
+                              "(no target)", None))
+        if a is not None and a.ok and v.wall and a.wall:
+            lines.append((f"{title}: wall vortaq-get/aria2c = {v.wall / a.wall:.3f} "
+                          "(no target)", None))
+            if v.cpu is not None and a.cpu:
+                lines.append((f"{title}: cpu vortaq-get/aria2c = {v.cpu / a.cpu:.2f} "
+                              "(no target)", None))
+        if v.rss is not None:
+            lines.append((f"{title}: vortaq-get peak RSS {v.rss:.1f} MiB "
+                          f"(target < {PEAK_RSS_LIMIT_MIB})", v.rss < PEAK_RSS_LIMIT_MIB))
+    print()
+    for text, passed in lines:
+        mark = "    " if passed is None else verdict(passed)
+        print(f"{mark}  {text}")
+
+
+def machine_line():
+    mem_kib = 0
+    try:
+        with open("/proc/meminfo") as f:
+            for line in f:
+                if line.startswith("MemTotal:"):
+                    mem_kib = int(line.split()[1])
+    except OSError:
+        pass
+    cpu = ""
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    cpu = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return (f"{datetime.date.today().isoformat()}  {platform.node()}  nproc {os.cpu_count()}  "
+            f"memory {mem_kib / 1024 / 1024:.1f} GiB  {cpu}")
+
+
+def tool_versions(binary):
+    versions = []
+    for cmd in (["curl", "--version"], ["aria2c", "--version"], [NGINX_BIN, "-v"]):
+        try:
+            out = subprocess.run(cmd, capture_output=True, text=True, timeout=10)
+            text = (out.stdout or out.stderr).splitlines()
+            versions.append(text[0].split(" (")[0] if text else cmd[0])
+        except (OSError, subprocess.TimeoutExpired):
+            versions.append(cmd[0] + " ?")
+    return f"{binary}; " + "; ".join(v.replace("nginx version: ", "") for v in versions)
+
+
+# ---- main ------------------------------------------------------------------------------
+
+
+def main():
+    args = parse_args()
+    for name, path in (("vortaq-get", args.binary), ("time", TIME_BIN), ("nginx", NGINX_BIN)):
+        if not os.access(path, os.X_OK):
+            print(f"bench: {name} is missing: {path}", file=sys.stderr)
+            return 2
+    for tool in ("curl", "aria2c"):
+        if shutil.which(tool) is None:
+            print(f"bench: {tool} is missing (bench/run installs it)", file=sys.stderr)
+            return 2
+
+    signal.signal(signal.SIGINT, on_signal)
+    signal.signal(signal.SIGTERM, on_signal)
+    signal.signal(signal.SIGHUP, on_signal)
+
+    base = args.tmpdir or local_temp_base()
+    tmp = None
+    nginx = None
+    try:
+        tmp = tempfile.mkdtemp(prefix="vortaq-bench-", dir=base)
+        root = os.path.join(tmp, "htdocs")
+        work = {"out": os.path.join(tmp, "out"), "data": os.path.join(tmp, "vortaq-data"),
+                "logs": os.path.join(tmp, "logs", "runs")}
+        for d in (root, work["logs"]):
+            os.makedirs(d)
+
+        print(machine_line())
+        print(tool_versions(args.binary))
+        print(f"temp folder {tmp}; throttle {args.rate} per connection; "
+              f"{args.repeat} run(s) per tool, median shown")
+
+        files = {"64M": 64 * MIB}
+        if not args.quick and args.only != "throttled":
+            files["1G"] = 1024 * MIB
+        sums = {}
+        for key, size in files.items():
+            t0 = time.monotonic()
+            sums[key] = make_file(os.path.join(root, f"file{key}.bin"), size,
+                                  f"vortaq-bench-{key}")
+            print(f"made file{key}.bin ({size // MIB} MiB) in {time.monotonic() - t0:.1f} s")
+
+        nginx = Nginx(tmp, root, args.rate)
+        nginx.start()
+        print(f"nginx on 127.0.0.1:{nginx.port}")
+        print()
+
+        big = "1G" if "1G" in files else "64M"
+        cases = []
+        if args.only != "unthrottled":
+            size = files["64M"]
+            # A throttled run should take about size / (splits x rate); allow plenty over
+            # the single-connection time, so a build that runs one split still finishes.
+            cases.append({
+                "key": "throttled", "title": "throttled 64 MiB", "throttled": True,
+                "file": "file64M.bin", "path": "/slow/file64M.bin", "size": size,
+                "sha256": sums["64M"],
+                "timeout": int(size / args.rate_bytes * 2.5) + 30,
+                "runs": [("vortaq-get", 4, "vortaq-s4", "vortaq-get -s 4"),
+                         ("aria2c", 4, "aria2c-x4", "aria2c -x4 -s4 -k1M"),
+                         ("vortaq-get", 6, "vortaq-s6", "vortaq-get -s 6"),
+                         ("aria2c", 6, "aria2c-x6", "aria2c -x6 -s6 -k1M")]})
+        if args.only != "throttled":
+            size = files[big]
+            cases.append({
+                "key": "unthrottled", "title": f"unthrottled {size // MIB} MiB"
+                if size < 1024 * MIB else "unthrottled 1 GiB", "throttled": False,
+                "file": f"file{big}.bin", "path": f"/file{big}.bin", "size": size,
+                "sha256": sums[big], "timeout": 300,
+                "runs": [("vortaq-get", 4, "vortaq-s4", "vortaq-get -s 4"),
+                         ("curl", 1, "curl", "curl -o"),
+                         ("aria2c", 4, "aria2c-x4", "aria2c -x4 -s4 -k1M")]})
+
+        results = []
+        failed = False
+        for case in cases:
+            for tool, splits, key, label in case["runs"]:
+                r = Result(case, tool, label)
+                r.key = key
+                r.splits = splits
+                for run_index in range(args.repeat):
+                    print(f"  {case['title']}: {label} (run {run_index + 1}) ...", end="",
+                          flush=True)
+                    wall, cpu, rss, count, problems, leftovers = run_one(
+                        args, nginx, work, case, tool, splits, key, run_index)
+                    print(f" {wall:.2f} s, {count} GET(s)"
+                          + (f", left behind: {' '.join(leftovers)}" if leftovers else "")
+                          + ("" if not problems else "  FAILED: " + "; ".join(problems)))
+                    if problems:
+                        r.ok = False
+                        failed = True
+                        r.problems += problems
+                    else:
+                        r.walls.append(wall)
+                        r.cpus.append(cpu)
+                        r.rsss.append(rss)
+                    r.conns.append(count)
+                results.append(r)
+
+        print()
+        print_table(results, args.rate_bytes)
+        judge(results, args.rate_bytes)
+        print()
+        if failed:
+            print("bench: some download failed or was wrong (see FAILED above)")
+            return 1
+        print("bench: every download matched its source's SHA-256")
+        return 0
+    except Interrupted as why:
+        print(f"\nbench: interrupted ({why}); cleaning up", file=sys.stderr)
+        return 130
+    except SetupError as why:
+        print(f"bench: {why}", file=sys.stderr)
+        return 2
+    finally:
+        # Cleaning up must not be cut short by a second Ctrl-C.
+        signal.signal(signal.SIGINT, signal.SIG_IGN)
+        signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        Child.end()
+        if nginx is not None:
+            nginx.stop()
+        if tmp is not None:
+            shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
