@@ -70,6 +70,7 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
             if (!value(dir) || dir.isEmpty())
                 return fail(QStringLiteral("-d needs a folder"));
             o.dataDir = QDir::cleanPath(QDir(currentDir).absoluteFilePath(dir));
+            o.dataDirGiven = true;
         } else if (arg == QLatin1String("-A")) {
             QString agent;
             if (!value(agent))
@@ -115,6 +116,8 @@ QString cliUsage()
         "usage: vortaq-get [-o FILE] [-s SPLITS] [-m MIN_KB] [-t TRIES] [-d DATA_DIR] [-A AGENT]"
         " [-q|-v] URL\n"
         "       vortaq-get [-d DATA_DIR] [-q|-v] --resume SESSION_FILE\n"
+        "  --resume     continue an interrupted download from its session file (without -d,\n"
+        "               DATA_DIR is the folder that holds the session file's DownloadConf)\n"
         "  -o FILE      local file (default: chosen under DATA_DIR/tmpDownloads)\n"
         "  -s SPLITS    most connections, 1 to 6 (default 4)\n"
         "  -m MIN_KB    smallest split in kilobytes, 10 or more (default 10)\n"

@@ -21,6 +21,7 @@ struct CliOptions
     QString output;      // absolute, or empty: the engine chooses
     QString sessionFile; // --resume
     QString dataDir;
+    bool dataDirGiven = false; // -d was on the command line
     std::optional<int> splits; // unset: the engine's default
     std::optional<int> minKb;
     std::optional<int> tries;

@@ -2,10 +2,13 @@
 
 #include "cli/CliOptions.h"
 #include "engine/DownloadEngine.h"
+#include "engine/FileList.h"
+#include "engine/SessionFile.h"
 #include "platform/DataFolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -47,18 +50,37 @@ QString sizeText(qint64 bytes)
     return QString::number(double(bytes) / 1073741824.0, 'f', 2) + QStringLiteral(" GiB");
 }
 
-// Notices go to stderr; the one question (dropping a running session) only comes up when
-// this program itself stops the download, so it is answered Yes.
+// Notices go to stderr (with -q only those that are no mere information); the one question
+// (dropping a running session) only comes up when this program itself stops the download,
+// so it is answered Yes.
 class ConsolePrompt final : public UserPrompt
 {
 public:
-    void notify(const QString &text, const QString &title, Icon) override
+    explicit ConsolePrompt(bool quiet) : m_quiet(quiet) {}
+
+    void notify(const QString &text, const QString &title, Icon icon) override
     {
+        if (m_quiet && icon == Icon::Information)
+            return;
         printErr(QStringLiteral("vortaq-get: ") + (title.isEmpty() ? QString() : title + u' ') +
                  text + u'\n');
     }
     bool askYesNo(const QString &, const QString &, Icon) override { return true; }
+
+private:
+    bool m_quiet;
 };
+
+// Without -d, a session file in DATA_DIR/DownloadConf names its own data folder.
+QString dataFolderFor(const CliOptions &options)
+{
+    if (options.mode != CliOptions::Mode::Resume || options.dataDirGiven)
+        return options.dataDir;
+    const QDir folder = QFileInfo(options.sessionFile).absoluteDir();
+    if (folder.dirName() != QLatin1String("DownloadConf"))
+        return options.dataDir;
+    return QDir::cleanPath(folder.absoluteFilePath(QStringLiteral("..")));
+}
 
 // With -v, every status text one a line; always, the last complaint for the final message.
 class ConsoleView final : public EngineView
@@ -175,13 +197,14 @@ int main(int argc, char *argv[])
         printErr(QStringLiteral("vortaq-get: ") + options.error + u'\n' + cliUsage());
         return 2;
     }
-    if (options.mode == CliOptions::Mode::Resume) {
-        printErr(QStringLiteral("vortaq-get: --resume is not available yet: this build cannot "
-                                "read session files\n"));
+    const bool resuming = options.mode == CliOptions::Mode::Resume;
+    const QString dataDir = dataFolderFor(options);
+    if (resuming && !QFileInfo(options.sessionFile).isFile()) {
+        printErr(QStringLiteral("vortaq-get: no session file %1\n").arg(options.sessionFile));
         return 2;
     }
 
-    ConsolePrompt prompt;
+    ConsolePrompt prompt(options.quiet);
     ConsoleView view(options.verbose);
     DownloadEngine engine(&view, &prompt);
 
@@ -190,10 +213,6 @@ int main(int argc, char *argv[])
         engine.setMaxSplit(*options.splits);
         if (engine.MaxSplit() != *options.splits)
             return 2;
-        if (*options.splits > 1 && options.verbose)
-            printErr(QStringLiteral("vortaq-get: this build fetches over one connection; "
-                                    "-s %1 runs with 1 split\n")
-                         .arg(*options.splits));
     }
     if (options.minKb) {
         engine.setSplitMinSize(*options.minKb);
@@ -204,10 +223,31 @@ int main(int argc, char *argv[])
         engine.setMaxConTry(quint8(*options.tries));
     if (options.agent)
         engine.AgentID = *options.agent;
-    engine.setDataDir(options.dataDir + QDir::separator());
+    engine.setDataDir(dataDir + QDir::separator());
+
+    // The global file list of the data folder: what the main window offers to resume.
+    const QString listPath =
+        ModFileTime::ConfFolder(engine.DataDir()) + QStringLiteral("Global.gcf");
+    auto listSession = [&](const QString &session) {
+        if (session.isEmpty())
+            return;
+        // The first entry creates the list; that it was missing is no news.
+        UserPrompt *tell = QFileInfo::exists(listPath) ? &prompt : nullptr;
+        ModFileTime::AddToFileList(listPath, session, tell);
+    };
+    auto unlistSession = [&](const QString &session) {
+        if (!session.isEmpty() && QFileInfo::exists(listPath))
+            ModFileTime::RemoveFromFileList(listPath, session, &prompt);
+    };
+    auto resumeHint = [&](const QString &session) {
+        printErr(QStringLiteral("vortaq-get: session saved in %1\nresume with: vortaq-get -d "
+                                "\"%2\" --resume \"%1\"\n")
+                     .arg(session, dataDir));
+    };
 
     int exitCode = 1;
     QString sessionFile;
+    bool saveFailed = false;
     const bool quiet = options.quiet;
     const bool verbose = options.verbose;
     const bool terminal = ::isatty(STDERR_FILENO) && !quiet && !verbose;
@@ -232,6 +272,7 @@ int main(int argc, char *argv[])
     QObject::connect(&engine, &DownloadEngine::PartialInfoSaved, &app,
                      [&](const QString &path, bool context) {
                          sessionFile = path;
+                         saveFailed = false;
                          event(QStringLiteral("PartialInfoSaved(%1, %2)").arg(path).arg(context));
                      });
     QObject::connect(&engine, &DownloadEngine::SlideDown, &app, [&] { event("SlideDown"); });
@@ -246,6 +287,8 @@ int main(int argc, char *argv[])
     QObject::connect(
         &engine, &DownloadEngine::EncounteredError, &app,
         [&](qint16 i, qint32 n, const QString &text) {
+            if (text.startsWith(QLatin1String("Cannot save session file")))
+                saveFailed = true;
             event(QStringLiteral("EncounteredError(%1, %2, %3)").arg(i).arg(n).arg(text));
             if (!verbose) {
                 progress.clear();
@@ -261,6 +304,9 @@ int main(int argc, char *argv[])
             return;
         progressTimer.stop();
         progress.clear();
+        unlistSession(sessionFile);
+        if (resuming && options.sessionFile != sessionFile)
+            unlistSession(options.sessionFile);
         if (!quiet)
             printOut(QStringLiteral("%1 (%2 bytes)\n")
                          .arg(engine.LocalFilePath())
@@ -276,13 +322,13 @@ int main(int argc, char *argv[])
             QStringLiteral("vortaq-get: download incomplete") +
             (view.lastProblem.isEmpty() ? QString() : QStringLiteral(": ") + view.lastProblem) +
             u'\n');
-        if (!sessionFile.isEmpty())
-            printErr(QStringLiteral("vortaq-get: session saved in %1\nresume with: vortaq-get -d "
-                                    "\"%2\" --resume \"%1\"\n")
-                         .arg(sessionFile, options.dataDir));
-        else
+        if (!sessionFile.isEmpty() && !saveFailed) {
+            listSession(sessionFile);
+            resumeHint(sessionFile);
+        } else {
             printErr(QStringLiteral("vortaq-get: no session file was saved; start again to "
                                     "retry\n"));
+        }
         exitCode = 1;
         app.exit(1);
     });
@@ -295,24 +341,36 @@ int main(int argc, char *argv[])
             [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &byte, 1);
             progressTimer.stop();
             progress.clear();
+            sessionFile.clear();
             engine.StopDownload();
             printErr(QStringLiteral("vortaq-get: stopped\n"));
-            if (!sessionFile.isEmpty())
-                printErr(QStringLiteral("resume with: vortaq-get -d \"%1\" --resume \"%2\"\n")
-                             .arg(options.dataDir, sessionFile));
+            if (!sessionFile.isEmpty()) {
+                listSession(sessionFile);
+                resumeHint(sessionFile);
+            } else {
+                printErr(QStringLiteral("vortaq-get: the session could not be saved\n"));
+            }
             exitCode = 1;
             app.exit(1);
         });
         std::signal(SIGINT, onSigint);
     }
 
-    engine.setUrlAddress(options.url);
-    if (!options.output.isEmpty())
-        engine.setLocalFilePath(options.output);
-    engine.StartDownload();
-    if (!engine.IsActive()) {
-        printErr(QStringLiteral("vortaq-get: the download did not start\n"));
-        return 2;
+    if (resuming) {
+        engine.ResumeDownload(options.sessionFile);
+        if (!engine.IsActive()) {
+            printErr(QStringLiteral("vortaq-get: the download could not be resumed\n"));
+            return 2;
+        }
+    } else {
+        engine.setUrlAddress(options.url);
+        if (!options.output.isEmpty())
+            engine.setLocalFilePath(options.output);
+        engine.StartDownload();
+        if (!engine.IsActive()) {
+            printErr(QStringLiteral("vortaq-get: the download did not start\n"));
+            return 2;
+        }
     }
     if (terminal)
         progressTimer.start();

@@ -2,6 +2,8 @@
 
 #include "engine/HttpRequest.h"
 #include "engine/ModFileTime.h"
+#include "engine/SessionFile.h"
+#include "engine/SplitPlan.h"
 #include "platform/DataFolders.h"
 #include "platform/DisplayText.h"
 
@@ -23,7 +25,27 @@ bool isUnset(const QString &text)
 
 QString megabytes(qint64 bytes)
 {
-    return DisplayText::fixed(double(bytes) / 1048576.0, 1) + QStringLiteral(" MB");
+    return SplitPlan::PlannedSizeText(bytes);
+}
+
+// Assembly copies in large blocks, so joining a big file costs about a plain copy.
+constexpr qint64 kCopyBlock = 1024 * 1024;
+
+// Error number of a session file whose ranges do not tile its file.
+constexpr qint32 kBadRanges = 380;
+
+// Error number of a session file that could not be written (a file access error).
+constexpr qint32 kSaveFailed = 75;
+
+// The total a 2xx reply states for the whole file; -1 when it states none.
+qint64 statedTotal(const HttpRequest::ReplyHeader &reply)
+{
+    if (reply.Range.Valid && reply.Range.Total > 0)
+        return reply.Range.Total;
+    if (reply.StatusCode == 200 && !reply.Range.Present && reply.ContentLength >= 0 &&
+        !reply.Chunked)
+        return reply.ContentLength; // a server that ignores ranges sends the whole file
+    return -1;
 }
 
 } // namespace
@@ -117,6 +139,8 @@ QString DownloadEngine::RemoteHostIP() const
 
 bool DownloadEngine::IsActive() const
 {
+    if (m_finalPending)
+        return true;
     for (int i = 0; i < m_session.SplitCount && i < WSK.size(); ++i) {
         if (SplitStillRunning(i))
             return true;
@@ -207,7 +231,7 @@ void DownloadEngine::PauseNow()
 
 void DownloadEngine::ResumeNow()
 {
-    if (m_busy || isUnset(m_session.Url))
+    if (m_busy || IsActive() || isUnset(m_session.Url))
         return;
     if (m_session.TotalSize > 0)
         m_resumed = true;
@@ -218,7 +242,141 @@ void DownloadEngine::ResumeNow()
     for (Link &link : m_links)
         link.GivenUp = false;
     ConnectSplit(0);
+    ContinueWithoutSplit0();
     m_timer.start();
+}
+
+void DownloadEngine::ResumeDownload(const QString &ConfFile)
+{
+    if (m_busy || IsActive()) {
+        m_prompt->notify(QStringLiteral("Not ideal currently.. Try latter.."), QString(),
+                         UserPrompt::Icon::Information);
+        return;
+    }
+    RedimBack();
+    ResetSession();
+
+    SessionInfo info;
+    info.Path.clear();
+    info.RemotePort = 0;
+    info.User.clear();
+    info.SplitCount = 0;
+    SplitTable splits = m_splits;
+    const int err = ModFileTime::ReadSessionFile(ConfFile, info, splits, m_prompt);
+    qint32 errNum = err;
+    if (err == 0 &&
+        (info.SplitCount < 1 || info.SplitCount > 6 || splits.size() != info.SplitCount))
+        errNum = ModFileTime::SessionIndexOutOfRange;
+    if (errNum == 0) {
+        ModFileTime::CheckMarkers(info.LocalFile, splits);
+        ModFileTime::ComputeProgress(info, splits);
+        // Ranges that overlap or leave gaps would put bytes where they do not belong.
+        if (info.TotalSize < 0 || !SplitPlan::RangesTileFile(splits, info.TotalSize))
+            errNum = kBadRanges;
+    }
+    if (errNum != 0) {
+        // A record read only in part is not continued: the engine stays idle.
+        Q_EMIT EncounteredError(
+            1, errNum, QStringLiteral("Error occured while loading config file: ") + ConfFile);
+        return;
+    }
+
+    ++m_sessionGen;
+    m_session = info;
+    m_session.Host.clear();
+    m_session.Path.clear();
+    m_splits = splits;
+    m_changeRestarts = 0;
+    if (m_session.TotalSize <= 0) {
+        // No size was ever known, so nothing on disk can be checked: start from byte 0.
+        m_session.TotalSize = 0;
+        m_session.SplitCount = 1;
+        m_splits = SplitTable{SplitRecord()};
+        m_splits[0].CurPos = 1;
+        m_session.DoneSize = 0;
+    }
+    setUrlAddress(m_session.Url);
+    setLocalFilePath(m_session.LocalFile);
+    CloseLink(0);
+    m_port0 = m_session.RemotePort;
+    m_view->ShowDoneText(m_session.DoneSize, m_session.TotalSize);
+    if (m_session.TotalSize > 0)
+        m_view->SetFileSizeLine(QStringLiteral("File Size: ") +
+                                QString::number(m_session.TotalSize) + QStringLiteral(" Bytes"));
+
+    m_resumed = m_session.TotalSize > 0;
+    m_planned = m_resumed;
+    m_sizeKnown = m_resumed;
+    AddSplitSlots();
+    for (int i = 0; i < m_session.SplitCount; ++i)
+        m_view->SetPlannedSize(i, megabytes(m_splits.at(i).EndMarker - m_splits.at(i).Offset));
+    RefreshSplitLines(true);
+    ConnectSplit(0);
+    ContinueWithoutSplit0();
+}
+
+void DownloadEngine::ContinueWithoutSplit0()
+{
+    if (!m_planned || !SplitComplete(0))
+        return;
+    if (m_session.Host.isEmpty() && !TakeUrlApart())
+        return;
+    ConnectOtherSplits();
+    if (IsActive())
+        return;
+    // Every range is on disk already: only the end is left. It runs from the event loop, as
+    // the host may have called in from one of the engine's own events.
+    m_finalPending = true;
+    const quint64 session = m_sessionGen;
+    QTimer::singleShot(0, this, [this, session] {
+        if (!m_finalPending || session != m_sessionGen)
+            return;
+        m_finalPending = false;
+        FinalCheck();
+    });
+}
+
+QString DownloadEngine::GetConfFileName()
+{
+    ModFileTime::MakeDirTree(ModFileTime::ConfFolder(m_dataDir));
+    return ModFileTime::ConfFileName(m_dataDir, m_session.Host, m_session.LocalFile);
+}
+
+// ---- context-menu commands ---------------------------------------------------------------
+
+void DownloadEngine::MenuPause()
+{
+    if (m_pauseCaption == QLatin1String("&Pause")) {
+        PauseNow();
+        m_pauseCaption = QStringLiteral("Resume");
+    } else {
+        ResumeNow();
+        m_pauseCaption = QStringLiteral("&Pause");
+    }
+}
+
+void DownloadEngine::MenuDisconnect()
+{
+    StopDownload();
+}
+
+void DownloadEngine::MenuClipboardConnect(const QString &clipboardText)
+{
+    DownloadByURL(clipboardText);
+}
+
+void DownloadEngine::MenuSaveConfiguration()
+{
+    const QString title = QStringLiteral("Vortaq..");
+    if (isUnset(m_session.Url)) {
+        m_prompt->notify(QStringLiteral("No Url specified.."), title,
+                         UserPrompt::Icon::Information);
+        return;
+    }
+    // A file that could not be written has been reported; it is never called saved.
+    if (SaveSession(false))
+        m_prompt->notify(QStringLiteral("Session Configuration saved.."), title,
+                         UserPrompt::Icon::Information);
 }
 
 void DownloadEngine::RedimBack()
@@ -276,6 +434,9 @@ void DownloadEngine::BeginSession()
     m_resumed = false;
     m_sizeKnown = false;
     m_planned = false;
+    m_changeRestarts = 0;
+    m_finalPending = false;
+    ++m_sessionGen;
     m_links[0].GivenUp = false;
 
     if (isUnset(m_session.LocalFile))
@@ -293,17 +454,8 @@ void DownloadEngine::ConnectSplit(int index)
     SplitRecord &split = m_splits[index];
     if (split.CurPos > split.EndMarker && split.EndMarker > 0)
         return;
-    if (index == 0) {
-        const QString url = m_session.Url.trimmed();
-        if (HttpRequest::HasControlChars(url)) {
-            ShowStatus(-1, QStringLiteral("Invalid URL: it holds control characters.."));
-            return;
-        }
-        const HttpRequest::UrlParts parts = HttpRequest::ParseUrl(url);
-        m_session.Host = parts.Host;
-        m_session.Path = parts.Path;
-        m_session.RemotePort = parts.Port;
-    }
+    if ((index == 0 || m_session.Host.isEmpty()) && !TakeUrlApart())
+        return;
     if (m_session.Host.isEmpty())
         return;
 
@@ -326,6 +478,8 @@ void DownloadEngine::ConnectSplit(int index)
     link.WasConnected = false;
     link.PeerClosed = false;
     const qint32 port = m_session.RemotePort == 0 ? 80 : m_session.RemotePort;
+    if (index == 0)
+        m_port0 = port;
     if (port < 1 || port > 65535) {
         // Refused before anything is sent; it counts as an attempt like any failed connect.
         // Reported from the event loop, as a socket error would be.
@@ -388,15 +542,20 @@ void DownloadEngine::EndSplit(int index)
         return;
     }
 
-    // Final check: has the whole download stopped?
+    FinalCheck();
+}
+
+void DownloadEngine::FinalCheck()
+{
+    // Has the whole download stopped?
     if (IsActive()) {
         m_busy = true;
     } else {
         m_timer.stop();
         m_busy = false;
-        if (AllSplitsDone()) {
-            if (m_session.SplitCount > 1)
-                AppendFinal();
+        // A file with holes (a short part, a failed copy) is not complete: it stays
+        // resumable, and the marker check on resume finds what is missing.
+        if (AllSplitsDone() && (m_session.SplitCount <= 1 || AppendFinal())) {
             TrimLocalFile();
             SaveSession(false);
             Q_EMIT DownloadComplete(-1);
@@ -433,6 +592,9 @@ void DownloadEngine::ResetSession()
 {
     for (int i = 0; i < WSK.size(); ++i)
         CloseLink(i);
+    ++m_sessionGen;
+    m_finalPending = false;
+    m_changeRestarts = 0;
     m_session.TotalSize = 0;
     m_session.DoneSize = 0;
     m_seconds = 0;
@@ -471,22 +633,35 @@ void DownloadEngine::CloseAll()
 {
     for (int i = 0; i < WSK.size(); ++i)
         CloseLink(i);
+    m_finalPending = false;
     m_busy = false;
 }
 
-// ---- seams for split planning, part files and session saving ---------------------------
+// ---- split planning, part files, assembly and the session file --------------------------
 
-void DownloadEngine::PlanSplits(qint64 total)
+void DownloadEngine::PlanSplits(qint64 total, bool wholeFileReply)
 {
-    // One split over the whole file.
-    m_session.SplitCount = 1;
+    // A server that answered the range with the whole file ignores ranges: more connections
+    // would only fetch the file again from its start.
+    const int most = wholeFileReply ? 1 : m_maxSplit;
+    const QList<SplitPlan::PlannedRange> plan = SplitPlan::PlanRanges(total, most, m_splitMinSize);
+    m_session.SplitCount = qint16(plan.size());
     AddSplitSlots();
-    SplitRecord &split = m_splits[0];
-    split.Offset = 0;
-    split.CurPos = 1;
-    split.EndMarker = total;
+    for (int i = 0; i < plan.size(); ++i) {
+        SplitRecord &split = m_splits[i];
+        split.Offset = plan.at(i).Offset;
+        split.CurPos = plan.at(i).CurPos;
+        split.EndMarker = plan.at(i).EndMarker;
+        m_view->SetPlannedSize(i, megabytes(plan.at(i).size()));
+    }
     m_planned = total > 0;
-    m_view->SetPlannedSize(0, megabytes(total));
+    // The parts of a fresh plan hold nothing yet. Whatever an older download left in files of
+    // the same names must go now, or a resume would take it for this file's bytes.
+    // A part that cannot be cut here is refused when its reply comes (HandleReplyHeader).
+    for (int i = 1; i < plan.size(); ++i) {
+        QString ignored;
+        TruncatePartFile(i, 0, &ignored);
+    }
 }
 
 void DownloadEngine::AddSplitSlots()
@@ -516,24 +691,183 @@ QString DownloadEngine::TempFilePath(const QString &url)
         RemoveMultiChar(m_dataDir + separator + QStringLiteral("tmpDownloads") + separator,
                         separator.at(0).unicode());
     MakeFolder(folder);
-    const qsizetype slash = url.lastIndexOf(u'/');
-    if (slash < 0 || slash == url.size() - 1) {
-        const QString host = HttpRequest::ParseUrl(url.trimmed()).Host;
-        return folder + u'_' + host + QStringLiteral("_tmp.unk");
+    return SplitPlan::TempFileName(folder, url);
+}
+
+bool DownloadEngine::AppendFinal()
+{
+    const QString assembling = QStringLiteral("Download complete..Assembling file..");
+    ShowStatus(-1, assembling);
+
+    QFile local(m_session.LocalFile);
+    if (!local.open(QIODevice::ReadWrite)) {
+        m_prompt->notify(local.errorString() + u'2', QString(), UserPrompt::Icon::None);
+        return false;
     }
-    return folder + url.mid(slash + 1);
+    bool whole = true;
+    QByteArray block;
+    for (int k = 2; k <= m_session.SplitCount && k - 1 < m_splits.size(); ++k) {
+        const SplitRecord &split = m_splits.at(k - 1);
+        const qint64 len = split.EndMarker - split.Offset;
+        const QString partPath = PartFilePath(k - 1);
+        if (ModFileTime::FileLength(partPath) < len) {
+            // The copy leaves that range as it is: the file is not complete.
+            m_prompt->notify(QStringLiteral("Caught.."), QString(), UserPrompt::Icon::None);
+            whole = false;
+            continue;
+        }
+        QFile part(partPath);
+        QString failure;
+        if (!part.open(QIODevice::ReadOnly)) {
+            failure = part.errorString();
+        } else if (!local.seek(split.Offset)) {
+            failure = local.errorString();
+        } else {
+            for (qint64 done = 0; done < len && failure.isEmpty();) {
+                const qint64 want = qMin(kCopyBlock, len - done);
+                block.resize(want);
+                if (part.read(block.data(), want) != want)
+                    failure = part.errorString();
+                else if (local.write(block.constData(), want) != want)
+                    failure = local.errorString();
+                done += want;
+            }
+        }
+        if (!failure.isEmpty()) {
+            m_prompt->notify(failure + QString::number(k), QString(), UserPrompt::Icon::None);
+            return false;
+        }
+    }
+    if (!local.flush()) {
+        m_prompt->notify(local.errorString() + QString::number(m_session.SplitCount), QString(),
+                         UserPrompt::Icon::None);
+        return false;
+    }
+    local.close();
+    if (!whole)
+        return false;
+
+    const int lastModified = GetHTTP_VarIndex(QStringLiteral("Last-Modified"), 1);
+    if (lastModified >= 0)
+        ModFileTime::SetFileTimeFromHttpDate(m_session.LocalFile, m_header.at(lastModified).Value);
+    m_prompt->notify(QStringLiteral("Download completed.. Check it ??"), QString(),
+                     UserPrompt::Icon::Information);
+    ShowStatus(-1, assembling + QStringLiteral(": Done"));
+    return true;
 }
 
-void DownloadEngine::AppendFinal()
+bool DownloadEngine::SaveSession(bool bContext)
 {
-    // A single split stores its bytes in the local file at their final positions: there is
-    // nothing to join.
+    const QString name = GetConfFileName();
+    SessionInfo info = m_session;
+    info.RemotePort = m_port0;
+    QString error;
+    if (!ModFileTime::MakeDirTree(ModFileTime::ConfFolder(m_dataDir)) ||
+        !ModFileTime::WriteSessionFile(name, info, m_splits, m_connectTimeout,
+                                       DisplayText::generalDateTimeNow(), &error)) {
+        const QString text = QStringLiteral("Cannot save session file ") + name +
+                             QStringLiteral(": ") +
+                             (error.isEmpty() ? QStringLiteral("cannot create its folder") : error);
+        ShowStatus(-1, text);
+        Q_EMIT EncounteredError(-1, kSaveFailed, text);
+        return false;
+    }
+    Q_EMIT PartialInfoSaved(name, bContext);
+    return true;
 }
 
-void DownloadEngine::SaveSession(bool bContext)
+bool DownloadEngine::TruncatePartFile(int index, qint64 length, QString *error)
 {
-    // Session files are not written yet, so PartialInfoSaved has nothing to announce.
-    Q_UNUSED(bContext);
+    const QString path = PartFilePath(index);
+    QFile *open = index < m_splits.size() ? m_splits[index].FileNo : nullptr;
+    if (open) {
+        if (open->size() <= length || open->resize(length))
+            return true;
+        *error = QStringLiteral("Cannot cut part file ") + path + QStringLiteral(": ") +
+                 open->errorString();
+        return false;
+    }
+    QFile file(path);
+    if (!file.exists() || file.size() <= length || file.resize(length))
+        return true;
+    *error =
+        QStringLiteral("Cannot cut part file ") + path + QStringLiteral(": ") + file.errorString();
+    return false;
+}
+
+void DownloadEngine::FileChangedOnServer(int index, qint64 newTotal)
+{
+    const quint64 session = m_sessionGen;
+    for (int i = 0; i < WSK.size(); ++i)
+        CloseLink(i);
+    if (m_changeRestarts >= 1) {
+        // Twice in one session: the file keeps changing, so trying again cannot help.
+        const QString text = QStringLiteral("File changed on the server again (now ") +
+                             QString::number(newTotal) +
+                             QStringLiteral(" bytes): download stopped..");
+        for (Link &link : m_links)
+            link.GivenUp = true;
+        ShowStatus(-1, text);
+        Q_EMIT EncounteredError(qint16(index + 1), 0, text);
+        if (session != m_sessionGen)
+            return; // the host has stopped or replaced the download meanwhile
+        FinalCheck();
+        return;
+    }
+    ++m_changeRestarts;
+    // Start over from byte 0: the bytes of the old version must never be joined with those of
+    // the new one, so every part goes.
+    const int oldCount = m_session.SplitCount;
+    RedimBack();
+    QStringList failures;
+    for (int i = 0; i < oldCount; ++i) {
+        QFile file(PartFilePath(i));
+        if (file.exists() && !file.resize(0))
+            failures << file.fileName() + QStringLiteral(": ") + file.errorString();
+    }
+    m_splits = SplitTable{SplitRecord()};
+    m_splits[0].CurPos = 1;
+    m_header = HeaderTable{HeaderField()};
+    m_session.TotalSize = 0;
+    m_session.DoneSize = 0;
+    m_sizeKnown = false;
+    m_planned = false;
+    m_resumed = false;
+    m_links[0].GivenUp = false;
+    ShowStatus(-1, QStringLiteral("File changed on the server: starting over from byte 0.."));
+    if (!failures.isEmpty()) {
+        const QString text = QStringLiteral("Cannot cut part file ") + failures.join(u' ');
+        for (Link &link : m_links)
+            link.GivenUp = true;
+        ShowStatus(-1, text);
+        Q_EMIT EncounteredError(-1, 0, text);
+        if (session == m_sessionGen)
+            FinalCheck();
+        return;
+    }
+    // Reconnecting from inside a socket's own signal is not safe: from the event loop.
+    m_links[0].RetryPending = true;
+    const quint64 generation = m_links[0].Generation;
+    QTimer::singleShot(0, this, [this, generation] {
+        if (m_links.isEmpty() || m_links[0].Generation != generation)
+            return;
+        m_links[0].RetryPending = false;
+        ConnectSplit(0);
+    });
+}
+
+bool DownloadEngine::TakeUrlApart()
+{
+    const QString url = m_session.Url.trimmed();
+    if (HttpRequest::HasControlChars(url)) {
+        ShowStatus(-1, QStringLiteral("Invalid URL: it holds control characters.."));
+        return false;
+    }
+    const HttpRequest::UrlParts parts = HttpRequest::ParseUrl(url);
+    m_session.Host = parts.Host;
+    m_session.Path = parts.Path;
+    m_session.RemotePort = parts.Port;
+    return true;
 }
 
 // ---- connection handlers -------------------------------------------------------------
@@ -635,18 +969,30 @@ bool DownloadEngine::HandleReplyHeader(int index, const QByteArray &header)
     m_splits[index].StatusText = reply.StatusText;
     ShowStatus(index, reply.StatusText);
     const bool success = reply.StatusCode >= 200 && reply.StatusCode <= 299;
+    const qint64 stated = success ? statedTotal(reply) : -1;
+
+    // Once the size is known, a reply for another size comes from another file: none of its
+    // bytes may join those of the version already stored.
+    if (m_planned && stated >= 0 && stated != m_session.TotalSize) {
+        FileChangedOnServer(index, stated);
+        return false;
+    }
 
     if (index == 0) {
-        qint64 total = 0;
-        if (reply.Range.Valid && reply.Range.Total > 0) {
-            total = reply.Range.Total;
-        } else if (reply.StatusCode == 200 && !reply.Range.Present && reply.ContentLength >= 0 &&
-                   !reply.Chunked) {
-            // A server that ignores ranges sends the whole file: its length is the size.
-            total = reply.ContentLength;
-            m_sizeKnown = true;
+        // Planned once per session: a retry of split 0, or a resumed session, keeps the plan,
+        // its size and its positions, whatever that reply says or leaves out.
+        if (!m_planned) {
+            qint64 total = 0;
+            if (reply.Range.Valid && reply.Range.Total > 0) {
+                total = reply.Range.Total;
+            } else if (stated >= 0) {
+                // A server that ignores ranges sends the whole file: its length is the size.
+                total = stated;
+                m_sizeKnown = true;
+            }
+            m_session.TotalSize = total;
         }
-        m_session.TotalSize = total;
+        const qint64 total = m_session.TotalSize;
         m_session.Resume = quint8(1 + GetHTTP_VarIndex(QStringLiteral("Accept-Ranges"), 1));
         m_view->SetFileSizeLine(QStringLiteral("File Size: ") + QString::number(total) +
                                 QStringLiteral(" Bytes"));
@@ -655,9 +1001,8 @@ bool DownloadEngine::HandleReplyHeader(int index, const QByteArray &header)
             if (index >= m_links.size() || m_links[index].Generation != generation)
                 return false;
         }
-        // Planned once per session: a retry of split 0 keeps the plan and its positions.
         if ((!m_resumed || total == 0) && !m_planned)
-            PlanSplits(total);
+            PlanSplits(total, success && !reply.Range.Present);
         generation = m_links[index].Generation;
         ConnectOtherSplits();
         if (index >= m_links.size() || m_links[index].Generation != generation)
@@ -694,6 +1039,12 @@ bool DownloadEngine::HandleReplyHeader(int index, const QByteArray &header)
         return GiveUp(index, QStringLiteral("Invalid reply: it starts past the requested byte"),
                       reply.StatusCode);
     }
+    // The part holds exactly what the split has stored: a longer tail is left over from
+    // something else and would be taken for this file's bytes by a later resume.
+    const SplitRecord &split = m_splits.at(index);
+    QString error;
+    if (!TruncatePartFile(index, qMax<qint64>(split.CurPos - split.Offset - 1, 0), &error))
+        return GiveUp(index, error, 0);
     link.BodyPos = bodyPos;
     link.BodyLeft =
         reply.Range.Present ? reply.Range.Last - reply.Range.First + 1 : reply.ContentLength;
@@ -717,6 +1068,12 @@ void DownloadEngine::StoreBody(int index, QByteArray data)
         drop = qMin<qint64>(data.size(), split.CurPos - link.BodyPos);
     link.BodyPos += data.size();
     split.Buffer = data.mid(drop);
+    // Bytes past the range belong to the next split, which fetches them itself.
+    if (m_planned && split.EndMarker > 0) {
+        const qint64 room = qMax<qint64>(split.EndMarker - split.CurPos + 1, 0);
+        if (split.Buffer.size() > room)
+            split.Buffer.truncate(room);
+    }
 
     const qint64 want = split.Buffer.size();
     if (want > 0) {

@@ -77,6 +77,23 @@ public:
     void PauseNow();
     void ResumeNow();
     void RedimBack();
+    // Loads a session file and continues it where its part files end.
+    void ResumeDownload(const QString &ConfFile);
+    // The path of this download's session file; its folder is created when missing.
+    QString GetConfFileName();
+    // Copies the part files of splits 1.. into the local file and stamps it with the reply's
+    // Last-Modified time. False when a part was short ("Caught..") or a copy failed: the
+    // file then has holes and is not complete.
+    bool AppendFinal();
+
+    // The panel's context-menu commands. The clipboard text comes from the host: the engine
+    // has no GUI.
+    QString PauseCaption() const { return m_pauseCaption; }
+    void MenuPause();
+    void MenuDisconnect();
+    void MenuReconnect() {} // no action
+    void MenuClipboardConnect(const QString &clipboardText);
+    void MenuSaveConfiguration();
 
     QString getRequest(const QString &AbsUrl, const QString &CONTENT, qint64 startByte,
                        qint64 EndByte) const;
@@ -135,13 +152,23 @@ private:
     void RefreshSplitLines(bool full);
     void CloseAll();
 
-    // Seams that later grow into split planning, part files, assembly and session saving.
-    void PlanSplits(qint64 total);
+    // Split planning, part files and session saving.
+    void PlanSplits(qint64 total, bool wholeFileReply);
     void AddSplitSlots();
     void ConnectOtherSplits();
     QString TempFilePath(const QString &url);
-    void AppendFinal();
-    void SaveSession(bool bContext);
+    // Writes the session file, then raises PartialInfoSaved; false (and no event) when the
+    // file could not be written, which is reported as a status and EncounteredError(-1).
+    bool SaveSession(bool bContext);
+    // The end of the download once no connection is left: assemble, save, report.
+    void FinalCheck();
+    // With split 0 already complete nothing else would connect the other splits.
+    void ContinueWithoutSplit0();
+    // Host, Path and RemotePort from the URL; false when the URL must not be sent.
+    bool TakeUrlApart();
+    // A reply told another total than the known one: the file is another file now.
+    void FileChangedOnServer(int index, qint64 newTotal);
+    bool TruncatePartFile(int index, qint64 length, QString *error);
 
     void OnConnected(int index);
     void OnDataArrival(int index);
@@ -188,6 +215,11 @@ private:
     bool m_resumed = false;
     bool m_sizeKnown = false; // a reply told the size, even when it is 0
     bool m_planned = false;   // this session's split plan exists
+    qint32 m_port0 = 0;       // the port connection 0 was last set to use; 0: never set up
+    int m_changeRestarts = 0; // starts over because the file changed, in this session
+    bool m_finalPending = false;
+    quint64 m_sessionGen = 0; // bumped whenever the session is reset or replaced
+    QString m_pauseCaption = QStringLiteral("&Pause");
     qint64 m_seconds = 0;
     QString m_status;
     bool m_frame2Visible = false;

@@ -116,7 +116,6 @@ void TstVortaqGet::verbose()
     server.setGeneratedContent(1000);
     QVERIFY(run({"-v", "-s", "4", "-A", "", "-o", "v.bin", server.url()}));
     QCOMPARE(m_exit, 0);
-    QVERIFY(m_err.contains("-s 4 runs with 1 split"));
     QVERIFY(m_err.contains("status[-1]: Starting session..\n"));
     QVERIFY(m_err.contains("status[0]: Connection established..\n"));
     QVERIFY(m_err.contains("event: ReplyCame(1): HTTP/1.1 206 Partial Content"));

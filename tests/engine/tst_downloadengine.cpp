@@ -240,7 +240,7 @@ void TstDownloadEngine::threeChunks()
 
     QCOMPARE(readFile(localFile()), server.content());
     QCOMPARE(h.milestones(), (QStringList{"RequestSent(1)", "ReplyCame(1)", "DownloadComplete(1)",
-                                          "DownloadComplete(-1)"}));
+                                          "PartialInfoSaved(0)", "DownloadComplete(-1)"}));
     // Every arrival was counted as a packet; the header and body bytes all arrived.
     const QStringList transfer = h.view.statusesOf(-1).filter(QStringLiteral("Transfering"));
     QCOMPARE(transfer.size(), h.arrivals.size());
@@ -344,7 +344,7 @@ void TstDownloadEngine::retryResumesAfterDrop()
     QCOMPARE(h.view.statusesOf(0).count(first), 2);
     QCOMPARE(h.milestones(),
              (QStringList{"RequestSent(1)", "ReplyCame(1)", "RequestSent(1)", "ReplyCame(1)",
-                          "DownloadComplete(1)", "DownloadComplete(-1)"}));
+                          "DownloadComplete(1)", "PartialInfoSaved(0)", "DownloadComplete(-1)"}));
 }
 
 void TstDownloadEngine::retryFromServerIgnoringRanges()
@@ -392,7 +392,7 @@ void TstDownloadEngine::errorReplyNotStored()
     QCOMPARE(server.requestCount(), 1); // the same answer would come again: no retry
     QCOMPARE(h.milestones(),
              (QStringList{"RequestSent(1)", "ReplyCame(1)", "EncounteredError(1,404, Not Found)",
-                          "DownloadInComplete"}));
+                          "PartialInfoSaved(1)", "DownloadInComplete"}));
     QVERIFY(h.view.statusesOf(0).contains(" Not Found"));
     QVERIFY(!h.view.statusesOf(0).contains("Download Complete."));
 }
@@ -481,6 +481,7 @@ void TstDownloadEngine::sizeBeyond32Bits()
     server.setDefaultBehaviour(b);
     EngineHarness h;
     h.prompt.fallbackAnswer = true;
+    h.engine->setMaxSplit(1); // the one range covers the whole size
     h.engine->setUrlAddress(server.url());
     h.engine->setLocalFilePath(localFile());
     h.engine->StartDownload();
@@ -581,7 +582,8 @@ void TstDownloadEngine::unreachable()
     QStringList split0 = h.view.statusesOf(0);
     split0.removeAll(QStringLiteral("Not Connected..")); // the idle text from construction
     QCOMPARE(split0, expected);
-    QCOMPARE(h.milestones(), (QStringList{"Timeout(1)", "DownloadInComplete"}));
+    QCOMPARE(h.milestones(),
+             (QStringList{"Timeout(1)", "PartialInfoSaved(1)", "DownloadInComplete"}));
     QVERIFY(!h.engine->Busy());
     QCOMPARE(h.engine->status(), QStringLiteral("Completely stopped.."));
     // Each failed attempt was reported with its split index.
@@ -604,8 +606,8 @@ void TstDownloadEngine::acceptThenCloseIsBounded()
     h.engine->StartDownload();
     QVERIFY(h.waitForEnd());
     QCOMPARE(server.requestCount(), 2);
-    QCOMPARE(h.milestones(),
-             (QStringList{"RequestSent(1)", "RequestSent(1)", "Timeout(1)", "DownloadInComplete"}));
+    QCOMPARE(h.milestones(), (QStringList{"RequestSent(1)", "RequestSent(1)", "Timeout(1)",
+                                          "PartialInfoSaved(1)", "DownloadInComplete"}));
 }
 
 void TstDownloadEngine::urlDecidesPort()
@@ -672,6 +674,7 @@ void TstDownloadEngine::writeFailsMidway()
     server.setDefaultBehaviour(b);
     EngineHarness h(
         [](EngineView *v, UserPrompt *p) { return new FailingDiskEngine(v, p, 10000); });
+    h.engine->setMaxSplit(1); // one connection, so the file holds the failed split alone
     h.engine->setUrlAddress(server.url());
     h.engine->setLocalFilePath(localFile());
     h.engine->StartDownload();

@@ -51,6 +51,7 @@ void TstNginxPeer::engineFetch()
     QFETCH(bool, ranges);
     const QString out = m_dir.filePath(ranges ? "engine-ranges.bin" : "engine-noranges.bin");
     EngineHarness h;
+    h.engine->setMaxSplit(1); // one connection here; tests/segmented covers more
     h.engine->setUrlAddress(ranges ? m_nginx.fileUrl() : m_nginx.noRangesUrl());
     h.engine->setLocalFilePath(out);
     h.engine->StartDownload();
