@@ -28,9 +28,9 @@ QList<PlannedRange> PlanRanges(qint64 total, int maxSplit, qint64 minKb)
     return ranges;
 }
 
-QString PlannedSizeText(qint64 bytes)
+QString PlannedSizeText(qint64 bytes, const QLocale &locale)
 {
-    return DisplayText::fixed(double(bytes) / 1048576.0, 1) + QStringLiteral(" MB");
+    return DisplayText::fixed(double(bytes) / 1048576.0, 1, locale) + QStringLiteral(" MB");
 }
 
 QString TempFileName(const QString &folder, const QString &url)

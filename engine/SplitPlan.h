@@ -3,6 +3,7 @@
 #include "engine/SessionTypes.h"
 
 #include <QList>
+#include <QLocale>
 #include <QString>
 #include <QtGlobal>
 
@@ -24,8 +25,9 @@ struct PlannedRange
 // at byte total - 1. A total of 0 gives one empty range.
 QList<PlannedRange> PlanRanges(qint64 total, int maxSplit, qint64 minKb);
 
-// The size tag of a meter row: megabytes with one decimal and " MB".
-QString PlannedSizeText(qint64 bytes);
+// The size tag of a meter row: megabytes with one decimal (the user's decimal separator)
+// and " MB".
+QString PlannedSizeText(qint64 bytes, const QLocale &locale = QLocale::system());
 
 // The local file for a URL when the host names none: folder + the text after the URL's last
 // "/" (query included); folder + "_" + host + "_tmp.unk" when there is no such text, or when

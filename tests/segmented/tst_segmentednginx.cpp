@@ -1,0 +1,152 @@
+#include "engine/EngineHarness.h"
+#include "NginxFixture.h"
+
+#include "engine/FileList.h"
+#include "engine/ModFileTime.h"
+#include "engine/SplitPlan.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+// Segmented downloads from a real HTTP server: the engine over one to six connections, and
+// vortaq-get interrupted with Ctrl-C and resumed from its session file.
+class TstSegmentedNginx : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void engineSplits_data();
+    void engineSplits();
+    void cliInterruptedAndResumed();
+
+private:
+    QStringList listed(const QString &dataDir) const;
+    NginxFixture m_nginx;
+    QTemporaryDir m_dir;
+};
+
+void TstSegmentedNginx::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    NginxFixture::Options options;
+    options.slowRate = "256k"; // per connection: a 3 MiB file over four lasts a few seconds
+    QString error;
+    QVERIFY2(m_nginx.start(options, &error), qPrintable(error)); // never skips
+}
+
+void TstSegmentedNginx::cleanupTestCase()
+{
+    m_nginx.stop();
+}
+
+QStringList TstSegmentedNginx::listed(const QString &dataDir) const
+{
+    QStringList names;
+    ModFileTime::ReadFileList(dataDir + QStringLiteral("/DownloadConf/Global.gcf"), names, nullptr);
+    return names;
+}
+
+void TstSegmentedNginx::engineSplits_data()
+{
+    QTest::addColumn<int>("splits");
+    for (int n = 1; n <= 6; ++n)
+        QTest::addRow("%d", n) << n;
+}
+
+void TstSegmentedNginx::engineSplits()
+{
+    QFETCH(int, splits);
+    const QString out = m_dir.filePath(QStringLiteral("engine-%1.bin").arg(splits));
+    EngineHarness h;
+    h.engine->setDataDir(m_dir.filePath("data"));
+    h.engine->setMaxSplit(splits);
+    h.engine->setUrlAddress(m_nginx.fileUrl());
+    h.engine->setLocalFilePath(out);
+    h.engine->StartDownload();
+    QVERIFY(h.waitForEnd(60000));
+    QVERIFY2(h.events.contains("DownloadComplete(-1)"), qPrintable(h.milestones().join('|')));
+
+    const QByteArray content = m_nginx.fileContent();
+    QVERIFY(readFile(out) == content);
+    QCOMPARE(h.sentRequests.size(), splits);
+    // The parts stay on disk, each holding its own range.
+    const QList<SplitPlan::PlannedRange> plan = SplitPlan::PlanRanges(content.size(), splits, 10);
+    QCOMPARE(plan.size(), splits);
+    for (int i = 1; i < splits; ++i) {
+        const QString part = out + QStringLiteral("_PART_") + QString::number(i + 1);
+        QVERIFY(readFile(part) == content.mid(plan.at(i).Offset, plan.at(i).size()));
+    }
+    QVERIFY(!QFileInfo::exists(out + QStringLiteral("_PART_") + QString::number(splits + 1)));
+
+    if (splits > 1) {
+        // Joined files carry the server's Last-Modified time.
+        static const QRegularExpression re(QStringLiteral("Last-Modified: ([^\\r\\n]+)"));
+        const QRegularExpressionMatch m = re.match(h.replyHeaders.last());
+        QVERIFY(m.hasMatch());
+        QDateTime stamp;
+        QVERIFY(ModFileTime::ParseHttpDate(m.captured(1), stamp));
+        QCOMPARE(QFileInfo(out).lastModified().toUTC(), stamp);
+        const QDateTime served = QFileInfo(m_nginx.filePath()).lastModified().toUTC();
+        QCOMPARE(stamp.toSecsSinceEpoch(), served.toSecsSinceEpoch());
+    }
+}
+
+void TstSegmentedNginx::cliInterruptedAndResumed()
+{
+    const QString binary = QDir(qEnvironmentVariable("VORTAQ_BIN_DIR")).filePath("vortaq-get");
+    QVERIFY2(QFileInfo(binary).isExecutable(), qPrintable(binary));
+    const QString dataDir = m_dir.filePath("cli-data");
+    const QString out = m_dir.filePath("cli.bin");
+    const QString conf = dataDir + QStringLiteral("/DownloadConf/HTTP_cli.bin.conf");
+
+    QProcess cli;
+    cli.start(binary, {"-s", "4", "-d", dataDir, "-o", out, m_nginx.slowUrl()});
+    QVERIFY(cli.waitForStarted(10000));
+    // Ctrl-C once every split has stored something.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const char *suffix : {"", "_PART_2", "_PART_3", "_PART_4"}) {
+                if (QFileInfo(out + QLatin1String(suffix)).size() <= 0)
+                    return false;
+            }
+            return true;
+        },
+        30000));
+    ::kill(pid_t(cli.processId()), SIGINT);
+    QVERIFY(cli.waitForFinished(30000));
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(cli.exitCode(), 1);
+    const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
+    QVERIFY2(err.contains("vortaq-get: session saved in " + conf + "\n"), qPrintable(err));
+    QVERIFY2(
+        err.contains("resume with: vortaq-get -d \"" + dataDir + "\" --resume \"" + conf + "\""),
+        qPrintable(err));
+    QVERIFY2(!err.contains("No such file"), qPrintable(err)); // the list's first entry is quiet
+    QCOMPARE(listed(dataDir), QStringList{conf});
+    QVERIFY(ModFileTime::FileLength(out) < m_nginx.fileContent().size());
+
+    // Resumed without -d: the session file's folder names its data folder.
+    QProcess again;
+    again.start(binary, {"-q", "--resume", conf});
+    QVERIFY(again.waitForFinished(60000));
+    const QString err2 = QString::fromLocal8Bit(again.readAllStandardError());
+    QVERIFY2(again.exitCode() == 0, qPrintable(err2));
+    QCOMPARE(again.readAllStandardOutput(), QByteArray());
+    QVERIFY(readFile(out) == m_nginx.fileContent());
+    QCOMPARE(listed(dataDir), QStringList());
+    QVERIFY(QFileInfo::exists(out + QStringLiteral("_PART_4")));
+    QCOMPARE(QFileInfo(out).lastModified().toSecsSinceEpoch(),
+             QFileInfo(m_nginx.filePath()).lastModified().toSecsSinceEpoch());
+}
+
+QTEST_GUILESS_MAIN(TstSegmentedNginx)
+#include "tst_segmentednginx.moc"

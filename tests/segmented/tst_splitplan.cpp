@@ -1,0 +1,205 @@
+#include "engine/SplitPlan.h"
+
+#include <QLocale>
+#include <QTest>
+
+using SplitPlan::PlannedRange;
+
+namespace {
+
+// "offset-endmarker" per range, joined by blanks; CurPos is always offset + 1.
+QString rangesText(const QList<PlannedRange> &ranges)
+{
+    QStringList out;
+    for (const PlannedRange &r : ranges) {
+        QString text = QStringLiteral("%1-%2").arg(r.Offset).arg(r.EndMarker);
+        if (r.CurPos != r.Offset + 1)
+            text += QStringLiteral("(CurPos %1)").arg(r.CurPos);
+        out << text;
+    }
+    return out.join(u' ');
+}
+
+SplitRecord split(qint64 offset, qint64 curPos, qint64 endMarker)
+{
+    SplitRecord s;
+    s.Offset = offset;
+    s.CurPos = curPos;
+    s.EndMarker = endMarker;
+    return s;
+}
+
+} // namespace
+
+class TstSplitPlan : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void planRanges_data();
+    void planRanges();
+    void coversEveryByteOnce_data();
+    void coversEveryByteOnce();
+    void plannedSizeText_data();
+    void plannedSizeText();
+    void tempFileName_data();
+    void tempFileName();
+    void rangesTileFile_data();
+    void rangesTileFile();
+};
+
+void TstSplitPlan::planRanges_data()
+{
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("maxSplit");
+    QTest::addColumn<qint64>("minKb");
+    QTest::addColumn<QString>("ranges");
+
+    QTest::newRow("100000 over 4")
+        << qint64(100000) << 4 << qint64(10) << "0-25000 25000-50000 50000-75000 75000-100000";
+    QTest::newRow("30000: 7500 and 10000 are below 10240")
+        << qint64(30000) << 4 << qint64(10) << "0-15000 15000-30000";
+    QTest::newRow("61443 over 6: split 0 takes the remainder 3")
+        << qint64(61443) << 6 << qint64(10)
+        << "0-10243 10243-20483 20483-30723 30723-40963 40963-51203 51203-61443";
+    QTest::newRow("5000 with any settings") << qint64(5000) << 6 << qint64(10) << "0-5000";
+    QTest::newRow("MaxSplit 1") << qint64(100000000) << 1 << qint64(10) << "0-100000000";
+    QTest::newRow("unknown size") << qint64(0) << 4 << qint64(10) << "0-0";
+    QTest::newRow("exactly the minimum")
+        << qint64(4 * 10240) << 4 << qint64(10) << "0-10240 10240-20480 20480-30720 30720-40960";
+    QTest::newRow("one byte short of the minimum")
+        << qint64(4 * 10240 - 1) << 4 << qint64(10) << "0-13653 13653-27306 27306-40959";
+    QTest::newRow("beyond 32 bits") << qint64(6000000001) << 3 << qint64(10)
+                                    << "0-2000000001 2000000001-4000000001 4000000001-6000000001";
+    QTest::newRow("larger minimum") << qint64(100000) << 6 << qint64(40) << "0-50000 50000-100000";
+}
+
+void TstSplitPlan::planRanges()
+{
+    QFETCH(qint64, total);
+    QFETCH(int, maxSplit);
+    QFETCH(qint64, minKb);
+    QFETCH(QString, ranges);
+    QCOMPARE(rangesText(SplitPlan::PlanRanges(total, maxSplit, minKb)), ranges);
+}
+
+void TstSplitPlan::coversEveryByteOnce_data()
+{
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<int>("maxSplit");
+    for (const qint64 total : {qint64(10240), qint64(65537), qint64(1000003), qint64(3158073)}) {
+        for (int k = 1; k <= 6; ++k)
+            QTest::addRow("%lld over %d", total, k) << total << k;
+    }
+}
+
+void TstSplitPlan::coversEveryByteOnce()
+{
+    QFETCH(qint64, total);
+    QFETCH(int, maxSplit);
+    const QList<PlannedRange> plan = SplitPlan::PlanRanges(total, maxSplit, 10);
+    QVERIFY(plan.size() >= 1 && plan.size() <= maxSplit);
+    qint64 next = 0;
+    for (const PlannedRange &r : plan) {
+        QCOMPARE(r.Offset, next);
+        QVERIFY(r.size() >= 10240 || plan.size() == 1);
+        next = r.EndMarker;
+    }
+    QCOMPARE(next, total);
+    // Every range after the first has the same size.
+    for (int i = 2; i < plan.size(); ++i)
+        QCOMPARE(plan.at(i).size(), plan.at(1).size());
+}
+
+void TstSplitPlan::plannedSizeText_data()
+{
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("25000 bytes") << qint64(25000) << "C"
+                                 << "0.0 MB";
+    QTest::newRow("16 MiB") << qint64(16777216) << "C"
+                            << "16.0 MB";
+    QTest::newRow("rounded up") << qint64(1656750) << "C"
+                                << "1.6 MB";
+    QTest::newRow("decimal comma") << qint64(1572864) << "de_DE"
+                                   << "1,5 MB";
+}
+
+void TstSplitPlan::plannedSizeText()
+{
+    QFETCH(qint64, bytes);
+    QFETCH(QString, locale);
+    QFETCH(QString, text);
+    QCOMPARE(SplitPlan::PlannedSizeText(bytes, QLocale(locale)), text);
+}
+
+void TstSplitPlan::tempFileName_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("file") << "http://server/dl/file.zip"
+                          << "file.zip";
+    QTest::newRow("query kept") << "http://server/dl/get.php?id=7"
+                                << "get.php?id=7";
+    QTest::newRow("folder URL") << "http://server/dl/"
+                                << "_server_tmp.unk";
+    QTest::newRow("no path: the scheme's slash") << "http://server"
+                                                 << "server";
+    QTest::newRow("no slash at all") << "server"
+                                     << "_server_tmp.unk";
+    QTest::newRow("dot") << "http://server/dl/."
+                         << "_server_tmp.unk";
+    QTest::newRow("dot dot") << "http://server/dl/.."
+                             << "_server_tmp.unk";
+    QTest::newRow("backslash") << "http://server/dl/a\\..\\b"
+                               << "_server_tmp.unk";
+    QTest::newRow("backslash in the query") << "http://server/get?f=..\\x"
+                                            << "_server_tmp.unk";
+    QTest::newRow("encoded slash is no separator") << "http://server/a%2Fb"
+                                                   << "a%2Fb";
+    QTest::newRow("host with port") << "http://server:8080/"
+                                    << "_server:8080_tmp.unk";
+    QTest::newRow("dots in a longer name") << "http://server/..."
+                                           << "...";
+}
+
+void TstSplitPlan::tempFileName()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, name);
+    QCOMPARE(SplitPlan::TempFileName(QStringLiteral("/data/tmpDownloads/"), url),
+             QStringLiteral("/data/tmpDownloads/") + name);
+}
+
+void TstSplitPlan::rangesTileFile_data()
+{
+    QTest::addColumn<SplitTable>("splits");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<bool>("tiles");
+    QTest::newRow("planned") << SplitTable{split(0, 1, 50), split(50, 60, 100)} << qint64(100)
+                             << true;
+    QTest::newRow("complete") << SplitTable{split(0, 51, 50), split(50, 101, 100)} << qint64(100)
+                              << true;
+    QTest::newRow("no plan yet") << SplitTable{split(0, 1, 0)} << qint64(0) << true;
+    QTest::newRow("gap") << SplitTable{split(0, 1, 50), split(51, 52, 100)} << qint64(100) << false;
+    QTest::newRow("overlap") << SplitTable{split(0, 1, 50), split(40, 41, 100)} << qint64(100)
+                             << false;
+    QTest::newRow("short of the total")
+        << SplitTable{split(0, 1, 50), split(50, 51, 90)} << qint64(100) << false;
+    QTest::newRow("split 0 not at 0") << SplitTable{split(10, 11, 100)} << qint64(100) << false;
+    QTest::newRow("position before the range")
+        << SplitTable{split(0, 1, 50), split(50, 50, 100)} << qint64(100) << false;
+    QTest::newRow("negative total") << SplitTable{split(0, 1, 0)} << qint64(-1) << false;
+}
+
+void TstSplitPlan::rangesTileFile()
+{
+    QFETCH(SplitTable, splits);
+    QFETCH(qint64, total);
+    QFETCH(bool, tiles);
+    QCOMPARE(SplitPlan::RangesTileFile(splits, total), tiles);
+}
+
+QTEST_GUILESS_MAIN(TstSplitPlan)
+#include "tst_splitplan.moc"
