@@ -62,6 +62,8 @@ public:
     {
         if (m_quiet && icon == Icon::Information)
             return;
+        if (m_terminal)
+            printErr(QStringLiteral("\r\x1b[K")); // off the progress line
         printErr(QStringLiteral("vortaq-get: ") + (title.isEmpty() ? QString() : title + u' ') +
                  text + u'\n');
     }
@@ -69,6 +71,7 @@ public:
 
 private:
     bool m_quiet;
+    bool m_terminal = ::isatty(STDERR_FILENO);
 };
 
 // Without -d, a session file in DATA_DIR/DownloadConf names its own data folder.

@@ -555,7 +555,8 @@ void DownloadEngine::FinalCheck()
         m_busy = false;
         // A file with holes (a short part, a failed copy) is not complete: it stays
         // resumable, and the marker check on resume finds what is missing.
-        if (AllSplitsDone() && (m_session.SplitCount <= 1 || AppendFinal())) {
+        const bool allDone = AllSplitsDone();
+        if (allDone && (m_session.SplitCount <= 1 || AppendFinal())) {
             TrimLocalFile();
             SaveSession(false);
             Q_EMIT DownloadComplete(-1);
@@ -563,6 +564,12 @@ void DownloadEngine::FinalCheck()
             RedimBack();
             ResetSession();
         } else {
+            if (allDone) {
+                // The parts disagree with the markers: the disk decides, so that resuming
+                // fetches what is missing.
+                ModFileTime::CheckMarkers(m_session.LocalFile, m_splits);
+                ModFileTime::ComputeProgress(m_session, m_splits);
+            }
             SaveSession(true);
             Q_EMIT DownloadInComplete();
         }

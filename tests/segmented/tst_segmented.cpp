@@ -99,6 +99,7 @@ private Q_SLOTS:
     void resumeRefusesBadSession_data();
     void resumeRefusesBadSession();
     void resumeWhileBusy();
+    void resumeFromTheSavedEvent();
 
     void fileChangedBetweenRuns();
     void fileChangedTwiceInOneSession();
@@ -665,6 +666,38 @@ void TstSegmented::resumeWhileBusy()
     QCOMPARE(h.engine->State(), 7);
 }
 
+void TstSegmented::resumeFromTheSavedEvent()
+{
+    // The main window resumes an interrupted download from inside its PartialInfoSaved
+    // handler, before the engine has raised DownloadInComplete.
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(kSize);
+    Behaviour missing;
+    missing.status = 404;
+    missing.useBody = true;
+    missing.body = "gone for now";
+    server.setBehaviourFor(2, missing);
+    EngineHarness h;
+    prepare(h);
+    int resumes = 0;
+    connect(h.engine.get(), &DownloadEngine::PartialInfoSaved, this,
+            [&](const QString &file, bool incomplete) {
+                if (incomplete && resumes++ == 0)
+                    h.engine->ResumeDownload(file);
+            });
+    h.engine->setUrlAddress(server.url());
+    h.engine->setLocalFilePath(out());
+    h.engine->StartDownload();
+    QVERIFY(QTest::qWaitFor([&] { return h.events.contains("DownloadComplete(-1)"); }, 20000));
+    QCOMPARE(resumes, 1);
+    QVERIFY(fileBytes(out()) == server.content());
+    const int first = h.events.indexOf("PartialInfoSaved(1)");
+    QCOMPARE(h.events.at(first + 1), QStringLiteral("SlideUP")); // the resume began at once
+    QVERIFY(h.events.indexOf("DownloadInComplete") > first);
+    QCOMPARE(server.requestCount(), 5); // four, then only the missing range
+}
+
 // ---- the file changes on the server ---------------------------------------------------------
 
 void TstSegmented::fileChangedBetweenRuns()
@@ -779,6 +812,13 @@ void TstSegmented::shortPartIsNotComplete()
     QCOMPARE(h.events.mid(h.events.size() - 2),
              (QStringList{"PartialInfoSaved(1)", "DownloadInComplete"}));
     QVERIFY(QFileInfo(out()).lastModified().toUTC().date().year() != 1994);
+    // The marker follows the part, in the engine and in the saved session.
+    QCOMPARE(h.engine->Splits().at(1).CurPos, qint64(25000 + 10000 + 1));
+    SessionInfo info;
+    SplitTable splits;
+    QVERIFY(readSession(saved, info, splits));
+    QCOMPARE(splits.at(1).CurPos, qint64(25000 + 10000 + 1));
+    QCOMPARE(splits.at(3).CurPos, qint64(100001));
 
     // Resuming finds the hole and fetches only what is missing.
     const int asked = server.requestCount();
