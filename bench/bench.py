@@ -392,6 +392,20 @@ def run_one(args, nginx, work, case, tool, splits, label, run_index):
     return wall, cpu, rss, count, problems, leftovers
 
 
+def warm_up(nginx, work, case):
+    """One unmeasured download of the case's file over the plain location, written to disk
+    and removed: the first measured run should not pay for a cold cache or file system."""
+    os.makedirs(work["out"], exist_ok=True)
+    out = os.path.join(work["out"], "warm-up.bin")
+    try:
+        subprocess.run(["curl", "-q", "-sS", "--fail", "-o", out,
+                        nginx.url("/" + case["file"])],
+                       env=clean_env(), stdin=subprocess.DEVNULL, timeout=300, check=False)
+    except subprocess.TimeoutExpired:
+        pass
+    shutil.rmtree(work["out"], ignore_errors=True)
+
+
 # ---- report ----------------------------------------------------------------------------
 
 
@@ -578,15 +592,20 @@ def main():
         results = []
         failed = False
         for case in cases:
+            warm_up(nginx, work, case)
+            rows = []
             for tool, splits, key, label in case["runs"]:
                 r = Result(case, tool, label)
                 r.key = key
                 r.splits = splits
-                for run_index in range(args.repeat):
-                    print(f"  {case['title']}: {label} (run {run_index + 1}) ...", end="",
+                rows.append(r)
+            # Round by round, so that a drift of the machine falls on every tool alike.
+            for run_index in range(args.repeat):
+                for r in rows:
+                    print(f"  {case['title']}: {r.label} (run {run_index + 1}) ...", end="",
                           flush=True)
                     wall, cpu, rss, count, problems, leftovers = run_one(
-                        args, nginx, work, case, tool, splits, key, run_index)
+                        args, nginx, work, case, r.tool, r.splits, r.key, run_index)
                     print(f" {wall:.2f} s, {count} GET(s)"
                           + (f", left behind: {' '.join(leftovers)}" if leftovers else "")
                           + ("" if not problems else "  FAILED: " + "; ".join(problems)))
@@ -599,7 +618,7 @@ def main():
                         r.cpus.append(cpu)
                         r.rsss.append(rss)
                     r.conns.append(count)
-                results.append(r)
+            results += rows
 
         print()
         print_table(results, args.rate_bytes)
