@@ -42,7 +42,7 @@ Behaviour slow()
 {
     Behaviour b;
     b.chunkSize = 2500;
-    b.pauseMs = 50;
+    b.pauseMs = 80;
     return b;
 }
 
