@@ -28,9 +28,6 @@ QString megabytes(qint64 bytes)
     return SplitPlan::PlannedSizeText(bytes);
 }
 
-// Assembly copies in large blocks, so joining a big file costs about a plain copy.
-constexpr qint64 kCopyBlock = 1024 * 1024;
-
 // Error number of a session file whose ranges do not tile its file.
 constexpr qint32 kBadRanges = 380;
 
@@ -712,7 +709,6 @@ bool DownloadEngine::AppendFinal()
         return false;
     }
     bool whole = true;
-    QByteArray block;
     for (int k = 2; k <= m_session.SplitCount && k - 1 < m_splits.size(); ++k) {
         const SplitRecord &split = m_splits.at(k - 1);
         const qint64 len = split.EndMarker - split.Offset;
@@ -725,21 +721,10 @@ bool DownloadEngine::AppendFinal()
         }
         QFile part(partPath);
         QString failure;
-        if (!part.open(QIODevice::ReadOnly)) {
+        if (!part.open(QIODevice::ReadOnly))
             failure = part.errorString();
-        } else if (!local.seek(split.Offset)) {
-            failure = local.errorString();
-        } else {
-            for (qint64 done = 0; done < len && failure.isEmpty();) {
-                const qint64 want = qMin(kCopyBlock, len - done);
-                block.resize(want);
-                if (part.read(block.data(), want) != want)
-                    failure = part.errorString();
-                else if (local.write(block.constData(), want) != want)
-                    failure = local.errorString();
-                done += want;
-            }
-        }
+        else
+            ModFileTime::CopyFileRange(part, local, split.Offset, len, &failure); // sets failure
         if (!failure.isEmpty()) {
             m_prompt->notify(failure + QString::number(k), QString(), UserPrompt::Icon::None);
             return false;

@@ -10,6 +10,12 @@
 #include <QSaveFile>
 #include <QTime>
 
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#endif
+
 namespace ModFileTime {
 
 namespace {
@@ -188,6 +194,70 @@ bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *
         return false;
     }
     return true;
+}
+
+namespace {
+
+constexpr qint64 kCopyBlock = 1024 * 1024;
+
+bool copyThroughMemory(QFile &from, QFile &to, qint64 toOffset, qint64 length, QString *error)
+{
+    if (!from.seek(0) || !to.seek(toOffset)) {
+        *error = from.error() != QFileDevice::NoError ? from.errorString() : to.errorString();
+        return false;
+    }
+    QByteArray block;
+    for (qint64 done = 0; done < length;) {
+        const qint64 want = qMin(kCopyBlock, length - done);
+        block.resize(want);
+        if (from.read(block.data(), want) != want) {
+            *error = from.error() != QFileDevice::NoError ? from.errorString()
+                                                          : QStringLiteral("Unexpected end of file");
+            return false;
+        }
+        if (to.write(block.constData(), want) != want) {
+            *error = to.errorString();
+            return false;
+        }
+        done += want;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CopyFileRange(QFile &from, QFile &to, qint64 toOffset, qint64 length, QString *error)
+{
+#ifdef Q_OS_LINUX
+    // QFile buffers writes; the descriptors must see everything written so far.
+    if (!to.flush()) {
+        *error = to.errorString();
+        return false;
+    }
+    loff_t in = 0;
+    loff_t out = toOffset;
+    while (in < length) {
+        const qint64 want = qMin<qint64>(length - in, qint64(1) << 30);
+        const ssize_t n = ::copy_file_range(from.handle(), &in, to.handle(), &out, size_t(want), 0);
+        if (n > 0)
+            continue; // copy_file_range moved `in` and `out` on
+        if (n == 0) {
+            *error = QStringLiteral("Unexpected end of file");
+            return false;
+        }
+        if (errno == EINTR)
+            continue;
+        // File systems or kernels without it: copy the ordinary way, from the start.
+        if (in == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                        errno == EOPNOTSUPP || errno == EBADF))
+            return copyThroughMemory(from, to, toOffset, length, error);
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    return true;
+#else
+    return copyThroughMemory(from, to, toOffset, length, error);
+#endif
 }
 
 } // namespace ModFileTime

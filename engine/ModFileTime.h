@@ -9,6 +9,8 @@ class QDateTime;
 
 // Small helpers shared by the engine and the manager: HTTP dates, file times, folder trees,
 // file lengths, and the atomic replacement of the text files another run reads back.
+class QFile;
+
 namespace ModFileTime {
 
 // "SUN".."SAT" by their first three letters in any case: 0..6; anything else 0.
@@ -37,6 +39,12 @@ qint64 FileLength(const QString &path);
 
 // "/" everywhere, and also the native separator where that differs.
 bool IsPathSeparator(QChar c);
+
+// Copies the first `length` bytes of `from` to `to` at offset `toOffset`. Both must be open
+// (from for reading, to for writing). On Linux the kernel copies the bytes itself, so joining
+// large part files costs about what a plain file copy costs. False with the system's error
+// text when a read or write fails or `from` ends early.
+bool CopyFileRange(QFile &from, QFile &to, qint64 toOffset, qint64 length, QString *error);
 
 // Replaces the file at path with bytes in one step: the bytes go to a temporary file beside
 // it, which is then renamed over it, so a failure leaves the old file whole and no

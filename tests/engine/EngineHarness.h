@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -50,6 +51,8 @@ public:
         : engine(make ? make(&view, &prompt) : new DownloadEngine(&view, &prompt))
     {
         DownloadEngine *e = engine.get();
+        // Session files and default downloads stay inside the test's own folder.
+        e->setDataDir(dataDir.path() + u'/');
         QObject::connect(e, &DownloadEngine::RequestSent, e, [this](qint16 i, const QString &r) {
             events << QStringLiteral("RequestSent(%1)").arg(i);
             sentRequests << r;
@@ -106,6 +109,7 @@ public:
 
     RecordingView view;
     RecordingPrompt prompt;
+    QTemporaryDir dataDir; // declared before the engine, so it outlives it
     std::unique_ptr<DownloadEngine> engine;
     QStringList events;
     QStringList sentRequests;

@@ -1,4 +1,5 @@
 #include "EngineHarness.h"
+#include "platform/DataFolders.h"
 #include "TestHttpServer.h"
 
 #include <QDir>
@@ -170,7 +171,8 @@ void TstDownloadEngine::freshEngine()
     QCOMPARE(e.AgentID, kAgent);
     QCOMPARE(e.GetDoneSize(), qint64(0));
     QCOMPARE(e.Session().User, QStringLiteral("anonymous"));
-    QVERIFY(e.DataDir().endsWith(QStringLiteral("Vortaq") + QDir::separator()));
+    const DownloadEngine plain;
+    QCOMPARE(plain.DataDir(), DataFolders::engineDefaultDataDir());
     QCOMPARE(e.status(), QStringLiteral("Completely stopped.."));
     QCOMPARE(h.view.urlLine, QStringLiteral("URL: ??"));
     QCOMPARE(h.view.sizeLine, QStringLiteral("File Size: ??"));

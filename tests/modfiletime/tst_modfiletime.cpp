@@ -53,6 +53,8 @@ private Q_SLOTS:
     void atomicWriteReplacesWithoutLeftovers();
     void atomicWriteKeepsOldFileWhenWriteFails();
     void atomicWriteReportsUnwritablePlace();
+    void copyFileRangeWritesAtItsOffset();
+    void copyFileRangeReportsShortSource();
 };
 
 void TstModFileTime::parseHttpDate_data()
@@ -299,6 +301,58 @@ void TstModFileTime::atomicWriteReportsUnwritablePlace()
     QVERIFY(!WriteFileAtomically(dir.path() + "/plain/target.txt", "x", &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(entries(dir.path()), QStringList({"plain"}));
+}
+
+namespace {
+
+QByteArray patterned(qint64 size, char seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = char(seed + (i * 7) % 251);
+    return bytes;
+}
+
+} // namespace
+
+void TstModFileTime::copyFileRangeWritesAtItsOffset()
+{
+    QTemporaryDir dir;
+    // More than one copy step of the buffered path and an odd tail.
+    const QByteArray part = patterned(3 * 1024 * 1024 + 1536, 'a');
+    const QByteArray head = patterned(1000, 'z');
+    QFile src(dir.filePath(QStringLiteral("p")));
+    QVERIFY(src.open(QIODevice::WriteOnly));
+    src.write(part + QByteArray("tail beyond the range"));
+    src.close();
+    QFile dst(dir.filePath(QStringLiteral("d")));
+    QVERIFY(dst.open(QIODevice::WriteOnly));
+    dst.write(head); // buffered bytes must land before the copied ones
+    QVERIFY(src.open(QIODevice::ReadOnly));
+    QString error;
+    QVERIFY2(ModFileTime::CopyFileRange(src, dst, head.size(), part.size(), &error),
+             qPrintable(error));
+    dst.close();
+    QVERIFY(dst.open(QIODevice::ReadOnly));
+    const QByteArray all = dst.readAll();
+    QCOMPARE(all.size(), head.size() + part.size());
+    QVERIFY(all.startsWith(head));
+    QVERIFY(all.mid(head.size()) == part);
+}
+
+void TstModFileTime::copyFileRangeReportsShortSource()
+{
+    QTemporaryDir dir;
+    QFile src(dir.filePath(QStringLiteral("p")));
+    QVERIFY(src.open(QIODevice::WriteOnly));
+    src.write(patterned(500, 'b'));
+    src.close();
+    QVERIFY(src.open(QIODevice::ReadOnly));
+    QFile dst(dir.filePath(QStringLiteral("d")));
+    QVERIFY(dst.open(QIODevice::WriteOnly));
+    QString error;
+    QVERIFY(!ModFileTime::CopyFileRange(src, dst, 0, 501, &error));
+    QVERIFY(!error.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstModFileTime)
