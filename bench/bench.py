@@ -409,8 +409,8 @@ def warm_up(nginx, work, case):
 # ---- report ----------------------------------------------------------------------------
 
 
-def fmt(value, spec, none="-"):
-    return none if value is None else format(value, spec)
+def fmt(value, pattern, none="-"):
+    return none if value is None else format(value, pattern)
 
 
 def print_table(results, rate):

@@ -89,6 +89,14 @@ public:
     }
 
     // Waits until the download ended, complete or not; a bound, not a speed check.
+    // Points the engine at a URL and a local file and starts the download.
+    void start(const QString &url, const QString &localFile)
+    {
+        engine->setUrlAddress(url);
+        engine->setLocalFilePath(localFile);
+        engine->StartDownload();
+    }
+
     bool waitForEnd(int ms = 30000)
     {
         return QTest::qWaitFor([this] { return ended; }, ms);

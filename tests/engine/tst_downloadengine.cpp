@@ -212,9 +212,7 @@ void TstDownloadEngine::requestOnTheWire()
     EngineHarness h;
     if (setAgent)
         h.engine->AgentID = agent;
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(localFile());
-    h.engine->StartDownload();
+    h.start(server.url(), localFile());
     QVERIFY(h.waitForEnd());
 
     const QString expected = expectedRequest(server.port(), QStringLiteral("0-"), agent);
@@ -234,9 +232,7 @@ void TstDownloadEngine::threeChunks()
     server.setDefaultBehaviour(b);
 
     EngineHarness h;
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(localFile());
-    h.engine->StartDownload();
+    h.start(server.url(), localFile());
     QVERIFY(h.view.statusesOf(-1).contains(QStringLiteral("Starting session..")));
     QVERIFY(h.waitForEnd());
 
@@ -278,9 +274,7 @@ void TstDownloadEngine::headerOverSeveralWrites()
     b.chunkSize = 1000;
     server.setDefaultBehaviour(b);
     EngineHarness h;
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(localFile());
-    h.engine->StartDownload();
+    h.start(server.url(), localFile());
     QVERIFY(h.waitForEnd());
     QCOMPARE(readFile(localFile()), server.content());
     QCOMPARE(h.replyHeaders.size(), 1);
@@ -311,9 +305,7 @@ void TstDownloadEngine::serverIgnoresRanges()
     b.pauseMs = 5;
     server.setDefaultBehaviour(b);
     EngineHarness h;
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(localFile());
-    h.engine->StartDownload();
+    h.start(server.url(), localFile());
     QVERIFY(h.waitForEnd());
 
     QCOMPARE(readFile(localFile()), server.content());
@@ -332,9 +324,7 @@ void TstDownloadEngine::retryResumesAfterDrop()
     drop.dropAfter = 1000;
     server.setBehaviourFor(1, drop);
     EngineHarness h;
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(localFile());
-    h.engine->StartDownload();
+    h.start(server.url(), localFile());
     QVERIFY(h.waitForEnd());
 
     QCOMPARE(readFile(localFile()), server.content());
@@ -363,9 +353,7 @@ void TstDownloadEngine::retryFromServerIgnoringRanges()
     server.setDefaultBehaviour(b);
     server.setBehaviourFor(1, drop);
     EngineHarness h;
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(localFile());
-    h.engine->StartDownload();
+    h.start(server.url(), localFile());
     QVERIFY(h.waitForEnd());
 
     QCOMPARE(server.requestCount(), 2);
@@ -385,9 +373,7 @@ void TstDownloadEngine::errorReplyNotStored()
     server.setDefaultBehaviour(b);
     QVERIFY(writeFile(localFile(), "earlier data"));
     EngineHarness h;
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(localFile());
-    h.engine->StartDownload();
+    h.start(server.url(), localFile());
     QVERIFY(h.waitForEnd());
 
     QCOMPARE(readFile(localFile()), QByteArray("earlier data"));
@@ -433,9 +419,7 @@ void TstDownloadEngine::refusedReplies()
     server.setDefaultBehaviour(b);
     QVERIFY(writeFile(localFile(), "kept"));
     EngineHarness h;
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(localFile());
-    h.engine->StartDownload();
+    h.start(server.url(), localFile());
     QVERIFY(h.waitForEnd());
 
     QCOMPARE(readFile(localFile()), QByteArray("kept"));
@@ -460,9 +444,7 @@ void TstDownloadEngine::headerTooLarge()
     b.chunkSize = 8192;
     server.setDefaultBehaviour(b);
     EngineHarness h;
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(localFile());
-    h.engine->StartDownload();
+    h.start(server.url(), localFile());
     QVERIFY(h.waitForEnd());
     QCOMPARE(server.requestCount(), 1);
     QVERIFY(h.events.contains("EncounteredError(1,0,Reply header too large (over 64 KB))"));
@@ -484,9 +466,7 @@ void TstDownloadEngine::sizeBeyond32Bits()
     EngineHarness h;
     h.prompt.fallbackAnswer = true;
     h.engine->setMaxSplit(1); // the one range covers the whole size
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(localFile());
-    h.engine->StartDownload();
+    h.start(server.url(), localFile());
     QVERIFY(QTest::qWaitFor([&] { return h.engine->GetDoneSize() == 4000; }, 20000));
     QCOMPARE(h.engine->GetTotalSize(), qint64(6000000000));
     QCOMPARE(h.engine->Splits().at(0).EndMarker, qint64(6000000000));
@@ -504,9 +484,7 @@ void TstDownloadEngine::olderLongerFileIsCut()
     server.setGeneratedContent(5000);
     QVERIFY(writeFile(localFile(), QByteArray(12000, 'Z')));
     EngineHarness h;
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(localFile());
-    h.engine->StartDownload();
+    h.start(server.url(), localFile());
     QVERIFY(h.waitForEnd());
     QVERIFY(h.events.contains("DownloadComplete(-1)"));
     QCOMPARE(readFile(localFile()), server.content());
@@ -531,9 +509,7 @@ void TstDownloadEngine::controlCharactersRefused()
     QVERIFY(server.listen());
     server.setGeneratedContent(100);
     EngineHarness h;
-    h.engine->setUrlAddress(server.url(QStringLiteral("/") + tail));
-    h.engine->setLocalFilePath(localFile());
-    h.engine->StartDownload();
+    h.start(server.url(QStringLiteral("/") + tail), localFile());
     QTest::qWait(100);
     QCOMPARE(server.connectionCount(), 0);
     QVERIFY(h.sentRequests.isEmpty());
@@ -572,9 +548,7 @@ void TstDownloadEngine::unreachable()
     QFETCH(QString, url);
     QFETCH(QString, host);
     EngineHarness h;
-    h.engine->setUrlAddress(url);
-    h.engine->setLocalFilePath(localFile());
-    h.engine->StartDownload();
+    h.start(url, localFile());
     QVERIFY(h.waitForEnd());
 
     QStringList expected;
@@ -603,9 +577,7 @@ void TstDownloadEngine::acceptThenCloseIsBounded()
     server.setDefaultBehaviour(b);
     EngineHarness h;
     h.engine->setMaxConTry(3);
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(localFile());
-    h.engine->StartDownload();
+    h.start(server.url(), localFile());
     QVERIFY(h.waitForEnd());
     QCOMPARE(server.requestCount(), 2);
     QCOMPARE(h.milestones(), (QStringList{"RequestSent(1)", "RequestSent(1)", "Timeout(1)",
@@ -619,9 +591,7 @@ void TstDownloadEngine::urlDecidesPort()
     server.setGeneratedContent(100);
     EngineHarness h;
     h.engine->setRemotePort(TestHttpServer::closedPort());
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(localFile());
-    h.engine->StartDownload();
+    h.start(server.url(), localFile());
     QVERIFY(h.waitForEnd());
     QCOMPARE(h.engine->RemotePort(), qint32(server.port()));
     QCOMPARE(readFile(localFile()), server.content());
@@ -651,9 +621,7 @@ void TstDownloadEngine::localFileCannotOpen()
     QVERIFY(writeFile(localFile("plain"), "x"));
     const QString target = localFile("plain") + QStringLiteral("/out.bin"); // parent is a file
     EngineHarness h;
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(target);
-    h.engine->StartDownload();
+    h.start(server.url(), target);
     QVERIFY(h.waitForEnd());
 
     QCOMPARE(server.connectionCount(), 1); // tried once, not again into the same failure
@@ -677,9 +645,7 @@ void TstDownloadEngine::writeFailsMidway()
     EngineHarness h(
         [](EngineView *v, UserPrompt *p) { return new FailingDiskEngine(v, p, 10000); });
     h.engine->setMaxSplit(1); // one connection, so the file holds the failed split alone
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(localFile());
-    h.engine->StartDownload();
+    h.start(server.url(), localFile());
     QVERIFY(h.waitForEnd());
 
     QCOMPARE(server.requestCount(), 1);
@@ -703,9 +669,7 @@ void TstDownloadEngine::dropWhileBusyAnsweredNo()
     stall.stall = true;
     server.setDefaultBehaviour(stall);
     EngineHarness h;
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(localFile());
-    h.engine->StartDownload();
+    h.start(server.url(), localFile());
     QVERIFY(QTest::qWaitFor([&] { return h.engine->Busy(); }, 10000));
 
     h.prompt.answers = {false};
@@ -735,9 +699,7 @@ void TstDownloadEngine::stopWhileStalled()
     server.setDefaultBehaviour(stall);
     EngineHarness h;
     h.prompt.fallbackAnswer = true;
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(localFile());
-    h.engine->StartDownload();
+    h.start(server.url(), localFile());
     QVERIFY(QTest::qWaitFor([&] { return server.requestCount() == 1; }, 10000));
     h.engine->StopDownload();
     QVERIFY(!h.engine->Busy());
@@ -760,9 +722,7 @@ void TstDownloadEngine::pauseAndResumeInPlace()
     EngineHarness h;
     h.engine->PauseNow(); // idle: nothing happens
     QVERIFY(h.events.isEmpty());
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(localFile());
-    h.engine->StartDownload();
+    h.start(server.url(), localFile());
     QVERIFY(QTest::qWaitFor([&] { return h.engine->GetDoneSize() >= 1000; }, 20000));
     h.engine->PauseNow();
     QVERIFY(!h.engine->Busy());

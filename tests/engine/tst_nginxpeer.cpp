@@ -52,9 +52,7 @@ void TstNginxPeer::engineFetch()
     const QString out = m_dir.filePath(ranges ? "engine-ranges.bin" : "engine-noranges.bin");
     EngineHarness h;
     h.engine->setMaxSplit(1); // one connection here; tests/segmented covers more
-    h.engine->setUrlAddress(ranges ? m_nginx.fileUrl() : m_nginx.noRangesUrl());
-    h.engine->setLocalFilePath(out);
-    h.engine->StartDownload();
+    h.start(ranges ? m_nginx.fileUrl() : m_nginx.noRangesUrl(), out);
     QVERIFY(h.waitForEnd(60000));
     QVERIFY2(h.events.contains("DownloadComplete(-1)"), qPrintable(h.milestones().join('|')));
     QVERIFY(readFile(out) == m_nginx.fileContent());
@@ -67,9 +65,7 @@ void TstNginxPeer::engineMissingFile()
     const QString out = m_dir.filePath("missing.bin");
     QVERIFY(writeFile(out, "mine"));
     EngineHarness h;
-    h.engine->setUrlAddress(m_nginx.url("/no-such-file.bin"));
-    h.engine->setLocalFilePath(out);
-    h.engine->StartDownload();
+    h.start(m_nginx.url("/no-such-file.bin"), out);
     QVERIFY(h.waitForEnd(60000));
     QVERIFY(h.events.contains("EncounteredError(1,404, Not Found)"));
     QCOMPARE(h.events.last(), QStringLiteral("DownloadInComplete"));

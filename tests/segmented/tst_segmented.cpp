@@ -139,9 +139,7 @@ void TstSegmented::prepare(EngineHarness &h, QString *saved)
 
 bool TstSegmented::startAndWaitForAllSplits(EngineHarness &h, const TestHttpServer &server)
 {
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(out());
-    h.engine->StartDownload();
+    h.start(server.url(), out());
     return QTest::qWaitFor(
         [&] {
             const SplitTable &splits = h.engine->Splits();
@@ -171,9 +169,7 @@ void TstSegmented::fourSplitsChunked()
     EngineHarness h;
     QString saved;
     prepare(h, &saved);
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(out());
-    h.engine->StartDownload();
+    h.start(server.url(), out());
     QVERIFY(h.waitForEnd());
 
     QVERIFY(fileBytes(out()) == server.content());
@@ -243,9 +239,7 @@ void TstSegmented::dropMidRangeContinues()
     server.setBehaviourFor(2, drop); // whichever of splits 1..3 asks first
     EngineHarness h;
     prepare(h);
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(out());
-    h.engine->StartDownload();
+    h.start(server.url(), out());
     QVERIFY(h.waitForEnd());
 
     QVERIFY(fileBytes(out()) == server.content());
@@ -270,9 +264,7 @@ void TstSegmented::laterRequestsAnswered200()
     server.setBehaviourFor(1, Behaviour());
     EngineHarness h;
     prepare(h);
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(out());
-    h.engine->StartDownload();
+    h.start(server.url(), out());
     QVERIFY(h.waitForEnd());
     QVERIFY(fileBytes(out()) == server.content());
     QCOMPARE(server.requestCount(), 4);
@@ -292,9 +284,7 @@ void TstSegmented::otherRangeThanAskedIsRetried()
         server.setBehaviourFor(n, wrong);
     EngineHarness h;
     prepare(h);
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(out());
-    h.engine->StartDownload();
+    h.start(server.url(), out());
     QVERIFY(h.waitForEnd());
     QVERIFY(fileBytes(out()) == server.content());
     QCOMPARE(server.requestCount(), 7);
@@ -315,9 +305,7 @@ void TstSegmented::wrongRangeForeverIsBounded()
     EngineHarness h;
     prepare(h);
     h.engine->setMaxConTry(3); // two attempts a split
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(out());
-    h.engine->StartDownload();
+    h.start(server.url(), out());
     QVERIFY(h.waitForEnd());
     QCOMPARE(server.requestCount(), 1 + 3 * 2);
     for (int k = 2; k <= 4; ++k)
@@ -547,9 +535,7 @@ void TstSegmented::staleFilesOfAnOlderDownload()
         EngineHarness h;
         h.prompt.fallbackAnswer = true;
         prepare(h, &saved);
-        h.engine->setUrlAddress(server.url());
-        h.engine->setLocalFilePath(out());
-        h.engine->StartDownload();
+        h.start(server.url(), out());
         QVERIFY(QTest::qWaitFor(
             [&] { return server.requestCount() == 4 && h.engine->GetDoneSize() >= 5000; }, 20000));
         h.engine->StopDownload();
@@ -655,9 +641,7 @@ void TstSegmented::resumeWhileBusy()
     server.setDefaultBehaviour(stall);
     EngineHarness h;
     prepare(h);
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(out());
-    h.engine->StartDownload();
+    h.start(server.url(), out());
     QVERIFY(QTest::qWaitFor([&] { return h.engine->Busy(); }, 10000));
     h.engine->ResumeDownload(path("any.conf"));
     QCOMPARE(h.prompt.texts(), QStringList{"Not ideal currently.. Try latter.."});
@@ -686,9 +670,7 @@ void TstSegmented::resumeFromTheSavedEvent()
                 if (incomplete && resumes++ == 0)
                     h.engine->ResumeDownload(file);
             });
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(out());
-    h.engine->StartDownload();
+    h.start(server.url(), out());
     QVERIFY(QTest::qWaitFor([&] { return h.events.contains("DownloadComplete(-1)"); }, 20000));
     QCOMPARE(resumes, 1);
     QVERIFY(fileBytes(out()) == server.content());
@@ -801,9 +783,7 @@ void TstSegmented::shortPartIsNotComplete()
         if (part == 2)
             QFile::resize(this->part(2), 10000);
     });
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(out());
-    h.engine->StartDownload();
+    h.start(server.url(), out());
     QVERIFY(h.waitForEnd());
 
     QVERIFY(h.prompt.texts().contains("Caught.."));
@@ -841,9 +821,7 @@ void TstSegmented::sessionFileCannotBeWritten()
     QVERIFY(writeFile(path("plain"), "x"));
     EngineHarness h;
     h.engine->setDataDir(path("plain") + QStringLiteral("/data/")); // its parent is a file
-    h.engine->setUrlAddress(server.url());
-    h.engine->setLocalFilePath(out());
-    h.engine->StartDownload();
+    h.start(server.url(), out());
     QVERIFY(h.waitForEnd());
 
     const QString conf = path("plain") + QStringLiteral("/data/DownloadConf/HTTP_out.bin.conf");

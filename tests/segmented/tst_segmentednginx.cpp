@@ -69,9 +69,7 @@ void TstSegmentedNginx::engineSplits()
     EngineHarness h;
     h.engine->setDataDir(m_dir.filePath("data"));
     h.engine->setMaxSplit(splits);
-    h.engine->setUrlAddress(m_nginx.fileUrl());
-    h.engine->setLocalFilePath(out);
-    h.engine->StartDownload();
+    h.start(m_nginx.fileUrl(), out);
     QVERIFY(h.waitForEnd(60000));
     QVERIFY2(h.events.contains("DownloadComplete(-1)"), qPrintable(h.milestones().join('|')));
 
