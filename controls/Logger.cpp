@@ -711,6 +711,11 @@ bool Logger::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress: {
         const auto *key = static_cast<QKeyEvent *>(event);
+        // Tab belongs to the window's focus chain; taking it here would trap the keyboard
+        // user inside the log view.
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
         const int code = InputCodes::keyCode(*key);
         Q_EMIT KeyDown(code, InputCodes::shiftState(key->modifiers()));
         const QString text = key->text();

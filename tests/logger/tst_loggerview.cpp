@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFocusEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 
@@ -382,6 +383,40 @@ private Q_SLOTS:
 
         f.logger->Pad()->clearFocus();
         QVERIFY(!f.logger->track().visible);
+    }
+
+    void tabMovesTheFocusOn_data()
+    {
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<bool>("forward");
+        QTest::newRow("Tab") << Qt::KeyboardModifiers() << true;
+        QTest::newRow("Shift+Tab") << Qt::KeyboardModifiers(Qt::ShiftModifier) << false;
+    }
+
+    // The log view sits among other controls of its window: Tab must leave it.
+    void tabMovesTheFocusOn()
+    {
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(bool, forward);
+        QWidget window;
+        auto *before = new QLineEdit(&window);
+        auto *logger = new Logger(&window);
+        auto *after = new QLineEdit(&window);
+        before->setGeometry(0, 0, 200, 20);
+        logger->setGeometry(0, 30, 300, 150);
+        after->setGeometry(0, 190, 200, 20);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        logger->Pad()->setFocus();
+        QVERIFY(logger->Pad()->hasFocus());
+        QSignalSpy keys(logger, &Logger::KeyDown);
+
+        QTest::keyClick(logger->Pad(), Qt::Key_Tab, modifiers);
+        QVERIFY(forward ? after->hasFocus() : before->hasFocus());
+        // Shift itself is a key of the log view; Tab is not.
+        for (const QList<QVariant> &key : std::as_const(keys))
+            QVERIFY(key.at(0).toInt() != 9);
     }
 
     void rasterOperations_data()
