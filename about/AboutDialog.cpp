@@ -13,6 +13,7 @@ namespace {
 constexpr int WidthTwips = 4860;
 constexpr int HeightTwips = 2355;
 constexpr int MinWarningHeight = 30;
+constexpr char KeepsClicks[] = "vortaqKeepsClicks";
 
 } // namespace
 
@@ -118,8 +119,19 @@ void AboutDialog::closeOnClick(QWidget *widget)
     widget->installEventFilter(this);
 }
 
+void AboutDialog::keepClicks(QWidget *widget)
+{
+    widget->setProperty(KeepsClicks, true);
+    widget->installEventFilter(this);
+}
+
 bool AboutDialog::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched->property(KeepsClicks).toBool()) {
+        const QEvent::Type type = event->type();
+        return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+               type == QEvent::MouseButtonDblClick;
+    }
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
         close();

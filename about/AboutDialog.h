@@ -40,6 +40,8 @@ protected:
     void createLabels(const QFont &titleFont, const QFont &warningFont);
     // A click on `widget` closes the box.
     void closeOnClick(QWidget *widget);
+    // A click on `widget` does nothing; it does not reach the window either.
+    void keepClicks(QWidget *widget);
     static QLabel *makeLabel(QWidget *parent, const QFont &font, ColourValue colour);
     static void setTextColour(QLabel *label, ColourValue colour);
 

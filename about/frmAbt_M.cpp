@@ -33,13 +33,14 @@ frmAbt_M::frmAbt_M(QWidget *parent) : AboutDialog(parent)
     m_picture->setAlignment(Qt::AlignCenter);
     m_picture->setPixmap(AboutPictures::programPicture(PictureSize));
     m_picture->setGeometry(10, 8, PictureSize, PictureSize);
-    closeOnClick(m_picture);
+    // Only a click on the window or on a label closes this box; the pictures keep theirs.
+    keepClicks(m_picture);
 
     m_icon = new QLabel(this);
     m_icon->setAlignment(Qt::AlignCenter);
     m_icon->setPixmap(AboutPictures::programPicture(IconSize));
     m_icon->setGeometry(26, 82, IconSize, IconSize);
-    closeOnClick(m_icon);
+    keepClicks(m_icon);
 
     QFont captionFont = arial(9, true);
     captionFont.setUnderline(true);

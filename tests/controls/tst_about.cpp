@@ -228,23 +228,37 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("target");
-        QTest::newRow("frmAbt window") << QStringLiteral("frmAbt") << QStringLiteral("window");
-        QTest::newRow("frmAbt title") << QStringLiteral("frmAbt") << QStringLiteral("title");
-        QTest::newRow("frmAbt warning") << QStringLiteral("frmAbt") << QStringLiteral("warning");
-        QTest::newRow("frmAbt version") << QStringLiteral("frmAbt") << QStringLiteral("version");
-        QTest::newRow("frmAbt icon 1") << QStringLiteral("frmAbt") << QStringLiteral("icon1");
-        QTest::newRow("frmAbt marked icon") << QStringLiteral("frmAbt") << QStringLiteral("icon0");
-        QTest::newRow("frmAbt_M window") << QStringLiteral("frmAbt_M") << QStringLiteral("window");
-        QTest::newRow("frmAbt_M author") << QStringLiteral("frmAbt_M") << QStringLiteral("author");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("frmAbt window")
+            << QStringLiteral("frmAbt") << QStringLiteral("window") << true;
+        QTest::newRow("frmAbt title")
+            << QStringLiteral("frmAbt") << QStringLiteral("title") << true;
+        QTest::newRow("frmAbt warning")
+            << QStringLiteral("frmAbt") << QStringLiteral("warning") << true;
+        QTest::newRow("frmAbt version")
+            << QStringLiteral("frmAbt") << QStringLiteral("version") << true;
+        QTest::newRow("frmAbt icon 1")
+            << QStringLiteral("frmAbt") << QStringLiteral("icon1") << true;
+        QTest::newRow("frmAbt marked icon")
+            << QStringLiteral("frmAbt") << QStringLiteral("icon0") << true;
+        QTest::newRow("frmAbt_M window")
+            << QStringLiteral("frmAbt_M") << QStringLiteral("window") << true;
+        QTest::newRow("frmAbt_M author")
+            << QStringLiteral("frmAbt_M") << QStringLiteral("author") << true;
+        QTest::newRow("frmAbt_M bug line")
+            << QStringLiteral("frmAbt_M") << QStringLiteral("bugs") << true;
+        // Only the control icons of frmAbt close a box; the program's pictures do not.
         QTest::newRow("frmAbt_M picture")
-            << QStringLiteral("frmAbt_M") << QStringLiteral("picture");
-        QTest::newRow("frmAbt_M bug line") << QStringLiteral("frmAbt_M") << QStringLiteral("bugs");
+            << QStringLiteral("frmAbt_M") << QStringLiteral("picture") << false;
+        QTest::newRow("frmAbt_M icon")
+            << QStringLiteral("frmAbt_M") << QStringLiteral("icon") << false;
     }
 
     void clickCloses()
     {
         QFETCH(QString, kind);
         QFETCH(QString, target);
+        QFETCH(bool, closes);
         auto box = makeBox(kind);
         box->show();
         QVERIFY(QTest::qWaitForWindowExposed(box.get()));
@@ -267,6 +281,8 @@ private Q_SLOTS:
             widget = a->icon(1);
         else if (target == QLatin1String("picture"))
             widget = m->pictureLabel();
+        else if (target == QLatin1String("icon"))
+            widget = m->iconLabel();
         else if (target == QLatin1String("bugs"))
             widget = m->bugReportLabel();
         if (widget != box.get())
@@ -277,7 +293,7 @@ private Q_SLOTS:
         QVERIFY(box->isVisible());
 
         QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
-        QVERIFY(!box->isVisible());
+        QCOMPARE(box->isVisible(), !closes);
     }
 };
 
