@@ -713,7 +713,10 @@ bool DownloadEngine::AppendFinal()
         const SplitRecord &split = m_splits.at(k - 1);
         const qint64 len = split.EndMarker - split.Offset;
         const QString partPath = PartFilePath(k - 1);
-        if (ModFileTime::FileLength(partPath) < len) {
+        // A missing part fails to open below: that failure, not "Caught..", is what the user
+        // must see, and the assembly ends there.
+        const qint64 have = ModFileTime::FileLength(partPath);
+        if (have >= 0 && have < len) {
             // The copy leaves that range as it is: the file is not complete.
             m_prompt->notify(QStringLiteral("Caught.."), QString(), UserPrompt::Icon::None);
             whole = false;

@@ -104,6 +104,7 @@ private Q_SLOTS:
     void fileChangedBetweenRuns();
     void fileChangedTwiceInOneSession();
     void shortPartIsNotComplete();
+    void missingPartEndsAssembly();
     void sessionFileCannotBeWritten();
     void menuCommands();
 
@@ -811,6 +812,49 @@ void TstSegmented::shortPartIsNotComplete()
     QCOMPARE(askedRanges(server, asked), (QList<QPair<qint64, qint64>>{{35000, 49999}}));
     QCOMPARE(QFileInfo(out()).lastModified().toUTC(),
              QDateTime(QDate(1994, 11, 6), QTime(8, 49, 37), Qt::UTC));
+}
+
+void TstSegmented::missingPartEndsAssembly()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(kSize);
+    server.setLastModified("Sun, 06 Nov 1994 08:49:37 GMT");
+    EngineHarness h;
+    QString saved;
+    prepare(h, &saved);
+    // Part 3 is gone by the time the file is joined.
+    connect(h.engine.get(), &DownloadEngine::DownloadComplete, this, [&](qint16 part) {
+        if (part == 3)
+            QFile::remove(this->part(3));
+    });
+    h.start(server.url(), out());
+    QVERIFY(h.waitForEnd());
+
+    // The system's own description of the failure, followed by the part number; the parts
+    // after it are not copied and the file is neither stamped nor called complete.
+    QFile missing(part(3));
+    QVERIFY(!missing.open(QIODevice::ReadOnly));
+    QCOMPARE(h.prompt.texts(), QStringList{missing.errorString() + u'3'});
+    QCOMPARE(QFileInfo(out()).size(), qint64(50000));
+    QVERIFY(QFileInfo(out()).lastModified().toUTC().date().year() != 1994);
+    QVERIFY(!h.events.contains("DownloadComplete(-1)"));
+    QCOMPARE(h.events.mid(h.events.size() - 2),
+             (QStringList{"PartialInfoSaved(1)", "DownloadInComplete"}));
+    SessionInfo info;
+    SplitTable splits;
+    QVERIFY(readSession(saved, info, splits));
+    QCOMPARE(splits.at(2).CurPos, splits.at(2).Offset + 1);
+
+    // Resuming fetches the missing range again and joins every part.
+    const int asked = server.requestCount();
+    EngineHarness again;
+    prepare(again);
+    again.engine->ResumeDownload(saved);
+    QVERIFY(again.waitForEnd());
+    QVERIFY(again.events.contains("DownloadComplete(-1)"));
+    QVERIFY(fileBytes(out()) == server.content());
+    QCOMPARE(askedRanges(server, asked), (QList<QPair<qint64, qint64>>{{50000, 74999}}));
 }
 
 void TstSegmented::sessionFileCannotBeWritten()
