@@ -378,13 +378,15 @@ void DownloadEngine::MenuSaveConfiguration()
 
 void DownloadEngine::RedimBack()
 {
-    for (int i = m_session.SplitCount - 1; i >= 1; --i) {
-        if (i < WSK.size()) {
-            CloseLink(i);
-            WSK.takeAt(i)->deleteLater(); // may be inside this socket's own signal
-            m_links.removeAt(i);
-        }
+    // The panel hears of its rows in their own order, 1 first.
+    const int count = m_session.SplitCount;
+    for (int i = 1; i < count; ++i) {
+        CloseLink(i);
         m_view->RemoveMeterRow(i);
+    }
+    for (int i = qMin<int>(count, WSK.size()) - 1; i >= 1; --i) {
+        WSK.takeAt(i)->deleteLater(); // may be inside this socket's own signal
+        m_links.removeAt(i);
     }
     m_session.SplitCount = 1;
     m_view->SetPlannedSize(0, QStringLiteral("?? MB"));

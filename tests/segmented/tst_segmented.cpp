@@ -225,7 +225,7 @@ void TstSegmented::rowsFollowThePlan()
     QVERIFY(QTest::qWaitFor([&] { return ended; }, 30000));
     const QString one = SplitPlan::PlannedSizeText(1048576);
     QCOMPARE(view.rows, (QStringList{"0=?? MB", "+1", "+2", "+3", "0=" + one, "1=" + one,
-                                     "2=" + one, "3=" + one, "-3", "-2", "-1", "0=?? MB"}));
+                                     "2=" + one, "3=" + one, "-1", "-2", "-3", "0=?? MB"}));
     QVERIFY(fileBytes(out()) == server.content());
 }
 
