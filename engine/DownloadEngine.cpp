@@ -705,8 +705,17 @@ bool DownloadEngine::AppendFinal()
     const QString assembling = QStringLiteral("Download complete..Assembling file..");
     ShowStatus(-1, assembling);
 
+    // Split 0's bytes are the local file itself. Lost or cut since, the join would build the
+    // file from the other parts alone, with a hole where they belong: it ends here, and the
+    // marker check finds what split 0 must fetch again.
+    const qint64 first = m_splits.at(0).EndMarker - m_splits.at(0).Offset;
+    const qint64 have = ModFileTime::FileLength(m_session.LocalFile);
+    if (have >= 0 && have < first) {
+        m_prompt->notify(QStringLiteral("Caught.."), QString(), UserPrompt::Icon::None);
+        return false;
+    }
     QFile local(m_session.LocalFile);
-    if (!local.open(QIODevice::ReadWrite)) {
+    if (!local.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
         m_prompt->notify(local.errorString() + u'2', QString(), UserPrompt::Icon::None);
         return false;
     }

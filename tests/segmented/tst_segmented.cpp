@@ -105,6 +105,8 @@ private Q_SLOTS:
     void fileChangedTwiceInOneSession();
     void shortPartIsNotComplete();
     void missingPartEndsAssembly();
+    void localFileLostBeforeAssembly_data();
+    void localFileLostBeforeAssembly();
     void sessionFileCannotBeWritten();
     void menuCommands();
 
@@ -855,6 +857,59 @@ void TstSegmented::missingPartEndsAssembly()
     QVERIFY(again.events.contains("DownloadComplete(-1)"));
     QVERIFY(fileBytes(out()) == server.content());
     QCOMPARE(askedRanges(server, asked), (QList<QPair<qint64, qint64>>{{50000, 74999}}));
+}
+
+void TstSegmented::localFileLostBeforeAssembly_data()
+{
+    QTest::addColumn<qint64>("left"); // what is left of the local file; -1: it is gone
+    QTest::newRow("removed") << qint64(-1);
+    QTest::newRow("cut short") << qint64(10000);
+}
+
+void TstSegmented::localFileLostBeforeAssembly()
+{
+    // The local file holds split 0's bytes. Lost before the join, it must not be rebuilt from
+    // the other parts alone and called complete with a hole at its start.
+    QFETCH(qint64, left);
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(kSize);
+    EngineHarness h;
+    QString saved;
+    prepare(h, &saved);
+    connect(h.engine.get(), &DownloadEngine::DownloadComplete, this, [&](qint16 part) {
+        if (part != 1)
+            return;
+        if (left < 0)
+            QFile::remove(out());
+        else
+            QFile::resize(out(), left);
+    });
+    h.start(server.url(), out());
+    QVERIFY(h.waitForEnd());
+
+    QVERIFY(!h.events.contains("DownloadComplete(-1)"));
+    QVERIFY(!h.prompt.texts().contains("Download completed.. Check it ??"));
+    QCOMPARE(h.events.mid(h.events.size() - 2),
+             (QStringList{"PartialInfoSaved(1)", "DownloadInComplete"}));
+    QCOMPARE(ModFileTime::FileLength(out()), left);
+    if (left >= 0)
+        QCOMPARE(h.prompt.texts(), QStringList{"Caught.."});
+    SessionInfo info;
+    SplitTable splits;
+    QVERIFY(readSession(saved, info, splits));
+    QCOMPARE(splits.at(0).CurPos, qMax<qint64>(left, 0) + 1);
+
+    // Resuming fetches what split 0 lost, then joins the whole file.
+    const int asked = server.requestCount();
+    EngineHarness again;
+    prepare(again);
+    again.engine->ResumeDownload(saved);
+    QVERIFY(again.waitForEnd());
+    QVERIFY(again.events.contains("DownloadComplete(-1)"));
+    QVERIFY(fileBytes(out()) == server.content());
+    QCOMPARE(askedRanges(server, asked),
+             (QList<QPair<qint64, qint64>>{{qMax<qint64>(left, 0), 24999}}));
 }
 
 void TstSegmented::sessionFileCannotBeWritten()
