@@ -555,8 +555,8 @@ void DownloadEngine::FinalCheck()
         // A file with holes (a short part, a failed copy) is not complete: it stays
         // resumable, and the marker check on resume finds what is missing.
         const bool allDone = AllSplitsDone();
-        if (allDone && (m_session.SplitCount <= 1 || AppendFinal())) {
-            TrimLocalFile();
+        // Cut first, so that the stamp of the assembly is the last change to the file.
+        if (allDone && TrimLocalFile() && (m_session.SplitCount <= 1 || AppendFinal())) {
             SaveSession(false);
             Q_EMIT DownloadComplete(-1);
             m_splits[0].EndMarker = 0;
@@ -1247,18 +1247,20 @@ QString DownloadEngine::PartFilePath(int index) const
     return m_session.LocalFile + QStringLiteral("_PART_") + QString::number(index + 1);
 }
 
-void DownloadEngine::TrimLocalFile()
+bool DownloadEngine::TrimLocalFile()
 {
-    // A complete file ends where its size says, whatever an older file at that path held.
+    // A complete file ends where its size says, whatever an older file at that path held;
+    // one that keeps foreign bytes at its end is not reported complete.
     QFile file(m_session.LocalFile);
     if (file.size() <= m_session.TotalSize)
-        return;
-    if (!file.resize(m_session.TotalSize)) {
-        const QString text = QStringLiteral("Cannot cut local file ") + m_session.LocalFile +
-                             QStringLiteral(" to its size: ") + file.errorString();
-        ShowStatus(-1, text);
-        Q_EMIT EncounteredError(-1, file.error(), text);
-    }
+        return true;
+    if (file.resize(m_session.TotalSize))
+        return true;
+    const QString text = QStringLiteral("Cannot cut local file ") + m_session.LocalFile +
+                         QStringLiteral(" to its size: ") + file.errorString();
+    ShowStatus(-1, text);
+    Q_EMIT EncounteredError(-1, file.error(), text);
+    return false;
 }
 
 void DownloadEngine::MakeFolder(const QString &path)

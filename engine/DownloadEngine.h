@@ -189,7 +189,7 @@ private:
     bool SplitComplete(int index) const;
     bool SplitStillRunning(int index) const;
     QString PartFilePath(int index) const;
-    void TrimLocalFile();
+    bool TrimLocalFile();
     void MakeFolder(const QString &path);
     void SwapActivityFrames();
 
