@@ -24,7 +24,9 @@ struct LoggerFixture
         logger->resize(400, 300);
         logger->show();
         logger->activateWindow();
-        QTest::qWaitForWindowActive(logger.get());
+        // Focus tests depend on it; say so plainly when the platform did not activate it.
+        if (!QTest::qWaitForWindowActive(logger.get()))
+            qWarning("the log view window did not become active");
     }
 
     // Sizes the control so that exactly `lines` whole lines fit its surface.
