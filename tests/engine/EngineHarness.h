@@ -2,6 +2,7 @@
 
 #include "engine/DownloadEngine.h"
 #include "support/RecordingPrompt.h"
+#include "support/TestFiles.h"
 
 #include <QFile>
 #include <QStringList>
@@ -125,17 +126,3 @@ public:
     QList<qint64> arrivals;
     bool ended = false;
 };
-
-inline QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<missing>");
-    return file.readAll();
-}
-
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}

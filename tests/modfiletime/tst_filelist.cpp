@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/TestFiles.h"
+
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -16,22 +18,6 @@
 using namespace ModFileTime;
 
 namespace {
-
-bool writeRaw(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    return file.write(bytes) == bytes.size();
-}
-
-QByteArray readRaw(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray("<unreadable>");
-    return file.readAll();
-}
 
 QStringList entries(const QString &folder)
 {
@@ -168,7 +154,7 @@ void TstFileList::reader()
     const QString folder = dir.path() + "/DownloadConf/";
     QVERIFY(QDir().mkpath(folder));
     const QString path = folder + "Global.gcf";
-    QVERIFY(writeRaw(path, text));
+    QVERIFY(writeFile(path, text));
     for (QString &name : expected)
         name.replace("@", folder);
 
@@ -213,15 +199,15 @@ void TstFileList::addCreatesAndNormalises()
     RecordingPrompt prompt;
 
     QVERIFY(AddToFileList(path, "/d/HTTP_a.conf", &prompt));
-    QCOMPARE(readRaw(path), listWith({"/d/HTTP_a.conf"}));
+    QCOMPARE(readFile(path), listWith({"/d/HTTP_a.conf"}));
     // The first addition found no list to read and said so.
     QCOMPARE(prompt.asked.size(), 1);
 
     // Comments, extra blocks and relative names become one block of full paths.
-    QVERIFY(writeRaw(path, "# mine\r\n<FileList>\r\nrel.conf\r\n</FileList>\r\n"
+    QVERIFY(writeFile(path, "# mine\r\n<FileList>\r\nrel.conf\r\n</FileList>\r\n"
                            "<filelist>\r\n/d/HTTP_b.conf\r\n"));
     QVERIFY(AddToFileList(path, "/d/HTTP_c.conf", &prompt));
-    QCOMPARE(readRaw(path), listWith({folder + "rel.conf", "/d/HTTP_b.conf", "/d/HTTP_c.conf"}));
+    QCOMPARE(readFile(path), listWith({folder + "rel.conf", "/d/HTTP_b.conf", "/d/HTTP_c.conf"}));
     QCOMPARE(entries(dir.path()), QStringList({"Global.gcf"}));
 }
 
@@ -231,10 +217,10 @@ void TstFileList::addKeepsListedName()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("Global.gcf");
     const QByteArray before = "<FileList>\r\n/d/HTTP_a.conf\r\n# my note\r\n";
-    QVERIFY(writeRaw(path, before));
+    QVERIFY(writeFile(path, before));
     RecordingPrompt prompt;
     QVERIFY(!AddToFileList(path, "/d/HTTP_a.conf", &prompt));
-    QCOMPARE(readRaw(path), before);
+    QCOMPARE(readFile(path), before);
     QVERIFY(prompt.asked.isEmpty());
 }
 
@@ -243,7 +229,7 @@ void TstFileList::addAndRemoveWithLetterCase()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("Global.gcf");
-    QVERIFY(writeRaw(path, listWith({"/d/HTTP_a.conf"})));
+    QVERIFY(writeFile(path, listWith({"/d/HTTP_a.conf"})));
     RecordingPrompt prompt;
 
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
@@ -255,13 +241,13 @@ void TstFileList::addAndRemoveWithLetterCase()
     QCOMPARE(AddToFileList(path, "/d/HTTP_A.conf", &prompt), caseCounts);
     if (caseCounts) {
         // Two different files: removing one keeps the other listed.
-        QCOMPARE(readRaw(path), listWith({"/d/HTTP_a.conf", "/d/HTTP_A.conf"}));
+        QCOMPARE(readFile(path), listWith({"/d/HTTP_a.conf", "/d/HTTP_A.conf"}));
         QVERIFY(RemoveFromFileList(path, "/d/HTTP_a.conf", &prompt));
-        QCOMPARE(readRaw(path), listWith({"/d/HTTP_A.conf"}));
+        QCOMPARE(readFile(path), listWith({"/d/HTTP_A.conf"}));
     } else {
-        QCOMPARE(readRaw(path), listWith({"/d/HTTP_a.conf"}));
+        QCOMPARE(readFile(path), listWith({"/d/HTTP_a.conf"}));
         QVERIFY(RemoveFromFileList(path, "/D/http_A.CONF", &prompt));
-        QCOMPARE(readRaw(path), listWith({}));
+        QCOMPARE(readFile(path), listWith({}));
     }
 }
 
@@ -270,12 +256,12 @@ void TstFileList::removeDropsEveryCopy()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("Global.gcf");
-    QVERIFY(writeRaw(path, listWith({"/d/x.conf", "/d/y.conf", "/d/x.conf"})));
+    QVERIFY(writeFile(path, listWith({"/d/x.conf", "/d/y.conf", "/d/x.conf"})));
     RecordingPrompt prompt;
     QVERIFY(RemoveFromFileList(path, "/d/x.conf", &prompt));
-    QCOMPARE(readRaw(path), listWith({"/d/y.conf"}));
+    QCOMPARE(readFile(path), listWith({"/d/y.conf"}));
     QVERIFY(RemoveFromFileList(path, "/d/y.conf", &prompt));
-    QCOMPARE(readRaw(path), listWith({}));
+    QCOMPARE(readFile(path), listWith({}));
     QCOMPARE(entries(dir.path()), QStringList({"Global.gcf"}));
     QVERIFY(prompt.asked.isEmpty());
 }
@@ -286,10 +272,10 @@ void TstFileList::removeLeavesFileWhenNothingMatches()
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("Global.gcf");
     const QByteArray before = "# hand-made\r\n<FileList>\r\nrel.conf\r\n";
-    QVERIFY(writeRaw(path, before));
+    QVERIFY(writeFile(path, before));
     RecordingPrompt prompt;
     QVERIFY(!RemoveFromFileList(path, "/d/other.conf", &prompt));
-    QCOMPARE(readRaw(path), before);
+    QCOMPARE(readFile(path), before);
 
     // A missing list stays missing.
     const QString missing = dir.filePath("none.gcf");
@@ -331,10 +317,10 @@ void TstFileList::failedRewriteKeepsOldList()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     // The list's folder is a regular file: nothing can be written there.
-    QVERIFY(writeRaw(dir.filePath("DownloadConf"), "plain file"));
+    QVERIFY(writeFile(dir.filePath("DownloadConf"), "plain file"));
     RecordingPrompt prompt;
     QVERIFY(!AddToFileList(dir.path() + "/DownloadConf/Global.gcf", "/d/a.conf", &prompt));
-    QCOMPARE(readRaw(dir.filePath("DownloadConf")), QByteArray("plain file"));
+    QCOMPARE(readFile(dir.filePath("DownloadConf")), QByteArray("plain file"));
     QCOMPARE(entries(dir.path()), QStringList({"DownloadConf"}));
 }
 

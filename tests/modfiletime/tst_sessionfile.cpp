@@ -10,17 +10,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "support/TestFiles.h"
+
 using namespace ModFileTime;
 
 namespace {
-
-bool writeRaw(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    return file.write(bytes) == bytes.size();
-}
 
 QStringList entries(const QString &folder)
 {
@@ -209,7 +203,7 @@ void TstSessionFile::writeFailureIsReported()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(writeRaw(dir.filePath("plain"), "not a folder"));
+    QVERIFY(writeFile(dir.filePath("plain"), "not a folder"));
     QString error;
     QVERIFY(!WriteSessionFile(dir.path() + "/plain/HTTP_x.conf", sampleInfo(), sampleSplits(), 0,
                               "now", &error));
@@ -299,7 +293,7 @@ void TstSessionFile::readerRules()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("HTTP_x.conf");
-    QVERIFY(writeRaw(path, text));
+    QVERIFY(writeFile(path, text));
 
     SessionInfo info;
     info.Url = "caller";
@@ -338,7 +332,7 @@ void TstSessionFile::readerFailures()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = dir.filePath("HTTP_x.conf");
-    QVERIFY(writeRaw(path, text));
+    QVERIFY(writeFile(path, text));
     SessionInfo info;
     SplitTable splits(1);
     RecordingPrompt prompt;
@@ -367,7 +361,7 @@ void TstSessionFile::unnamedFieldsKeepCallerValues()
     QVERIFY(!QFileInfo::exists(missing));
 
     const QString path = dir.filePath("HTTP_x.conf");
-    QVERIFY(writeRaw(path, "URL=http://a/\r\n"));
+    QVERIFY(writeFile(path, "URL=http://a/\r\n"));
     QCOMPARE(ReadSessionFile(path, info, splits, &prompt), 0);
     QCOMPARE(info.Url, QString("http://a/"));
     QCOMPARE(info.Host, QString("kept.host"));
@@ -473,12 +467,12 @@ void TstSessionFile::checkMarkers()
         splits[i].Offset = i * 100;
         splits[i].EndMarker = (i + 1) * 100;
     }
-    QVERIFY(writeRaw(PartFileName(local, 0), QByteArray(40, 'a')));
+    QVERIFY(writeFile(PartFileName(local, 0), QByteArray(40, 'a')));
     splits[0].CurPos = 0 + 40 + 1;
     splits[1].CurPos = 100 + 60 + 1;
-    QVERIFY(writeRaw(PartFileName(local, 2), QByteArray(10, 'c')));
+    QVERIFY(writeFile(PartFileName(local, 2), QByteArray(10, 'c')));
     splits[2].CurPos = 200 + 50 + 1;
-    QVERIFY(writeRaw(PartFileName(local, 3), QByteArray(150, 'd')));
+    QVERIFY(writeFile(PartFileName(local, 3), QByteArray(150, 'd')));
     splits[3].CurPos = 300 + 20 + 1;
 
     struct Line

@@ -52,14 +52,6 @@ bool readSession(const QString &path, SessionInfo &info, SplitTable &splits)
     return ModFileTime::ReadSessionFile(path, info, splits, &prompt) == 0;
 }
 
-QByteArray fileBytes(const QString &path, qint64 from = 0, qint64 length = -1)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(from))
-        return QByteArray("<missing>");
-    return length < 0 ? file.readAll() : file.read(length);
-}
-
 // Records what the engine asks of the panel's meter rows.
 class RowView final : public EngineView
 {
@@ -175,7 +167,7 @@ void TstSegmented::fourSplitsChunked()
     h.start(server.url(), out());
     QVERIFY(h.waitForEnd());
 
-    QVERIFY(fileBytes(out()) == server.content());
+    QVERIFY(readFile(out()) == server.content());
     QCOMPARE(server.requestCount(), 4);
     QList<QPair<qint64, qint64>> ranges = askedRanges(server);
     std::sort(ranges.begin(), ranges.end());
@@ -183,7 +175,7 @@ void TstSegmented::fourSplitsChunked()
                          {0, -1}, {25000, 49999}, {50000, 74999}, {75000, 99999}}));
     // Each part holds its own range from its first byte on, and stays on disk.
     for (int k = 2; k <= 4; ++k)
-        QVERIFY(fileBytes(part(k)) == server.content().mid((k - 1) * 25000, 25000));
+        QVERIFY(readFile(part(k)) == server.content().mid((k - 1) * 25000, 25000));
     QVERIFY(!QFileInfo::exists(part(5)));
     for (int k = 1; k <= 4; ++k)
         QVERIFY(h.events.contains(QStringLiteral("DownloadComplete(%1)").arg(k)));
@@ -228,7 +220,7 @@ void TstSegmented::rowsFollowThePlan()
     const QString one = SplitPlan::PlannedSizeText(1048576);
     QCOMPARE(view.rows, (QStringList{"0=?? MB", "+1", "+2", "+3", "0=" + one, "1=" + one,
                                      "2=" + one, "3=" + one, "-1", "-2", "-3", "0=?? MB"}));
-    QVERIFY(fileBytes(out()) == server.content());
+    QVERIFY(readFile(out()) == server.content());
 }
 
 void TstSegmented::dropMidRangeContinues()
@@ -245,7 +237,7 @@ void TstSegmented::dropMidRangeContinues()
     h.start(server.url(), out());
     QVERIFY(h.waitForEnd());
 
-    QVERIFY(fileBytes(out()) == server.content());
+    QVERIFY(readFile(out()) == server.content());
     QCOMPARE(server.requestCount(), 5);
     const QPair<qint64, qint64> dropped = askedRange(server.requests().at(1));
     QCOMPARE(askedRange(server.requests().at(4)),
@@ -269,7 +261,7 @@ void TstSegmented::laterRequestsAnswered200()
     prepare(h);
     h.start(server.url(), out());
     QVERIFY(h.waitForEnd());
-    QVERIFY(fileBytes(out()) == server.content());
+    QVERIFY(readFile(out()) == server.content());
     QCOMPARE(server.requestCount(), 4);
     QVERIFY(h.events.contains("DownloadComplete(-1)"));
 }
@@ -289,7 +281,7 @@ void TstSegmented::otherRangeThanAskedIsRetried()
     prepare(h);
     h.start(server.url(), out());
     QVERIFY(h.waitForEnd());
-    QVERIFY(fileBytes(out()) == server.content());
+    QVERIFY(readFile(out()) == server.content());
     QCOMPARE(server.requestCount(), 7);
     QVERIFY(!h.events.join('|').contains("Timeout"));
 }
@@ -314,7 +306,7 @@ void TstSegmented::wrongRangeForeverIsBounded()
     for (int k = 2; k <= 4; ++k)
         QVERIFY(h.events.contains(QStringLiteral("Timeout(%1)").arg(k)));
     QCOMPARE(h.events.last(), QStringLiteral("DownloadInComplete"));
-    QVERIFY(fileBytes(out()) == server.content().left(25000));
+    QVERIFY(readFile(out()) == server.content().left(25000));
     for (int k = 2; k <= 4; ++k)
         QCOMPARE(QFileInfo(part(k)).size(), qint64(0));
     QTest::qWait(100);
@@ -355,7 +347,7 @@ void TstSegmented::pauseAndResumeKeepPositions()
 
     h.engine->ResumeNow();
     QVERIFY(h.waitForEnd());
-    QVERIFY(fileBytes(out()) == server.content());
+    QVERIFY(readFile(out()) == server.content());
     QCOMPARE(h.events.count("SlideDown"), 1); // planned once
     // Every split asked for the rest of its own range, split 0 bounded too.
     QList<QPair<qint64, qint64>> resumed = askedRanges(server, asked);
@@ -394,7 +386,7 @@ void TstSegmented::stopSavesPositions()
         const qint64 stored = splits.at(i).CurPos - splits.at(i).Offset - 1;
         QVERIFY(stored >= 5000 && stored < 25000);
         QCOMPARE(ModFileTime::FileLength(ModFileTime::PartFileName(out(), i)), stored);
-        QVERIFY(fileBytes(ModFileTime::PartFileName(out(), i), 0, stored) ==
+        QVERIFY(readFile(ModFileTime::PartFileName(out(), i), 0, stored) ==
                 server.content().mid(splits.at(i).Offset, stored));
     }
     QTest::qWait(200);
@@ -438,7 +430,7 @@ void TstSegmented::sessionFileReadsBack()
     }
 
     // And its exact text.
-    const QString text = QString::fromUtf8(fileBytes(saved));
+    const QString text = QString::fromUtf8(readFile(saved));
     QVERIFY(text.endsWith("\r\n"));
     QStringList lines = text.split("\r\n");
     lines.removeLast();
@@ -502,7 +494,7 @@ void TstSegmented::resumeInNewEngine()
     QCOMPARE(h.engine->Splits().at(2).CurPos, splits.at(2).Offset + 1);
     QCOMPARE(h.engine->Splits().at(1).CurPos, splits.at(1).Offset + part2 - 1000 + 1);
     QVERIFY(h.waitForEnd());
-    QVERIFY(fileBytes(out()) == server.content());
+    QVERIFY(readFile(out()) == server.content());
     QList<QPair<qint64, qint64>> resumed = askedRanges(server, asked);
     std::sort(resumed.begin(), resumed.end());
     QList<QPair<qint64, qint64>> expected;
@@ -552,7 +544,7 @@ void TstSegmented::staleFilesOfAnOlderDownload()
     h.engine->ResumeDownload(saved);
     QVERIFY(h.waitForEnd());
     QVERIFY(h.events.contains("DownloadComplete(-1)"));
-    QVERIFY(fileBytes(out()) == server.content());
+    QVERIFY(readFile(out()) == server.content());
 }
 
 void TstSegmented::resumeWithSplit0Complete_data()
@@ -596,7 +588,7 @@ void TstSegmented::resumeWithSplit0Complete()
     QVERIFY(h.engine->IsActive());
     QVERIFY(h.waitForEnd());
     QVERIFY2(h.events.contains("DownloadComplete(-1)"), qPrintable(h.events.join('|')));
-    QVERIFY(fileBytes(out()) == content);
+    QVERIFY(readFile(out()) == content);
     QCOMPARE(server.requestCount(), requests);
     if (requests)
         QCOMPARE(askedRange(server.requests().at(0)),
@@ -676,7 +668,7 @@ void TstSegmented::resumeFromTheSavedEvent()
     h.start(server.url(), out());
     QVERIFY(QTest::qWaitFor([&] { return h.events.contains("DownloadComplete(-1)"); }, 20000));
     QCOMPARE(resumes, 1);
-    QVERIFY(fileBytes(out()) == server.content());
+    QVERIFY(readFile(out()) == server.content());
     const int first = h.events.indexOf("PartialInfoSaved(1)");
     QCOMPARE(h.events.at(first + 1), QStringLiteral("SlideUP")); // the resume began at once
     QVERIFY(h.events.indexOf("DownloadInComplete") > first);
@@ -715,9 +707,9 @@ void TstSegmented::fileChangedBetweenRuns()
     QVERIFY(
         h.view.statusesOf(-1).contains("File changed on the server: starting over from byte 0.."));
     QVERIFY(h.events.contains("DownloadComplete(-1)"));
-    QVERIFY(fileBytes(out()) == changed);
+    QVERIFY(readFile(out()) == changed);
     for (int k = 2; k <= 4; ++k)
-        QVERIFY(fileBytes(part(k)) == changed.mid((k - 1) * 30000, 30000));
+        QVERIFY(readFile(part(k)) == changed.mid((k - 1) * 30000, 30000));
     // The bounded request of the old plan, then a fresh start from byte 0 and a new plan.
     const QList<QPair<qint64, qint64>> ranges = askedRanges(server, asked);
     QCOMPARE(ranges.at(0), (QPair<qint64, qint64>{before.at(0).CurPos - 1, 24999}));
@@ -763,7 +755,7 @@ void TstSegmented::fileChangedTwiceInOneSession()
         const qint64 stored = splits.at(i).CurPos - splits.at(i).Offset - 1;
         const QString file = ModFileTime::PartFileName(out(), i);
         QCOMPARE(ModFileTime::FileLength(file), stored);
-        QVERIFY(fileBytes(file) == second.mid(splits.at(i).Offset, stored));
+        QVERIFY(readFile(file) == second.mid(splits.at(i).Offset, stored));
     }
     const int asked = server.requestCount();
     QTest::qWait(150);
@@ -810,7 +802,7 @@ void TstSegmented::shortPartIsNotComplete()
     again.engine->ResumeDownload(saved);
     QVERIFY(again.waitForEnd());
     QVERIFY(again.events.contains("DownloadComplete(-1)"));
-    QVERIFY(fileBytes(out()) == server.content());
+    QVERIFY(readFile(out()) == server.content());
     QCOMPARE(askedRanges(server, asked), (QList<QPair<qint64, qint64>>{{35000, 49999}}));
     QCOMPARE(QFileInfo(out()).lastModified().toUTC(),
              QDateTime(QDate(1994, 11, 6), QTime(8, 49, 37), Qt::UTC));
@@ -855,7 +847,7 @@ void TstSegmented::missingPartEndsAssembly()
     again.engine->ResumeDownload(saved);
     QVERIFY(again.waitForEnd());
     QVERIFY(again.events.contains("DownloadComplete(-1)"));
-    QVERIFY(fileBytes(out()) == server.content());
+    QVERIFY(readFile(out()) == server.content());
     QCOMPARE(askedRanges(server, asked), (QList<QPair<qint64, qint64>>{{50000, 74999}}));
 }
 
@@ -907,7 +899,7 @@ void TstSegmented::localFileLostBeforeAssembly()
     again.engine->ResumeDownload(saved);
     QVERIFY(again.waitForEnd());
     QVERIFY(again.events.contains("DownloadComplete(-1)"));
-    QVERIFY(fileBytes(out()) == server.content());
+    QVERIFY(readFile(out()) == server.content());
     QCOMPARE(askedRanges(server, asked),
              (QList<QPair<qint64, qint64>>{{qMax<qint64>(left, 0), 24999}}));
 }
@@ -929,7 +921,7 @@ void TstSegmented::sessionFileCannotBeWritten()
     QCOMPARE(errors.size(), 1);
     QVERIFY(!h.events.join('|').contains("PartialInfoSaved"));
     QVERIFY(h.events.contains("DownloadComplete(-1)")); // the file itself is whole
-    QVERIFY(fileBytes(out()) == server.content());
+    QVERIFY(readFile(out()) == server.content());
     QVERIFY(h.view.statusesOf(-1).filter("Cannot save session file").size() == 1);
 
     // Saving by hand is not called saved either.
@@ -979,7 +971,7 @@ void TstSegmented::menuCommands()
     h.engine->MenuClipboardConnect(server.url("/dl/clip.bin"));
     QVERIFY(h.waitForEnd());
     QCOMPARE(h.engine->LocalFilePath(), path("data/tmpDownloads/clip.bin"));
-    QVERIFY(fileBytes(path("data/tmpDownloads/clip.bin")) == server.content());
+    QVERIFY(readFile(path("data/tmpDownloads/clip.bin")) == server.content());
 }
 
 QTEST_GUILESS_MAIN(TstSegmented)
