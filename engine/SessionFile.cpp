@@ -2,6 +2,7 @@
 #include "TextLines.h"
 
 #include "engine/ModFileTime.h"
+#include "platform/TextNumber.h"
 #include "platform/UserPrompt.h"
 
 #include <QDir>
@@ -14,64 +15,11 @@ namespace ModFileTime {
 
 namespace {
 
-// The leading decimal number of text (blanks before it skipped, 0 when there is none),
-// rounded to a whole number halves to even, read exactly over the full 64-bit range.
-// False when it does not fit in 64 bits.
-bool leadingWhole(QStringView text, qint64 &out)
-{
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && (text[i] == u' ' || text[i] == u'\t'))
-        ++i;
-    bool negative = false;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        negative = text[i] == u'-';
-        ++i;
-    }
-    constexpr quint64 cap = quint64(1) << 63; // the magnitude of the lowest qint64
-    quint64 magnitude = 0;
-    bool overflow = false;
-    while (i < n && text[i] >= u'0' && text[i] <= u'9') {
-        const quint64 digit = text[i].unicode() - u'0';
-        if (overflow || magnitude > (cap - digit) / 10)
-            overflow = true;
-        else
-            magnitude = magnitude * 10 + digit;
-        ++i;
-    }
-    bool roundUp = false;
-    if (i < n && text[i] == u'.') {
-        ++i;
-        if (i < n && text[i] >= u'0' && text[i] <= u'9') {
-            const int first = text[i].unicode() - u'0';
-            ++i;
-            bool restNonZero = false;
-            while (i < n && text[i] >= u'0' && text[i] <= u'9') {
-                restNonZero = restNonZero || text[i] != u'0';
-                ++i;
-            }
-            roundUp = first > 5 || (first == 5 && (restNonZero || (magnitude & 1) != 0));
-        }
-    }
-    if (roundUp) {
-        if (magnitude == cap)
-            overflow = true;
-        else
-            ++magnitude;
-    }
-    if (overflow || (!negative && magnitude == cap))
-        return false;
-    out = negative ? (magnitude == cap ? std::numeric_limits<qint64>::min()
-                                       : -static_cast<qint64>(magnitude))
-                   : static_cast<qint64>(magnitude);
-    return true;
-}
-
 // The value's number in the range of T; false when it does not fit.
 template<typename T> bool numberFor(QStringView value, T &field)
 {
     qint64 number = 0;
-    if (!leadingWhole(value, number))
+    if (!TextNumber::leadingWhole(value, number))
         return false;
     if (number < qint64(std::numeric_limits<T>::min()) ||
         number > qint64(std::numeric_limits<T>::max()))

@@ -14,7 +14,11 @@ double leadingNumber(QStringView text);
 // Rounds to the nearest whole number, halves to the even neighbour: 2.5 -> 2, 3.5 -> 4.
 qint64 roundHalfEven(double value);
 
-// The leading number of text rounded halves to even.
+// The leading number of text rounded halves to even, read exactly over the whole 64-bit
+// range (no detour through a double); false, leaving `out` alone, when it does not fit.
+bool leadingWhole(QStringView text, qint64 &out);
+
+// As leadingWhole, with numbers beyond 64 bits saturated.
 qint64 leadingInteger(QStringView text);
 
 } // namespace TextNumber

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+#include <limits>
+
 class TestTextNumber : public QObject
 {
     Q_OBJECT
@@ -64,6 +66,13 @@ private Q_SLOTS:
         QTest::newRow("MaxDownload 3") << "3" << qint64(3);
         QTest::newRow("half to even") << "4.5" << qint64(4);
         QTest::newRow("garbage") << "six" << qint64(0);
+        QTest::newRow("exact beyond a double") << "9007199254740993" << qint64(9007199254740993);
+        QTest::newRow("largest") << "9223372036854775807" << std::numeric_limits<qint64>::max();
+        QTest::newRow("smallest") << "-9223372036854775808" << std::numeric_limits<qint64>::min();
+        QTest::newRow("negative half to even") << "-2.5" << qint64(-2);
+        QTest::newRow("above half rounds up") << "2.51" << qint64(3);
+        QTest::newRow("beyond 64 bits saturates") << "99999999999999999999"
+                                                  << std::numeric_limits<qint64>::max();
     }
 
     void leadingInteger()
@@ -71,6 +80,16 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(qint64, expected);
         QCOMPARE(TextNumber::leadingInteger(text), expected);
+    }
+
+    void leadingWholeRefusesWhatDoesNotFit()
+    {
+        qint64 out = 7;
+        QVERIFY(!TextNumber::leadingWhole(u"9223372036854775808", out));
+        QVERIFY(!TextNumber::leadingWhole(u"9223372036854775807.5", out));
+        QCOMPARE(out, qint64(7));
+        QVERIFY(TextNumber::leadingWhole(u"  12.5kB", out));
+        QCOMPARE(out, qint64(12));
     }
 };
 
