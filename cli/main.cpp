@@ -250,7 +250,8 @@ int main(int argc, char *argv[])
 
     int exitCode = 1;
     QString sessionFile;
-    bool saveFailed = false;
+    // Set by the save that ends an incomplete download; a failed save raises no such event.
+    bool savedForResume = false;
     const bool quiet = options.quiet;
     const bool verbose = options.verbose;
     const bool terminal = ::isatty(STDERR_FILENO) && !quiet && !verbose;
@@ -275,7 +276,7 @@ int main(int argc, char *argv[])
     QObject::connect(&engine, &DownloadEngine::PartialInfoSaved, &app,
                      [&](const QString &path, bool context) {
                          sessionFile = path;
-                         saveFailed = false;
+                         savedForResume = context;
                          event(QStringLiteral("PartialInfoSaved(%1, %2)").arg(path).arg(context));
                      });
     QObject::connect(&engine, &DownloadEngine::SlideDown, &app, [&] { event("SlideDown"); });
@@ -290,8 +291,6 @@ int main(int argc, char *argv[])
     QObject::connect(
         &engine, &DownloadEngine::EncounteredError, &app,
         [&](qint16 i, qint32 n, const QString &text) {
-            if (text.startsWith(QLatin1String("Cannot save session file")))
-                saveFailed = true;
             event(QStringLiteral("EncounteredError(%1, %2, %3)").arg(i).arg(n).arg(text));
             if (!verbose) {
                 progress.clear();
@@ -325,7 +324,7 @@ int main(int argc, char *argv[])
             QStringLiteral("vortaq-get: download incomplete") +
             (view.lastProblem.isEmpty() ? QString() : QStringLiteral(": ") + view.lastProblem) +
             u'\n');
-        if (!sessionFile.isEmpty() && !saveFailed) {
+        if (savedForResume) {
             listSession(sessionFile);
             resumeHint(sessionFile);
         } else {
