@@ -1,4 +1,4 @@
-#include "AboutDialog.h"
+#include "about/AboutDialog.h"
 
 #include "platform/Twips.h"
 

@@ -1,4 +1,4 @@
-#include "AboutPictures.h"
+#include "about/AboutPictures.h"
 
 #include <QImage>
 #include <QLinearGradient>

@@ -1,4 +1,4 @@
-#include "frmAbt.h"
+#include "about/frmAbt.h"
 
 #include "about/AboutPictures.h"
 

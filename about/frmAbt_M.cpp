@@ -1,4 +1,4 @@
-#include "frmAbt_M.h"
+#include "about/frmAbt_M.h"
 
 #include "about/AboutPictures.h"
 

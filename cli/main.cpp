@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 void printErr(const QString &text)
@@ -279,8 +281,8 @@ int main(int argc, char *argv[])
                          savedForResume = context;
                          event(QStringLiteral("PartialInfoSaved(%1, %2)").arg(path).arg(context));
                      });
-    QObject::connect(&engine, &DownloadEngine::SlideDown, &app, [&] { event("SlideDown"); });
-    QObject::connect(&engine, &DownloadEngine::SlideUP, &app, [&] { event("SlideUP"); });
+    QObject::connect(&engine, &DownloadEngine::SlideDown, &app, [&] { event(u"SlideDown"_s); });
+    QObject::connect(&engine, &DownloadEngine::SlideUP, &app, [&] { event(u"SlideUP"_s); });
     QObject::connect(&engine, &DownloadEngine::Timeout, &app, [&](qint16 i) {
         event(QStringLiteral("Timeout(%1)").arg(i));
         if (!verbose && !quiet) {

@@ -1,5 +1,5 @@
-#include "ActiveLabel.h"
-#include "InputCodes.h"
+#include "controls/ActiveLabel.h"
+#include "controls/InputCodes.h"
 
 #include "controls/MessageBoxPrompt.h"
 #include "platform/PropertyBag.h"

@@ -1,5 +1,5 @@
-#include "FlatCheckBox.h"
-#include "InputCodes.h"
+#include "controls/FlatCheckBox.h"
+#include "controls/InputCodes.h"
 
 #include "about/frmAbt.h"
 #include "platform/PropertyBag.h"

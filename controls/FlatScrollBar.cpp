@@ -1,4 +1,4 @@
-#include "FlatScrollBar.h"
+#include "controls/FlatScrollBar.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "FormatString.h"
+#include "controls/FormatString.h"
 
 #include "platform/TextNumber.h"
 

@@ -1,4 +1,4 @@
-#include "LogBuffer.h"
+#include "controls/LogBuffer.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "LogBullets.h"
+#include "controls/LogBullets.h"
 
 #include <QPainter>
 #include <QPainterPath>

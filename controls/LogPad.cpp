@@ -1,4 +1,4 @@
-#include "LogPad.h"
+#include "controls/LogPad.h"
 
 #include <QEvent>
 #include <QPaintEvent>

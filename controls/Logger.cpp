@@ -1,5 +1,5 @@
-#include "Logger.h"
-#include "InputCodes.h"
+#include "controls/Logger.h"
+#include "controls/InputCodes.h"
 
 #include "about/frmAbt.h"
 #include "controls/FlatScrollBar.h"

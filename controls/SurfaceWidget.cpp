@@ -1,4 +1,4 @@
-#include "SurfaceWidget.h"
+#include "controls/SurfaceWidget.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -726,8 +726,8 @@ bool DownloadEngine::AppendFinal()
         const QString partPath = PartFilePath(k - 1);
         // A missing part fails to open below: that failure, not "Caught..", is what the user
         // must see, and the assembly ends there.
-        const qint64 have = ModFileTime::FileLength(partPath);
-        if (have >= 0 && have < len) {
+        const qint64 partLength = ModFileTime::FileLength(partPath);
+        if (partLength >= 0 && partLength < len) {
             // The copy leaves that range as it is: the file is not complete.
             m_prompt->notify(QStringLiteral("Caught.."), QString(), UserPrompt::Icon::None);
             whole = false;

@@ -1,5 +1,5 @@
-#include "FileList.h"
-#include "TextLines.h"
+#include "engine/FileList.h"
+#include "engine/TextLines.h"
 
 #include "engine/ModFileTime.h"
 #include "platform/UserPrompt.h"

@@ -1,4 +1,4 @@
-#include "ModFileTime.h"
+#include "engine/ModFileTime.h"
 
 #include "platform/TextNumber.h"
 
@@ -211,8 +211,9 @@ bool copyThroughMemory(QFile &from, QFile &to, qint64 toOffset, qint64 length, Q
         const qint64 want = qMin(kCopyBlock, length - done);
         block.resize(want);
         if (from.read(block.data(), want) != want) {
-            *error = from.error() != QFileDevice::NoError ? from.errorString()
-                                                          : QStringLiteral("Unexpected end of file");
+            *error = from.error() != QFileDevice::NoError
+                         ? from.errorString()
+                         : QStringLiteral("Unexpected end of file");
             return false;
         }
         if (to.write(block.constData(), want) != want) {

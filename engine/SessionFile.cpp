@@ -1,5 +1,5 @@
-#include "SessionFile.h"
-#include "TextLines.h"
+#include "engine/SessionFile.h"
+#include "engine/TextLines.h"
 
 #include "engine/ModFileTime.h"
 #include "platform/TextNumber.h"

@@ -14,14 +14,14 @@ class QFile;
 struct SessionInfo
 {
     QString Url;
-    QString Host;          // as written in the URL, port part included
+    QString Host; // as written in the URL, port part included
     QString Path = QStringLiteral("/");
     qint32 RemotePort = 80;
     QString User = QStringLiteral("anonymous");
-    QString Password;      // memory only: never sent, never saved
+    QString Password; // memory only: never sent, never saved
     QString LocalFile;
-    quint8 Resume = 0;     // 0: no Accept-Ranges seen; else 1 + its HeaderTable index
-    qint64 TotalSize = 0;  // 0 while unknown
+    quint8 Resume = 0;    // 0: no Accept-Ranges seen; else 1 + its HeaderTable index
+    qint64 TotalSize = 0; // 0 while unknown
     qint64 DoneSize = 0;
     qint64 TotalPackets = 0;
     float Percent = 0.0f;
@@ -41,10 +41,10 @@ struct SplitRecord
     quint8 Tries = 0;
     qint64 SecondBytes = 0;
     QByteArray Buffer;
-    float Rate = 0.0f;       // kilobytes in the last second
+    float Rate = 0.0f; // kilobytes in the last second
     float Percent = 0.0f;
     qint16 StatusCode = 0;
-    QString StatusText;      // keeps its leading blank: " OK"
+    QString StatusText; // keeps its leading blank: " OK"
 };
 
 struct HeaderField

@@ -1,4 +1,4 @@
-#include "TextLines.h"
+#include "engine/TextLines.h"
 
 namespace ModFileTime {
 

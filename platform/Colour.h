@@ -15,7 +15,8 @@ namespace Colour {
 constexpr ColourValue SystemFlag = 0x80000000u;
 
 // Indexes of the system colours the controls use.
-enum SystemIndex : quint32 {
+enum SystemIndex : quint32
+{
     WindowBackground = 5,
     Highlight = 13,
     HighlightText = 14,
@@ -28,7 +29,8 @@ enum SystemIndex : quint32 {
 
 constexpr ColourValue rgb(int red, int green, int blue)
 {
-    return ColourValue(blue & 0xff) << 16 | ColourValue(green & 0xff) << 8 | ColourValue(red & 0xff);
+    return ColourValue(blue & 0xff) << 16 | ColourValue(green & 0xff) << 8 |
+           ColourValue(red & 0xff);
 }
 
 constexpr ColourValue system(SystemIndex index)

@@ -1,4 +1,4 @@
-#include "DataFolders.h"
+#include "platform/DataFolders.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -15,8 +15,8 @@ QString defaultDataFolder()
 
 QString engineDefaultDataDir()
 {
-    return QDir::toNativeSeparators(QDir(QDir::tempPath()).filePath(QStringLiteral("Vortaq")))
-           + QDir::separator();
+    return QDir::toNativeSeparators(QDir(QDir::tempPath()).filePath(QStringLiteral("Vortaq"))) +
+           QDir::separator();
 }
 
 } // namespace DataFolders

@@ -1,4 +1,4 @@
-#include "DrawSurface.h"
+#include "platform/DrawSurface.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -21,8 +21,7 @@ QImage blankImage(QSize size)
 } // namespace
 
 DrawSurface::DrawSurface(int unitsPerPixel)
-    : m_unit(unitsPerPixel < 1 ? 1 : unitsPerPixel),
-      m_image(blankImage(QSize(1, 1))),
+    : m_unit(unitsPerPixel < 1 ? 1 : unitsPerPixel), m_image(blankImage(QSize(1, 1))),
       m_palette(QGuiApplication::palette())
 {
     m_image.fill(resolve(m_backColor));
@@ -157,7 +156,8 @@ void DrawSurface::FillBox(double x1, double y1, double x2, double y2, ColourValu
     painter().fillRect(pixelRect(x1, y1, x2, y2), resolve(colour));
 }
 
-void DrawSurface::FillCircle(double cx, double cy, double radius, ColourValue fill, ColourValue border)
+void DrawSurface::FillCircle(double cx, double cy, double radius, ColourValue fill,
+                             ColourValue border)
 {
     QPainter &p = painter();
     p.setRenderHint(QPainter::Antialiasing, true);
@@ -193,7 +193,8 @@ void DrawSurface::PaintPicture(const QImage &picture, double x, double y)
         painter().drawImage(QPoint(px(x), px(y)), picture);
 }
 
-void DrawSurface::PaintPicture(const QImage &picture, double x, double y, double width, double height)
+void DrawSurface::PaintPicture(const QImage &picture, double x, double y, double width,
+                               double height)
 {
     if (picture.isNull())
         return;

@@ -1,4 +1,4 @@
-#include "PropertyBag.h"
+#include "platform/PropertyBag.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -43,7 +43,8 @@ QVariant PropertyBag::fromText(const QString &text, const QVariant &like)
         return image;
     }
     case QMetaType::Bool:
-        return text == QLatin1String("1") || text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        return text == QLatin1String("1") ||
+               text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
     default: {
         QVariant v(text);
         if (like.isValid() && !v.convert(like.metaType()))
@@ -61,7 +62,8 @@ QVariant PropertyBag::ReadProperty(const QString &key, const QVariant &defaultVa
     return fromText(*it, defaultValue);
 }
 
-void PropertyBag::WriteProperty(const QString &key, const QVariant &value, const QVariant &defaultValue)
+void PropertyBag::WriteProperty(const QString &key, const QVariant &value,
+                                const QVariant &defaultValue)
 {
     const QString text = toText(value);
     if (text == toText(defaultValue))

@@ -1,4 +1,4 @@
-#include "TextNumber.h"
+#include "platform/TextNumber.h"
 
 #include <cmath>
 #include <limits>

@@ -7,7 +7,14 @@
 class UserPrompt
 {
 public:
-    enum class Icon { None, Information, Warning, Error, Question };
+    enum class Icon
+    {
+        None,
+        Information,
+        Warning,
+        Error,
+        Question
+    };
 
     virtual ~UserPrompt() = default;
 

@@ -18,8 +18,10 @@ vortaq_install_missing() {
 VORTAQ_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
                        fonts-dejavu-core)
 
+# vortaq_build DIR [CMAKE_OPTION...]: configures DIR (once) and builds every target.
 vortaq_build() {
     local dir="$1"
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    shift
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$dir" --parallel "$(nproc)"
 }

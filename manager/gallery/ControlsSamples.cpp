@@ -1,5 +1,5 @@
-#include "Gallery.h"
-#include "Samples.h"
+#include "manager/gallery/Gallery.h"
+#include "manager/gallery/Samples.h"
 
 #include "about/frmAbt.h"
 #include "about/frmAbt_M.h"

@@ -15,6 +15,3 @@ bool save(QWidget &widget, const QString &dir, const QString &name);
 int renderAll(const QString &dir);
 
 } // namespace Gallery
-
-
-

@@ -1,4 +1,4 @@
-#include "Samples.h"
+#include "manager/gallery/Samples.h"
 
 namespace Gallery {
 

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 Q_DECLARE_METATYPE(CliOptions::Mode)
 
 class TstCliArgs : public QObject
@@ -13,58 +15,63 @@ private Q_SLOTS:
     void parse();
 };
 
-// Each row: the arguments, then the parsed options written as one text, or "error: ..." with
+// Each row: the arguments, then the parsed options written as one text, or u"error: ..."_s with
 // the start of the complaint.
 void TstCliArgs::parse_data()
 {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("url alone") << QStringList{"http://h/f"}
-                               << "download url=http://h/f out= data=/home/u/.local/share/Vortaq "
-                                  "s=- m=- t=- agent=- q=0 v=0";
+    QTest::newRow("url alone") << QStringList{u"http://h/f"_s}
+                               << u"download url=http://h/f out= data=/home/u/.local/share/Vortaq "
+                                  "s=- m=- t=- agent=- q=0 v=0"_s;
     QTest::newRow("relative -o made absolute")
-        << QStringList{"-o", "sub/../x.bin", "http://h/f"}
-        << "download url=http://h/f out=/work/here/x.bin data=/home/u/.local/share/Vortaq s=- m=- "
-           "t=- agent=- q=0 v=0";
-    QTest::newRow("absolute -o kept") << QStringList{"-o", "/tmp/a", "http://h/f"}
-                                      << "download url=http://h/f out=/tmp/a "
+        << QStringList{u"-o"_s, u"sub/../x.bin"_s, u"http://h/f"_s}
+        << u"download url=http://h/f out=/work/here/x.bin data=/home/u/.local/share/Vortaq s=- m=- "
+           "t=- agent=- q=0 v=0"_s;
+    QTest::newRow("absolute -o kept") << QStringList{u"-o"_s, u"/tmp/a"_s, u"http://h/f"_s}
+                                      << u"download url=http://h/f out=/tmp/a "
                                          "data=/home/u/.local/share/Vortaq s=- m=- t=- agent=- "
-                                         "q=0 v=0";
+                                         "q=0 v=0"_s;
     QTest::newRow("all numbers, agent, -d")
-        << QStringList{"-s", "3", "-m", "20", "-t", "9", "-d", "dl", "-A", "Me/1", "-v", "http://h"}
-        << "download url=http://h out= data=/work/here/dl s=3 m=20 t=9 agent=Me/1 q=0 v=1";
-    QTest::newRow("empty agent kept as set") << QStringList{"-A", "", "-q", "http://h"}
-                                             << "download url=http://h out= "
+        << QStringList{u"-s"_s, u"3"_s,  u"-m"_s, u"20"_s,   u"-t"_s, u"9"_s,
+                       u"-d"_s, u"dl"_s, u"-A"_s, u"Me/1"_s, u"-v"_s, u"http://h"_s}
+        << u"download url=http://h out= data=/work/here/dl s=3 m=20 t=9 agent=Me/1 q=0 v=1"_s;
+    QTest::newRow("empty agent kept as set") << QStringList{u"-A"_s, u""_s, u"-q"_s, u"http://h"_s}
+                                             << u"download url=http://h out= "
                                                 "data=/home/u/.local/share/Vortaq s=- m=- t=- "
-                                                "agent= q=1 v=0";
-    // The engine judges these ranges and says "Invalid value..?": parsing lets them through.
+                                                "agent= q=1 v=0"_s;
+    // The engine judges these ranges and says u"Invalid value..?"_s: parsing lets them through.
     QTest::newRow("splits 0 passed on")
-        << QStringList{"-s", "0", "http://h"}
-        << "download url=http://h out= data=/home/u/.local/share/Vortaq s=0 m=- t=- agent=- q=0 "
-           "v=0";
+        << QStringList{u"-s"_s, u"0"_s, u"http://h"_s}
+        << u"download url=http://h out= data=/home/u/.local/share/Vortaq s=0 m=- t=- agent=- q=0 "
+           "v=0"_s;
     QTest::newRow("min 9 passed on")
-        << QStringList{"-m", "9", "http://h"}
-        << "download url=http://h out= data=/home/u/.local/share/Vortaq s=- m=9 t=- agent=- q=0 "
-           "v=0";
-    QTest::newRow("resume") << QStringList{"-d", "/d", "--resume", "s.conf"}
-                            << "resume session=/work/here/s.conf data=/d q=0 v=0";
-    QTest::newRow("help") << QStringList{"-s", "2", "--help"} << "help";
+        << QStringList{u"-m"_s, u"9"_s, u"http://h"_s}
+        << u"download url=http://h out= data=/home/u/.local/share/Vortaq s=- m=9 t=- agent=- q=0 "
+           "v=0"_s;
+    QTest::newRow("resume") << QStringList{u"-d"_s, u"/d"_s, u"--resume"_s, u"s.conf"_s}
+                            << u"resume session=/work/here/s.conf data=/d q=0 v=0"_s;
+    QTest::newRow("help") << QStringList{u"-s"_s, u"2"_s, u"--help"_s} << u"help"_s;
 
-    QTest::newRow("no url") << QStringList{"-s", "2"} << "error: no URL";
-    QTest::newRow("two urls") << QStringList{"http://a", "http://b"} << "error: one URL";
-    QTest::newRow("unknown option") << QStringList{"-x", "http://a"} << "error: unknown option -x";
-    QTest::newRow("value missing") << QStringList{"http://a", "-s"} << "error: -s needs a value";
-    QTest::newRow("not a number") << QStringList{"-s", "four", "http://a"}
-                                  << "error: -s needs a whole number";
+    QTest::newRow("no url") << QStringList{u"-s"_s, u"2"_s} << u"error: no URL"_s;
+    QTest::newRow("two urls") << QStringList{u"http://a"_s, u"http://b"_s} << u"error: one URL"_s;
+    QTest::newRow("unknown option")
+        << QStringList{u"-x"_s, u"http://a"_s} << u"error: unknown option -x"_s;
+    QTest::newRow("value missing")
+        << QStringList{u"http://a"_s, u"-s"_s} << u"error: -s needs a value"_s;
+    QTest::newRow("not a number") << QStringList{u"-s"_s, u"four"_s, u"http://a"_s}
+                                  << u"error: -s needs a whole number"_s;
     QTest::newRow("tries beyond 8 bits")
-        << QStringList{"-t", "256", "http://a"} << "error: -t takes 0 to 255";
-    QTest::newRow("quiet and verbose") << QStringList{"-q", "-v", "http://a"} << "error: -q and -v";
-    QTest::newRow("resume with url")
-        << QStringList{"--resume", "s.conf", "http://a"} << "error: --resume takes no URL";
-    QTest::newRow("resume with -o")
-        << QStringList{"-o", "x", "--resume", "s.conf"} << "error: --resume takes only";
-    QTest::newRow("empty -o") << QStringList{"-o", "", "http://a"} << "error: -o needs a file";
+        << QStringList{u"-t"_s, u"256"_s, u"http://a"_s} << u"error: -t takes 0 to 255"_s;
+    QTest::newRow("quiet and verbose")
+        << QStringList{u"-q"_s, u"-v"_s, u"http://a"_s} << u"error: -q and -v"_s;
+    QTest::newRow("resume with url") << QStringList{u"--resume"_s, u"s.conf"_s, u"http://a"_s}
+                                     << u"error: --resume takes no URL"_s;
+    QTest::newRow("resume with -o") << QStringList{u"-o"_s, u"x"_s, u"--resume"_s, u"s.conf"_s}
+                                    << u"error: --resume takes only"_s;
+    QTest::newRow("empty -o") << QStringList{u"-o"_s, u""_s, u"http://a"_s}
+                              << u"error: -o needs a file"_s;
 }
 
 void TstCliArgs::parse()

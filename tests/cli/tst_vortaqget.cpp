@@ -1,4 +1,4 @@
-#include "TestHttpServer.h"
+#include "support/TestHttpServer.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +7,8 @@
 #include <QTest>
 
 #include <csignal>
+
+using namespace Qt::StringLiterals;
 
 // The vortaq-get binary against the loopback test server: exit codes and what it prints.
 class TstVortaqGet : public QObject
@@ -44,8 +46,8 @@ void TstVortaqGet::init()
 bool TstVortaqGet::run(const QStringList &args, int timeoutMs)
 {
     m_cli.setWorkingDirectory(m_dir.path());
-    m_cli.start(QDir(qEnvironmentVariable("VORTAQ_BIN_DIR")).filePath("vortaq-get"),
-                QStringList{"-d", m_dir.filePath("data")} + args);
+    m_cli.start(QDir(qEnvironmentVariable("VORTAQ_BIN_DIR")).filePath(u"vortaq-get"_s),
+                QStringList{u"-d"_s, m_dir.filePath(u"data"_s)} + args);
     if (!m_cli.waitForStarted(10000))
         return false;
     const bool done =
@@ -64,9 +66,9 @@ bool TstVortaqGet::run(const QStringList &args, int timeoutMs)
 void TstVortaqGet::invalidValues_data()
 {
     QTest::addColumn<QStringList>("option");
-    QTest::newRow("-s 0") << QStringList{"-s", "0"};
-    QTest::newRow("-s 7") << QStringList{"-s", "7"};
-    QTest::newRow("-m 9") << QStringList{"-m", "9"};
+    QTest::newRow("-s 0") << QStringList{u"-s"_s, u"0"_s};
+    QTest::newRow("-s 7") << QStringList{u"-s"_s, u"7"_s};
+    QTest::newRow("-m 9") << QStringList{u"-m"_s, u"9"_s};
 }
 
 void TstVortaqGet::invalidValues()
@@ -74,18 +76,18 @@ void TstVortaqGet::invalidValues()
     QFETCH(QStringList, option);
     TestHttpServer server;
     QVERIFY(server.listen());
-    QVERIFY(run(option + QStringList{"-o", "x.bin", server.url()}));
+    QVERIFY(run(option + QStringList{u"-o"_s, u"x.bin"_s, server.url()}));
     QCOMPARE(m_exit, 2);
-    QVERIFY2(m_err.contains("Invalid value..?"), qPrintable(m_err));
+    QVERIFY2(m_err.contains(u"Invalid value..?"_s), qPrintable(m_err));
     QCOMPARE(server.connectionCount(), 0);
 }
 
 void TstVortaqGet::badUsage_data()
 {
     QTest::addColumn<QStringList>("args");
-    QTest::newRow("no url") << QStringList{"-s", "2"};
-    QTest::newRow("unknown option") << QStringList{"--fast", "http://127.0.0.1:1/x"};
-    QTest::newRow("control character in url") << QStringList{"http://127.0.0.1:1/a\tb"};
+    QTest::newRow("no url") << QStringList{u"-s"_s, u"2"_s};
+    QTest::newRow("unknown option") << QStringList{u"--fast"_s, u"http://127.0.0.1:1/x"_s};
+    QTest::newRow("control character in url") << QStringList{u"http://127.0.0.1:1/a\tb"_s};
 }
 
 void TstVortaqGet::badUsage()
@@ -101,12 +103,12 @@ void TstVortaqGet::complete()
     TestHttpServer server;
     QVERIFY(server.listen());
     server.setGeneratedContent(70000);
-    QVERIFY(run({"-o", "sub/../got.bin", server.url()}));
+    QVERIFY(run({u"-o"_s, u"sub/../got.bin"_s, server.url()}));
     QVERIFY2(m_exit == 0, qPrintable(m_err));
-    QFile got(m_dir.filePath("got.bin"));
+    QFile got(m_dir.filePath(u"got.bin"_s));
     QVERIFY(got.open(QIODevice::ReadOnly));
     QVERIFY(got.readAll() == server.content());
-    QCOMPARE(m_out, QDir::cleanPath(m_dir.filePath("got.bin")) + " (70000 bytes)\n");
+    QCOMPARE(m_out, QDir::cleanPath(m_dir.filePath(u"got.bin"_s)) + u" (70000 bytes)\n"_s);
 }
 
 void TstVortaqGet::verbose()
@@ -114,13 +116,13 @@ void TstVortaqGet::verbose()
     TestHttpServer server;
     QVERIFY(server.listen());
     server.setGeneratedContent(1000);
-    QVERIFY(run({"-v", "-s", "4", "-A", "", "-o", "v.bin", server.url()}));
+    QVERIFY(run({u"-v"_s, u"-s"_s, u"4"_s, u"-A"_s, u""_s, u"-o"_s, u"v.bin"_s, server.url()}));
     QCOMPARE(m_exit, 0);
-    QVERIFY(m_err.contains("status[-1]: Starting session..\n"));
-    QVERIFY(m_err.contains("status[0]: Connection established..\n"));
-    QVERIFY(m_err.contains("event: ReplyCame(1): HTTP/1.1 206 Partial Content"));
-    QVERIFY(m_err.indexOf("event: DownloadComplete(1)\n") <
-            m_err.indexOf("event: DownloadComplete(-1)\n"));
+    QVERIFY(m_err.contains(u"status[-1]: Starting session..\n"_s));
+    QVERIFY(m_err.contains(u"status[0]: Connection established..\n"_s));
+    QVERIFY(m_err.contains(u"event: ReplyCame(1): HTTP/1.1 206 Partial Content"_s));
+    QVERIFY(m_err.indexOf(u"event: DownloadComplete(1)\n"_s) <
+            m_err.indexOf(u"event: DownloadComplete(-1)\n"_s));
     QCOMPARE(server.requestCount(), 1);
     QVERIFY(!server.requests().first().contains("User-Agent")); // -A "" sends none
 }
@@ -145,11 +147,11 @@ void TstVortaqGet::incomplete()
     const QString url =
         closedPort ? QStringLiteral("http://127.0.0.1:%1/f").arg(TestHttpServer::closedPort())
                    : server.url();
-    QVERIFY(run({"-t", "3", "-o", "i.bin", url}));
+    QVERIFY(run({u"-t"_s, u"3"_s, u"-o"_s, u"i.bin"_s, url}));
     QCOMPARE(m_exit, 1);
-    QVERIFY2(m_err.contains("download incomplete"), qPrintable(m_err));
+    QVERIFY2(m_err.contains(u"download incomplete"_s), qPrintable(m_err));
     if (!closedPort)
-        QVERIFY2(m_err.contains("404 Not Found"), qPrintable(m_err));
+        QVERIFY2(m_err.contains(u"404 Not Found"_s), qPrintable(m_err));
 }
 
 void TstVortaqGet::interrupted()
@@ -160,15 +162,15 @@ void TstVortaqGet::interrupted()
     stall.stall = true;
     server.setDefaultBehaviour(stall);
     m_cli.setWorkingDirectory(m_dir.path());
-    m_cli.start(QDir(qEnvironmentVariable("VORTAQ_BIN_DIR")).filePath("vortaq-get"),
-                {"-d", m_dir.filePath("data"), "-o", "s.bin", server.url()});
+    m_cli.start(QDir(qEnvironmentVariable("VORTAQ_BIN_DIR")).filePath(u"vortaq-get"_s),
+                {u"-d"_s, m_dir.filePath(u"data"_s), u"-o"_s, u"s.bin"_s, server.url()});
     QVERIFY(m_cli.waitForStarted(10000));
     QVERIFY(QTest::qWaitFor([&] { return server.requestCount() == 1; }, 30000));
     ::kill(pid_t(m_cli.processId()), SIGINT);
     QVERIFY(QTest::qWaitFor([&] { return m_cli.state() == QProcess::NotRunning; }, 30000));
     QCOMPARE(m_cli.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_cli.exitCode(), 1);
-    QVERIFY(QString::fromLocal8Bit(m_cli.readAllStandardError()).contains("stopped"));
+    QVERIFY(QString::fromLocal8Bit(m_cli.readAllStandardError()).contains(u"stopped"_s));
 }
 
 QTEST_GUILESS_MAIN(TstVortaqGet)

@@ -8,6 +8,8 @@
 #include <QTest>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr ColourValue Grey = Colour::rgb(200, 200, 200);
@@ -225,13 +227,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("labelBold");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QString>("format");
-        QTest::newRow("runs set every style") << false << "abcdef"
-                                              << "l=2,fc=255,font=bius;l=2,font=i";
-        QTest::newRow("last run reaches the end") << false << "ab"
-                                                  << "l=5,fc=255,font=bius";
-        QTest::newRow("runs switch the label's bold off") << true << "abcdef"
-                                                          << "l=3,fc=255,font=";
-        QTest::newRow("wrapping pass") << false << QString(80, u'M') << "l=40,fc=255,font=us";
+        QTest::newRow("runs set every style")
+            << false << u"abcdef"_s << u"l=2,fc=255,font=bius;l=2,font=i"_s;
+        QTest::newRow("last run reaches the end") << false << u"ab"_s << u"l=5,fc=255,font=bius"_s;
+        QTest::newRow("runs switch the label's bold off")
+            << true << u"abcdef"_s << u"l=3,fc=255,font="_s;
+        QTest::newRow("wrapping pass") << false << QString(80, u'M') << u"l=40,fc=255,font=us"_s;
     }
 
     void styleAndColourRestoredAfterPass()
@@ -292,7 +293,7 @@ private Q_SLOTS:
         // A run without a length draws nothing and moves nothing.
         label.setFormatString(QStringLiteral("bc=16711680;l=2,bc=255"));
         QCOMPARE(countPixels(label.surface().image(), BluePixel),
-                 px(whole(label.surface().TextHeight("G"))) - 1);
+                 px(whole(label.surface().TextHeight(u"G"_s))) - 1);
         QCOMPARE(pixel(label, 1, 3), RedPixel);
     }
 
@@ -351,38 +352,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("property");
         QTest::addColumn<QString>("marked");
         QTest::addColumn<bool>("redraws");
-        QTest::newRow("BackColor") << "BackColor"
-                                   << "BackColor" << true;
-        QTest::newRow("ForeColor") << "ForeColor"
-                                   << "ForeColor" << true;
-        QTest::newRow("Enabled") << "Enabled"
-                                 << "Enabled" << false;
-        QTest::newRow("Font") << "Font"
-                              << "Font" << true;
-        QTest::newRow("BackStyle") << "BackStyle"
-                                   << "BackStyle" << true;
-        QTest::newRow("BorderStyle") << "BorderStyle"
-                                     << "BorderStyle" << true;
-        QTest::newRow("Appearance") << "Appearance"
-                                    << "Appearance" << false;
-        QTest::newRow("AutoRedraw") << "AutoRedraw"
-                                    << "AutoRedraw" << false;
-        QTest::newRow("Picture") << "Picture"
-                                 << "Picture" << true;
-        QTest::newRow("Caption") << "Caption"
-                                 << "Caption" << true;
-        QTest::newRow("FormatString") << "FormatString"
-                                      << "FormatString" << true;
-        QTest::newRow("Alignment") << "Alignment"
-                                   << "Alignment" << false;
-        QTest::newRow("Text") << "Text"
-                              << "Caption" << true;
-        QTest::newRow("EditStart") << "EditStart"
-                                   << "EditStart" << false;
-        QTest::newRow("RoundedFill") << "RoundedFill"
-                                     << "RoundedFill" << true;
-        QTest::newRow("Formatting") << "Formatting"
-                                    << "Formatting" << true;
+        QTest::newRow("BackColor") << u"BackColor"_s << u"BackColor"_s << true;
+        QTest::newRow("ForeColor") << u"ForeColor"_s << u"ForeColor"_s << true;
+        QTest::newRow("Enabled") << u"Enabled"_s << u"Enabled"_s << false;
+        QTest::newRow("Font") << u"Font"_s << u"Font"_s << true;
+        QTest::newRow("BackStyle") << u"BackStyle"_s << u"BackStyle"_s << true;
+        QTest::newRow("BorderStyle") << u"BorderStyle"_s << u"BorderStyle"_s << true;
+        QTest::newRow("Appearance") << u"Appearance"_s << u"Appearance"_s << false;
+        QTest::newRow("AutoRedraw") << u"AutoRedraw"_s << u"AutoRedraw"_s << false;
+        QTest::newRow("Picture") << u"Picture"_s << u"Picture"_s << true;
+        QTest::newRow("Caption") << u"Caption"_s << u"Caption"_s << true;
+        QTest::newRow("FormatString") << u"FormatString"_s << u"FormatString"_s << true;
+        QTest::newRow("Alignment") << u"Alignment"_s << u"Alignment"_s << false;
+        QTest::newRow("Text") << u"Text"_s << u"Caption"_s << true;
+        QTest::newRow("EditStart") << u"EditStart"_s << u"EditStart"_s << false;
+        QTest::newRow("RoundedFill") << u"RoundedFill"_s << u"RoundedFill"_s << true;
+        QTest::newRow("Formatting") << u"Formatting"_s << u"Formatting"_s << true;
     }
 
     void assignments()
@@ -612,16 +597,16 @@ private Q_SLOTS:
                 [&](qint16 k, qint16 s) { seen << QStringLiteral("KeyUp %1 %2").arg(k).arg(s); });
 
         QTest::mouseClick(&label, Qt::LeftButton, Qt::ShiftModifier, QPoint(10, 4));
-        QCOMPARE(seen, (QStringList{"MouseDown 1 1 150 60", "MouseUp 1 1", "Click"}));
+        QCOMPARE(seen, (QStringList{u"MouseDown 1 1 150 60"_s, u"MouseUp 1 1"_s, u"Click"_s}));
         seen.clear();
         QTest::mouseClick(&label, Qt::RightButton, Qt::ControlModifier, QPoint(2, 3));
-        QCOMPARE(seen, (QStringList{"MouseDown 2 2 30 45", "MouseUp 2 2"}));
+        QCOMPARE(seen, (QStringList{u"MouseDown 2 2 30 45"_s, u"MouseUp 2 2"_s}));
         seen.clear();
         QTest::keyClick(&label, Qt::Key_A);
-        QCOMPARE(seen, (QStringList{"KeyDown 65 0", "KeyPress 97", "KeyUp 65 0"}));
+        QCOMPARE(seen, (QStringList{u"KeyDown 65 0"_s, u"KeyPress 97"_s, u"KeyUp 65 0"_s}));
         seen.clear();
         QTest::keyClick(&label, Qt::Key_Return);
-        QCOMPARE(seen, (QStringList{"KeyDown 13 0", "KeyPress 13", "KeyUp 13 0"}));
+        QCOMPARE(seen, (QStringList{u"KeyDown 13 0"_s, u"KeyPress 13"_s, u"KeyUp 13 0"_s}));
     }
 
     void selectionBoxOnTheAddressLine()
@@ -709,7 +694,8 @@ private Q_SLOTS:
         connect(label, &ActiveLabel::MouseDown, this, [&] { seen << QStringLiteral("MouseDown"); });
         connect(label, &ActiveLabel::MouseUp, this, [&] { seen << QStringLiteral("MouseUp"); });
         doubleClick(label, QPoint(5, 5));
-        QCOMPARE(seen, (QStringList{"MouseDown", "MouseUp", "Click", "DblClick", "MouseUp"}));
+        QCOMPARE(seen, (QStringList{u"MouseDown"_s, u"MouseUp"_s, u"Click"_s, u"DblClick"_s,
+                                    u"MouseUp"_s}));
         QVERIFY(label->findChildren<QLineEdit *>().isEmpty());
     }
 

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 constexpr ColourValue Red = 255;
@@ -186,7 +188,7 @@ private Q_SLOTS:
         box.setCaption(QStringLiteral("&File Logging"));
         const QImage marked = box.surface().image();
 
-        // Only the underline below the F differs: no "&" is drawn, the text does not move.
+        // Only the underline below the F differs: no u"&"_s is drawn, the text does not move.
         const int textLeft = box.BoxSize() + 9;
         const int fWidth = int(std::ceil(box.surface().TextWidth(QStringLiteral("F"))));
         const auto [first, last] = differingColumns(plain, marked);
@@ -205,7 +207,7 @@ private Q_SLOTS:
         const auto [first, last] = differingColumns(plain, box.surface().image());
         const int textEnd =
             box.BoxSize() + 9 + int(box.surface().TextWidth(QStringLiteral("Logging")));
-        QVERIFY2(first >= textEnd - 1, qPrintable(QString::number(first))); // just the "&" added
+        QVERIFY2(first >= textEnd - 1, qPrintable(QString::number(first))); // just the u"&"_s added
         QVERIFY(last > first);
     }
 
@@ -496,9 +498,10 @@ private Q_SLOTS:
         box.setBackStyle(0);
         box.setBorderStyle(1);
         box.setAppearance(0);
-        const QStringList order{"Value",    "Caption",   "CheckBoxColor", "HoverCheckColor",
-                                "UseHover", "BackColor", "ForeColor",     "Enabled",
-                                "Font",     "BackStyle", "BorderStyle",   "Appearance"};
+        const QStringList order{u"Value"_s,           u"Caption"_s,     u"CheckBoxColor"_s,
+                                u"HoverCheckColor"_s, u"UseHover"_s,    u"BackColor"_s,
+                                u"ForeColor"_s,       u"Enabled"_s,     u"Font"_s,
+                                u"BackStyle"_s,       u"BorderStyle"_s, u"Appearance"_s};
         QStringList names;
         for (const auto &args : changed)
             names.append(args.at(0).toString());

@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 // Records what the engine tells its panel.
 class RecordingView final : public EngineView
 {
@@ -78,8 +80,8 @@ public:
         QObject::connect(e, &DownloadEngine::PartialInfoSaved, e, [this](const QString &, bool b) {
             events << QStringLiteral("PartialInfoSaved(%1)").arg(b);
         });
-        QObject::connect(e, &DownloadEngine::SlideDown, e, [this] { events << "SlideDown"; });
-        QObject::connect(e, &DownloadEngine::SlideUP, e, [this] { events << "SlideUP"; });
+        QObject::connect(e, &DownloadEngine::SlideDown, e, [this] { events << u"SlideDown"_s; });
+        QObject::connect(e, &DownloadEngine::SlideUP, e, [this] { events << u"SlideUP"_s; });
         QObject::connect(e, &DownloadEngine::Timeout, e,
                          [this](qint16 i) { events << QStringLiteral("Timeout(%1)").arg(i); });
         QObject::connect(

@@ -1,12 +1,14 @@
-#include "EngineHarness.h"
+#include "engine/EngineHarness.h"
 #include "platform/DataFolders.h"
-#include "TestHttpServer.h"
+#include "support/TestHttpServer.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace Qt::StringLiterals;
 
 using Behaviour = TestHttpServer::Behaviour;
 
@@ -126,14 +128,14 @@ void TstDownloadEngine::settings_data()
     QTest::addColumn<int>("stored");
     QTest::addColumn<bool>("refused");
 
-    QTest::newRow("MaxSplit 0") << "MaxSplit" << 0 << 4 << true;
-    QTest::newRow("MaxSplit 7") << "MaxSplit" << 7 << 4 << true;
-    QTest::newRow("MaxSplit 6") << "MaxSplit" << 6 << 6 << false;
-    QTest::newRow("MaxSplit 1") << "MaxSplit" << 1 << 1 << false;
-    QTest::newRow("SplitMinSize 9") << "SplitMinSize" << 9 << 10 << true;
-    QTest::newRow("SplitMinSize -1") << "SplitMinSize" << -1 << 10 << true;
-    QTest::newRow("SplitMinSize 10") << "SplitMinSize" << 10 << 10 << false;
-    QTest::newRow("SplitMinSize 4096") << "SplitMinSize" << 4096 << 4096 << false;
+    QTest::newRow("MaxSplit 0") << u"MaxSplit"_s << 0 << 4 << true;
+    QTest::newRow("MaxSplit 7") << u"MaxSplit"_s << 7 << 4 << true;
+    QTest::newRow("MaxSplit 6") << u"MaxSplit"_s << 6 << 6 << false;
+    QTest::newRow("MaxSplit 1") << u"MaxSplit"_s << 1 << 1 << false;
+    QTest::newRow("SplitMinSize 9") << u"SplitMinSize"_s << 9 << 10 << true;
+    QTest::newRow("SplitMinSize -1") << u"SplitMinSize"_s << -1 << 10 << true;
+    QTest::newRow("SplitMinSize 10") << u"SplitMinSize"_s << 10 << 10 << false;
+    QTest::newRow("SplitMinSize 4096") << u"SplitMinSize"_s << 4096 << 4096 << false;
 }
 
 void TstDownloadEngine::settings()
@@ -177,7 +179,7 @@ void TstDownloadEngine::freshEngine()
     QCOMPARE(h.view.urlLine, QStringLiteral("URL: ??"));
     QCOMPARE(h.view.sizeLine, QStringLiteral("File Size: ??"));
     QCOMPARE(h.view.localLine, QStringLiteral("Local File: ??"));
-    QCOMPARE(h.view.statusesOf(0), QStringList{"Not Connected.."});
+    QCOMPARE(h.view.statusesOf(0), QStringList{u"Not Connected.."_s});
 
     e.AgentID = QStringLiteral("Other");
     QCOMPARE(DownloadEngine::defAgent(), kAgent);
@@ -237,8 +239,9 @@ void TstDownloadEngine::threeChunks()
     QVERIFY(h.waitForEnd());
 
     QCOMPARE(readFile(localFile()), server.content());
-    QCOMPARE(h.milestones(), (QStringList{"RequestSent(1)", "ReplyCame(1)", "DownloadComplete(1)",
-                                          "PartialInfoSaved(0)", "DownloadComplete(-1)"}));
+    QCOMPARE(h.milestones(),
+             (QStringList{u"RequestSent(1)"_s, u"ReplyCame(1)"_s, u"DownloadComplete(1)"_s,
+                          u"PartialInfoSaved(0)"_s, u"DownloadComplete(-1)"_s}));
     // Every arrival was counted as a packet; the header and body bytes all arrived.
     const QStringList transfer = h.view.statusesOf(-1).filter(QStringLiteral("Transfering"));
     QCOMPARE(transfer.size(), h.arrivals.size());
@@ -249,9 +252,9 @@ void TstDownloadEngine::threeChunks()
     const QString connectText = QStringLiteral("Connect->127.0.0.1:%1 (1 of 5)").arg(server.port());
     const QStringList split0 = h.view.statusesOf(0);
     QVERIFY(split0.contains(connectText));
-    QVERIFY(split0.indexOf(connectText) < split0.indexOf("Connection established.."));
-    QVERIFY(split0.indexOf("Connection established..") < split0.indexOf(" Partial Content"));
-    QVERIFY(split0.indexOf(" Partial Content") < split0.indexOf("Download Complete."));
+    QVERIFY(split0.indexOf(connectText) < split0.indexOf(u"Connection established.."_s));
+    QVERIFY(split0.indexOf(u"Connection established.."_s) < split0.indexOf(u" Partial Content"_s));
+    QVERIFY(split0.indexOf(u" Partial Content"_s) < split0.indexOf(u"Download Complete."_s));
     QVERIFY(h.replyHeaders.first().startsWith(QStringLiteral("HTTP/1.1 206 Partial Content\r\n")));
     QVERIFY(h.replyHeaders.first().contains(QStringLiteral("Content-Range: bytes 0-4999/5000")));
     QVERIFY(!h.replyHeaders.first().endsWith(QStringLiteral("\r\n")));
@@ -279,7 +282,7 @@ void TstDownloadEngine::headerOverSeveralWrites()
     QCOMPARE(readFile(localFile()), server.content());
     QCOMPARE(h.replyHeaders.size(), 1);
     QVERIFY(h.replyHeaders.first().startsWith(QStringLiteral("HTTP/1.1 206 Partial Content\r\n")));
-    QVERIFY(h.events.contains("DownloadComplete(-1)"));
+    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
     QCOMPARE(server.requestCount(), 1);
 }
 
@@ -310,8 +313,8 @@ void TstDownloadEngine::serverIgnoresRanges()
 
     QCOMPARE(readFile(localFile()), server.content());
     QCOMPARE(server.requestCount(), 1); // no refetch of the first chunk
-    QVERIFY(h.events.contains("DownloadComplete(-1)"));
-    QVERIFY(!h.events.contains("DownloadInComplete"));
+    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
+    QVERIFY(!h.events.contains(u"DownloadInComplete"_s));
     QCOMPARE(h.engine->Session().Resume, quint8(0));
 }
 
@@ -331,12 +334,13 @@ void TstDownloadEngine::retryResumesAfterDrop()
     QCOMPARE(server.requestCount(), 2);
     QCOMPARE(QString::fromLatin1(server.requests().at(1)),
              expectedRequest(server.port(), QStringLiteral("1000-")));
-    // The count starts again once data flowed: the second attempt is "1 of 5" again.
+    // The count starts again once data flowed: the second attempt is u"1 of 5"_s again.
     const QString first = QStringLiteral("Connect->127.0.0.1:%1 (1 of 5)").arg(server.port());
     QCOMPARE(h.view.statusesOf(0).count(first), 2);
     QCOMPARE(h.milestones(),
-             (QStringList{"RequestSent(1)", "ReplyCame(1)", "RequestSent(1)", "ReplyCame(1)",
-                          "DownloadComplete(1)", "PartialInfoSaved(0)", "DownloadComplete(-1)"}));
+             (QStringList{u"RequestSent(1)"_s, u"ReplyCame(1)"_s, u"RequestSent(1)"_s,
+                          u"ReplyCame(1)"_s, u"DownloadComplete(1)"_s, u"PartialInfoSaved(0)"_s,
+                          u"DownloadComplete(-1)"_s}));
 }
 
 void TstDownloadEngine::retryFromServerIgnoringRanges()
@@ -359,7 +363,7 @@ void TstDownloadEngine::retryFromServerIgnoringRanges()
     QCOMPARE(server.requestCount(), 2);
     QVERIFY(server.requests().at(1).contains("Range: bytes=1500-\r\n"));
     QCOMPARE(readFile(localFile()), server.content());
-    QVERIFY(h.events.contains("DownloadComplete(-1)"));
+    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
 }
 
 void TstDownloadEngine::errorReplyNotStored()
@@ -378,11 +382,11 @@ void TstDownloadEngine::errorReplyNotStored()
 
     QCOMPARE(readFile(localFile()), QByteArray("earlier data"));
     QCOMPARE(server.requestCount(), 1); // the same answer would come again: no retry
-    QCOMPARE(h.milestones(),
-             (QStringList{"RequestSent(1)", "ReplyCame(1)", "EncounteredError(1,404, Not Found)",
-                          "PartialInfoSaved(1)", "DownloadInComplete"}));
-    QVERIFY(h.view.statusesOf(0).contains(" Not Found"));
-    QVERIFY(!h.view.statusesOf(0).contains("Download Complete."));
+    QCOMPARE(h.milestones(), (QStringList{u"RequestSent(1)"_s, u"ReplyCame(1)"_s,
+                                          u"EncounteredError(1,404, Not Found)"_s,
+                                          u"PartialInfoSaved(1)"_s, u"DownloadInComplete"_s}));
+    QVERIFY(h.view.statusesOf(0).contains(u" Not Found"_s));
+    QVERIFY(!h.view.statusesOf(0).contains(u"Download Complete."_s));
 }
 
 void TstDownloadEngine::refusedReplies_data()
@@ -391,18 +395,18 @@ void TstDownloadEngine::refusedReplies_data()
     QTest::addColumn<QString>("error");
 
     QTest::newRow("not HTTP") << QByteArray("<html>hello</html>\r\n\r\n")
-                              << "Invalid reply: not an HTTP reply header";
+                              << u"Invalid reply: not an HTTP reply header"_s;
     QTest::newRow("malformed Content-Range")
         << QByteArray("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes x-y/z\r\n\r\n")
-        << "Invalid Content-Range: bytes x-y/z";
+        << u"Invalid Content-Range: bytes x-y/z"_s;
     QTest::newRow("206 without Content-Range")
         << QByteArray("HTTP/1.1 206 Partial Content\r\nContent-Length: 10\r\n\r\n")
-        << "Invalid reply: partial content without Content-Range";
+        << u"Invalid reply: partial content without Content-Range"_s;
     QTest::newRow("starts past the asked byte")
         << QByteArray("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 10-19/20\r\n\r\n")
-        << "Invalid reply: it starts past the requested byte";
+        << u"Invalid reply: it starts past the requested byte"_s;
     QTest::newRow("chunked") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")
-                             << "Unsupported reply: chunked transfer coding";
+                             << u"Unsupported reply: chunked transfer coding"_s;
 }
 
 void TstDownloadEngine::refusedReplies()
@@ -424,8 +428,8 @@ void TstDownloadEngine::refusedReplies()
 
     QCOMPARE(readFile(localFile()), QByteArray("kept"));
     QCOMPARE(server.requestCount(), 1);
-    QVERIFY2(h.events.filter("EncounteredError(1,").join('|').contains(error),
-             qPrintable(h.events.join('|')));
+    QVERIFY2(h.events.filter(u"EncounteredError(1,"_s).join(u'|').contains(error),
+             qPrintable(h.events.join(u'|')));
     QCOMPARE(h.events.last(), QStringLiteral("DownloadInComplete"));
     QVERIFY(h.view.statusesOf(-1).contains(error + QStringLiteral("[0]")));
 }
@@ -447,7 +451,7 @@ void TstDownloadEngine::headerTooLarge()
     h.start(server.url(), localFile());
     QVERIFY(h.waitForEnd());
     QCOMPARE(server.requestCount(), 1);
-    QVERIFY(h.events.contains("EncounteredError(1,0,Reply header too large (over 64 KB))"));
+    QVERIFY(h.events.contains(u"EncounteredError(1,0,Reply header too large (over 64 KB))"_s));
     QCOMPARE(h.events.last(), QStringLiteral("DownloadInComplete"));
     QCOMPARE(QFileInfo(localFile()).size(), qint64(0));
     QVERIFY(h.replyHeaders.isEmpty());
@@ -471,7 +475,7 @@ void TstDownloadEngine::sizeBeyond32Bits()
     QCOMPARE(h.engine->GetTotalSize(), qint64(6000000000));
     QCOMPARE(h.engine->Splits().at(0).EndMarker, qint64(6000000000));
     QCOMPARE(h.view.sizeLine, QStringLiteral("File Size: 6000000000 Bytes"));
-    QVERIFY(!h.events.join('|').contains("EncounteredError"));
+    QVERIFY(!h.events.join(u'|').contains(u"EncounteredError"_s));
     h.engine->StopDownload();
     QVERIFY(!h.engine->Busy());
     QCOMPARE(readFile(localFile()), b.body);
@@ -486,7 +490,7 @@ void TstDownloadEngine::olderLongerFileIsCut()
     EngineHarness h;
     h.start(server.url(), localFile());
     QVERIFY(h.waitForEnd());
-    QVERIFY(h.events.contains("DownloadComplete(-1)"));
+    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
     QCOMPARE(readFile(localFile()), server.content());
 }
 
@@ -513,7 +517,7 @@ void TstDownloadEngine::controlCharactersRefused()
     QTest::qWait(100);
     QCOMPARE(server.connectionCount(), 0);
     QVERIFY(h.sentRequests.isEmpty());
-    QCOMPARE(h.prompt.texts(), QStringList{"Invalid URL: it holds control characters.."});
+    QCOMPARE(h.prompt.texts(), QStringList{u"Invalid URL: it holds control characters.."_s});
     QCOMPARE(h.prompt.asked.at(0).title, QStringLiteral("Aborting.."));
     QCOMPARE(h.engine->State(), 0);
 }
@@ -523,7 +527,7 @@ void TstDownloadEngine::incompleteData()
     EngineHarness h;
     h.engine->setUrlAddress(QStringLiteral("??"));
     h.engine->StartDownload();
-    QCOMPARE(h.prompt.texts(), QStringList{"Incomplete data for download.."});
+    QCOMPARE(h.prompt.texts(), QStringList{u"Incomplete data for download.."_s});
     QCOMPARE(h.prompt.asked.at(0).title, QStringLiteral("Aborting.."));
     QCOMPARE(h.prompt.asked.at(0).icon, UserPrompt::Icon::Warning);
     QCOMPARE(h.engine->State(), 0);
@@ -559,11 +563,11 @@ void TstDownloadEngine::unreachable()
     split0.removeAll(QStringLiteral("Not Connected..")); // the idle text from construction
     QCOMPARE(split0, expected);
     QCOMPARE(h.milestones(),
-             (QStringList{"Timeout(1)", "PartialInfoSaved(1)", "DownloadInComplete"}));
+             (QStringList{u"Timeout(1)"_s, u"PartialInfoSaved(1)"_s, u"DownloadInComplete"_s}));
     QVERIFY(!h.engine->Busy());
     QCOMPARE(h.engine->status(), QStringLiteral("Completely stopped.."));
     // Each failed attempt was reported with its split index.
-    QCOMPARE(h.view.statusesOf(-1).filter(QRegularExpression("\\[0\\]$")).size(), 4);
+    QCOMPARE(h.view.statusesOf(-1).filter(QRegularExpression(u"\\[0\\]$"_s)).size(), 4);
 }
 
 void TstDownloadEngine::acceptThenCloseIsBounded()
@@ -580,8 +584,8 @@ void TstDownloadEngine::acceptThenCloseIsBounded()
     h.start(server.url(), localFile());
     QVERIFY(h.waitForEnd());
     QCOMPARE(server.requestCount(), 2);
-    QCOMPARE(h.milestones(), (QStringList{"RequestSent(1)", "RequestSent(1)", "Timeout(1)",
-                                          "PartialInfoSaved(1)", "DownloadInComplete"}));
+    QCOMPARE(h.milestones(), (QStringList{u"RequestSent(1)"_s, u"RequestSent(1)"_s, u"Timeout(1)"_s,
+                                          u"PartialInfoSaved(1)"_s, u"DownloadInComplete"_s}));
 }
 
 void TstDownloadEngine::urlDecidesPort()
@@ -618,19 +622,19 @@ void TstDownloadEngine::localFileCannotOpen()
     TestHttpServer server;
     QVERIFY(server.listen());
     server.setGeneratedContent(1000);
-    QVERIFY(writeFile(localFile("plain"), "x"));
-    const QString target = localFile("plain") + QStringLiteral("/out.bin"); // parent is a file
+    QVERIFY(writeFile(localFile(u"plain"_s), "x"));
+    const QString target = localFile(u"plain"_s) + QStringLiteral("/out.bin"); // parent is a file
     EngineHarness h;
     h.start(server.url(), target);
     QVERIFY(h.waitForEnd());
 
     QCOMPARE(server.connectionCount(), 1); // tried once, not again into the same failure
     QCOMPARE(server.requestCount(), 0);    // nothing asked for that could not be stored
-    const QStringList errors = h.events.filter("EncounteredError(1,");
+    const QStringList errors = h.events.filter(u"EncounteredError(1,"_s);
     QCOMPARE(errors.size(), 1);
-    QVERIFY(errors.first().contains("Cannot open local file " + target));
+    QVERIFY(errors.first().contains(u"Cannot open local file "_s + target));
     QCOMPARE(h.events.last(), QStringLiteral("DownloadInComplete"));
-    QVERIFY(h.view.statusesOf(-1).filter("Cannot open local file").size() == 1);
+    QVERIFY(h.view.statusesOf(-1).filter(u"Cannot open local file"_s).size() == 1);
 }
 
 void TstDownloadEngine::writeFailsMidway()
@@ -653,11 +657,11 @@ void TstDownloadEngine::writeFailsMidway()
     QCOMPARE(h.engine->Splits().at(0).CurPos, qint64(10001));
     QCOMPARE(h.engine->GetDoneSize(), qint64(10000));
     QCOMPARE(readFile(localFile()), server.content().left(10000));
-    const QStringList errors = h.events.filter("EncounteredError(1,");
+    const QStringList errors = h.events.filter(u"EncounteredError(1,"_s);
     QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors.first().contains("No space left on device"), qPrintable(errors.first()));
+    QVERIFY2(errors.first().contains(u"No space left on device"_s), qPrintable(errors.first()));
     QCOMPARE(h.events.last(), QStringLiteral("DownloadInComplete"));
-    QVERIFY(!h.events.contains("DownloadComplete(1)"));
+    QVERIFY(!h.events.contains(u"DownloadComplete(1)"_s));
 }
 
 void TstDownloadEngine::dropWhileBusyAnsweredNo()
@@ -732,7 +736,7 @@ void TstDownloadEngine::pauseAndResumeInPlace()
 
     h.engine->ResumeNow();
     QVERIFY(h.waitForEnd());
-    QVERIFY(h.events.contains("DownloadComplete(-1)"));
+    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
     QCOMPARE(server.requestCount(), 2);
     // The plan stays: split 0 asks for the rest of its own range, bounded.
     QVERIFY2(server.requests().at(1).contains(

@@ -2,6 +2,8 @@
 
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using namespace HttpRequest;
 
 class TstHttpRequest : public QObject
@@ -40,30 +42,21 @@ void TstHttpRequest::parseUrl_data()
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("path");
 
-    QTest::newRow("upper-case scheme, port, query") << "HTTP://Server:8080/dir/a.bin?x=1"
-                                                    << "Server:8080"
-                                                    << "Server" << 8080 << "/dir/a.bin?x=1";
-    QTest::newRow("no scheme") << "server/a.bin"
-                               << "server"
-                               << "server" << 80 << "/a.bin";
-    QTest::newRow("no path") << "http://server"
-                             << "server"
-                             << "server" << 80 << "/";
-    QTest::newRow("folder path") << "http://server/dir/"
-                                 << "server"
-                                 << "server" << 80 << "/dir/";
-    QTest::newRow("colon last") << "http://server:/x"
-                                << "server:"
-                                << "server" << 80 << "/x";
-    QTest::newRow("port not a number") << "http://server:ab/x"
-                                       << "server:ab"
-                                       << "server" << 0 << "/x";
-    QTest::newRow("digits then text") << "http://h:81x/"
-                                      << "h:81x"
-                                      << "h" << 81 << "/";
-    QTest::newRow("huge port saturates") << "http://h:99999999999/f"
-                                         << "h:99999999999"
-                                         << "h" << 2147483647 << "/f";
+    QTest::newRow("upper-case scheme, port, query")
+        << u"HTTP://Server:8080/dir/a.bin?x=1"_s << u"Server:8080"_s << u"Server"_s << 8080
+        << u"/dir/a.bin?x=1"_s;
+    QTest::newRow("no scheme") << u"server/a.bin"_s << u"server"_s << u"server"_s << 80
+                               << u"/a.bin"_s;
+    QTest::newRow("no path") << u"http://server"_s << u"server"_s << u"server"_s << 80 << u"/"_s;
+    QTest::newRow("folder path") << u"http://server/dir/"_s << u"server"_s << u"server"_s << 80
+                                 << u"/dir/"_s;
+    QTest::newRow("colon last") << u"http://server:/x"_s << u"server:"_s << u"server"_s << 80
+                                << u"/x"_s;
+    QTest::newRow("port not a number")
+        << u"http://server:ab/x"_s << u"server:ab"_s << u"server"_s << 0 << u"/x"_s;
+    QTest::newRow("digits then text") << u"http://h:81x/"_s << u"h:81x"_s << u"h"_s << 81 << u"/"_s;
+    QTest::newRow("huge port saturates")
+        << u"http://h:99999999999/f"_s << u"h:99999999999"_s << u"h"_s << 2147483647 << u"/f"_s;
 }
 
 void TstHttpRequest::parseUrl()
@@ -84,11 +77,11 @@ void TstHttpRequest::controlChars_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("plain") << "http://h/a b?c=d~" << false;
+    QTest::newRow("plain") << u"http://h/a b?c=d~"_s << false;
     QTest::newRow("latin-1 letters") << QString::fromLatin1("http://h/\xe9t\xe9") << false;
-    QTest::newRow("CR LF") << "http://h/a\r\nX-Evil: 1" << true;
-    QTest::newRow("LF") << "http://h/a\nb" << true;
-    QTest::newRow("TAB") << "http://h/a\tb" << true;
+    QTest::newRow("CR LF") << u"http://h/a\r\nX-Evil: 1"_s << true;
+    QTest::newRow("LF") << u"http://h/a\nb"_s << true;
+    QTest::newRow("TAB") << u"http://h/a\tb"_s << true;
     QTest::newRow("byte 1") << QStringLiteral("http://h/a") + QChar(1) << true;
     QTest::newRow("byte 31") << QStringLiteral("http://h/a") + QChar(31) << true;
     QTest::newRow("DEL") << QStringLiteral("http://h/a") + QChar(127) << true;
@@ -111,23 +104,23 @@ void TstHttpRequest::request_data()
 
     const QString agent = QStringLiteral("Vortaq/0.8 (compatible; MSIE 6.0; Windows 98)");
     QTest::newRow("open range, default agent")
-        << "/f.zip" << qint64(0) << qint64(0) << agent
-        << "\r\nGET /f.zip HTTP/1.1\r\nHost: server\r\nRange: bytes=0-\r\nUser-Agent: " + agent +
-               "\r\nAccept: *.*, */*\r\n\r\n";
+        << u"/f.zip"_s << qint64(0) << qint64(0) << agent
+        << u"\r\nGET /f.zip HTTP/1.1\r\nHost: server\r\nRange: bytes=0-\r\nUser-Agent: "_s + agent +
+               u"\r\nAccept: *.*, */*\r\n\r\n"_s;
     QTest::newRow("bounded range, no agent")
-        << "/f.zip" << qint64(25000) << qint64(49999) << QString()
-        << "\r\nGET /f.zip HTTP/1.1\r\nHost: server\r\nRange: bytes=25000-49999\r\n"
-           "Accept: *.*, */*\r\n\r\n";
-    QTest::newRow("negative start") << "/a" << qint64(-5) << qint64(0) << QString()
-                                    << "\r\nGET /a HTTP/1.1\r\nHost: server\r\nRange: bytes=0-\r\n"
-                                       "Accept: *.*, */*\r\n\r\n";
+        << u"/f.zip"_s << qint64(25000) << qint64(49999) << QString()
+        << u"\r\nGET /f.zip HTTP/1.1\r\nHost: server\r\nRange: bytes=25000-49999\r\n"
+           "Accept: *.*, */*\r\n\r\n"_s;
+    QTest::newRow("negative start") << u"/a"_s << qint64(-5) << qint64(0) << QString()
+                                    << u"\r\nGET /a HTTP/1.1\r\nHost: server\r\nRange: bytes=0-\r\n"
+                                       "Accept: *.*, */*\r\n\r\n"_s;
     QTest::newRow("beyond 32 bits")
-        << "/big" << qint64(5000000000) << qint64(6000000000) << QString()
-        << "\r\nGET /big HTTP/1.1\r\nHost: server\r\nRange: bytes=5000000000-6000000000\r\n"
-           "Accept: *.*, */*\r\n\r\n";
+        << u"/big"_s << qint64(5000000000) << qint64(6000000000) << QString()
+        << u"\r\nGET /big HTTP/1.1\r\nHost: server\r\nRange: bytes=5000000000-6000000000\r\n"
+           "Accept: *.*, */*\r\n\r\n"_s;
     QTest::newRow("folder path has no range")
-        << "/dir/" << qint64(10) << qint64(20) << QStringLiteral("A")
-        << "\r\nGET /dir/ HTTP/1.1\r\nHost: server\r\nUser-Agent: A\r\nAccept: *.*, */*\r\n\r\n";
+        << u"/dir/"_s << qint64(10) << qint64(20) << QStringLiteral("A")
+        << u"\r\nGET /dir/ HTTP/1.1\r\nHost: server\r\nUser-Agent: A\r\nAccept: *.*, */*\r\n\r\n"_s;
 }
 
 void TstHttpRequest::request()
@@ -146,14 +139,16 @@ void TstHttpRequest::headerLines_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("values");
 
-    QTest::newRow("colon") << "Content-Range: bytes 1-2/3" << QStringList{"Content-Range"}
-                           << QStringList{"bytes 1-2/3"};
-    QTest::newRow("blank divides") << "X-Flag yes" << QStringList{"X-Flag"} << QStringList{"yes"};
-    QTest::newRow("one word") << "Lonely" << QStringList{"Lonely"} << QStringList{""};
+    QTest::newRow("colon") << u"Content-Range: bytes 1-2/3"_s << QStringList{u"Content-Range"_s}
+                           << QStringList{u"bytes 1-2/3"_s};
+    QTest::newRow("blank divides")
+        << u"X-Flag yes"_s << QStringList{u"X-Flag"_s} << QStringList{u"yes"_s};
+    QTest::newRow("one word") << u"Lonely"_s << QStringList{u"Lonely"_s} << QStringList{u""_s};
     QTest::newRow("blank lines skipped")
-        << "A: 1\r\n\r\n   \r\nB:2" << QStringList{"A", "B"} << QStringList{"1", "2"};
+        << u"A: 1\r\n\r\n   \r\nB:2"_s << QStringList{u"A"_s, u"B"_s}
+        << QStringList{u"1"_s, u"2"_s};
     QTest::newRow("first colon wins")
-        << "Date: Tue, 10:00" << QStringList{"Date"} << QStringList{"Tue, 10:00"};
+        << u"Date: Tue, 10:00"_s << QStringList{u"Date"_s} << QStringList{u"Tue, 10:00"_s};
 }
 
 void TstHttpRequest::headerLines()
@@ -186,11 +181,11 @@ void TstHttpRequest::invalidResponse_data()
 {
     QTest::addColumn<QString>("status");
     QTest::addColumn<bool>("invalid");
-    QTest::newRow("200") << "HTTP/1.1 200 OK" << false;
-    QTest::newRow("299") << "HTTP/1.1 299 Odd" << false;
-    QTest::newRow("300") << "HTTP/1.1 300 Multiple" << true;
-    QTest::newRow("404") << "HTTP/1.1 404 Not Found" << true;
-    QTest::newRow("code alone") << "HTTP/1.1 500" << true;
+    QTest::newRow("200") << u"HTTP/1.1 200 OK"_s << false;
+    QTest::newRow("299") << u"HTTP/1.1 299 Odd"_s << false;
+    QTest::newRow("300") << u"HTTP/1.1 300 Multiple"_s << true;
+    QTest::newRow("404") << u"HTTP/1.1 404 Not Found"_s << true;
+    QTest::newRow("code alone") << u"HTTP/1.1 500"_s << true;
 }
 
 void TstHttpRequest::invalidResponse()
@@ -205,10 +200,10 @@ void TstHttpRequest::removeMultiChar_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("line feeds") << "a\n\n\nb" << 10 << "a\nb";
-    QTest::newRow("separators") << "/tmp//Vortaq///tmpDownloads/" << int('/')
-                                << "/tmp/Vortaq/tmpDownloads/";
-    QTest::newRow("other characters kept") << "aa\n" << 10 << "aa\n";
+    QTest::newRow("line feeds") << u"a\n\n\nb"_s << 10 << u"a\nb"_s;
+    QTest::newRow("separators") << u"/tmp//Vortaq///tmpDownloads/"_s << int('/')
+                                << u"/tmp/Vortaq/tmpDownloads/"_s;
+    QTest::newRow("other characters kept") << u"aa\n"_s << 10 << u"aa\n"_s;
 }
 
 void TstHttpRequest::removeMultiChar()
@@ -302,24 +297,27 @@ void TstHttpRequest::contentRange_data()
     QTest::addColumn<qint64>("last");
     QTest::addColumn<qint64>("total");
 
-    QTest::newRow("usual") << "bytes 100-199/1000" << true << qint64(100) << qint64(199)
+    QTest::newRow("usual") << u"bytes 100-199/1000"_s << true << qint64(100) << qint64(199)
                            << qint64(1000);
     QTest::newRow("letter case, blanks")
-        << "BYTES  0-0/1" << true << qint64(0) << qint64(0) << qint64(1);
-    QTest::newRow("unknown total") << "bytes 0-0/*" << true << qint64(0) << qint64(0) << qint64(0);
+        << u"BYTES  0-0/1"_s << true << qint64(0) << qint64(0) << qint64(1);
+    QTest::newRow("unknown total")
+        << u"bytes 0-0/*"_s << true << qint64(0) << qint64(0) << qint64(0);
     QTest::newRow("beyond 32 bits")
-        << "bytes 4294967296-6000000000/6000000001" << true << qint64(4294967296)
+        << u"bytes 4294967296-6000000000/6000000001"_s << true << qint64(4294967296)
         << qint64(6000000000) << qint64(6000000001);
-    QTest::newRow("no total") << "bytes 0-99" << false << qint64(0) << qint64(0) << qint64(0);
-    QTest::newRow("no dash") << "bytes 99/100" << false << qint64(0) << qint64(0) << qint64(0);
-    QTest::newRow("unsatisfied") << "bytes */100" << false << qint64(0) << qint64(0) << qint64(0);
-    QTest::newRow("not numbers") << "bytes x-y/z" << false << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("no total") << u"bytes 0-99"_s << false << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("no dash") << u"bytes 99/100"_s << false << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("unsatisfied") << u"bytes */100"_s << false << qint64(0) << qint64(0)
+                                 << qint64(0);
+    QTest::newRow("not numbers") << u"bytes x-y/z"_s << false << qint64(0) << qint64(0)
+                                 << qint64(0);
     QTest::newRow("last before first")
-        << "bytes 9-3/100" << false << qint64(0) << qint64(0) << qint64(0);
+        << u"bytes 9-3/100"_s << false << qint64(0) << qint64(0) << qint64(0);
     QTest::newRow("total not past last")
-        << "bytes 0-99/99" << false << qint64(0) << qint64(0) << qint64(0);
+        << u"bytes 0-99/99"_s << false << qint64(0) << qint64(0) << qint64(0);
     QTest::newRow("beyond 64 bits")
-        << "bytes 0-1/99999999999999999999" << false << qint64(0) << qint64(0) << qint64(0);
+        << u"bytes 0-1/99999999999999999999"_s << false << qint64(0) << qint64(0) << qint64(0);
 }
 
 void TstHttpRequest::contentRange()

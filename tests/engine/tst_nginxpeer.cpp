@@ -1,10 +1,12 @@
-#include "EngineHarness.h"
-#include "NginxFixture.h"
+#include "engine/EngineHarness.h"
+#include "support/NginxFixture.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace Qt::StringLiterals;
 
 // Against a real HTTP server: the engine and the vortaq-get binary fetch a few-MiB file and
 // must store it byte for byte, from a server that honours ranges and from one that ignores
@@ -49,25 +51,25 @@ void TstNginxPeer::engineFetch_data()
 void TstNginxPeer::engineFetch()
 {
     QFETCH(bool, ranges);
-    const QString out = m_dir.filePath(ranges ? "engine-ranges.bin" : "engine-noranges.bin");
+    const QString out = m_dir.filePath(ranges ? u"engine-ranges.bin"_s : u"engine-noranges.bin"_s);
     EngineHarness h;
     h.engine->setMaxSplit(1); // one connection here; tests/segmented covers more
     h.start(ranges ? m_nginx.fileUrl() : m_nginx.noRangesUrl(), out);
     QVERIFY(h.waitForEnd(60000));
-    QVERIFY2(h.events.contains("DownloadComplete(-1)"), qPrintable(h.milestones().join('|')));
+    QVERIFY2(h.events.contains(u"DownloadComplete(-1)"_s), qPrintable(h.milestones().join(u'|')));
     QVERIFY(readFile(out) == m_nginx.fileContent());
     QCOMPARE(h.sentRequests.size(), 1);
-    QVERIFY(h.replyHeaders.first().startsWith(ranges ? "HTTP/1.1 206" : "HTTP/1.1 200"));
+    QVERIFY(h.replyHeaders.first().startsWith(ranges ? u"HTTP/1.1 206"_s : u"HTTP/1.1 200"_s));
 }
 
 void TstNginxPeer::engineMissingFile()
 {
-    const QString out = m_dir.filePath("missing.bin");
+    const QString out = m_dir.filePath(u"missing.bin"_s);
     QVERIFY(writeFile(out, "mine"));
     EngineHarness h;
-    h.start(m_nginx.url("/no-such-file.bin"), out);
+    h.start(m_nginx.url(u"/no-such-file.bin"_s), out);
     QVERIFY(h.waitForEnd(60000));
-    QVERIFY(h.events.contains("EncounteredError(1,404, Not Found)"));
+    QVERIFY(h.events.contains(u"EncounteredError(1,404, Not Found)"_s));
     QCOMPARE(h.events.last(), QStringLiteral("DownloadInComplete"));
     QCOMPARE(readFile(out), QByteArray("mine"));
 }
@@ -76,9 +78,9 @@ void TstNginxPeer::cliFetch_data()
 {
     QTest::addColumn<bool>("ranges");
     QTest::addColumn<QString>("splits");
-    QTest::newRow("one split") << true << "1";
-    QTest::newRow("ranges ignored") << false << "1";
-    QTest::newRow("four splits asked") << true << "4";
+    QTest::newRow("one split") << true << u"1"_s;
+    QTest::newRow("ranges ignored") << false << u"1"_s;
+    QTest::newRow("four splits asked") << true << u"4"_s;
 }
 
 void TstNginxPeer::cliFetch()
@@ -90,8 +92,8 @@ void TstNginxPeer::cliFetch()
     const QString out = QStringLiteral("cli-%1-%2.bin").arg(ranges).arg(splits);
     QProcess cli;
     cli.setWorkingDirectory(m_dir.path()); // -o is relative: taken from the current folder
-    cli.start(QDir(binDir).filePath("vortaq-get"),
-              {"-s", splits, "-q", "-d", m_dir.filePath("data"), "-o", out,
+    cli.start(QDir(binDir).filePath(u"vortaq-get"_s),
+              {u"-s"_s, splits, u"-q"_s, u"-d"_s, m_dir.filePath(u"data"_s), u"-o"_s, out,
                ranges ? m_nginx.fileUrl() : m_nginx.noRangesUrl()});
     QVERIFY(cli.waitForFinished(60000));
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);

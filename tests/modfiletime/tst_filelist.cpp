@@ -15,6 +15,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace ModFileTime;
 
 namespace {
@@ -43,7 +45,7 @@ protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
         if (m_pos >= m_bytes.size()) {
-            setErrorString("Input/output error");
+            setErrorString(u"Input/output error"_s);
             return -1;
         }
         const qint64 n = qMin<qint64>(maxSize, m_bytes.size() - m_pos);
@@ -105,43 +107,43 @@ void TstFileList::header()
 void TstFileList::reader_data()
 {
     QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QStringList>("expected"); // "@" stands for the list's folder
+    QTest::addColumn<QStringList>("expected"); // u"@"_s stands for the list's folder
 
-    QTest::newRow("written layout")
-        << listWith({"/c/a.conf", "/c/b.conf"}) << QStringList({"/c/a.conf", "/c/b.conf"});
+    QTest::newRow("written layout") << listWith({u"/c/a.conf"_s, u"/c/b.conf"_s})
+                                    << QStringList({u"/c/a.conf"_s, u"/c/b.conf"_s});
     QTest::newRow("open block, no names, no end") << QByteArray("<FileList>\r\n") << QStringList();
     QTest::newRow("blanks and small letters open a block")
-        << QByteArray("  <filelist>  \r\n/c/a.conf\r\n") << QStringList({"/c/a.conf"});
+        << QByteArray("  <filelist>  \r\n/c/a.conf\r\n") << QStringList({u"/c/a.conf"_s});
     QTest::newRow("rest of a tag line ignored")
         << QByteArray("<FileList> trailing\r\n/c/a.conf\r\n</FILELIST> x\r\n/c/out.conf\r\n")
-        << QStringList({"/c/a.conf"});
+        << QStringList({u"/c/a.conf"_s});
     QTest::newRow("relative name")
-        << QByteArray("<FileList>\r\nx.conf\r\n") << QStringList({"@x.conf"});
+        << QByteArray("<FileList>\r\nx.conf\r\n") << QStringList({u"@x.conf"_s});
     QTest::newRow("relative with folder")
-        << QByteArray("<FileList>\r\nsub/x.conf\r\n") << QStringList({"@sub/x.conf"});
+        << QByteArray("<FileList>\r\nsub/x.conf\r\n") << QStringList({u"@sub/x.conf"_s});
 #ifndef Q_OS_WIN
     QTest::newRow("backslash is no separator here")
-        << QByteArray("<FileList>\r\n\\x.conf\r\n") << QStringList({"@\\x.conf"});
+        << QByteArray("<FileList>\r\n\\x.conf\r\n") << QStringList({u"@\\x.conf"_s});
 #endif
     QTest::newRow("full path as it stands")
-        << QByteArray("<FileList>\r\n/y/z.conf\r\n") << QStringList({"/y/z.conf"});
+        << QByteArray("<FileList>\r\n/y/z.conf\r\n") << QStringList({u"/y/z.conf"_s});
     QTest::newRow("comment ignored")
         << QByteArray("<FileList>\r\n#/y/z.conf\r\n  # x\r\n") << QStringList();
     QTest::newRow("name outside a block ignored")
         << QByteArray("/before.conf\r\n<FileList>\r\n/in.conf\r\n</FileList>\r\n/after.conf\r\n")
-        << QStringList({"/in.conf"});
+        << QStringList({u"/in.conf"_s});
     QTest::newRow("second block read, gap not")
         << QByteArray("<FileList>\r\n/one.conf\r\n</FileList>\r\n/gap.conf\r\n"
                       "<FileList>\r\n/two.conf\r\n</FileList>\r\n")
-        << QStringList({"/one.conf", "/two.conf"});
+        << QStringList({u"/one.conf"_s, u"/two.conf"_s});
     QTest::newRow("duplicates kept") << QByteArray("<FileList>\r\n/a.conf\r\n/a.conf\r\n")
-                                     << QStringList({"/a.conf", "/a.conf"});
+                                     << QStringList({u"/a.conf"_s, u"/a.conf"_s});
     QTest::newRow("blanks stripped")
-        << QByteArray("<FileList>\r\n   /a b.conf   \r\n") << QStringList({"/a b.conf"});
+        << QByteArray("<FileList>\r\n   /a b.conf   \r\n") << QStringList({u"/a b.conf"_s});
     QTest::newRow("LF-only lines") << QByteArray("<FileList>\n/a.conf\nb.conf\n</FileList>\n")
-                                   << QStringList({"/a.conf", "@b.conf"});
+                                   << QStringList({u"/a.conf"_s, u"@b.conf"_s});
     QTest::newRow("last line without end")
-        << QByteArray("<FileList>\r\n/a.conf") << QStringList({"/a.conf"});
+        << QByteArray("<FileList>\r\n/a.conf") << QStringList({u"/a.conf"_s});
 }
 
 void TstFileList::reader()
@@ -151,12 +153,12 @@ void TstFileList::reader()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString folder = dir.path() + "/DownloadConf/";
+    const QString folder = dir.path() + u"/DownloadConf/"_s;
     QVERIFY(QDir().mkpath(folder));
-    const QString path = folder + "Global.gcf";
+    const QString path = folder + u"Global.gcf"_s;
     QVERIFY(writeFile(path, text));
     for (QString &name : expected)
-        name.replace("@", folder);
+        name.replace(u"@"_s, folder);
 
     QStringList names;
     RecordingPrompt prompt;
@@ -169,14 +171,14 @@ void TstFileList::missingListIsReported()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QStringList names({"kept"});
+    QStringList names({u"kept"_s});
     RecordingPrompt prompt;
-    QCOMPARE(ReadFileList(dir.filePath("Global.gcf"), names, &prompt), FileListRead::Missing);
-    QCOMPARE(names, QStringList({"kept"}));
+    QCOMPARE(ReadFileList(dir.filePath(u"Global.gcf"_s), names, &prompt), FileListRead::Missing);
+    QCOMPARE(names, QStringList({u"kept"_s}));
     QCOMPARE(prompt.asked.size(), 1);
     QVERIFY(!prompt.asked[0].text.isEmpty());
     QVERIFY(prompt.asked[0].title.isEmpty());
-    QVERIFY(!QFile::exists(dir.filePath("Global.gcf")));
+    QVERIFY(!QFile::exists(dir.filePath(u"Global.gcf"_s)));
 }
 
 void TstFileList::readErrorKeepsNamesReadBefore()
@@ -185,41 +187,42 @@ void TstFileList::readErrorKeepsNamesReadBefore()
     QVERIFY(device.open(QIODevice::ReadOnly));
     QStringList names;
     QString error;
-    QVERIFY(!ReadFileListFrom(device, "/d/", names, &error));
-    QCOMPARE(names, QStringList({"/a.conf", "/b.conf"}));
-    QCOMPARE(error, QString("Input/output error"));
+    QVERIFY(!ReadFileListFrom(device, u"/d/"_s, names, &error));
+    QCOMPARE(names, QStringList({u"/a.conf"_s, u"/b.conf"_s}));
+    QCOMPARE(error, QString(u"Input/output error"_s));
 }
 
 void TstFileList::addCreatesAndNormalises()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString folder = dir.path() + "/";
-    const QString path = folder + "Global.gcf";
+    const QString folder = dir.path() + u"/"_s;
+    const QString path = folder + u"Global.gcf"_s;
     RecordingPrompt prompt;
 
-    QVERIFY(AddToFileList(path, "/d/HTTP_a.conf", &prompt));
-    QCOMPARE(readFile(path), listWith({"/d/HTTP_a.conf"}));
+    QVERIFY(AddToFileList(path, u"/d/HTTP_a.conf"_s, &prompt));
+    QCOMPARE(readFile(path), listWith({u"/d/HTTP_a.conf"_s}));
     // The first addition found no list to read and said so.
     QCOMPARE(prompt.asked.size(), 1);
 
     // Comments, extra blocks and relative names become one block of full paths.
     QVERIFY(writeFile(path, "# mine\r\n<FileList>\r\nrel.conf\r\n</FileList>\r\n"
-                           "<filelist>\r\n/d/HTTP_b.conf\r\n"));
-    QVERIFY(AddToFileList(path, "/d/HTTP_c.conf", &prompt));
-    QCOMPARE(readFile(path), listWith({folder + "rel.conf", "/d/HTTP_b.conf", "/d/HTTP_c.conf"}));
-    QCOMPARE(entries(dir.path()), QStringList({"Global.gcf"}));
+                            "<filelist>\r\n/d/HTTP_b.conf\r\n"));
+    QVERIFY(AddToFileList(path, u"/d/HTTP_c.conf"_s, &prompt));
+    QCOMPARE(readFile(path),
+             listWith({folder + u"rel.conf"_s, u"/d/HTTP_b.conf"_s, u"/d/HTTP_c.conf"_s}));
+    QCOMPARE(entries(dir.path()), QStringList({u"Global.gcf"_s}));
 }
 
 void TstFileList::addKeepsListedName()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath("Global.gcf");
+    const QString path = dir.filePath(u"Global.gcf"_s);
     const QByteArray before = "<FileList>\r\n/d/HTTP_a.conf\r\n# my note\r\n";
     QVERIFY(writeFile(path, before));
     RecordingPrompt prompt;
-    QVERIFY(!AddToFileList(path, "/d/HTTP_a.conf", &prompt));
+    QVERIFY(!AddToFileList(path, u"/d/HTTP_a.conf"_s, &prompt));
     QCOMPARE(readFile(path), before);
     QVERIFY(prompt.asked.isEmpty());
 }
@@ -228,8 +231,8 @@ void TstFileList::addAndRemoveWithLetterCase()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath("Global.gcf");
-    QVERIFY(writeFile(path, listWith({"/d/HTTP_a.conf"})));
+    const QString path = dir.filePath(u"Global.gcf"_s);
+    QVERIFY(writeFile(path, listWith({u"/d/HTTP_a.conf"_s})));
     RecordingPrompt prompt;
 
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
@@ -237,16 +240,16 @@ void TstFileList::addAndRemoveWithLetterCase()
 #else
     const bool caseCounts = true;
 #endif
-    QCOMPARE(SameListEntry("/d/HTTP_A.conf", "/d/HTTP_a.conf"), !caseCounts);
-    QCOMPARE(AddToFileList(path, "/d/HTTP_A.conf", &prompt), caseCounts);
+    QCOMPARE(SameListEntry(u"/d/HTTP_A.conf"_s, u"/d/HTTP_a.conf"_s), !caseCounts);
+    QCOMPARE(AddToFileList(path, u"/d/HTTP_A.conf"_s, &prompt), caseCounts);
     if (caseCounts) {
         // Two different files: removing one keeps the other listed.
-        QCOMPARE(readFile(path), listWith({"/d/HTTP_a.conf", "/d/HTTP_A.conf"}));
-        QVERIFY(RemoveFromFileList(path, "/d/HTTP_a.conf", &prompt));
-        QCOMPARE(readFile(path), listWith({"/d/HTTP_A.conf"}));
+        QCOMPARE(readFile(path), listWith({u"/d/HTTP_a.conf"_s, u"/d/HTTP_A.conf"_s}));
+        QVERIFY(RemoveFromFileList(path, u"/d/HTTP_a.conf"_s, &prompt));
+        QCOMPARE(readFile(path), listWith({u"/d/HTTP_A.conf"_s}));
     } else {
-        QCOMPARE(readFile(path), listWith({"/d/HTTP_a.conf"}));
-        QVERIFY(RemoveFromFileList(path, "/D/http_A.CONF", &prompt));
+        QCOMPARE(readFile(path), listWith({u"/d/HTTP_a.conf"_s}));
+        QVERIFY(RemoveFromFileList(path, u"/D/http_A.CONF"_s, &prompt));
         QCOMPARE(readFile(path), listWith({}));
     }
 }
@@ -255,14 +258,14 @@ void TstFileList::removeDropsEveryCopy()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath("Global.gcf");
-    QVERIFY(writeFile(path, listWith({"/d/x.conf", "/d/y.conf", "/d/x.conf"})));
+    const QString path = dir.filePath(u"Global.gcf"_s);
+    QVERIFY(writeFile(path, listWith({u"/d/x.conf"_s, u"/d/y.conf"_s, u"/d/x.conf"_s})));
     RecordingPrompt prompt;
-    QVERIFY(RemoveFromFileList(path, "/d/x.conf", &prompt));
-    QCOMPARE(readFile(path), listWith({"/d/y.conf"}));
-    QVERIFY(RemoveFromFileList(path, "/d/y.conf", &prompt));
+    QVERIFY(RemoveFromFileList(path, u"/d/x.conf"_s, &prompt));
+    QCOMPARE(readFile(path), listWith({u"/d/y.conf"_s}));
+    QVERIFY(RemoveFromFileList(path, u"/d/y.conf"_s, &prompt));
     QCOMPARE(readFile(path), listWith({}));
-    QCOMPARE(entries(dir.path()), QStringList({"Global.gcf"}));
+    QCOMPARE(entries(dir.path()), QStringList({u"Global.gcf"_s}));
     QVERIFY(prompt.asked.isEmpty());
 }
 
@@ -270,16 +273,16 @@ void TstFileList::removeLeavesFileWhenNothingMatches()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath("Global.gcf");
+    const QString path = dir.filePath(u"Global.gcf"_s);
     const QByteArray before = "# hand-made\r\n<FileList>\r\nrel.conf\r\n";
     QVERIFY(writeFile(path, before));
     RecordingPrompt prompt;
-    QVERIFY(!RemoveFromFileList(path, "/d/other.conf", &prompt));
+    QVERIFY(!RemoveFromFileList(path, u"/d/other.conf"_s, &prompt));
     QCOMPARE(readFile(path), before);
 
     // A missing list stays missing.
-    const QString missing = dir.filePath("none.gcf");
-    QVERIFY(!RemoveFromFileList(missing, "/d/other.conf", &prompt));
+    const QString missing = dir.filePath(u"none.gcf"_s);
+    QVERIFY(!RemoveFromFileList(missing, u"/d/other.conf"_s, &prompt));
     QVERIFY(!QFile::exists(missing));
 }
 
@@ -289,7 +292,7 @@ void TstFileList::unreadableListIsNotRewritten()
     QVERIFY(dir.isValid());
     // A socket where the list should be: it exists, its folder is writable, yet it cannot be
     // opened for reading, so what it lists is unknown and must not be overwritten.
-    const QString path = dir.filePath("Global.gcf");
+    const QString path = dir.filePath(u"Global.gcf"_s);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     QVERIFY(fd >= 0);
     struct sockaddr_un address = {};
@@ -306,10 +309,10 @@ void TstFileList::unreadableListIsNotRewritten()
     QStringList names;
     QCOMPARE(ReadFileList(path, names, &prompt), FileListRead::Failed);
     QCOMPARE(prompt.asked.size(), 1);
-    QVERIFY(!AddToFileList(path, "/d/a.conf", &prompt));
-    QVERIFY(!RemoveFromFileList(path, "/d/a.conf", &prompt));
+    QVERIFY(!AddToFileList(path, u"/d/a.conf"_s, &prompt));
+    QVERIFY(!RemoveFromFileList(path, u"/d/a.conf"_s, &prompt));
     QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
-    QCOMPARE(entries(dir.path()), QStringList({"Global.gcf"}));
+    QCOMPARE(entries(dir.path()), QStringList({u"Global.gcf"_s}));
 }
 
 void TstFileList::failedRewriteKeepsOldList()
@@ -317,11 +320,11 @@ void TstFileList::failedRewriteKeepsOldList()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     // The list's folder is a regular file: nothing can be written there.
-    QVERIFY(writeFile(dir.filePath("DownloadConf"), "plain file"));
+    QVERIFY(writeFile(dir.filePath(u"DownloadConf"_s), "plain file"));
     RecordingPrompt prompt;
-    QVERIFY(!AddToFileList(dir.path() + "/DownloadConf/Global.gcf", "/d/a.conf", &prompt));
-    QCOMPARE(readFile(dir.filePath("DownloadConf")), QByteArray("plain file"));
-    QCOMPARE(entries(dir.path()), QStringList({"DownloadConf"}));
+    QVERIFY(!AddToFileList(dir.path() + u"/DownloadConf/Global.gcf"_s, u"/d/a.conf"_s, &prompt));
+    QCOMPARE(readFile(dir.filePath(u"DownloadConf"_s)), QByteArray("plain file"));
+    QCOMPARE(entries(dir.path()), QStringList({u"DownloadConf"_s}));
 }
 
 QTEST_GUILESS_MAIN(TstFileList)

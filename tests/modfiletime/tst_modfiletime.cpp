@@ -11,6 +11,8 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+using namespace Qt::StringLiterals;
+
 using namespace ModFileTime;
 
 namespace {
@@ -65,42 +67,46 @@ void TstModFileTime::parseHttpDate_data()
     QTest::addColumn<QDateTime>("expected");
 
     const QDateTime nov6 = utc(1994, 11, 6, 8, 49, 37);
-    QTest::newRow("rfc1123") << "Sun, 06 Nov 1994 08:49:37 GMT" << 2024 << true << nov6;
-    QTest::newRow("rfc850") << "Sunday, 06-Nov-94 08:49:37 GMT" << 2024 << true << nov6;
-    QTest::newRow("asctime") << "Sun Nov  6 08:49:37 1994" << 2024 << true << nov6;
+    QTest::newRow("rfc1123") << u"Sun, 06 Nov 1994 08:49:37 GMT"_s << 2024 << true << nov6;
+    QTest::newRow("rfc850") << u"Sunday, 06-Nov-94 08:49:37 GMT"_s << 2024 << true << nov6;
+    QTest::newRow("asctime") << u"Sun Nov  6 08:49:37 1994"_s << 2024 << true << nov6;
     QTest::newRow("asctime two-digit day")
-        << "Wed Nov 16 23:00:01 2022" << 2024 << true << utc(2022, 11, 16, 23, 0, 1);
-    QTest::newRow("lower-case names") << "sun, 06 nov 1994 08:49:37 gmt" << 2024 << true << nov6;
+        << u"Wed Nov 16 23:00:01 2022"_s << 2024 << true << utc(2022, 11, 16, 23, 0, 1);
+    QTest::newRow("lower-case names") << u"sun, 06 nov 1994 08:49:37 gmt"_s << 2024 << true << nov6;
     QTest::newRow("day of week not checked")
-        << "Mon, 06 Nov 1994 08:49:37 GMT" << 2024 << true << nov6;
+        << u"Mon, 06 Nov 1994 08:49:37 GMT"_s << 2024 << true << nov6;
     QTest::newRow("rfc850 year 05 in 2024")
-        << "Saturday, 05-Mar-05 01:02:03 GMT" << 2024 << true << utc(2005, 3, 5, 1, 2, 3);
+        << u"Saturday, 05-Mar-05 01:02:03 GMT"_s << 2024 << true << utc(2005, 3, 5, 1, 2, 3);
     QTest::newRow("rfc850 year 74 in 2024 is 50 years on")
-        << "Friday, 01-Jan-74 00:00:00 GMT" << 2024 << true << utc(2074, 1, 1, 0, 0, 0);
+        << u"Friday, 01-Jan-74 00:00:00 GMT"_s << 2024 << true << utc(2074, 1, 1, 0, 0, 0);
     QTest::newRow("rfc850 year 75 in 2024 falls back a century")
-        << "Friday, 01-Jan-75 00:00:00 GMT" << 2024 << true << utc(1975, 1, 1, 0, 0, 0);
-    QTest::newRow("leap day") << "Thu, 29 Feb 2024 12:00:00 GMT" << 2024 << true
+        << u"Friday, 01-Jan-75 00:00:00 GMT"_s << 2024 << true << utc(1975, 1, 1, 0, 0, 0);
+    QTest::newRow("leap day") << u"Thu, 29 Feb 2024 12:00:00 GMT"_s << 2024 << true
                               << utc(2024, 2, 29, 12, 0, 0);
-    QTest::newRow("beyond 2038") << "Sat, 01 Jan 2050 00:00:00 GMT" << 2024 << true
+    QTest::newRow("beyond 2038") << u"Sat, 01 Jan 2050 00:00:00 GMT"_s << 2024 << true
                                  << utc(2050, 1, 1, 0, 0, 0);
 
     QTest::newRow("unknown month")
-        << "Sun, 06 Xyz 1994 08:49:37 GMT" << 2024 << false << QDateTime();
-    QTest::newRow("no leap day") << "Sun, 29 Feb 2023 08:49:37 GMT" << 2024 << false << QDateTime();
+        << u"Sun, 06 Xyz 1994 08:49:37 GMT"_s << 2024 << false << QDateTime();
+    QTest::newRow("no leap day") << u"Sun, 29 Feb 2023 08:49:37 GMT"_s << 2024 << false
+                                 << QDateTime();
     QTest::newRow("day 31 of November")
-        << "Sun, 31 Nov 1994 08:49:37 GMT" << 2024 << false << QDateTime();
-    QTest::newRow("hour 24") << "Sun, 06 Nov 1994 24:00:00 GMT" << 2024 << false << QDateTime();
-    QTest::newRow("minute 60") << "Sun, 06 Nov 1994 08:60:00 GMT" << 2024 << false << QDateTime();
-    QTest::newRow("second 60") << "Sun, 06 Nov 1994 08:49:60 GMT" << 2024 << false << QDateTime();
-    QTest::newRow("year 1600") << "Sun, 06 Nov 1600 08:49:37 GMT" << 2024 << false << QDateTime();
-    QTest::newRow("empty") << "" << 2024 << false << QDateTime();
-    QTest::newRow("no blank") << "19941106T084937Z" << 2024 << false << QDateTime();
-    QTest::newRow("blank at 3") << "Su 06 Nov 1994 08:49:37" << 2024 << false << QDateTime();
-    QTest::newRow("asctime cut short") << "Sun Nov  6" << 2024 << false << QDateTime();
+        << u"Sun, 31 Nov 1994 08:49:37 GMT"_s << 2024 << false << QDateTime();
+    QTest::newRow("hour 24") << u"Sun, 06 Nov 1994 24:00:00 GMT"_s << 2024 << false << QDateTime();
+    QTest::newRow("minute 60") << u"Sun, 06 Nov 1994 08:60:00 GMT"_s << 2024 << false
+                               << QDateTime();
+    QTest::newRow("second 60") << u"Sun, 06 Nov 1994 08:49:60 GMT"_s << 2024 << false
+                               << QDateTime();
+    QTest::newRow("year 1600") << u"Sun, 06 Nov 1600 08:49:37 GMT"_s << 2024 << false
+                               << QDateTime();
+    QTest::newRow("empty") << u""_s << 2024 << false << QDateTime();
+    QTest::newRow("no blank") << u"19941106T084937Z"_s << 2024 << false << QDateTime();
+    QTest::newRow("blank at 3") << u"Su 06 Nov 1994 08:49:37"_s << 2024 << false << QDateTime();
+    QTest::newRow("asctime cut short") << u"Sun Nov  6"_s << 2024 << false << QDateTime();
     QTest::newRow("rfc850 without comma")
-        << "Sunday 06-Nov-94 08:49:37 GMT" << 2024 << false << QDateTime();
+        << u"Sunday 06-Nov-94 08:49:37 GMT"_s << 2024 << false << QDateTime();
     QTest::newRow("asctime huge year")
-        << "Sun Nov  6 08:49:37 99999999999999999999" << 2024 << false << QDateTime();
+        << u"Sun Nov  6 08:49:37 99999999999999999999"_s << 2024 << false << QDateTime();
 }
 
 void TstModFileTime::parseHttpDate()
@@ -124,15 +130,15 @@ void TstModFileTime::dayAndMonthNames_data()
     QTest::addColumn<int>("day");
     QTest::addColumn<int>("month");
 
-    QTest::newRow("sun/lower") << "sun" << 0 << 0;
-    QTest::newRow("SAT") << "SAT" << 6 << 0;
-    QTest::newRow("Wednesday") << "Wednesday" << 3 << 0;
-    QTest::newRow("nov") << "nov" << 0 << 11;
-    QTest::newRow("January") << "January" << 0 << 1;
-    QTest::newRow("DEC") << "DEC" << 0 << 12;
-    QTest::newRow("unknown") << "xyz" << 0 << 0;
-    QTest::newRow("too short") << "Ja" << 0 << 0;
-    QTest::newRow("empty") << "" << 0 << 0;
+    QTest::newRow("sun/lower") << u"sun"_s << 0 << 0;
+    QTest::newRow("SAT") << u"SAT"_s << 6 << 0;
+    QTest::newRow("Wednesday") << u"Wednesday"_s << 3 << 0;
+    QTest::newRow("nov") << u"nov"_s << 0 << 11;
+    QTest::newRow("January") << u"January"_s << 0 << 1;
+    QTest::newRow("DEC") << u"DEC"_s << 0 << 12;
+    QTest::newRow("unknown") << u"xyz"_s << 0 << 0;
+    QTest::newRow("too short") << u"Ja"_s << 0 << 0;
+    QTest::newRow("empty") << u""_s << 0 << 0;
 }
 
 void TstModFileTime::dayAndMonthNames()
@@ -148,7 +154,7 @@ void TstModFileTime::setFileTimeKeepsAccessTime()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath("download.bin");
+    const QString path = dir.filePath(u"download.bin"_s);
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -178,7 +184,7 @@ void TstModFileTime::setFileTimeLeavesFilesAloneOnBadInput()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath("download.bin");
+    const QString path = dir.filePath(u"download.bin"_s);
     {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -187,7 +193,7 @@ void TstModFileTime::setFileTimeLeavesFilesAloneOnBadInput()
     QCOMPARE(SetFileTimeFromHttpDate(path, u"Sun, 06 Xyz 1994 08:49:37 GMT"), 0);
     QCOMPARE(qint64(statTime(path, false).tv_sec), utc(2010, 1, 1, 0, 0, 0).toSecsSinceEpoch());
 
-    const QString missing = dir.filePath("missing.bin");
+    const QString missing = dir.filePath(u"missing.bin"_s);
     QCOMPARE(SetFileTimeFromHttpDate(missing, u"Sun, 06 Nov 1994 08:49:37 GMT"), 0);
     QVERIFY(!QFileInfo::exists(missing));
 }
@@ -196,51 +202,51 @@ void TstModFileTime::makeDirTree()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString deep = dir.path() + "/a/b/c/d/e/f";
+    const QString deep = dir.path() + u"/a/b/c/d/e/f"_s;
     QVERIFY(MakeDirTree(deep));
     QVERIFY(QFileInfo(deep).isDir());
 
     // With a closing separator, and again over folders that all exist.
-    QVERIFY(MakeDirTree(dir.path() + "/a/b/x/y/"));
-    QVERIFY(QFileInfo(dir.path() + "/a/b/x/y").isDir());
+    QVERIFY(MakeDirTree(dir.path() + u"/a/b/x/y/"_s));
+    QVERIFY(QFileInfo(dir.path() + u"/a/b/x/y"_s).isDir());
     QVERIFY(MakeDirTree(deep));
-    QCOMPARE(entries(dir.path() + "/a/b"), QStringList({"c", "x"}));
+    QCOMPARE(entries(dir.path() + u"/a/b"_s), QStringList({u"c"_s, u"x"_s}));
 
     // A relative path grows from the working folder.
     const QString previous = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
-    const bool relative = MakeDirTree("rel/one/two");
+    const bool relative = MakeDirTree(u"rel/one/two"_s);
     QDir::setCurrent(previous);
     QVERIFY(relative);
-    QVERIFY(QFileInfo(dir.path() + "/rel/one/two").isDir());
+    QVERIFY(QFileInfo(dir.path() + u"/rel/one/two"_s).isDir());
 }
 
 void TstModFileTime::makeDirTreeFailsThroughRegularFile()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QFile blocker(dir.filePath("plain"));
+    QFile blocker(dir.filePath(u"plain"_s));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QVERIFY(!MakeDirTree(dir.path() + "/plain/sub/deeper"));
-    QVERIFY(QFileInfo(dir.filePath("plain")).isFile());
+    QVERIFY(!MakeDirTree(dir.path() + u"/plain/sub/deeper"_s));
+    QVERIFY(QFileInfo(dir.filePath(u"plain"_s)).isFile());
 }
 
 void TstModFileTime::fileLength()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QCOMPARE(FileLength(dir.filePath("missing")), qint64(-1));
+    QCOMPARE(FileLength(dir.filePath(u"missing"_s)), qint64(-1));
     QCOMPARE(FileLength(QString()), qint64(-1));
     QCOMPARE(FileLength(dir.path()), qint64(-1));
 
-    QFile empty(dir.filePath("empty"));
+    QFile empty(dir.filePath(u"empty"_s));
     QVERIFY(empty.open(QIODevice::WriteOnly));
     empty.close();
     QCOMPARE(FileLength(empty.fileName()), qint64(0));
 
     // A sparse file past 4 GiB: lengths are 64-bit.
-    QFile big(dir.filePath("big"));
+    QFile big(dir.filePath(u"big"_s));
     QVERIFY(big.open(QIODevice::WriteOnly));
     const qint64 size = (qint64(5) << 30) + 7;
     if (!big.resize(size))
@@ -253,20 +259,20 @@ void TstModFileTime::atomicWriteReplacesWithoutLeftovers()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath("target.txt");
+    const QString path = dir.filePath(u"target.txt"_s);
     QVERIFY(WriteFileAtomically(path, "first\r\n"));
     QVERIFY(WriteFileAtomically(path, "second\r\n"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("second\r\n"));
-    QCOMPARE(entries(dir.path()), QStringList({"target.txt"}));
+    QCOMPARE(entries(dir.path()), QStringList({u"target.txt"_s}));
 }
 
 void TstModFileTime::atomicWriteKeepsOldFileWhenWriteFails()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath("target.txt");
+    const QString path = dir.filePath(u"target.txt"_s);
     QVERIFY(WriteFileAtomically(path, "old contents\r\n"));
 
     // A file-size limit makes the write fail even for root; the signal it raises is ignored
@@ -287,20 +293,20 @@ void TstModFileTime::atomicWriteKeepsOldFileWhenWriteFails()
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("old contents\r\n"));
-    QCOMPARE(entries(dir.path()), QStringList({"target.txt"}));
+    QCOMPARE(entries(dir.path()), QStringList({u"target.txt"_s}));
 }
 
 void TstModFileTime::atomicWriteReportsUnwritablePlace()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QFile blocker(dir.filePath("plain"));
+    QFile blocker(dir.filePath(u"plain"_s));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     QString error;
-    QVERIFY(!WriteFileAtomically(dir.path() + "/plain/target.txt", "x", &error));
+    QVERIFY(!WriteFileAtomically(dir.path() + u"/plain/target.txt"_s, "x", &error));
     QVERIFY(!error.isEmpty());
-    QCOMPARE(entries(dir.path()), QStringList({"plain"}));
+    QCOMPARE(entries(dir.path()), QStringList({u"plain"_s}));
 }
 
 namespace {

@@ -12,6 +12,8 @@
 
 #include "support/TestFiles.h"
 
+using namespace Qt::StringLiterals;
+
 using namespace ModFileTime;
 
 namespace {
@@ -25,36 +27,36 @@ QStringList entries(const QString &folder)
 // One field of the reader's result as text, named as in the tables below.
 QString fieldText(const SessionInfo &info, const SplitTable &splits, const QString &name)
 {
-    if (name == "Url")
+    if (name == u"Url"_s)
         return info.Url;
-    if (name == "User")
+    if (name == u"User"_s)
         return info.User;
-    if (name == "LocalFile")
+    if (name == u"LocalFile"_s)
         return info.LocalFile;
-    if (name == "TotalSize")
+    if (name == u"TotalSize"_s)
         return QString::number(info.TotalSize);
-    if (name == "TotalPackets")
+    if (name == u"TotalPackets"_s)
         return QString::number(info.TotalPackets);
-    if (name == "RemotePort")
+    if (name == u"RemotePort"_s)
         return QString::number(info.RemotePort);
-    if (name == "Resume")
+    if (name == u"Resume"_s)
         return QString::number(info.Resume);
-    if (name == "SplitCount")
+    if (name == u"SplitCount"_s)
         return QString::number(info.SplitCount);
-    if (name == "splits")
+    if (name == u"splits"_s)
         return QString::number(splits.size());
-    // "Offset[1]", "CurPos[0]", "EndMarker[2]"
-    const qsizetype open = name.indexOf('[');
+    // u"Offset[1]"_s, u"CurPos[0]"_s, u"EndMarker[2]"_s
+    const qsizetype open = name.indexOf(u'[');
     const int index = name.mid(open + 1, name.size() - open - 2).toInt();
     if (index >= splits.size())
         return QStringLiteral("<no entry>");
     const QString field = name.left(open);
     const SplitRecord &split = splits.at(index);
-    if (field == "Offset")
+    if (field == u"Offset"_s)
         return QString::number(split.Offset);
-    if (field == "CurPos")
+    if (field == u"CurPos"_s)
         return QString::number(split.CurPos);
-    if (field == "EndMarker")
+    if (field == u"EndMarker"_s)
         return QString::number(split.EndMarker);
     return QStringLiteral("<unknown field>");
 }
@@ -62,12 +64,12 @@ QString fieldText(const SessionInfo &info, const SplitTable &splits, const QStri
 SessionInfo sampleInfo()
 {
     SessionInfo info;
-    info.Url = "http://example.com:8080/dl/file.zip";
-    info.Host = "example.com:8080";
-    info.Path = "/dl/file.zip";
-    info.User = "anonymous";
-    info.Password = "secret";
-    info.LocalFile = "/data/tmpDownloads/file.zip";
+    info.Url = u"http://example.com:8080/dl/file.zip"_s;
+    info.Host = u"example.com:8080"_s;
+    info.Path = u"/dl/file.zip"_s;
+    info.User = u"anonymous"_s;
+    info.Password = u"secret"_s;
+    info.LocalFile = u"/data/tmpDownloads/file.zip"_s;
     info.TotalSize = 5000000000;
     info.TotalPackets = 42;
     info.SplitCount = 2;
@@ -141,12 +143,12 @@ void TstSessionFile::exactText()
         "</SPLIT>\r\n"
         "COD_TIMEOUT=-5\r\n"
         "# -- End Config --\r\n";
-    QCOMPARE(SessionFileText(sampleInfo(), sampleSplits(), -5, "06/11/1994 08:49"), expected);
+    QCOMPARE(SessionFileText(sampleInfo(), sampleSplits(), -5, u"06/11/1994 08:49"_s), expected);
 
     // A split count beyond the table writes the entries there are.
     SessionInfo info = sampleInfo();
     info.SplitCount = 6;
-    const QByteArray text = SessionFileText(info, sampleSplits(), 0, "x");
+    const QByteArray text = SessionFileText(info, sampleSplits(), 0, u"x"_s);
     QCOMPARE(text.count("<SPLIT>"), 2);
 }
 
@@ -154,7 +156,7 @@ void TstSessionFile::writeAndReadBack()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = ConfFileName(dir.path(), "example.com", "/data/file.iso");
+    const QString path = ConfFileName(dir.path(), u"example.com"_s, u"/data/file.iso"_s);
     QVERIFY(MakeDirTree(QFileInfo(path).path()));
 
     SessionInfo written = sampleInfo();
@@ -166,11 +168,11 @@ void TstSessionFile::writeAndReadBack()
         splits[i].EndMarker = qint64(i + 1) * 1250000000;
     }
     QString error;
-    QVERIFY(WriteSessionFile(path, written, splits, 0, "now", &error));
+    QVERIFY(WriteSessionFile(path, written, splits, 0, u"now"_s, &error));
     QVERIFY(error.isEmpty());
     // Written twice: the second save replaces the first and leaves no temporary file.
-    QVERIFY(WriteSessionFile(path, written, splits, 0, "later", &error));
-    QCOMPARE(entries(QFileInfo(path).path()), QStringList({"HTTP_file.iso.conf"}));
+    QVERIFY(WriteSessionFile(path, written, splits, 0, u"later"_s, &error));
+    QCOMPARE(entries(QFileInfo(path).path()), QStringList({u"HTTP_file.iso.conf"_s}));
 
     QFile raw(path);
     QVERIFY(raw.open(QIODevice::ReadOnly));
@@ -178,7 +180,7 @@ void TstSessionFile::writeAndReadBack()
 
     RecordingPrompt prompt;
     SessionInfo read;
-    read.Password = "stale";
+    read.Password = u"stale"_s;
     SplitTable readSplits;
     QCOMPARE(ReadSessionFile(path, read, readSplits, &prompt), 0);
     QVERIFY(prompt.asked.isEmpty());
@@ -203,12 +205,12 @@ void TstSessionFile::writeFailureIsReported()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(writeFile(dir.filePath("plain"), "not a folder"));
+    QVERIFY(writeFile(dir.filePath(u"plain"_s), "not a folder"));
     QString error;
-    QVERIFY(!WriteSessionFile(dir.path() + "/plain/HTTP_x.conf", sampleInfo(), sampleSplits(), 0,
-                              "now", &error));
+    QVERIFY(!WriteSessionFile(dir.path() + u"/plain/HTTP_x.conf"_s, sampleInfo(), sampleSplits(), 0,
+                              u"now"_s, &error));
     QVERIFY(!error.isEmpty());
-    QCOMPARE(entries(dir.path()), QStringList({"plain"}));
+    QCOMPARE(entries(dir.path()), QStringList({u"plain"_s}));
 }
 
 void TstSessionFile::readerRules_data()
@@ -218,69 +220,60 @@ void TstSessionFile::readerRules_data()
     QTest::addColumn<QString>("expected");
 
     QTest::newRow("lower-case key outside a block is ignored")
-        << QByteArray("url=http://other/\r\n") << "Url"
-        << "caller";
+        << QByteArray("url=http://other/\r\n") << u"Url"_s << u"caller"_s;
     QTest::newRow("lower-case key inside a block is taken")
-        << QByteArray("SPLIT_COUNT=2\r\n<split>\r\nid=2\r\ncurpos=5\r\n</split>\r\n") << "CurPos[1]"
-        << "5";
-    QTest::newRow("leading blank of a value is kept") << QByteArray("URL= http://a/b\r\n") << "Url"
-                                                      << " http://a/b";
-    QTest::newRow("line trimmed as a whole") << QByteArray("   URL=http://a/b   \r\n") << "Url"
-                                             << "http://a/b";
-    QTest::newRow("split count 9 reads as 6") << QByteArray("SPLIT_COUNT=9\r\n") << "splits"
-                                              << "6";
-    QTest::newRow("split count 9 is held as 6") << QByteArray("SPLIT_COUNT=9\r\n") << "SplitCount"
-                                                << "6";
-    QTest::newRow("split count 0 reads as 1") << QByteArray("SPLIT_COUNT=0\r\n") << "splits"
-                                              << "1";
+        << QByteArray("SPLIT_COUNT=2\r\n<split>\r\nid=2\r\ncurpos=5\r\n</split>\r\n")
+        << u"CurPos[1]"_s << u"5"_s;
+    QTest::newRow("leading blank of a value is kept")
+        << QByteArray("URL= http://a/b\r\n") << u"Url"_s << u" http://a/b"_s;
+    QTest::newRow("line trimmed as a whole")
+        << QByteArray("   URL=http://a/b   \r\n") << u"Url"_s << u"http://a/b"_s;
+    QTest::newRow("split count 9 reads as 6")
+        << QByteArray("SPLIT_COUNT=9\r\n") << u"splits"_s << u"6"_s;
+    QTest::newRow("split count 9 is held as 6")
+        << QByteArray("SPLIT_COUNT=9\r\n") << u"SplitCount"_s << u"6"_s;
+    QTest::newRow("split count 0 reads as 1")
+        << QByteArray("SPLIT_COUNT=0\r\n") << u"splits"_s << u"1"_s;
     QTest::newRow("split count replaces earlier blocks")
-        << QByteArray("<SPLIT>\r\nOFFSET=77\r\n</SPLIT>\r\nSPLIT_COUNT=2\r\n") << "Offset[0]"
-        << "0";
+        << QByteArray("<SPLIT>\r\nOFFSET=77\r\n</SPLIT>\r\nSPLIT_COUNT=2\r\n") << u"Offset[0]"_s
+        << u"0"_s;
     QTest::newRow("block without ID uses the last index")
         << QByteArray("SPLIT_COUNT=3\r\n<SPLIT>\r\nID=2\r\nOFFSET=10\r\n</SPLIT>\r\n"
                       "<SPLIT>\r\nOFFSET=20\r\n</SPLIT>\r\n")
-        << "Offset[1]"
-        << "20";
+        << u"Offset[1]"_s << u"20"_s;
     QTest::newRow("LF-only lines")
-        << QByteArray("SPLIT_COUNT=2\n<SPLIT>\nID=2\nENDMARKER=9\n") << "EndMarker[1]"
-        << "9";
+        << QByteArray("SPLIT_COUNT=2\n<SPLIT>\nID=2\nENDMARKER=9\n") << u"EndMarker[1]"_s << u"9"_s;
     QTest::newRow("lone CR ends a line")
-        << QByteArray("TOTAL_SIZE=12\rTOTAL_PACKETS=3\r") << "TotalPackets"
-        << "3";
+        << QByteArray("TOTAL_SIZE=12\rTOTAL_PACKETS=3\r") << u"TotalPackets"_s << u"3"_s;
     QTest::newRow("comments and blank lines skipped")
-        << QByteArray("# URL=http://commented/\r\n\r\n   \r\nURL=http://real/\r\n") << "Url"
-        << "http://real/";
-    QTest::newRow("line without key skipped") << QByteArray("=http://x/\r\n") << "Url"
-                                              << "caller";
-    QTest::newRow("key with blank does not match") << QByteArray("URL =http://x/\r\n") << "Url"
-                                                   << "caller";
-    QTest::newRow("COD_TIMEOUT ignored") << QByteArray("COD_TIMEOUT=99\r\n") << "RemotePort"
-                                         << "80";
-    QTest::newRow("text without number reads 0") << QByteArray("TOTAL_SIZE=abc\r\n") << "TotalSize"
-                                                 << "0";
-    QTest::newRow("number before text") << QByteArray("TOTAL_SIZE= 123 bytes\r\n") << "TotalSize"
-                                        << "123";
-    QTest::newRow("half rounds to even, down") << QByteArray("TOTAL_SIZE=2.5\r\n") << "TotalSize"
-                                               << "2";
-    QTest::newRow("half rounds to even, up") << QByteArray("TOTAL_SIZE=3.5\r\n") << "TotalSize"
-                                             << "4";
-    QTest::newRow("above half rounds up") << QByteArray("TOTAL_SIZE=2.5001\r\n") << "TotalSize"
-                                          << "3";
+        << QByteArray("# URL=http://commented/\r\n\r\n   \r\nURL=http://real/\r\n") << u"Url"_s
+        << u"http://real/"_s;
+    QTest::newRow("line without key skipped")
+        << QByteArray("=http://x/\r\n") << u"Url"_s << u"caller"_s;
+    QTest::newRow("key with blank does not match")
+        << QByteArray("URL =http://x/\r\n") << u"Url"_s << u"caller"_s;
+    QTest::newRow("COD_TIMEOUT ignored")
+        << QByteArray("COD_TIMEOUT=99\r\n") << u"RemotePort"_s << u"80"_s;
+    QTest::newRow("text without number reads 0")
+        << QByteArray("TOTAL_SIZE=abc\r\n") << u"TotalSize"_s << u"0"_s;
+    QTest::newRow("number before text")
+        << QByteArray("TOTAL_SIZE= 123 bytes\r\n") << u"TotalSize"_s << u"123"_s;
+    QTest::newRow("half rounds to even, down")
+        << QByteArray("TOTAL_SIZE=2.5\r\n") << u"TotalSize"_s << u"2"_s;
+    QTest::newRow("half rounds to even, up")
+        << QByteArray("TOTAL_SIZE=3.5\r\n") << u"TotalSize"_s << u"4"_s;
+    QTest::newRow("above half rounds up")
+        << QByteArray("TOTAL_SIZE=2.5001\r\n") << u"TotalSize"_s << u"3"_s;
     QTest::newRow("exact beyond double precision")
-        << QByteArray("TOTAL_SIZE=9007199254740993\r\n") << "TotalSize"
-        << "9007199254740993";
-    QTest::newRow("largest qint64")
-        << QByteArray("TOTAL_SIZE=9223372036854775807\r\n") << "TotalSize"
-        << "9223372036854775807";
+        << QByteArray("TOTAL_SIZE=9007199254740993\r\n") << u"TotalSize"_s << u"9007199254740993"_s;
+    QTest::newRow("largest qint64") << QByteArray("TOTAL_SIZE=9223372036854775807\r\n")
+                                    << u"TotalSize"_s << u"9223372036854775807"_s;
     QTest::newRow("lowest qint64") << QByteArray("SPLIT_COUNT=1\r\n<SPLIT>\r\n"
                                                  "OFFSET=-9223372036854775808\r\n")
-                                   << "Offset[0]"
-                                   << "-9223372036854775808";
-    QTest::newRow("port") << QByteArray("REMOTE_PORT=8080\r\n") << "RemotePort"
-                          << "8080";
-    QTest::newRow("resume 255 fits") << QByteArray("RESUME=255\r\n") << "Resume"
-                                     << "255";
-    QTest::newRow("UTF-8 path") << QByteArray("LOCAL_FILE=/d/caf\xc3\xa9.bin\r\n") << "LocalFile"
+                                   << u"Offset[0]"_s << u"-9223372036854775808"_s;
+    QTest::newRow("port") << QByteArray("REMOTE_PORT=8080\r\n") << u"RemotePort"_s << u"8080"_s;
+    QTest::newRow("resume 255 fits") << QByteArray("RESUME=255\r\n") << u"Resume"_s << u"255"_s;
+    QTest::newRow("UTF-8 path") << QByteArray("LOCAL_FILE=/d/caf\xc3\xa9.bin\r\n") << u"LocalFile"_s
                                 << QString::fromUtf8("/d/caf\xc3\xa9.bin");
 }
 
@@ -292,11 +285,11 @@ void TstSessionFile::readerRules()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath("HTTP_x.conf");
+    const QString path = dir.filePath(u"HTTP_x.conf"_s);
     QVERIFY(writeFile(path, text));
 
     SessionInfo info;
-    info.Url = "caller";
+    info.Url = u"caller"_s;
     SplitTable splits(1);
     RecordingPrompt prompt;
     QCOMPARE(ReadSessionFile(path, info, splits, &prompt), 0);
@@ -331,7 +324,7 @@ void TstSessionFile::readerFailures()
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath("HTTP_x.conf");
+    const QString path = dir.filePath(u"HTTP_x.conf"_s);
     QVERIFY(writeFile(path, text));
     SessionInfo info;
     SplitTable splits(1);
@@ -348,41 +341,41 @@ void TstSessionFile::unnamedFieldsKeepCallerValues()
     QVERIFY(dir.isValid());
 
     SessionInfo info;
-    info.Host = "kept.host";
-    info.User = "kept-user";
+    info.Host = u"kept.host"_s;
+    info.User = u"kept-user"_s;
     info.TotalSize = 77;
     SplitTable splits(2);
     splits[1].Offset = 5;
     RecordingPrompt prompt;
 
-    const QString missing = dir.filePath("HTTP_missing.conf");
+    const QString missing = dir.filePath(u"HTTP_missing.conf"_s);
     QCOMPARE(ReadSessionFile(missing, info, splits, &prompt), 53);
-    QCOMPARE(prompt.texts(), QStringList({"File not found: " + missing}));
+    QCOMPARE(prompt.texts(), QStringList({u"File not found: "_s + missing}));
     QVERIFY(!QFileInfo::exists(missing));
 
-    const QString path = dir.filePath("HTTP_x.conf");
+    const QString path = dir.filePath(u"HTTP_x.conf"_s);
     QVERIFY(writeFile(path, "URL=http://a/\r\n"));
     QCOMPARE(ReadSessionFile(path, info, splits, &prompt), 0);
-    QCOMPARE(info.Url, QString("http://a/"));
-    QCOMPARE(info.Host, QString("kept.host"));
-    QCOMPARE(info.User, QString("kept-user"));
+    QCOMPARE(info.Url, QString(u"http://a/"_s));
+    QCOMPARE(info.Host, QString(u"kept.host"_s));
+    QCOMPARE(info.User, QString(u"kept-user"_s));
     QCOMPARE(info.TotalSize, qint64(77));
     QCOMPARE(splits.size(), 2);
     QCOMPARE(splits[1].Offset, qint64(5));
 
     // A folder in the file's place cannot be read: an error other than 53.
-    QVERIFY(QDir(dir.path()).mkdir("HTTP_folder.conf"));
+    QVERIFY(QDir(dir.path()).mkdir(u"HTTP_folder.conf"_s));
     prompt.asked.clear();
-    const int code = ReadSessionFile(dir.filePath("HTTP_folder.conf"), info, splits, &prompt);
+    const int code = ReadSessionFile(dir.filePath(u"HTTP_folder.conf"_s), info, splits, &prompt);
     QVERIFY(code > 0 && code != 53);
     QCOMPARE(prompt.asked.size(), 1);
 }
 
 void TstSessionFile::partFileName()
 {
-    QCOMPARE(PartFileName("/d/f.zip", 0), QString("/d/f.zip"));
-    QCOMPARE(PartFileName("/d/f.zip", 1), QString("/d/f.zip_PART_2"));
-    QCOMPARE(PartFileName("/d/f.zip", 5), QString("/d/f.zip_PART_6"));
+    QCOMPARE(PartFileName(u"/d/f.zip"_s, 0), QString(u"/d/f.zip"_s));
+    QCOMPARE(PartFileName(u"/d/f.zip"_s, 1), QString(u"/d/f.zip_PART_2"_s));
+    QCOMPARE(PartFileName(u"/d/f.zip"_s, 5), QString(u"/d/f.zip_PART_6"_s));
 }
 
 void TstSessionFile::confFileName_data()
@@ -392,51 +385,31 @@ void TstSessionFile::confFileName_data()
     QTest::addColumn<QString>("localFile");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("name after last separator") << "/data/"
-                                               << "h"
-                                               << "/data/tmpDownloads/setup.exe"
-                                               << "/data/DownloadConf/HTTP_setup.exe.conf";
-    QTest::newRow("data dir without closing separator") << "/data"
-                                                        << "h"
-                                                        << "/x/setup.exe"
-                                                        << "/data/DownloadConf/HTTP_setup.exe.conf";
-    QTest::newRow("bare name takes the host") << "/data/"
-                                              << "srv:8080"
-                                              << "file.bin"
-                                              << "/data/DownloadConf/HTTP_srv:8080_file.bin.conf";
-    QTest::newRow("empty data dir stays relative") << ""
-                                                   << "h"
-                                                   << "/x/a.bin"
-                                                   << "DownloadConf/HTTP_a.bin.conf";
-    QTest::newRow("local file ending in a separator") << "/data/"
-                                                      << "h"
-                                                      << "/x/dir/"
-                                                      << "/data/DownloadConf/HTTP_.conf";
-    QTest::newRow("local file ending in ..") << "/data/"
-                                             << "h"
-                                             << "/x/.."
-                                             << "/data/DownloadConf/HTTP_...conf";
-    QTest::newRow("local file ending in .") << "/data/"
-                                            << "h"
-                                            << "/x/."
-                                            << "/data/DownloadConf/HTTP_..conf";
+    QTest::newRow("name after last separator")
+        << u"/data/"_s << u"h"_s << u"/data/tmpDownloads/setup.exe"_s
+        << u"/data/DownloadConf/HTTP_setup.exe.conf"_s;
+    QTest::newRow("data dir without closing separator")
+        << u"/data"_s << u"h"_s << u"/x/setup.exe"_s << u"/data/DownloadConf/HTTP_setup.exe.conf"_s;
+    QTest::newRow("bare name takes the host")
+        << u"/data/"_s << u"srv:8080"_s << u"file.bin"_s
+        << u"/data/DownloadConf/HTTP_srv:8080_file.bin.conf"_s;
+    QTest::newRow("empty data dir stays relative")
+        << u""_s << u"h"_s << u"/x/a.bin"_s << u"DownloadConf/HTTP_a.bin.conf"_s;
+    QTest::newRow("local file ending in a separator")
+        << u"/data/"_s << u"h"_s << u"/x/dir/"_s << u"/data/DownloadConf/HTTP_.conf"_s;
+    QTest::newRow("local file ending in ..")
+        << u"/data/"_s << u"h"_s << u"/x/.."_s << u"/data/DownloadConf/HTTP_...conf"_s;
+    QTest::newRow("local file ending in .")
+        << u"/data/"_s << u"h"_s << u"/x/."_s << u"/data/DownloadConf/HTTP_..conf"_s;
     QTest::newRow("climbing path keeps only its last name")
-        << "/data/"
-        << "h"
-        << "../../../etc/passwd"
-        << "/data/DownloadConf/HTTP_passwd.conf";
-    QTest::newRow("bare .. takes the host") << "/data/"
-                                            << "h"
-                                            << ".."
-                                            << "/data/DownloadConf/HTTP_h_...conf";
-    QTest::newRow("empty local file") << "/data/"
-                                      << "h"
-                                      << ""
-                                      << "/data/DownloadConf/HTTP_h_.conf";
-    QTest::newRow("separator in host replaced") << "/data/"
-                                                << "../../evil"
-                                                << "f"
-                                                << "/data/DownloadConf/HTTP_.._.._evil_f.conf";
+        << u"/data/"_s << u"h"_s << u"../../../etc/passwd"_s
+        << u"/data/DownloadConf/HTTP_passwd.conf"_s;
+    QTest::newRow("bare .. takes the host")
+        << u"/data/"_s << u"h"_s << u".."_s << u"/data/DownloadConf/HTTP_h_...conf"_s;
+    QTest::newRow("empty local file")
+        << u"/data/"_s << u"h"_s << u""_s << u"/data/DownloadConf/HTTP_h_.conf"_s;
+    QTest::newRow("separator in host replaced") << u"/data/"_s << u"../../evil"_s << u"f"_s
+                                                << u"/data/DownloadConf/HTTP_.._.._evil_f.conf"_s;
 }
 
 void TstSessionFile::confFileName()
@@ -458,7 +431,7 @@ void TstSessionFile::checkMarkers()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString local = dir.filePath("file.bin");
+    const QString local = dir.filePath(u"file.bin"_s);
 
     // Four ranges of 100 bytes: part 0 right, part 1 missing, part 2 shorter than its marker
     // says, part 3 longer than its whole range.
@@ -494,11 +467,11 @@ void TstSessionFile::checkMarkers()
     QCOMPARE(splits[3].CurPos, qint64(451));
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0].text,
-             "File: " + PartFileName(local, 1) + " is missing .. Modifying marker..");
+             u"File: "_s + PartFileName(local, 1) + u" is missing .. Modifying marker.."_s);
     QCOMPARE(lines[1].text,
-             "File: " + PartFileName(local, 2) + " is changed .. Modifying marker..");
+             u"File: "_s + PartFileName(local, 2) + u" is changed .. Modifying marker.."_s);
     QCOMPARE(lines[2].text,
-             "File: " + PartFileName(local, 3) + " is changed .. Modifying marker..");
+             u"File: "_s + PartFileName(local, 3) + u" is changed .. Modifying marker.."_s);
     for (const Line &line : lines) {
         QCOMPARE(line.category, 3);
         QCOMPARE(line.style, 2);

@@ -71,8 +71,8 @@ private Q_SLOTS:
         QTest::newRow("smallest") << "-9223372036854775808" << std::numeric_limits<qint64>::min();
         QTest::newRow("negative half to even") << "-2.5" << qint64(-2);
         QTest::newRow("above half rounds up") << "2.51" << qint64(3);
-        QTest::newRow("beyond 64 bits saturates") << "99999999999999999999"
-                                                  << std::numeric_limits<qint64>::max();
+        QTest::newRow("beyond 64 bits saturates")
+            << "99999999999999999999" << std::numeric_limits<qint64>::max();
     }
 
     void leadingInteger()

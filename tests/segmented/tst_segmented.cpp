@@ -1,5 +1,5 @@
 #include "engine/EngineHarness.h"
-#include "TestHttpServer.h"
+#include "support/TestHttpServer.h"
 
 #include "engine/ModFileTime.h"
 #include "engine/SessionFile.h"
@@ -12,13 +12,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace Qt::StringLiterals;
+
 using Behaviour = TestHttpServer::Behaviour;
 
 namespace {
 
 constexpr qint64 kSize = 100000; // four splits of 25000 bytes with the default settings
 
-// "Range: bytes=a-b" of a raw request; {-1, -1} without one, b = -1 for an open range.
+// u"Range: bytes=a-b"_s of a raw request; {-1, -1} without one, b = -1 for an open range.
 QPair<qint64, qint64> askedRange(const QByteArray &request)
 {
     static const QRegularExpression re(QStringLiteral("Range: bytes=(\\d+)-(\\d*)\\r\\n"));
@@ -179,20 +181,20 @@ void TstSegmented::fourSplitsChunked()
     QVERIFY(!QFileInfo::exists(part(5)));
     for (int k = 1; k <= 4; ++k)
         QVERIFY(h.events.contains(QStringLiteral("DownloadComplete(%1)").arg(k)));
-    QCOMPARE(h.milestones().mid(h.milestones().indexOf("PartialInfoSaved(0)")),
-             (QStringList{"PartialInfoSaved(0)", "DownloadComplete(-1)"}));
+    QCOMPARE(h.milestones().mid(h.milestones().indexOf(u"PartialInfoSaved(0)"_s)),
+             (QStringList{u"PartialInfoSaved(0)"_s, u"DownloadComplete(-1)"_s}));
     QCOMPARE(QFileInfo(out()).lastModified().toUTC(),
              QDateTime(QDate(1994, 11, 6), QTime(8, 49, 37), Qt::UTC));
     const QStringList whole = h.view.statusesOf(-1);
-    QVERIFY(whole.contains("Download complete..Assembling file.."));
-    QVERIFY(whole.contains("Download complete..Assembling file..: Done"));
-    QCOMPARE(h.prompt.texts(), QStringList{"Download completed.. Check it ??"});
+    QVERIFY(whole.contains(u"Download complete..Assembling file.."_s));
+    QVERIFY(whole.contains(u"Download complete..Assembling file..: Done"_s));
+    QCOMPARE(h.prompt.texts(), QStringList{u"Download completed.. Check it ??"_s});
     QCOMPARE(h.prompt.asked.at(0).icon, UserPrompt::Icon::Information);
 
     // The session file of the completed download: every range complete.
     SessionInfo info;
     SplitTable splits;
-    QCOMPARE(saved, path("data/DownloadConf/HTTP_out.bin.conf"));
+    QCOMPARE(saved, path(u"data/DownloadConf/HTTP_out.bin.conf"_s));
     QVERIFY(readSession(saved, info, splits));
     QCOMPARE(info.SplitCount, qint16(4));
     for (const SplitRecord &s : splits)
@@ -209,7 +211,7 @@ void TstSegmented::rowsFollowThePlan()
     RowView view;
     RecordingPrompt prompt;
     DownloadEngine engine(&view, &prompt);
-    engine.setDataDir(path("data"));
+    engine.setDataDir(path(u"data"_s));
     bool ended = false;
     connect(&engine, &DownloadEngine::DownloadComplete, this, [&](qint16 i) { ended = i == -1; });
     engine.setUrlAddress(server.url());
@@ -218,8 +220,9 @@ void TstSegmented::rowsFollowThePlan()
     engine.StartDownload();
     QVERIFY(QTest::qWaitFor([&] { return ended; }, 30000));
     const QString one = SplitPlan::PlannedSizeText(1048576);
-    QCOMPARE(view.rows, (QStringList{"0=?? MB", "+1", "+2", "+3", "0=" + one, "1=" + one,
-                                     "2=" + one, "3=" + one, "-1", "-2", "-3", "0=?? MB"}));
+    QCOMPARE(view.rows,
+             (QStringList{u"0=?? MB"_s, u"+1"_s, u"+2"_s, u"+3"_s, u"0="_s + one, u"1="_s + one,
+                          u"2="_s + one, u"3="_s + one, u"-1"_s, u"-2"_s, u"-3"_s, u"0=?? MB"_s}));
     QVERIFY(readFile(out()) == server.content());
 }
 
@@ -242,7 +245,7 @@ void TstSegmented::dropMidRangeContinues()
     const QPair<qint64, qint64> dropped = askedRange(server.requests().at(1));
     QCOMPARE(askedRange(server.requests().at(4)),
              (QPair<qint64, qint64>{dropped.first + 7000, dropped.second}));
-    QVERIFY(h.events.contains("DownloadComplete(-1)"));
+    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
 }
 
 void TstSegmented::laterRequestsAnswered200()
@@ -263,7 +266,7 @@ void TstSegmented::laterRequestsAnswered200()
     QVERIFY(h.waitForEnd());
     QVERIFY(readFile(out()) == server.content());
     QCOMPARE(server.requestCount(), 4);
-    QVERIFY(h.events.contains("DownloadComplete(-1)"));
+    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
 }
 
 void TstSegmented::otherRangeThanAskedIsRetried()
@@ -283,7 +286,7 @@ void TstSegmented::otherRangeThanAskedIsRetried()
     QVERIFY(h.waitForEnd());
     QVERIFY(readFile(out()) == server.content());
     QCOMPARE(server.requestCount(), 7);
-    QVERIFY(!h.events.join('|').contains("Timeout"));
+    QVERIFY(!h.events.join(u'|').contains(u"Timeout"_s));
 }
 
 void TstSegmented::wrongRangeForeverIsBounded()
@@ -348,7 +351,7 @@ void TstSegmented::pauseAndResumeKeepPositions()
     h.engine->ResumeNow();
     QVERIFY(h.waitForEnd());
     QVERIFY(readFile(out()) == server.content());
-    QCOMPARE(h.events.count("SlideDown"), 1); // planned once
+    QCOMPARE(h.events.count(u"SlideDown"_s), 1); // planned once
     // Every split asked for the rest of its own range, split 0 bounded too.
     QList<QPair<qint64, qint64>> resumed = askedRanges(server, asked);
     std::sort(resumed.begin(), resumed.end());
@@ -367,12 +370,12 @@ void TstSegmented::stopSavesPositions()
     server.setGeneratedContent(kSize);
     server.setDefaultBehaviour(slow());
     EngineHarness h;
-    h.prompt.fallbackAnswer = true; // "Disconnect current session.." Yes
+    h.prompt.fallbackAnswer = true; // u"Disconnect current session.."_s Yes
     QString saved;
     prepare(h, &saved);
     QVERIFY(startAndWaitForAllSplits(h, server));
     h.engine->StopDownload();
-    QVERIFY(h.events.contains("PartialInfoSaved(0)"));
+    QVERIFY(h.events.contains(u"PartialInfoSaved(0)"_s));
     QCOMPARE(h.engine->GetTotalSize(), qint64(0));
     QCOMPARE(h.engine->Splits().size(), 1);
     const int asked = server.requestCount();
@@ -431,32 +434,30 @@ void TstSegmented::sessionFileReadsBack()
 
     // And its exact text.
     const QString text = QString::fromUtf8(readFile(saved));
-    QVERIFY(text.endsWith("\r\n"));
-    QStringList lines = text.split("\r\n");
+    QVERIFY(text.endsWith(u"\r\n"_s));
+    QStringList lines = text.split(u"\r\n"_s);
     lines.removeLast();
-    QVERIFY(lines.first().startsWith("# Vortaq Configuration file | Saved on "));
+    QVERIFY(lines.first().startsWith(u"# Vortaq Configuration file | Saved on "_s));
     QStringList expected{
-        "# Please don't modify this file as it stores the ",
-        "# download settings and restart marker for successfull ",
-        "# segmented download..! If you are confident then modify but with due care..",
-        "URL=" + server.url(),
-        "USER=anonymous",
-        "PASSWORD=",
-        "LOCAL_FILE=" + out(),
-        "TOTAL_SIZE=100000",
-        "TOTAL_PACKETS=" + QString::number(held.TotalPackets),
-        "SPLIT_COUNT=4",
-        "REMOTE_PORT=" + QString::number(server.port()),
-        "RESUME=" + QString::number(held.Resume)};
+        u"# Please don't modify this file as it stores the "_s,
+        u"# download settings and restart marker for successfull "_s,
+        u"# segmented download..! If you are confident then modify but with due care.."_s,
+        u"URL="_s + server.url(),
+        u"USER=anonymous"_s,
+        u"PASSWORD="_s,
+        u"LOCAL_FILE="_s + out(),
+        u"TOTAL_SIZE=100000"_s,
+        u"TOTAL_PACKETS="_s + QString::number(held.TotalPackets),
+        u"SPLIT_COUNT=4"_s,
+        u"REMOTE_PORT="_s + QString::number(server.port()),
+        u"RESUME="_s + QString::number(held.Resume)};
     for (int i = 0; i < 4; ++i) {
-        expected << "<SPLIT>"
-                 << "ID=" + QString::number(i + 1)
-                 << "OFFSET=" + QString::number(splits.at(i).Offset)
-                 << "CURPOS=" + QString::number(splits.at(i).CurPos)
-                 << "ENDMARKER=" + QString::number(splits.at(i).EndMarker) << "</SPLIT>";
+        expected << u"<SPLIT>"_s << u"ID="_s + QString::number(i + 1)
+                 << u"OFFSET="_s + QString::number(splits.at(i).Offset)
+                 << u"CURPOS="_s + QString::number(splits.at(i).CurPos)
+                 << u"ENDMARKER="_s + QString::number(splits.at(i).EndMarker) << u"</SPLIT>"_s;
     }
-    expected << "COD_TIMEOUT=17"
-             << "# -- End Config --";
+    expected << u"COD_TIMEOUT=17"_s << u"# -- End Config --"_s;
     QCOMPARE(lines.mid(1), expected);
     QCOMPARE(h.engine->GetConfFileName(), saved);
 }
@@ -507,7 +508,7 @@ void TstSegmented::resumeInNewEngine()
         expected << QPair<qint64, qint64>{splits.at(i).Offset + stored, splits.at(i).EndMarker - 1};
     }
     QCOMPARE(resumed, expected);
-    QVERIFY(h.events.contains("DownloadComplete(-1)"));
+    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
 }
 
 void TstSegmented::staleFilesOfAnOlderDownload()
@@ -543,7 +544,7 @@ void TstSegmented::staleFilesOfAnOlderDownload()
     prepare(h);
     h.engine->ResumeDownload(saved);
     QVERIFY(h.waitForEnd());
-    QVERIFY(h.events.contains("DownloadComplete(-1)"));
+    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
     QVERIFY(readFile(out()) == server.content());
 }
 
@@ -579,15 +580,15 @@ void TstSegmented::resumeWithSplit0Complete()
         splits[i].EndMarker = 25000 * (i + 1);
         splits[i].CurPos = splits[i].EndMarker + 1; // markers say complete; the disk decides
     }
-    const QString conf = path("HTTP_out.bin.conf");
-    QVERIFY(ModFileTime::WriteSessionFile(conf, info, splits, 0, "now"));
+    const QString conf = path(u"HTTP_out.bin.conf"_s);
+    QVERIFY(ModFileTime::WriteSessionFile(conf, info, splits, 0, u"now"_s));
 
     EngineHarness h;
     prepare(h);
     h.engine->ResumeDownload(conf);
     QVERIFY(h.engine->IsActive());
     QVERIFY(h.waitForEnd());
-    QVERIFY2(h.events.contains("DownloadComplete(-1)"), qPrintable(h.events.join('|')));
+    QVERIFY2(h.events.contains(u"DownloadComplete(-1)"_s), qPrintable(h.events.join(u'|')));
     QVERIFY(readFile(out()) == content);
     QCOMPARE(server.requestCount(), requests);
     if (requests)
@@ -612,13 +613,13 @@ void TstSegmented::resumeRefusesBadSession()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, errNum);
-    const QString conf = path("bad.conf");
+    const QString conf = path(u"bad.conf"_s);
     if (!text.isEmpty())
         QVERIFY(writeFile(conf, text));
     EngineHarness h;
     prepare(h);
     h.engine->ResumeDownload(conf);
-    QCOMPARE(h.events.filter("EncounteredError"),
+    QCOMPARE(h.events.filter(u"EncounteredError"_s),
              QStringList{QStringLiteral("EncounteredError(1,%1,Error occured while loading config "
                                         "file: %2)")
                              .arg(errNum)
@@ -638,8 +639,8 @@ void TstSegmented::resumeWhileBusy()
     prepare(h);
     h.start(server.url(), out());
     QVERIFY(QTest::qWaitFor([&] { return h.engine->Busy(); }, 10000));
-    h.engine->ResumeDownload(path("any.conf"));
-    QCOMPARE(h.prompt.texts(), QStringList{"Not ideal currently.. Try latter.."});
+    h.engine->ResumeDownload(path(u"any.conf"_s));
+    QCOMPARE(h.prompt.texts(), QStringList{u"Not ideal currently.. Try latter.."_s});
     QCOMPARE(h.prompt.asked.at(0).icon, UserPrompt::Icon::Information);
     QCOMPARE(h.engine->UrlAddress(), server.url());
     QCOMPARE(h.engine->State(), 7);
@@ -666,12 +667,12 @@ void TstSegmented::resumeFromTheSavedEvent()
                     h.engine->ResumeDownload(file);
             });
     h.start(server.url(), out());
-    QVERIFY(QTest::qWaitFor([&] { return h.events.contains("DownloadComplete(-1)"); }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return h.events.contains(u"DownloadComplete(-1)"_s); }, 20000));
     QCOMPARE(resumes, 1);
     QVERIFY(readFile(out()) == server.content());
-    const int first = h.events.indexOf("PartialInfoSaved(1)");
+    const int first = h.events.indexOf(u"PartialInfoSaved(1)"_s);
     QCOMPARE(h.events.at(first + 1), QStringLiteral("SlideUP")); // the resume began at once
-    QVERIFY(h.events.indexOf("DownloadInComplete") > first);
+    QVERIFY(h.events.indexOf(u"DownloadInComplete"_s) > first);
     QCOMPARE(server.requestCount(), 5); // four, then only the missing range
 }
 
@@ -704,9 +705,9 @@ void TstSegmented::fileChangedBetweenRuns()
     prepare(h);
     h.engine->ResumeDownload(saved);
     QVERIFY(h.waitForEnd());
-    QVERIFY(
-        h.view.statusesOf(-1).contains("File changed on the server: starting over from byte 0.."));
-    QVERIFY(h.events.contains("DownloadComplete(-1)"));
+    QVERIFY(h.view.statusesOf(-1).contains(
+        u"File changed on the server: starting over from byte 0.."_s));
+    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
     QVERIFY(readFile(out()) == changed);
     for (int k = 2; k <= 4; ++k)
         QVERIFY(readFile(part(k)) == changed.mid((k - 1) * 30000, 30000));
@@ -735,16 +736,17 @@ void TstSegmented::fileChangedTwiceInOneSession()
     // Once the download started over, the file changes again before the other splits ask.
     connect(h.engine.get(), &DownloadEngine::ReplyCame, this, [&](qint16 part, const QString &) {
         if (part == 1 && h.view.statusesOf(-1).contains(
-                             "File changed on the server: starting over from byte 0.."))
+                             u"File changed on the server: starting over from byte 0.."_s))
             server.setContent(third);
     });
     h.engine->ResumeNow();
     QVERIFY(h.waitForEnd());
 
-    const QString error = "File changed on the server again (now 130000 bytes): download stopped..";
-    QVERIFY2(h.events.filter("EncounteredError").join('|').contains(error),
-             qPrintable(h.events.join('|')));
-    QVERIFY(!h.events.contains("DownloadComplete(-1)"));
+    const QString error =
+        u"File changed on the server again (now 130000 bytes): download stopped.."_s;
+    QVERIFY2(h.events.filter(u"EncounteredError"_s).join(u'|').contains(error),
+             qPrintable(h.events.join(u'|')));
+    QVERIFY(!h.events.contains(u"DownloadComplete(-1)"_s));
     QCOMPARE(h.events.last(), QStringLiteral("DownloadInComplete"));
     // What is on disk is of the second version only, each part at its own place.
     SessionInfo info;
@@ -781,11 +783,11 @@ void TstSegmented::shortPartIsNotComplete()
     h.start(server.url(), out());
     QVERIFY(h.waitForEnd());
 
-    QVERIFY(h.prompt.texts().contains("Caught.."));
-    QVERIFY(!h.prompt.texts().contains("Download completed.. Check it ??"));
-    QVERIFY(!h.events.contains("DownloadComplete(-1)"));
+    QVERIFY(h.prompt.texts().contains(u"Caught.."_s));
+    QVERIFY(!h.prompt.texts().contains(u"Download completed.. Check it ??"_s));
+    QVERIFY(!h.events.contains(u"DownloadComplete(-1)"_s));
     QCOMPARE(h.events.mid(h.events.size() - 2),
-             (QStringList{"PartialInfoSaved(1)", "DownloadInComplete"}));
+             (QStringList{u"PartialInfoSaved(1)"_s, u"DownloadInComplete"_s}));
     QVERIFY(QFileInfo(out()).lastModified().toUTC().date().year() != 1994);
     // The marker follows the part, in the engine and in the saved session.
     QCOMPARE(h.engine->Splits().at(1).CurPos, qint64(25000 + 10000 + 1));
@@ -801,7 +803,7 @@ void TstSegmented::shortPartIsNotComplete()
     prepare(again);
     again.engine->ResumeDownload(saved);
     QVERIFY(again.waitForEnd());
-    QVERIFY(again.events.contains("DownloadComplete(-1)"));
+    QVERIFY(again.events.contains(u"DownloadComplete(-1)"_s));
     QVERIFY(readFile(out()) == server.content());
     QCOMPARE(askedRanges(server, asked), (QList<QPair<qint64, qint64>>{{35000, 49999}}));
     QCOMPARE(QFileInfo(out()).lastModified().toUTC(),
@@ -832,9 +834,9 @@ void TstSegmented::missingPartEndsAssembly()
     QCOMPARE(h.prompt.texts(), QStringList{missing.errorString() + u'3'});
     QCOMPARE(QFileInfo(out()).size(), qint64(50000));
     QVERIFY(QFileInfo(out()).lastModified().toUTC().date().year() != 1994);
-    QVERIFY(!h.events.contains("DownloadComplete(-1)"));
+    QVERIFY(!h.events.contains(u"DownloadComplete(-1)"_s));
     QCOMPARE(h.events.mid(h.events.size() - 2),
-             (QStringList{"PartialInfoSaved(1)", "DownloadInComplete"}));
+             (QStringList{u"PartialInfoSaved(1)"_s, u"DownloadInComplete"_s}));
     SessionInfo info;
     SplitTable splits;
     QVERIFY(readSession(saved, info, splits));
@@ -846,7 +848,7 @@ void TstSegmented::missingPartEndsAssembly()
     prepare(again);
     again.engine->ResumeDownload(saved);
     QVERIFY(again.waitForEnd());
-    QVERIFY(again.events.contains("DownloadComplete(-1)"));
+    QVERIFY(again.events.contains(u"DownloadComplete(-1)"_s));
     QVERIFY(readFile(out()) == server.content());
     QCOMPARE(askedRanges(server, asked), (QList<QPair<qint64, qint64>>{{50000, 74999}}));
 }
@@ -880,13 +882,13 @@ void TstSegmented::localFileLostBeforeAssembly()
     h.start(server.url(), out());
     QVERIFY(h.waitForEnd());
 
-    QVERIFY(!h.events.contains("DownloadComplete(-1)"));
-    QVERIFY(!h.prompt.texts().contains("Download completed.. Check it ??"));
+    QVERIFY(!h.events.contains(u"DownloadComplete(-1)"_s));
+    QVERIFY(!h.prompt.texts().contains(u"Download completed.. Check it ??"_s));
     QCOMPARE(h.events.mid(h.events.size() - 2),
-             (QStringList{"PartialInfoSaved(1)", "DownloadInComplete"}));
+             (QStringList{u"PartialInfoSaved(1)"_s, u"DownloadInComplete"_s}));
     QCOMPARE(ModFileTime::FileLength(out()), left);
     if (left >= 0)
-        QCOMPARE(h.prompt.texts(), QStringList{"Caught.."});
+        QCOMPARE(h.prompt.texts(), QStringList{u"Caught.."_s});
     SessionInfo info;
     SplitTable splits;
     QVERIFY(readSession(saved, info, splits));
@@ -898,7 +900,7 @@ void TstSegmented::localFileLostBeforeAssembly()
     prepare(again);
     again.engine->ResumeDownload(saved);
     QVERIFY(again.waitForEnd());
-    QVERIFY(again.events.contains("DownloadComplete(-1)"));
+    QVERIFY(again.events.contains(u"DownloadComplete(-1)"_s));
     QVERIFY(readFile(out()) == server.content());
     QCOMPARE(askedRanges(server, asked),
              (QList<QPair<qint64, qint64>>{{qMax<qint64>(left, 0), 24999}}));
@@ -909,27 +911,27 @@ void TstSegmented::sessionFileCannotBeWritten()
     TestHttpServer server;
     QVERIFY(server.listen());
     server.setGeneratedContent(kSize);
-    QVERIFY(writeFile(path("plain"), "x"));
+    QVERIFY(writeFile(path(u"plain"_s), "x"));
     EngineHarness h;
-    h.engine->setDataDir(path("plain") + QStringLiteral("/data/")); // its parent is a file
+    h.engine->setDataDir(path(u"plain"_s) + QStringLiteral("/data/")); // its parent is a file
     h.start(server.url(), out());
     QVERIFY(h.waitForEnd());
 
-    const QString conf = path("plain") + QStringLiteral("/data/DownloadConf/HTTP_out.bin.conf");
+    const QString conf = path(u"plain"_s) + QStringLiteral("/data/DownloadConf/HTTP_out.bin.conf");
     const QStringList errors =
-        h.events.filter("EncounteredError(-1,75,Cannot save session file " + conf);
+        h.events.filter(u"EncounteredError(-1,75,Cannot save session file "_s + conf);
     QCOMPARE(errors.size(), 1);
-    QVERIFY(!h.events.join('|').contains("PartialInfoSaved"));
-    QVERIFY(h.events.contains("DownloadComplete(-1)")); // the file itself is whole
+    QVERIFY(!h.events.join(u'|').contains(u"PartialInfoSaved"_s));
+    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s)); // the file itself is whole
     QVERIFY(readFile(out()) == server.content());
-    QVERIFY(h.view.statusesOf(-1).filter("Cannot save session file").size() == 1);
+    QVERIFY(h.view.statusesOf(-1).filter(u"Cannot save session file"_s).size() == 1);
 
     // Saving by hand is not called saved either.
     h.engine->setUrlAddress(server.url());
     h.prompt.asked.clear();
     h.engine->MenuSaveConfiguration();
-    QVERIFY(!h.prompt.texts().contains("Session Configuration saved.."));
-    QCOMPARE(h.events.filter("EncounteredError(-1,75").size(), 2);
+    QVERIFY(!h.prompt.texts().contains(u"Session Configuration saved.."_s));
+    QCOMPARE(h.events.filter(u"EncounteredError(-1,75"_s).size(), 2);
 }
 
 void TstSegmented::menuCommands()
@@ -937,13 +939,13 @@ void TstSegmented::menuCommands()
     EngineHarness h;
     QString saved;
     prepare(h, &saved);
-    h.engine->setUrlAddress("??");
+    h.engine->setUrlAddress(u"??"_s);
     h.engine->MenuSaveConfiguration();
-    QCOMPARE(h.prompt.texts(), QStringList{"No Url specified.."});
+    QCOMPARE(h.prompt.texts(), QStringList{u"No Url specified.."_s});
     QCOMPARE(h.prompt.asked.at(0).title, QStringLiteral("Vortaq.."));
     QCOMPARE(h.prompt.asked.at(0).icon, UserPrompt::Icon::Information);
-    QVERIFY(!QFileInfo::exists(path("data/DownloadConf")) ||
-            QDir(path("data/DownloadConf")).isEmpty());
+    QVERIFY(!QFileInfo::exists(path(u"data/DownloadConf"_s)) ||
+            QDir(path(u"data/DownloadConf"_s)).isEmpty());
 
     // The caption toggles whether or not there was anything to pause.
     QCOMPARE(h.engine->PauseCaption(), QStringLiteral("&Pause"));
@@ -953,13 +955,13 @@ void TstSegmented::menuCommands()
     QCOMPARE(h.engine->PauseCaption(), QStringLiteral("&Pause"));
     QVERIFY(saved.isEmpty());
 
-    h.engine->setUrlAddress("http://127.0.0.1:1/a.bin");
+    h.engine->setUrlAddress(u"http://127.0.0.1:1/a.bin"_s);
     h.engine->setLocalFilePath(out());
     h.prompt.asked.clear();
     h.engine->MenuSaveConfiguration();
-    QCOMPARE(h.prompt.texts(), QStringList{"Session Configuration saved.."});
-    QCOMPARE(saved, path("data/DownloadConf/HTTP_out.bin.conf"));
-    QVERIFY(h.events.contains("PartialInfoSaved(0)"));
+    QCOMPARE(h.prompt.texts(), QStringList{u"Session Configuration saved.."_s});
+    QCOMPARE(saved, path(u"data/DownloadConf/HTTP_out.bin.conf"_s));
+    QVERIFY(h.events.contains(u"PartialInfoSaved(0)"_s));
 
     h.engine->MenuReconnect(); // no action
     QCOMPARE(h.engine->State(), 0);
@@ -968,10 +970,10 @@ void TstSegmented::menuCommands()
     TestHttpServer server;
     QVERIFY(server.listen());
     server.setGeneratedContent(300);
-    h.engine->MenuClipboardConnect(server.url("/dl/clip.bin"));
+    h.engine->MenuClipboardConnect(server.url(u"/dl/clip.bin"_s));
     QVERIFY(h.waitForEnd());
-    QCOMPARE(h.engine->LocalFilePath(), path("data/tmpDownloads/clip.bin"));
-    QVERIFY(readFile(path("data/tmpDownloads/clip.bin")) == server.content());
+    QCOMPARE(h.engine->LocalFilePath(), path(u"data/tmpDownloads/clip.bin"_s));
+    QVERIFY(readFile(path(u"data/tmpDownloads/clip.bin"_s)) == server.content());
 }
 
 QTEST_GUILESS_MAIN(TstSegmented)

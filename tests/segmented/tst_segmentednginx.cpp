@@ -1,5 +1,5 @@
 #include "engine/EngineHarness.h"
-#include "NginxFixture.h"
+#include "support/NginxFixture.h"
 
 #include "engine/FileList.h"
 #include "engine/ModFileTime.h"
@@ -14,6 +14,8 @@
 #include <QTest>
 
 #include <csignal>
+
+using namespace Qt::StringLiterals;
 
 // Segmented downloads from a real HTTP server: the engine over one to six connections, and
 // vortaq-get interrupted with Ctrl-C and resumed from its session file.
@@ -67,11 +69,11 @@ void TstSegmentedNginx::engineSplits()
     QFETCH(int, splits);
     const QString out = m_dir.filePath(QStringLiteral("engine-%1.bin").arg(splits));
     EngineHarness h;
-    h.engine->setDataDir(m_dir.filePath("data"));
+    h.engine->setDataDir(m_dir.filePath(u"data"_s));
     h.engine->setMaxSplit(splits);
     h.start(m_nginx.fileUrl(), out);
     QVERIFY(h.waitForEnd(60000));
-    QVERIFY2(h.events.contains("DownloadComplete(-1)"), qPrintable(h.milestones().join('|')));
+    QVERIFY2(h.events.contains(u"DownloadComplete(-1)"_s), qPrintable(h.milestones().join(u'|')));
 
     const QByteArray content = m_nginx.fileContent();
     QVERIFY(readFile(out) == content);
@@ -100,14 +102,14 @@ void TstSegmentedNginx::engineSplits()
 
 void TstSegmentedNginx::cliInterruptedAndResumed()
 {
-    const QString binary = QDir(qEnvironmentVariable("VORTAQ_BIN_DIR")).filePath("vortaq-get");
+    const QString binary = QDir(qEnvironmentVariable("VORTAQ_BIN_DIR")).filePath(u"vortaq-get"_s);
     QVERIFY2(QFileInfo(binary).isExecutable(), qPrintable(binary));
-    const QString dataDir = m_dir.filePath("cli-data");
-    const QString out = m_dir.filePath("cli.bin");
+    const QString dataDir = m_dir.filePath(u"cli-data"_s);
+    const QString out = m_dir.filePath(u"cli.bin"_s);
     const QString conf = dataDir + QStringLiteral("/DownloadConf/HTTP_cli.bin.conf");
 
     QProcess cli;
-    cli.start(binary, {"-s", "4", "-d", dataDir, "-o", out, m_nginx.slowUrl()});
+    cli.start(binary, {u"-s"_s, u"4"_s, u"-d"_s, dataDir, u"-o"_s, out, m_nginx.slowUrl()});
     QVERIFY(cli.waitForStarted(10000));
     // Ctrl-C once every split has stored something.
     QVERIFY(QTest::qWaitFor(
@@ -124,17 +126,17 @@ void TstSegmentedNginx::cliInterruptedAndResumed()
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
     QCOMPARE(cli.exitCode(), 1);
     const QString err = QString::fromLocal8Bit(cli.readAllStandardError());
-    QVERIFY2(err.contains("vortaq-get: session saved in " + conf + "\n"), qPrintable(err));
-    QVERIFY2(
-        err.contains("resume with: vortaq-get -d \"" + dataDir + "\" --resume \"" + conf + "\""),
-        qPrintable(err));
-    QVERIFY2(!err.contains("No such file"), qPrintable(err)); // the list's first entry is quiet
+    QVERIFY2(err.contains(u"vortaq-get: session saved in "_s + conf + u"\n"_s), qPrintable(err));
+    QVERIFY2(err.contains(u"resume with: vortaq-get -d \""_s + dataDir + u"\" --resume \""_s +
+                          conf + u"\""_s),
+             qPrintable(err));
+    QVERIFY2(!err.contains(u"No such file"_s), qPrintable(err)); // the list's first entry is quiet
     QCOMPARE(listed(dataDir), QStringList{conf});
     QVERIFY(ModFileTime::FileLength(out) < m_nginx.fileContent().size());
 
     // Resumed without -d: the session file's folder names its data folder.
     QProcess again;
-    again.start(binary, {"-q", "--resume", conf});
+    again.start(binary, {u"-q"_s, u"--resume"_s, conf});
     QVERIFY(again.waitForFinished(60000));
     const QString err2 = QString::fromLocal8Bit(again.readAllStandardError());
     QVERIFY2(again.exitCode() == 0, qPrintable(err2));

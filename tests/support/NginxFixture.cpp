@@ -1,6 +1,6 @@
-#include "NginxFixture.h"
+#include "support/NginxFixture.h"
 
-#include "TestHttpServer.h"
+#include "support/TestHttpServer.h"
 
 #include <QDir>
 #include <QFile>
