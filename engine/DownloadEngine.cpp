@@ -129,6 +129,12 @@ int DownloadEngine::State() const
     return 0;
 }
 
+bool DownloadEngine::SplitConnected(int index) const
+{
+    return index >= 0 && index < WSK.size() &&
+           WSK.at(index)->state() == QAbstractSocket::ConnectedState;
+}
+
 QString DownloadEngine::RemoteHostIP() const
 {
     return WSK.at(0)->peerAddress().toString();
@@ -629,9 +635,12 @@ void DownloadEngine::ResetLabels()
 void DownloadEngine::RefreshSplitLines(bool full)
 {
     for (int i = 0; i < m_session.SplitCount && i < m_splits.size(); ++i) {
-        const bool connected =
-            i < WSK.size() && WSK.at(i)->state() == QAbstractSocket::ConnectedState;
-        m_view->UpdateSplitMeter(i, full, m_splits[i], connected);
+        const EngineView::SplitMeter meter =
+            m_view->UpdateSplitMeter(i, full, m_splits.at(i), SplitConnected(i));
+        if (i < m_splits.size()) { // the view may have called back into the engine
+            m_splits[i].Percent = meter.Percent;
+            m_splits[i].Rate = meter.Rate;
+        }
     }
 }
 

@@ -56,6 +56,8 @@ public:
     qint64 GetDoneSize() const;
     QString status() const { return m_status; }
     int State() const; // 7 while connection 0 is connected
+    // Whether split `index`'s connection is connected now; false for an index outside the table.
+    bool SplitConnected(int index) const;
     QString RemoteHostIP() const;
     static QString defAgent();
 

@@ -27,11 +27,21 @@ public:
     virtual void SetPlannedSize(int /*index*/, const QString & /*tag*/) {}
     virtual void LayoutPanel() {}
 
-    // Once a second (full false) and after resuming (full true). The view may recompute the
-    // split's Rate and Percent from its positions and SecondBytes and store them in `split`.
-    virtual void UpdateSplitMeter(int /*index*/, bool /*full*/, SplitRecord & /*split*/,
-                                  bool /*connected*/)
-    {}
+    // What a view computed for one split's meter: the engine keeps it in its split table.
+    struct SplitMeter
+    {
+        float Percent = 0.0f;
+        float Rate = 0.0f; // kilobytes in the last second
+    };
+
+    // Once a second (full false) and after resuming (full true). The view reads the split's
+    // positions and SecondBytes and answers its Percent and Rate; the default answers what the
+    // table holds, so a headless engine keeps its own figures.
+    virtual SplitMeter UpdateSplitMeter(int /*index*/, bool /*full*/, const SplitRecord &split,
+                                        bool /*connected*/)
+    {
+        return {split.Percent, split.Rate};
+    }
     virtual void DrawSplitIndicator(int /*index*/, bool /*connected*/) {}
     virtual void ShowDoneText(qint64 /*doneSize*/, qint64 /*totalSize*/) {}
 
