@@ -1,7 +1,7 @@
 #include "controls/FlatCheckBox.h"
 #include "controls/InputCodes.h"
 
-#include "about/frmAbt.h"
+#include "controls/frmAbt.h"
 #include "platform/PropertyBag.h"
 #include "platform/Twips.h"
 
@@ -207,12 +207,7 @@ void FlatCheckBox::Refresh()
 
 void FlatCheckBox::About()
 {
-    // Modal for the user, but the caller is not held in a nested event loop.
-    auto *box = new frmAbt(window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->SetShape(2);
-    box->show();
+    frmAbt::open(window(), 2);
 }
 
 QChar FlatCheckBox::AccessKey() const

@@ -1,7 +1,7 @@
 #include "controls/Logger.h"
 #include "controls/InputCodes.h"
 
-#include "about/frmAbt.h"
+#include "controls/frmAbt.h"
 #include "controls/FlatScrollBar.h"
 #include "controls/LogBullets.h"
 #include "controls/MessageBoxPrompt.h"
@@ -848,14 +848,7 @@ void Logger::showMenu(const QPoint &globalPos)
 
 void Logger::About()
 {
-    if (m_aboutHandler) {
-        m_aboutHandler();
-        return;
-    }
-    frmAbt box(window());
-    box.SetShape(1);
-    box.setTitle(frmAbt::LibraryName());
-    box.exec();
+    frmAbt::open(window(), 1, frmAbt::LibraryName());
 }
 
 // ---------------------------------------------------------------------------------------
