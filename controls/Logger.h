@@ -13,6 +13,7 @@
 #include <optional>
 
 class PropertyBag;
+template<class Owner> class PropertyTable;
 class QAction;
 class QLabel;
 class QMenu;
@@ -170,6 +171,7 @@ private:
         Widened
     };
 
+    static const PropertyTable<Logger> &storedProperties();
     void drawLogs();
     Pass drawPass();
     void scheduleDraw();

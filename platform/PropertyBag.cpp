@@ -1,8 +1,6 @@
 #include "platform/PropertyBag.h"
 
 #include <QBuffer>
-#include <QFont>
-#include <QImage>
 #include <QSettings>
 #include <limits>
 
@@ -161,73 +159,6 @@ void PropertyBag::writeFont(const QString &key, const QFont &value, const QFont 
 void PropertyBag::writeImage(const QString &key, const QImage &value, const QImage &def)
 {
     writeUnlessDefault(key, imageText(value), imageText(def));
-}
-
-QString PropertyBag::toText(const QVariant &value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::QFont:
-        return value.value<QFont>().toString();
-    case QMetaType::QImage: {
-        const QImage image = value.value<QImage>();
-        if (image.isNull())
-            return QString();
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        return QString::fromLatin1(png.toBase64());
-    }
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    default:
-        return value.toString();
-    }
-}
-
-QVariant PropertyBag::fromText(const QString &text, const QVariant &like)
-{
-    switch (like.metaType().id()) {
-    case QMetaType::QFont: {
-        QFont font = like.value<QFont>();
-        if (!font.fromString(text))
-            return like;
-        return font;
-    }
-    case QMetaType::QImage: {
-        QImage image;
-        if (!text.isEmpty())
-            image.loadFromData(QByteArray::fromBase64(text.toLatin1()), "PNG");
-        return image;
-    }
-    case QMetaType::Bool:
-        return text == QLatin1String("1") ||
-               text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
-    default: {
-        QVariant v(text);
-        if (like.isValid() && !v.convert(like.metaType()))
-            return like;
-        return v;
-    }
-    }
-}
-
-QVariant PropertyBag::ReadProperty(const QString &key, const QVariant &defaultValue) const
-{
-    const auto it = m_values.constFind(key);
-    if (it == m_values.constEnd())
-        return defaultValue;
-    return fromText(*it, defaultValue);
-}
-
-void PropertyBag::WriteProperty(const QString &key, const QVariant &value,
-                                const QVariant &defaultValue)
-{
-    const QString text = toText(value);
-    if (text == toText(defaultValue))
-        m_values.remove(key);
-    else
-        m_values.insert(key, text);
 }
 
 // ---- persistence ---------------------------------------------------------------------

@@ -7,7 +7,6 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 #include <optional>
 
 class QSettings;
@@ -64,13 +63,6 @@ public:
     QStringList keys() const { return m_values.keys(); }
     bool isEmpty() const { return m_values.isEmpty(); }
     void clear() { m_values.clear(); }
-
-    // The untyped reader and writer the controls used before the typed ones; they go once
-    // every control reads through a PropertyTable.
-    QVariant ReadProperty(const QString &key, const QVariant &defaultValue) const;
-    void WriteProperty(const QString &key, const QVariant &value, const QVariant &defaultValue);
-    static QString toText(const QVariant &value);
-    static QVariant fromText(const QString &text, const QVariant &like);
 
     // Persistence under a settings group (one group per control).
     void saveTo(QSettings &settings, const QString &group) const;
