@@ -46,8 +46,9 @@ public:
     QString proxyUrl(bool remoteNames = false) const;
     // What the proxy passed on so far, oldest first, as it logged it: tinyproxy's request
     // lines ("GET http://127.0.0.1:8080/big.bin HTTP/1.1", "CONNECT 127.0.0.1:8443 HTTP/1.1"),
-    // dante's destinations ("127.0.0.1:8080", "localhost:8080" when the client sent a name).
-    // Each is logged before any reply byte reaches the client.
+    // dante's destinations as addresses ("127.0.0.1:8080", also when the client sent the
+    // name "localhost"). Each is logged before the reply reaches the client. Refused
+    // requests are not listed.
     QStringList requests() const;
     QString log() const; // its whole log and what it printed
 
