@@ -1,6 +1,7 @@
 #include "controls/MessageBoxPrompt.h"
 
 #include <QApplication>
+#include <QInputDialog>
 #include <QMessageBox>
 
 namespace {
@@ -40,4 +41,15 @@ bool MessageBoxPrompt::askYesNo(const QString &text, const QString &title, Icon 
     QMessageBox box(boxIcon(icon), boxTitle(title), text, QMessageBox::Yes | QMessageBox::No,
                     m_parent);
     return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> MessageBoxPrompt::askText(const QString &prompt, const QString &title,
+                                                 const QString &defaultText)
+{
+    bool ok = false;
+    const QString answer = QInputDialog::getText(m_parent, boxTitle(title), prompt,
+                                                 QLineEdit::Normal, defaultText, &ok);
+    if (!ok)
+        return std::nullopt;
+    return answer;
 }

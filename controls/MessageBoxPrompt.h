@@ -12,6 +12,8 @@ public:
 
     void notify(const QString &text, const QString &title, Icon icon) override;
     bool askYesNo(const QString &text, const QString &title, Icon icon) override;
+    std::optional<QString> askText(const QString &prompt, const QString &title,
+                                   const QString &defaultText) override;
 
 private:
     QWidget *m_parent;

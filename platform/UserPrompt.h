@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // Every message box and Yes/No question of the system goes through this seam, so that the
 // engine never touches a widget and tests can script the answers.
@@ -23,6 +24,14 @@ public:
 
     // A Yes/No question; true means Yes.
     virtual bool askYesNo(const QString &text, const QString &title, Icon icon) = 0;
+
+    // An input box offering `defaultText`; nothing when the user cancels. Hosts without a
+    // user to ask cancel.
+    virtual std::optional<QString> askText(const QString & /*prompt*/, const QString & /*title*/,
+                                           const QString & /*defaultText*/)
+    {
+        return std::nullopt;
+    }
 };
 
 // Says nothing and answers No: for hosts that have nobody to ask.

@@ -29,6 +29,21 @@ public:
         return answers.isEmpty() ? fallbackAnswer : answers.takeFirst();
     }
 
+    // Input boxes are recorded as questions; the next scripted text answers (a null QString
+    // cancels), then the box is cancelled.
+    std::optional<QString> askText(const QString &prompt, const QString &title,
+                                   const QString &defaultText) override
+    {
+        asked.append({prompt, title, Icon::None, true});
+        defaultTexts.append(defaultText);
+        if (textAnswers.isEmpty() || textAnswers.first().isNull()) {
+            if (!textAnswers.isEmpty())
+                textAnswers.removeFirst();
+            return std::nullopt;
+        }
+        return textAnswers.takeFirst();
+    }
+
     QStringList texts() const
     {
         QStringList out;
@@ -39,5 +54,7 @@ public:
 
     QList<Asked> asked;
     QList<bool> answers;
+    QStringList textAnswers;
+    QStringList defaultTexts; // what each input box offered
     bool fallbackAnswer = false;
 };
