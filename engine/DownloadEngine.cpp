@@ -1095,7 +1095,7 @@ void DownloadEngine::StoreBody(int index, QByteArray data)
         QFile *file = split.FileNo;
         qint64 written = -1;
         if (file && file->seek(split.CurPos - split.Offset - 1))
-            written = file->write(split.Buffer);
+            written = ModFileTime::WriteFully(*file, split.Buffer); // says why when short
         const qint64 stored = qMax<qint64>(written, 0);
         split.CurPos += stored;
         split.Received += stored;

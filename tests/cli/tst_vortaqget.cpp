@@ -1,3 +1,5 @@
+#include "support/FullDisk.h"
+#include "support/TestFiles.h"
 #include "support/TestHttpServer.h"
 
 #include <QDir>
@@ -30,6 +32,8 @@ private Q_SLOTS:
     void incomplete_data();
     void incomplete();
     void interrupted();
+    void fullDisk_data();
+    void fullDisk();
 
 private:
     // Runs the binary while this thread keeps serving loopback requests.
@@ -45,6 +49,7 @@ void TstVortaqGet::init()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY(!qEnvironmentVariable("VORTAQ_BIN_DIR").isEmpty());
+    m_cli.setChildProcessModifier({});
 }
 
 bool TstVortaqGet::run(const QStringList &args, int timeoutMs)
@@ -217,6 +222,49 @@ void TstVortaqGet::interrupted()
     QCOMPARE(m_cli.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_cli.exitCode(), 1);
     QVERIFY(QString::fromLocal8Bit(m_cli.readAllStandardError()).contains(u"stopped"_s));
+}
+
+void TstVortaqGet::fullDisk_data()
+{
+    QTest::addColumn<FullDisk::Kind>("kind");
+    for (FullDisk::Kind kind : FullDisk::kinds())
+        QTest::newRow(FullDisk::name(kind)) << kind;
+}
+
+// The data folder has no room: the session saved before and the list with its other entries
+// stay whole, the failure is told in the system's words, and nothing is called saved.
+void TstVortaqGet::fullDisk()
+{
+    QFETCH(FullDisk::Kind, kind);
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(200000);
+
+    const QString data = m_dir.filePath(u"full-%1"_s.arg(int(kind)));
+    FullDisk disk(kind, data);
+    QVERIFY(disk.ready());
+    const QString conf = data + u"/DownloadConf"_s;
+    QVERIFY(QDir().mkpath(conf));
+    const QString session = conf + u"/HTTP_f.bin.conf"_s;
+    const QString list = conf + u"/Global.gcf"_s;
+    const QByteArray oldSession = "URL=http://old/f.bin\r\nSPLIT_COUNT=1\r\n";
+    const QByteArray oldList = "<FileList>\r\n/elsewhere/HTTP_other.conf\r\n</FileList>\r\n";
+    QVERIFY(writeFile(session, oldSession));
+    QVERIFY(writeFile(list, oldList));
+    QVERIFY(disk.fill());
+    disk.limitChild(m_cli);
+
+    QVERIFY(run({u"-d"_s, data, u"-o"_s, data + u"/f.bin"_s, server.url()}));
+    QCOMPARE(m_exit, 1);
+    QVERIFY2(
+        m_err.contains(u"Cannot write local file "_s + data + u"/f.bin: "_s + disk.errorText()),
+        qPrintable(m_err));
+    QVERIFY2(m_err.contains(u"Cannot save session file "_s + session + u": "_s + disk.errorText()),
+             qPrintable(m_err));
+    QVERIFY2(!m_err.contains(u"saved in"_s), qPrintable(m_err));
+    QVERIFY2(!m_err.contains(u"Unknown error"_s), qPrintable(m_err));
+    QCOMPARE(readFile(session), oldSession);
+    QCOMPARE(readFile(list), oldList);
 }
 
 QTEST_GUILESS_MAIN(TstVortaqGet)

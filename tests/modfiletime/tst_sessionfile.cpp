@@ -2,6 +2,7 @@
 
 #include "engine/ModFileTime.h"
 
+#include "support/FullDisk.h"
 #include "support/RecordingPrompt.h"
 
 #include <QDir>
@@ -100,6 +101,8 @@ private Q_SLOTS:
     void exactText();
     void writeAndReadBack();
     void writeFailureIsReported();
+    void fullDiskKeepsSession_data();
+    void fullDiskKeepsSession();
     void readerRules_data();
     void readerRules();
     void readerFailures_data();
@@ -211,6 +214,40 @@ void TstSessionFile::writeFailureIsReported()
                               u"now"_s, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(entries(dir.path()), QStringList({u"plain"_s}));
+}
+
+void TstSessionFile::fullDiskKeepsSession_data()
+{
+    QTest::addColumn<FullDisk::Kind>("kind");
+    for (FullDisk::Kind kind : FullDisk::kinds())
+        QTest::newRow(FullDisk::name(kind)) << kind;
+}
+
+// A save that finds no room leaves the session saved before whole (never shorter or empty)
+// and says why in the system's words.
+void TstSessionFile::fullDiskKeepsSession()
+{
+    QFETCH(FullDisk::Kind, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(u"DownloadConf"_s);
+    FullDisk disk(kind, folder);
+    QVERIFY(disk.ready());
+    const QString path = folder + u"/HTTP_file.zip.conf"_s;
+    QVERIFY(WriteSessionFile(path, sampleInfo(), sampleSplits(), 0, u"before"_s));
+    const QByteArray before = readFile(path);
+
+    QVERIFY(disk.fill());
+    SplitTable later = sampleSplits();
+    later[0].CurPos += 1000;
+    QString error;
+    const bool saved = WriteSessionFile(path, sampleInfo(), later, 0, u"after"_s, &error);
+    disk.release();
+
+    QVERIFY(!saved);
+    QCOMPARE(error, disk.errorText());
+    QCOMPARE(readFile(path), before);
+    QCOMPARE(entries(folder).filter(u".conf"_s), QStringList({u"HTTP_file.zip.conf"_s}));
 }
 
 void TstSessionFile::readerRules_data()
