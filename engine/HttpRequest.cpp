@@ -29,6 +29,12 @@ bool readCount(QStringView text, qint64 &out)
     return true;
 }
 
+// CR, LF, TAB, any other code below 32, or DEL: never part of a request line.
+bool isControl(QChar c)
+{
+    return c.unicode() < 32 || c.unicode() == 127;
+}
+
 bool sameName(const QString &a, const QString &b, int CmpMode)
 {
     return a.compare(b, CmpMode == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
@@ -73,11 +79,7 @@ QString HostName(const QString &host)
 
 bool HasControlChars(const QString &text)
 {
-    for (QChar c : text) {
-        if (c.unicode() < 32 || c.unicode() == 127)
-            return true;
-    }
-    return false;
+    return std::any_of(text.cbegin(), text.cend(), isControl);
 }
 
 QString getRequest(const QString &AbsUrl, const QString &CONTENT, qint64 startByte, qint64 EndByte,
@@ -92,8 +94,13 @@ QString getRequest(const QString &AbsUrl, const QString &CONTENT, qint64 startBy
             request += QString::number(EndByte);
         request += crlf;
     }
-    if (!AgentID.isEmpty())
-        request += QLatin1String("User-Agent: ") + AgentID + crlf;
+    // The agent comes from the user or a settings file: a CR LF in it would end the line and
+    // let the text after it stand as a header of its own. Control characters are dropped, so
+    // the agent always stays one line.
+    QString agent = AgentID;
+    agent.removeIf(isControl);
+    if (!agent.isEmpty())
+        request += QLatin1String("User-Agent: ") + agent + crlf;
     request += QLatin1String("Accept: *.*, */*") + crlf;
     request += crlf;
     return request;

@@ -28,7 +28,9 @@ QString HostName(const QString &host);
 // any other code below 32, or DEL.
 bool HasControlChars(const QString &text);
 
-// The request text, every line ending in CR LF. An empty AgentID sends no User-Agent line.
+// The request text, every line ending in CR LF. An empty AgentID sends no User-Agent line;
+// control characters (CR, LF, TAB, DEL, ...) are dropped from it, so that no agent text can add
+// a header line.
 QString getRequest(const QString &AbsUrl, const QString &CONTENT, qint64 startByte, qint64 EndByte,
                    const QString &AgentID);
 

@@ -27,10 +27,14 @@ private Q_SLOTS:
     void badUsage_data();
     void badUsage();
     void complete();
+    void percentPrintsAsItIs();
+    void controlCharactersRefused_data();
+    void controlCharactersRefused();
     void quiet();
     void verbose();
     void incomplete_data();
     void incomplete();
+    void interrupted_data();
     void interrupted();
     void fullDisk_data();
     void fullDisk();
@@ -120,6 +124,42 @@ void TstVortaqGet::complete()
     QCOMPARE(m_out, QDir::cleanPath(m_dir.filePath(u"got.bin"_s)) + u" (70000 bytes)\n"_s);
 }
 
+void TstVortaqGet::percentPrintsAsItIs()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(5000);
+    QVERIFY(run({u"-o"_s, u"a%2b%1.bin"_s, server.url()}));
+    QVERIFY2(m_exit == 0, qPrintable(m_err));
+    QCOMPARE(m_out, m_dir.filePath(u"a%2b%1.bin"_s) + u" (5000 bytes)\n"_s);
+}
+
+void TstVortaqGet::controlCharactersRefused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("line feed in -o") << QStringList{u"-o"_s, u"x\nLOCAL_FILE=/etc/passwd"_s}
+                                     << u"vortaq-get: -o holds a control character"_s;
+    QTest::newRow("CR LF in -A") << QStringList{u"-A"_s, u"Me\r\nX-Injected: 1"_s}
+                                 << u"vortaq-get: -A holds a control character"_s;
+}
+
+// Refused before anything is sent or written.
+void TstVortaqGet::controlCharactersRefused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, told);
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    const QString data =
+        m_dir.filePath(u"refused-"_s + QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(run(QStringList{u"-d"_s, data} + args + QStringList{server.url()}));
+    QCOMPARE(m_exit, 2);
+    QVERIFY2(m_err.startsWith(told), qPrintable(m_err));
+    QCOMPARE(server.connectionCount(), 0);
+    QVERIFY(!QFileInfo::exists(data));
+}
+
 void TstVortaqGet::quiet()
 {
     TestHttpServer server;
@@ -205,23 +245,39 @@ void TstVortaqGet::incomplete()
              qPrintable(m_err));
 }
 
+void TstVortaqGet::interrupted_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl-C") << int(SIGINT);
+    // A shutdown or a closed terminal kept nothing resumable before.
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
 void TstVortaqGet::interrupted()
 {
+    QFETCH(int, signal);
     TestHttpServer server;
     QVERIFY(server.listen());
     TestHttpServer::Behaviour stall;
     stall.stall = true;
     server.setDefaultBehaviour(stall);
+    const QString data = m_dir.filePath(u"stop-%1"_s.arg(signal));
     m_cli.setWorkingDirectory(m_dir.path());
     m_cli.start(QDir(qEnvironmentVariable("VORTAQ_BIN_DIR")).filePath(u"vortaq-get"_s),
-                {u"-d"_s, m_dir.filePath(u"data"_s), u"-o"_s, u"s.bin"_s, server.url()});
+                {u"-d"_s, data, u"-o"_s, u"s.bin"_s, server.url()});
     QVERIFY(m_cli.waitForStarted(10000));
     QVERIFY(QTest::qWaitFor([&] { return server.requestCount() == 1; }, 30000));
-    ::kill(pid_t(m_cli.processId()), SIGINT);
+    ::kill(pid_t(m_cli.processId()), signal);
     QVERIFY(QTest::qWaitFor([&] { return m_cli.state() == QProcess::NotRunning; }, 30000));
     QCOMPARE(m_cli.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_cli.exitCode(), 1);
-    QVERIFY(QString::fromLocal8Bit(m_cli.readAllStandardError()).contains(u"stopped"_s));
+    const QString err = QString::fromLocal8Bit(m_cli.readAllStandardError());
+    QVERIFY2(err.contains(u"vortaq-get: stopped\n"_s), qPrintable(err));
+    const QString session = data + u"/DownloadConf/HTTP_s.bin.conf"_s;
+    QVERIFY2(err.contains(u"session saved in "_s + session), qPrintable(err));
+    QVERIFY(readFile(session).contains("URL=" + server.url().toUtf8()));
+    QVERIFY(readFile(data + u"/DownloadConf/Global.gcf"_s).contains(session.toUtf8() + "\r\n"));
 }
 
 void TstVortaqGet::fullDisk_data()

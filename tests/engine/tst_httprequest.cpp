@@ -121,6 +121,14 @@ void TstHttpRequest::request_data()
     QTest::newRow("folder path has no range")
         << u"/dir/"_s << qint64(10) << qint64(20) << QStringLiteral("A")
         << u"GET /dir/ HTTP/1.1\r\nHost: server\r\nUser-Agent: A\r\nAccept: *.*, */*\r\n\r\n"_s;
+    // An agent from a settings file must not add a header line of its own.
+    QTest::newRow("CR LF in the agent dropped")
+        << u"/a"_s << qint64(0) << qint64(0) << u"Me/1\r\nX-Injected: 1\t\x7f"_s
+        << u"GET /a HTTP/1.1\r\nHost: server\r\nRange: bytes=0-\r\nUser-Agent: Me/1X-Injected: 1"
+           "\r\nAccept: *.*, */*\r\n\r\n"_s;
+    QTest::newRow("agent of control characters only sends none")
+        << u"/a"_s << qint64(0) << qint64(0) << u"\r\n"_s
+        << u"GET /a HTTP/1.1\r\nHost: server\r\nRange: bytes=0-\r\nAccept: *.*, */*\r\n\r\n"_s;
 }
 
 void TstHttpRequest::request()
