@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace HttpRequest {
 
@@ -241,9 +242,23 @@ ReplyHeader ReadReplyHeader(const QString &headerText)
     if (GetHTTP_VarIndex(reply.Table, QStringLiteral("Content-Range"), 1) >= 0)
         reply.Range =
             ParseContentRange(GetHTTP_Var(reply.Table, QStringLiteral("Content-Range"), 1));
-    qint64 length = 0;
-    if (readCount(GetHTTP_Var(reply.Table, QStringLiteral("Content-Length"), 1), length))
-        reply.ContentLength = length;
+    // Every Content-Length line counts, and a line may list the value more than once
+    // ("5, 5"); they must all be the same plain count of bytes.
+    std::optional<qint64> length;
+    for (qsizetype i = 1; i < reply.Table.size() && !reply.ContentLengthBad; ++i) {
+        if (!sameName(reply.Table.at(i).Name, QStringLiteral("Content-Length"), 1))
+            continue;
+        for (const QStringView item : QStringView(reply.Table.at(i).Value).split(u',')) {
+            qint64 value = 0;
+            if (!readCount(item.trimmed(), value) || (length && *length != value)) {
+                reply.ContentLengthBad = true;
+                break;
+            }
+            length = value;
+        }
+    }
+    if (length && !reply.ContentLengthBad)
+        reply.ContentLength = *length;
     reply.Chunked = GetHTTP_Var(reply.Table, QStringLiteral("Transfer-Encoding"), 1)
                         .contains(QLatin1String("chunked"), Qt::CaseInsensitive);
     return reply;

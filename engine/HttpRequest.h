@@ -88,8 +88,12 @@ struct ReplyHeader
     qint16 StatusCode = 0;
     QString StatusText; // from the 4th character of the status value on: " OK"
     ContentRange Range;
-    qint64 ContentLength = -1; // -1 when absent or unreadable
-    bool Chunked = false;      // Transfer-Encoding names chunked
+    qint64 ContentLength = -1; // -1 when absent, or when ContentLengthBad
+    // A Content-Length that is no count of bytes: negative, not a number, beyond 64 bits, or
+    // several that differ. Read as "absent", such a reply was taken as "until the server closes"
+    // and its body reported complete; a reply with this set must be refused.
+    bool ContentLengthBad = false;
+    bool Chunked = false; // Transfer-Encoding names chunked
 };
 
 // Reads the header text (everything before the blank line).

@@ -31,6 +31,8 @@ private Q_SLOTS:
     void contentRange_data();
     void contentRange();
     void replyHeader();
+    void contentLength_data();
+    void contentLength();
     void statusLineWithColon();
 };
 
@@ -364,6 +366,50 @@ void TstHttpRequest::replyHeader()
     QVERIFY(!plain.Range.Present);
     QCOMPARE(plain.ContentLength, qint64(-1));
     QCOMPARE(plain.StatusText, QStringLiteral(" OK"));
+}
+
+void TstHttpRequest::contentLength_data()
+{
+    QTest::addColumn<QString>("lines"); // header lines after the status line
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<bool>("bad");
+
+    QTest::newRow("plain count") << u"Content-Length: 100"_s << qint64(100) << false;
+    QTest::newRow("zero") << u"Content-Length: 0"_s << qint64(0) << false;
+    QTest::newRow("absent") << u"X-Other: 1"_s << qint64(-1) << false;
+    QTest::newRow("any letter case") << u"content-length:  42 "_s << qint64(42) << false;
+    QTest::newRow("the same value listed twice") << u"Content-Length: 5, 5"_s << qint64(5) << false;
+    QTest::newRow("two lines that agree")
+        << u"Content-Length: 7\r\nContent-Length: 7"_s << qint64(7) << false;
+    QTest::newRow("64 bits") << u"Content-Length: 9223372036854775807"_s
+                             << qint64(9223372036854775807) << false;
+    // Each of these was read as absent, so the body ran "until close" and was called complete.
+    QTest::newRow("negative") << u"Content-Length: -5"_s << qint64(-1) << true;
+    QTest::newRow("plus sign") << u"Content-Length: +5"_s << qint64(-1) << true;
+    QTest::newRow("letters") << u"Content-Length: abc"_s << qint64(-1) << true;
+    QTest::newRow("empty") << u"Content-Length:"_s << qint64(-1) << true;
+    QTest::newRow("digits then letters") << u"Content-Length: 12x"_s << qint64(-1) << true;
+    QTest::newRow("hexadecimal") << u"Content-Length: 0x10"_s << qint64(-1) << true;
+    QTest::newRow("fraction") << u"Content-Length: 1.5"_s << qint64(-1) << true;
+    QTest::newRow("two numbers") << u"Content-Length: 4 2"_s << qint64(-1) << true;
+    QTest::newRow("beyond 64 bits")
+        << u"Content-Length: 9223372036854775808"_s << qint64(-1) << true;
+    QTest::newRow("listed values differ") << u"Content-Length: 5, 6"_s << qint64(-1) << true;
+    QTest::newRow("empty list item") << u"Content-Length: 5,"_s << qint64(-1) << true;
+    QTest::newRow("two lines that differ")
+        << u"Content-Length: 5\r\nContent-Length: 500"_s << qint64(-1) << true;
+    QTest::newRow("a bad line after a good one")
+        << u"Content-Length: 5\r\ncontent-length: -5"_s << qint64(-1) << true;
+}
+
+void TstHttpRequest::contentLength()
+{
+    QFETCH(QString, lines);
+    QFETCH(qint64, length);
+    QFETCH(bool, bad);
+    const ReplyHeader reply = ReadReplyHeader(u"HTTP/1.1 200 OK\r\n"_s + lines);
+    QCOMPARE(reply.ContentLength, length);
+    QCOMPARE(reply.ContentLengthBad, bad);
 }
 
 void TstHttpRequest::statusLineWithColon()
