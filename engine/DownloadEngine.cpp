@@ -415,8 +415,7 @@ void DownloadEngine::BeginSession()
                          QStringLiteral("Aborting.."), UserPrompt::Icon::Warning);
         return;
     }
-    if (HttpRequest::HasControlChars(m_session.Url.trimmed())) {
-        const QString text = QStringLiteral("Invalid URL: it holds control characters..");
+    if (const QString text = HttpRequest::UrlRefusal(m_session.Url.trimmed()); !text.isEmpty()) {
         ShowStatus(-1, text);
         m_prompt->notify(text, QStringLiteral("Aborting.."), UserPrompt::Icon::Warning);
         return;
@@ -869,14 +868,19 @@ void DownloadEngine::FileChangedOnServer(int index, qint64 newTotal)
 bool DownloadEngine::TakeUrlApart()
 {
     const QString url = m_session.Url.trimmed();
-    if (HttpRequest::HasControlChars(url)) {
-        ShowStatus(-1, QStringLiteral("Invalid URL: it holds control characters.."));
+    if (const QString text = HttpRequest::UrlRefusal(url); !text.isEmpty()) {
+        ShowStatus(-1, text);
         return false;
     }
     const HttpRequest::UrlParts parts = HttpRequest::ParseUrl(url);
     m_session.Host = parts.Host;
     m_session.Path = parts.Path;
     m_session.RemotePort = parts.Port;
+    if (parts.HasUserInfo) {
+        // Kept for Basic authentication over a secure connection; the password stays in memory.
+        m_session.User = parts.User;
+        m_session.Password = parts.Password;
+    }
     return true;
 }
 

@@ -43,17 +43,48 @@ bool sameName(const QString &a, const QString &b, int CmpMode)
 
 } // namespace
 
+namespace {
+
+// Where the authority (user information, host, port) lies in a URL: from..to, exclusive.
+struct Authority
+{
+    qsizetype From = 0;
+    qsizetype To = 0;
+    qsizetype At = -1; // its last "@", or -1
+};
+
+Authority authorityOf(const QString &url)
+{
+    Authority a;
+    a.From = url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ? 7 : 0;
+    const qsizetype slash = url.indexOf(u'/', a.From);
+    a.To = slash < 0 ? url.size() : slash;
+    const qsizetype at = url.lastIndexOf(u'@', a.To - 1);
+    a.At = at >= a.From ? at : -1;
+    return a;
+}
+
+QString percentDecoded(const QString &text)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
+}
+
+} // namespace
+
 UrlParts ParseUrl(const QString &url)
 {
     UrlParts parts;
-    const qsizetype start = url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ? 7 : 0;
-    const qsizetype slash = url.indexOf(u'/', start);
-    if (slash < 0) {
-        parts.Host = url.mid(start);
-        parts.Path = QStringLiteral("/");
-    } else {
-        parts.Host = url.mid(start, slash - start);
-        parts.Path = url.mid(slash);
+    const Authority authority = authorityOf(url);
+    const qsizetype hostFrom = authority.At >= 0 ? authority.At + 1 : authority.From;
+    parts.Host = url.mid(hostFrom, authority.To - hostFrom);
+    parts.Path = authority.To < url.size() ? url.mid(authority.To) : QStringLiteral("/");
+    if (authority.At >= 0) {
+        // Before, "user:pw@host" was the host: the engine connected to "user".
+        parts.HasUserInfo = true;
+        const QString info = url.mid(authority.From, authority.At - authority.From);
+        const qsizetype colon = info.indexOf(u':');
+        parts.User = percentDecoded(colon < 0 ? info : info.left(colon));
+        parts.Password = colon < 0 ? QString() : percentDecoded(info.mid(colon + 1));
     }
     const qsizetype colon = parts.Host.indexOf(u':');
     if (colon >= 0 && colon + 1 < parts.Host.size()) {
@@ -70,6 +101,27 @@ UrlParts ParseUrl(const QString &url)
         parts.Port = qint32(port);
     }
     return parts;
+}
+
+QString UrlWithoutPassword(const QString &url)
+{
+    const Authority authority = authorityOf(url);
+    if (authority.At < 0)
+        return url;
+    const qsizetype colon = url.indexOf(u':', authority.From);
+    if (colon < 0 || colon > authority.At)
+        return url;
+    return url.left(colon) + url.mid(authority.At);
+}
+
+QString UrlRefusal(const QString &url)
+{
+    if (HasControlChars(url))
+        return QStringLiteral("Invalid URL: it holds control characters..");
+    if (ParseUrl(url).HasUserInfo)
+        return QStringLiteral("Refused: the URL holds a user name and password, which http:// "
+                              "would send in the clear..");
+    return QString();
 }
 
 QString HostName(const QString &host)

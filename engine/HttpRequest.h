@@ -16,10 +16,24 @@ struct UrlParts
     QString Host;                       // as written in the URL, port part included
     QString Path = QStringLiteral("/"); // query included
     qint32 Port = 80;
+    // "user:password@" before the host, percent-decoded; HasUserInfo even when both are empty.
+    bool HasUserInfo = false;
+    QString User;
+    QString Password;
 };
 
-// Takes an http:// URL (or one without a scheme) apart.
+// Takes an http:// URL (or one without a scheme) apart. The authority ends at the first "/";
+// user information is everything in it up to its last "@", divided at its first ":".
 UrlParts ParseUrl(const QString &url);
+
+// The URL without the password of its user information ("http://u:pw@h/" -> "http://u@h/"), as
+// it may be stored or shown; any other URL as it is.
+QString UrlWithoutPassword(const QString &url);
+
+// Why the engine must not fetch this URL, in the words shown to the user; empty when it may.
+// Control characters could end the request line; user information over plain http:// would
+// send the password in the clear.
+QString UrlRefusal(const QString &url);
 
 // The name to connect to: Host up to its first ":".
 QString HostName(const QString &host);

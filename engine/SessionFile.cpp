@@ -1,6 +1,7 @@
 #include "engine/SessionFile.h"
 #include "engine/TextLines.h"
 
+#include "engine/HttpRequest.h"
 #include "engine/ModFileTime.h"
 #include "engine/SplitPlan.h"
 #include "platform/TextNumber.h"
@@ -141,7 +142,8 @@ QByteArray SessionFileText(const SessionInfo &info, const SplitTable &splits, qi
     line(QStringLiteral("# download settings and restart marker for successfull "));
     line(QStringLiteral(
         "# segmented download..! If you are confident then modify but with due care.."));
-    entry("URL", info.Url);
+    // The URL's own password would be as plain as the PASSWORD line that is left empty.
+    entry("URL", HttpRequest::UrlWithoutPassword(info.Url));
     entry("USER", info.User);
     entry("PASSWORD", QString());
     entry("LOCAL_FILE", info.LocalFile);

@@ -41,7 +41,8 @@ QString ConfFileName(const QString &dataDir, const QString &host, const QString 
 
 // The complete text of a session file, lines ending in CR LF, UTF-8. info.RemotePort is
 // written as REMOTE_PORT: the caller passes the port its first connection was set to use.
-// The password is never written. savedOn is the date-time text of the first line.
+// The password is never written: not on its line, nor in the URL. savedOn is the date-time text of
+// the first line.
 QByteArray SessionFileText(const SessionInfo &info, const SplitTable &splits, qint32 codTimeout,
                            const QString &savedOn);
 

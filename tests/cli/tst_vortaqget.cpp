@@ -30,6 +30,7 @@ private Q_SLOTS:
     void percentPrintsAsItIs();
     void controlCharactersRefused_data();
     void controlCharactersRefused();
+    void userInformationRefused();
     void quiet();
     void verbose();
     void incomplete_data();
@@ -158,6 +159,21 @@ void TstVortaqGet::controlCharactersRefused()
     QVERIFY2(m_err.startsWith(told), qPrintable(m_err));
     QCOMPARE(server.connectionCount(), 0);
     QVERIFY(!QFileInfo::exists(data));
+}
+
+// Once taken for the host, "user:pw@" made the engine connect to "user"; over plain http:// the
+// password would travel in the clear, so the download is refused and nothing is sent.
+void TstVortaqGet::userInformationRefused()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    const QString url = u"http://user:pw@127.0.0.1:"_s + QString::number(server.port()) + u"/f"_s;
+    QVERIFY(run({u"-o"_s, u"u.bin"_s, url}));
+    QCOMPARE(m_exit, 2);
+    QVERIFY2(m_err.contains(u"Refused: the URL holds a user name and password, which http:// "
+                            "would send in the clear.."_s),
+             qPrintable(m_err));
+    QCOMPARE(server.connectionCount(), 0);
 }
 
 void TstVortaqGet::quiet()

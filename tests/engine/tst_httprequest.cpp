@@ -13,6 +13,10 @@ class TstHttpRequest : public QObject
 private Q_SLOTS:
     void parseUrl_data();
     void parseUrl();
+    void userInfo_data();
+    void userInfo();
+    void urlRefusal_data();
+    void urlRefusal();
     void controlChars_data();
     void controlChars();
     void request_data();
@@ -73,6 +77,82 @@ void TstHttpRequest::parseUrl()
     QCOMPARE(HostName(parts.Host), name);
     QCOMPARE(parts.Port, port);
     QCOMPARE(parts.Path, path);
+}
+
+void TstHttpRequest::userInfo_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("hasUserInfo");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("withoutPassword");
+
+    // The host was "user:pw@host", so the engine connected to "user".
+    QTest::newRow("user and password") << u"http://user:pw@host/f"_s << u"host"_s << 80 << u"/f"_s
+                                       << true << u"user"_s << u"pw"_s << u"http://user@host/f"_s;
+    QTest::newRow("with a port") << u"http://u:p@h:8080/x?y=1"_s << u"h:8080"_s << 8080
+                                 << u"/x?y=1"_s << true << u"u"_s << u"p"_s
+                                 << u"http://u@h:8080/x?y=1"_s;
+    QTest::newRow("user alone") << u"http://u@h"_s << u"h"_s << 80 << u"/"_s << true << u"u"_s
+                                << QString() << u"http://u@h"_s;
+    QTest::newRow("empty user information") << u"http://@h/"_s << u"h"_s << 80 << u"/"_s << true
+                                            << QString() << QString() << u"http://@h/"_s;
+    QTest::newRow("@ in the user, the last @ ends it")
+        << u"http://me@mail:s:e@h/"_s << u"h"_s << 80 << u"/"_s << true << u"me@mail"_s << u"s:e"_s
+        << u"http://me@mail@h/"_s;
+    QTest::newRow("percent-encoded") << u"http://a%20b:p%40ss@h/"_s << u"h"_s << 80 << u"/"_s
+                                     << true << u"a b"_s << u"p@ss"_s << u"http://a%20b@h/"_s;
+    QTest::newRow("without scheme")
+        << u"u:p@h/f"_s << u"h"_s << 80 << u"/f"_s << true << u"u"_s << u"p"_s << u"u@h/f"_s;
+    QTest::newRow("@ in the path is no user information")
+        << u"http://h/a@b:c"_s << u"h"_s << 80 << u"/a@b:c"_s << false << QString() << QString()
+        << u"http://h/a@b:c"_s;
+    QTest::newRow("plain URL") << u"http://h:81/f"_s << u"h:81"_s << 81 << u"/f"_s << false
+                               << QString() << QString() << u"http://h:81/f"_s;
+}
+
+void TstHttpRequest::userInfo()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, path);
+    QFETCH(bool, hasUserInfo);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, withoutPassword);
+    const UrlParts parts = ParseUrl(url);
+    QCOMPARE(parts.Host, host);
+    QCOMPARE(parts.Port, port);
+    QCOMPARE(parts.Path, path);
+    QCOMPARE(parts.HasUserInfo, hasUserInfo);
+    QCOMPARE(parts.User, user);
+    QCOMPARE(parts.Password, password);
+    QCOMPARE(UrlWithoutPassword(url), withoutPassword);
+}
+
+void TstHttpRequest::urlRefusal_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("refusal");
+    const QString inClear = u"Refused: the URL holds a user name and password, which http:// would "
+                            "send in the clear.."_s;
+    QTest::newRow("plain") << u"http://h/f"_s << QString();
+    QTest::newRow("@ in the path") << u"http://h/a@b"_s << QString();
+    QTest::newRow("user and password") << u"http://u:p@h/f"_s << inClear;
+    QTest::newRow("user alone") << u"http://u@h/f"_s << inClear;
+    QTest::newRow("control character")
+        << u"http://h/a\nb"_s << u"Invalid URL: it holds control characters.."_s;
+}
+
+void TstHttpRequest::urlRefusal()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, refusal);
+    QCOMPARE(UrlRefusal(url), refusal);
 }
 
 void TstHttpRequest::controlChars_data()

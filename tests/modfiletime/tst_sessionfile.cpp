@@ -155,6 +155,12 @@ void TstSessionFile::exactText()
     info.SplitCount = 6;
     const QByteArray text = SessionFileText(info, sampleSplits(), 0, u"x"_s);
     QCOMPARE(text.count("<SPLIT>"), 2);
+
+    // A password given in the URL is not written there either.
+    info.Url = u"http://me:secret@example.com/f"_s;
+    const QByteArray withUser = SessionFileText(info, sampleSplits(), 0, u"x"_s);
+    QVERIFY(withUser.contains("\r\nURL=http://me@example.com/f\r\n"));
+    QVERIFY(!withUser.contains("secret"));
 }
 
 void TstSessionFile::writeAndReadBack()
