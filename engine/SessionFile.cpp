@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <limits>
+#include <utility>
 
 namespace ModFileTime {
 
@@ -171,6 +172,18 @@ QByteArray SessionFileText(const SessionInfo &info, const SplitTable &splits, qi
 bool WriteSessionFile(const QString &path, const SessionInfo &info, const SplitTable &splits,
                       qint32 codTimeout, const QString &savedOn, QString *errorText)
 {
+    // A line break in a value would end its line: a local file name holding one made the
+    // resume read the rest as entries of their own and write into another file.
+    const std::pair<const char *, const QString *> texts[] = {
+        {"URL", &info.Url}, {"USER", &info.User}, {"LOCAL_FILE", &info.LocalFile}};
+    for (const auto &[key, text] : texts) {
+        if (text->contains(u'\r') || text->contains(u'\n')) {
+            if (errorText)
+                *errorText = QLatin1String(key) +
+                             QStringLiteral(" holds a line break: the session would not read back");
+            return false;
+        }
+    }
     return WriteFileAtomically(path, SessionFileText(info, splits, codTimeout, savedOn), errorText);
 }
 

@@ -48,7 +48,8 @@ QByteArray SessionFileText(const SessionInfo &info, const SplitTable &splits, qi
 
 // Writes SessionFileText to path, replacing any older file in one step. False, with the
 // system's description in errorText, when the file could not be written; the old file is
-// then left as it was.
+// then left as it was. A URL, user or local file holding a line break is not written at all
+// (it would not read back as it was), with errorText saying which.
 bool WriteSessionFile(const QString &path, const SessionInfo &info, const SplitTable &splits,
                       qint32 codTimeout, const QString &savedOn, QString *errorText = nullptr);
 

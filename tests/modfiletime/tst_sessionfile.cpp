@@ -101,6 +101,8 @@ private Q_SLOTS:
     void exactText();
     void writeAndReadBack();
     void writeFailureIsReported();
+    void lineBreakInValueIsNotWritten_data();
+    void lineBreakInValueIsNotWritten();
     void fullDiskKeepsSession_data();
     void fullDiskKeepsSession();
     void readerRules_data();
@@ -222,6 +224,40 @@ void TstSessionFile::writeFailureIsReported()
                               u"now"_s, &error));
     QVERIFY(!error.isEmpty());
     QCOMPARE(entries(dir.path()), QStringList({u"plain"_s}));
+}
+
+void TstSessionFile::lineBreakInValueIsNotWritten_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("LF in the local file") << u"LOCAL_FILE"_s << u"/d/a\nLOCAL_FILE=/etc/x"_s;
+    QTest::newRow("CR in the local file") << u"LOCAL_FILE"_s << u"/d/a\rb"_s;
+    QTest::newRow("LF in the user") << u"USER"_s << u"me\nTOTAL_SIZE=1"_s;
+    QTest::newRow("CR LF in the URL") << u"URL"_s << u"http://h/f\r\nSPLIT_COUNT=6"_s;
+}
+
+// Written, the text after the break would read back as entries of its own.
+void TstSessionFile::lineBreakInValueIsNotWritten()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"HTTP_x.conf"_s);
+    QVERIFY(WriteSessionFile(path, sampleInfo(), sampleSplits(), 0, u"before"_s));
+    const QByteArray before = readFile(path);
+
+    SessionInfo info = sampleInfo();
+    if (field == u"LOCAL_FILE"_s)
+        info.LocalFile = text;
+    else if (field == u"USER"_s)
+        info.User = text;
+    else
+        info.Url = text;
+    QString error;
+    QVERIFY(!WriteSessionFile(path, info, sampleSplits(), 0, u"after"_s, &error));
+    QCOMPARE(error, field + u" holds a line break: the session would not read back"_s);
+    QCOMPARE(readFile(path), before);
 }
 
 void TstSessionFile::fullDiskKeepsSession_data()
