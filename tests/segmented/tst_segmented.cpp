@@ -319,6 +319,7 @@ void TstSegmented::pauseAndResumeKeepPositions()
     EngineHarness h;
     const auto server = startAndHold(h);
     QVERIFY(server);
+    QCOMPARE(server->heldCount(), 4);
     h.engine->PauseNow();
     QVERIFY(!h.engine->Busy());
     QVERIFY(!h.engine->IsActive());
@@ -338,6 +339,7 @@ void TstSegmented::pauseAndResumeKeepPositions()
     }
     QVERIFY(h.idle());
     QCOMPARE(server->requestCount(), asked); // nothing reconnects by itself
+    QCOMPARE(server->heldCount(), 0);        // the pause closed every connection
 
     server->setDefaultBehaviour(Behaviour());
     h.engine->ResumeNow();

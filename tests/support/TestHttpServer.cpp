@@ -125,8 +125,8 @@ private:
             return;
         m_answered = true;
         const QByteArray raw = m_in.left(end + 4);
-        m_number = m_server->recordRequest(raw);
-        m_behaviour = m_server->behaviourFor(m_number);
+        const int number = m_server->recordRequest(raw);
+        m_behaviour = m_server->behaviourFor(number);
         respond(raw);
     }
 
@@ -221,7 +221,6 @@ private:
                 m_holdAt = -1;
                 m_held = true;
                 m_socket->flush();
-                Q_EMIT m_server->held(m_number);
                 return;
             }
             m_socket->write(m_pieces.at(m_next++));
@@ -239,7 +238,6 @@ private:
     QTcpSocket *m_socket;
     QByteArray m_in;
     bool m_answered = false;
-    int m_number = 0;
     Behaviour m_behaviour;
     qsizetype m_holdAt = -1; // the piece before which the reply is held
     bool m_held = false;

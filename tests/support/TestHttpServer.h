@@ -91,7 +91,6 @@ public:
 
 Q_SIGNALS:
     void requestReceived(int requestNumber);
-    void held(int requestNumber);
 
 private:
     class Exchange;
