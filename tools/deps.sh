@@ -15,8 +15,9 @@ vortaq_install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# librsvg2-bin renders the program's icon from its SVG into the sizes desktops ask for.
 VORTAQ_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
-                       fonts-dejavu-core)
+                       fonts-dejavu-core librsvg2-bin)
 
 # vortaq_build DIR [CMAKE_OPTION...]: configures DIR (once) and builds every target.
 vortaq_build() {
