@@ -105,6 +105,7 @@ FrmDir::FrmDir(UserPrompt &prompt, QWidget *owner, const QStringList &drives)
     // Read-only, so the path can be selected and copied; it scrolls to show its end.
     m_field = new QLineEdit(this);
     m_field->setReadOnly(true);
+    m_field->setFocusPolicy(Qt::ClickFocus);
     m_field->setGeometry(twips(Margin, 330, InnerWidth, 315));
 
     m_driveList = new QComboBox(this);
@@ -148,6 +149,8 @@ FrmDir::FrmDir(UserPrompt &prompt, QWidget *owner, const QStringList &drives)
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     // Escape, the close box and "&Cancel" all end here.
     connect(this, &QDialog::rejected, this, [this] { m_selFlag = false; });
+
+    m_dirList->setFocus();
 
     // Until the caller says otherwise, the user's home folder.
     if (!setPath(QDir::homePath()))
@@ -285,7 +288,8 @@ void FrmDir::NewDirectory()
     else
         made = ModFileTime::MakeDir(target, &why);
     if (!made) {
-        m_prompt.notify(why, target, UserPrompt::Icon::Warning);
+        // The path in the text, where it has room; a title would cut it short.
+        m_prompt.notify(target + u'\n' + why, NewDirectoryTitle, UserPrompt::Icon::Warning);
         return;
     }
     fillList();

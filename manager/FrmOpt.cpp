@@ -13,6 +13,7 @@
 #include "platform/Twips.h"
 #include "platform/UserPrompt.h"
 
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QImage>
@@ -400,8 +401,12 @@ void FrmOpt::Browse()
 {
     const QString base = m_text1->text();
     FrmDir selector(m_prompt, this);
-    // A folder that does not exist (yet) leaves the selector where it opened, on its drive.
-    selector.setPath(base);
+    // A base folder that does not exist yet opens the selector in the nearest folder above
+    // it that does; with none, the selector stays where it opened, on the base folder's drive.
+    for (QString folder = base; !folder.isEmpty() && !selector.setPath(folder);) {
+        const QString parent = QFileInfo(folder).path();
+        folder = parent == folder || parent == QLatin1String(".") ? QString() : parent;
+    }
     selector.setDrive(MountPoints::driveOf(base, selector.drives()));
     selector.exec();
     if (selector.SelFlag())
@@ -416,7 +421,7 @@ void FrmOpt::UpdateAndClose()
         const QString folder = m_text2.at(k)->text();
         QString why;
         if (!ModFileTime::MakeDirTree(folder, &why)) {
-            m_prompt.notify(why, folder, UserPrompt::Icon::Warning);
+            m_prompt.notify(folder + u'\n' + why, windowTitle(), UserPrompt::Icon::Warning);
             return;
         }
     }

@@ -115,8 +115,8 @@ void TstFrmDir::newDirectory_data()
     QTest::addColumn<QString>("where");    // below the temporary folder, or "/" for the root
     QTest::addColumn<QString>("answer");   // a null text cancels the input box
     QTest::addColumn<QString>("created");  // below the temporary folder; empty: nothing
-    QTest::addColumn<QString>("reported"); // the message box's text; empty: none
-    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("reported"); // the system's description; empty: no message
+    QTest::addColumn<QString>("named");    // the folder the message names, below the temporary one
 
     QTest::newRow("in a folder") << u"a"_s << u"New Directory"_s << u"a/New Directory"_s
                                  << QString() << QString();
@@ -139,7 +139,7 @@ void TstFrmDir::newDirectory()
     QFETCH(QString, answer);
     QFETCH(QString, created);
     QFETCH(QString, reported);
-    QFETCH(QString, title);
+    QFETCH(QString, named);
 
     const QString folder = where == u"/"_s ? where : QDir::cleanPath(m_base + u'/' + where);
     RecordingPrompt prompt;
@@ -156,8 +156,9 @@ void TstFrmDir::newDirectory()
     QCOMPARE(prompt.asked.at(0).title, u"New Directory"_s);
     QCOMPARE(prompt.defaultTexts, QStringList{u"New Directory"_s});
     if (!reported.isEmpty()) {
-        QCOMPARE(prompt.asked.at(1).text, reported);
-        QCOMPARE(prompt.asked.at(1).title, title.startsWith(u'/') ? title : m_base + u'/' + title);
+        const QString path = named.startsWith(u'/') ? named : m_base + u'/' + named;
+        QCOMPARE(prompt.asked.at(1).text, path + u'\n' + reported);
+        QCOMPARE(prompt.asked.at(1).title, u"New Directory"_s);
         QCOMPARE(entries(folder), before);
     }
     if (created.isEmpty()) {

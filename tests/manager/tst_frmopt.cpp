@@ -307,8 +307,9 @@ void TstFrmOpt::folderThatCannotBeCreatedKeepsTheDialogOpen()
     QTest::mouseClick(d.CmdSAVE(), Qt::LeftButton);
 
     QCOMPARE(f.prompt.asked.size(), 1);
-    QCOMPARE(f.prompt.asked.at(0).text, QString::fromLocal8Bit(std::strerror(EEXIST)));
-    QCOMPARE(f.prompt.asked.at(0).title, blocker + u"/data/DownloadConf"_s);
+    QCOMPARE(f.prompt.asked.at(0).text,
+             blocker + u"/data/DownloadConf\n"_s + QString::fromLocal8Bit(std::strerror(EEXIST)));
+    QCOMPARE(f.prompt.asked.at(0).title, u"Options"_s);
     QVERIFY(d.isVisible());
     QVERIFY(d.CmdSAVE()->isEnabled());
     QVERIFY(f.written().isEmpty());
@@ -418,6 +419,13 @@ void TstFrmOpt::browseTakesTheSelectorsFolderOnlyOnOk()
                  });
     QCOMPARE(d.Text1()->text(), picked);
     QCOMPARE(d.Text2(0)->text(), picked + u"/DownloadConf"_s);
+
+    // A base folder that does not exist yet: the selector opens in the nearest one above it.
+    d.Text1()->setText(picked + u"/not/yet"_s);
+    withSelector([&d] { QTest::mouseClick(d.BrowseButton(), Qt::LeftButton); },
+                 [&](FrmDir &selector) { opened = selector.getDirectory(); });
+    QCOMPARE(opened, picked);
+    QCOMPARE(d.Text1()->text(), picked + u"/not/yet"_s);
     QVERIFY(f.prompt.asked.isEmpty());
 }
 
