@@ -1,7 +1,7 @@
 #include "manager/FrmDir.h"
 
 #include "engine/ModFileTime.h"
-#include "manager/DialogFont.h"
+#include "manager/DialogLayout.h"
 #include "manager/MountPoints.h"
 #include "platform/Twips.h"
 #include "platform/UserPrompt.h"
@@ -35,12 +35,6 @@ constexpr int ButtonGap = 90;
 
 const QString NewDirectoryTitle = QStringLiteral("New Directory");
 constexpr int PathRole = Qt::UserRole;
-
-QRect twips(int left, int top, int width, int height)
-{
-    return QRect(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width),
-                 Twips::toPixels(height));
-}
 
 QString systemError(int error)
 {
@@ -90,9 +84,8 @@ protected:
 } // namespace
 
 FrmDir::FrmDir(UserPrompt &prompt, QWidget *owner, const QStringList &drives)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_prompt(prompt), m_drives(drives.isEmpty() ? MountPoints::current() : drives)
+    : QDialog(owner, FixedDialogFlags), m_prompt(prompt),
+      m_drives(drives.isEmpty() ? MountPoints::current() : drives)
 {
     setWindowTitle(QStringLiteral("Directory Selector"));
     setFont(dialogFont(true));
@@ -100,16 +93,16 @@ FrmDir::FrmDir(UserPrompt &prompt, QWidget *owner, const QStringList &drives)
     setSizeGripEnabled(false);
 
     auto *caption = new QLabel(QStringLiteral("Selected Directory:"), this);
-    caption->setGeometry(twips(Margin, 90, InnerWidth, 225));
+    caption->setGeometry(twipRect(Margin, 90, InnerWidth, 225));
 
     // Read-only, so the path can be selected and copied; it scrolls to show its end.
     m_field = new QLineEdit(this);
     m_field->setReadOnly(true);
     m_field->setFocusPolicy(Qt::ClickFocus);
-    m_field->setGeometry(twips(Margin, 330, InnerWidth, 315));
+    m_field->setGeometry(twipRect(Margin, 330, InnerWidth, 315));
 
     m_driveList = new QComboBox(this);
-    m_driveList->setGeometry(twips(Margin, 735, InnerWidth, 330));
+    m_driveList->setGeometry(twipRect(Margin, 735, InnerWidth, 330));
     const QIcon driveIcon = style()->standardIcon(QStyle::SP_DriveHDIcon);
     for (const QString &d : std::as_const(m_drives))
         m_driveList->addItem(driveIcon, d);
@@ -117,7 +110,7 @@ FrmDir::FrmDir(UserPrompt &prompt, QWidget *owner, const QStringList &drives)
     connect(m_driveList, &QComboBox::activated, this, &FrmDir::chooseDrive);
 
     m_dirList = new DirectoryTree(this);
-    m_dirList->setGeometry(twips(Margin, 1155, InnerWidth, 2370));
+    m_dirList->setGeometry(twipRect(Margin, 1155, InnerWidth, 2370));
     m_dirList->setHeaderHidden(true);
     m_dirList->setRootIsDecorated(false);
     m_dirList->setItemsExpandable(false);
@@ -136,7 +129,7 @@ FrmDir::FrmDir(UserPrompt &prompt, QWidget *owner, const QStringList &drives)
     const int cancelLeft = WidthTwips - Margin - ButtonWidth;
     m_ok = new QPushButton(QStringLiteral("&Ok"), this);
     m_ok->setGeometry(
-        twips(cancelLeft - ButtonGap - ButtonWidth, buttonTop, ButtonWidth, ButtonHeight));
+        twipRect(cancelLeft - ButtonGap - ButtonWidth, buttonTop, ButtonWidth, ButtonHeight));
     m_ok->setDefault(true);
     m_ok->setAutoDefault(true);
     connect(m_ok, &QPushButton::clicked, this, [this] {
@@ -144,7 +137,7 @@ FrmDir::FrmDir(UserPrompt &prompt, QWidget *owner, const QStringList &drives)
         accept();
     });
     m_cancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    m_cancel->setGeometry(twips(cancelLeft, buttonTop, ButtonWidth, ButtonHeight));
+    m_cancel->setGeometry(twipRect(cancelLeft, buttonTop, ButtonWidth, ButtonHeight));
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     // Escape, the close box and "&Cancel" all end here.

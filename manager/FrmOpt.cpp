@@ -3,7 +3,7 @@
 #include "controls/ActiveLabel.h"
 #include "controls/FlatCheckBox.h"
 #include "engine/ModFileTime.h"
-#include "manager/DialogFont.h"
+#include "manager/DialogLayout.h"
 #include "manager/FrmDir.h"
 #include "manager/MountPoints.h"
 #include "panel/ProgressTextures.h"
@@ -85,12 +85,6 @@ const std::array<BoxSpec, FrmOpt::BoxCount> Boxes{{
 // The boxes from top to bottom.
 constexpr std::array<int, FrmOpt::BoxCount> BoxRows{3, 0, 1, 2, 4, 5, 6};
 
-QRect twips(int left, int top, int width, int height)
-{
-    return QRect(Twips::toPixels(left), Twips::toPixels(top), Twips::toPixels(width),
-                 Twips::toPixels(height));
-}
-
 QString text(const char *latin1)
 {
     return QString::fromLatin1(latin1);
@@ -115,9 +109,8 @@ QLabel *caption(const QString &text, QWidget *parent, const QRect &where)
 
 FrmOpt::FrmOpt(SettingsStore &settings, UserPrompt &prompt, ColourValue progressFill,
                QWidget *owner)
-    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_settings(settings), m_prompt(prompt), m_progressFill(progressFill)
+    : QDialog(owner, FixedDialogFlags), m_settings(settings), m_prompt(prompt),
+      m_progressFill(progressFill)
 {
     setWindowTitle(QStringLiteral("Options"));
     setFont(dialogFont());
@@ -129,13 +122,13 @@ FrmOpt::FrmOpt(SettingsStore &settings, UserPrompt &prompt, ColourValue progress
     m_tabStrip->setExpanding(false);
     for (const char *tab : {"Performance", "Paths", "Miscallenous"})
         m_tabStrip->addTab(text(tab));
-    m_tabStrip->setGeometry(twips(Edge, Edge, FrameWidth, FrameTop - Edge + 15));
+    m_tabStrip->setGeometry(twipRect(Edge, Edge, FrameWidth, FrameTop - Edge + 15));
 
     for (std::size_t k = 0; k < m_frames.size(); ++k) {
         auto *frame = new QFrame(this);
         frame->setObjectName(QStringLiteral("Frame1_%1").arg(k));
         frame->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
-        frame->setGeometry(twips(Edge, FrameTop, FrameWidth, FrameHeight));
+        frame->setGeometry(twipRect(Edge, FrameTop, FrameWidth, FrameHeight));
         m_frames.at(k) = frame;
     }
     // The tabs overlap the frames' top edge by one pixel, so a tab joins its page.
@@ -147,7 +140,7 @@ FrmOpt::FrmOpt(SettingsStore &settings, UserPrompt &prompt, ColourValue progress
     showTab(0);
 
     m_footer = new ActiveLabel(this);
-    m_footer->setGeometry(twips(Edge, 3405, FrameWidth, 255));
+    m_footer->setGeometry(twipRect(Edge, 3405, FrameWidth, 255));
     m_footer->setCaption(QStringLiteral("Changes will be applied on next run.."));
     m_footer->setFormatString(
         QStringLiteral("l=7,bc=240,fc=65535,font=bi;l=1;l=15,fc=16777215,bc=0;l=1;l=20,"
@@ -159,11 +152,11 @@ FrmOpt::FrmOpt(SettingsStore &settings, UserPrompt &prompt, ColourValue progress
     constexpr int SaveWidth = 1650;
     const int cancelLeft = WidthTwips - Edge - CancelWidth;
     m_save = new QPushButton(QStringLiteral("&Update and Close"), this);
-    m_save->setGeometry(twips(cancelLeft - 90 - SaveWidth, ButtonTop, SaveWidth, ButtonHeight));
+    m_save->setGeometry(twipRect(cancelLeft - 90 - SaveWidth, ButtonTop, SaveWidth, ButtonHeight));
     m_save->setDefault(true);
     connect(m_save, &QPushButton::clicked, this, &FrmOpt::UpdateAndClose);
     m_cancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    m_cancel->setGeometry(twips(cancelLeft, ButtonTop, CancelWidth, ButtonHeight));
+    m_cancel->setGeometry(twipRect(cancelLeft, ButtonTop, CancelWidth, ButtonHeight));
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
 
@@ -178,14 +171,14 @@ void FrmOpt::buildPerformance(QFrame *frame)
         const SliderSpec &spec = Sliders.at(std::size_t(i));
         const int top = 105 + i * 705;
         auto *label = new ActiveLabel(frame);
-        label->setGeometry(twips(Inset, top, InnerWidth, 255));
+        label->setGeometry(twipRect(Inset, top, InnerWidth, 255));
         label->setForeColor(Colour::White);
         label->setCaption(text(spec.caption));
         label->setFormatString(text(spec.format));
         m_sliderLabels.at(std::size_t(i)) = label;
 
         auto *slider = new QSlider(Qt::Horizontal, frame);
-        slider->setGeometry(twips(Inset, top + 270, InnerWidth, 330));
+        slider->setGeometry(twipRect(Inset, top + 270, InnerWidth, 330));
         slider->setRange(spec.minimum, spec.maximum);
         // As designed, each slider stands at the value its key defaults to.
         slider->setValue(TextNumber::roundHalfEven(
@@ -205,13 +198,13 @@ void FrmOpt::buildPaths(QFrame *frame)
     constexpr int BrowseWidth = 450;
 
     QLabel *base = caption(QStringLiteral("&Base Data Folder (will contain the two subfolders)"),
-                           frame, twips(Inset, 105, InnerWidth, LabelHeight));
+                           frame, twipRect(Inset, 105, InnerWidth, LabelHeight));
     m_text1 = new QLineEdit(frame);
-    m_text1->setGeometry(twips(Inset, 330, InnerWidth - BrowseWidth - 60, BoxHeight));
+    m_text1->setGeometry(twipRect(Inset, 330, InnerWidth - BrowseWidth - 60, BoxHeight));
     base->setBuddy(m_text1);
     connect(m_text1, &QLineEdit::textChanged, this, &FrmOpt::baseFolderEdited);
     m_browse = new QPushButton(QStringLiteral("...."), frame);
-    m_browse->setGeometry(twips(Inset + InnerWidth - BrowseWidth, 330, BrowseWidth, BoxHeight));
+    m_browse->setGeometry(twipRect(Inset + InnerWidth - BrowseWidth, 330, BrowseWidth, BoxHeight));
     m_browse->setAutoDefault(false);
     connect(m_browse, &QPushButton::clicked, this, &FrmOpt::Browse);
 
@@ -231,11 +224,11 @@ void FrmOpt::buildPaths(QFrame *frame)
         const Derived &d = derived.at(k);
         const int labelHeight = LabelHeight + (d.lines - 1) * 195;
         QLabel *label =
-            caption(text(d.caption), frame, twips(Inset, d.top, InnerWidth, labelHeight));
+            caption(text(d.caption), frame, twipRect(Inset, d.top, InnerWidth, labelHeight));
         label->setWordWrap(d.lines > 1);
         auto *box = new QLineEdit(frame);
         box->setReadOnly(true);
-        box->setGeometry(twips(Inset, d.top + labelHeight + 15, InnerWidth, BoxHeight));
+        box->setGeometry(twipRect(Inset, d.top + labelHeight + 15, InnerWidth, BoxHeight));
         m_text2.at(k) = box;
     }
     // The configuration folder's box is grey, like a field that cannot be typed in.
@@ -252,7 +245,7 @@ void FrmOpt::buildMiscellaneous(QFrame *frame)
         const int i = BoxRows.at(row);
         auto *box = new FlatCheckBox(frame);
         box->setObjectName(QStringLiteral("Check1_%1").arg(i));
-        box->setGeometry(twips(Inset, 120 + int(row) * 345, BoxWidth, BoxHeight));
+        box->setGeometry(twipRect(Inset, 120 + int(row) * 345, BoxWidth, BoxHeight));
         box->setCaption(text(Boxes.at(std::size_t(i)).caption));
         connect(box, &FlatCheckBox::Click, this, [this, i] {
             m_boxMarks.at(std::size_t(i)) = true;
@@ -264,19 +257,19 @@ void FrmOpt::buildMiscellaneous(QFrame *frame)
     constexpr int Right = Inset + BoxWidth + 120;
     constexpr int RightWidth = FrameWidth - Inset - Right;
     m_headersHeading = caption(QStringLiteral(" HTTP Headers to process"), frame,
-                               twips(Right, 120, RightWidth, 255));
+                               twipRect(Right, 120, RightWidth, 255));
     m_headersHeading->setAutoFillBackground(true);
     QPalette heading = m_headersHeading->palette();
     heading.setColor(QPalette::Window, Colour::toQColor(8388736u));
     heading.setColor(QPalette::WindowText, Colour::toQColor(Colour::White));
     m_headersHeading->setPalette(heading);
     m_headersList = new QListWidget(frame);
-    m_headersList->setGeometry(twips(Right, 375, RightWidth, 1020));
+    m_headersList->setGeometry(twipRect(Right, 375, RightWidth, 1020));
 
     m_progressFrame = new QGroupBox(QStringLiteral("Progress Bar"), frame);
-    m_progressFrame->setGeometry(twips(Right, 1485, RightWidth, 1155));
+    m_progressFrame->setGeometry(twipRect(Right, 1485, RightWidth, 1155));
     m_progSlider = new QSlider(Qt::Horizontal, m_progressFrame);
-    m_progSlider->setGeometry(twips(Inset, 285, RightWidth - 2 * Inset, 330));
+    m_progSlider->setGeometry(twipRect(Inset, 285, RightWidth - 2 * Inset, 330));
     m_progSlider->setRange(0, ProgressTextures::LastStyle);
     m_progSlider->setTickPosition(QSlider::TicksBelow);
     m_progSlider->setTickInterval(1);
@@ -284,7 +277,7 @@ void FrmOpt::buildMiscellaneous(QFrame *frame)
     connect(m_progSlider, &QSlider::valueChanged, this, &FrmOpt::styleChanged);
     m_preview = new QLabel(m_progressFrame);
     m_preview->setGeometry(
-        twips((RightWidth - PreviewWidth) / 2, 780, PreviewWidth, PreviewHeight));
+        twipRect((RightWidth - PreviewWidth) / 2, 780, PreviewWidth, PreviewHeight));
 }
 
 void FrmOpt::startUp()
