@@ -230,6 +230,13 @@ void TstVortaqGet::incomplete_data()
     cutHeader.closeAfterReply = true;
     QTest::newRow("header cut off") << false << cutHeader << u"download incomplete\n"_s;
 
+    TestHttpServer::Behaviour negativeLength;
+    negativeLength.rawHeader = "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n";
+    negativeLength.useBody = true;
+    negativeLength.closeAfterReply = true;
+    QTest::newRow("negative length")
+        << false << negativeLength << u"download incomplete: Invalid Content-Length: -5[0]\n"_s;
+
     TestHttpServer::Behaviour garbage;
     garbage.rawHeader = "<html>hello</html>\r\n\r\n";
     garbage.useBody = true;
