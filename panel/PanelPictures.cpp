@@ -1,0 +1,109 @@
+#include "panel/PanelPictures.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+namespace PanelPictures {
+namespace {
+
+QImage blank()
+{
+    QImage image(Size, Size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// A disc with a downward arrow: the download itself. `lit` colours it as running; `drop`
+// moves the arrow down a little, so two frames shown in turn look like a falling arrow.
+QImage downloadIcon(bool lit, qreal drop)
+{
+    QImage image = blank();
+    if (image.isNull())
+        return image;
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+
+    const QRectF disc(0.5, 0.5, Size - 1.0, Size - 1.0);
+    QLinearGradient face(0, 0, 0, Size);
+    if (lit) {
+        face.setColorAt(0.0, QColor(140, 240, 140));
+        face.setColorAt(1.0, QColor(20, 150, 40));
+    } else {
+        face.setColorAt(0.0, QColor(225, 228, 236));
+        face.setColorAt(1.0, QColor(140, 146, 162));
+    }
+    p.setPen(QPen(lit ? QColor(10, 90, 20) : QColor(80, 86, 104), 1.0));
+    p.setBrush(face);
+    p.drawEllipse(disc);
+
+    // The arrow: a shaft and a head, white with a dark edge so it reads on both faces.
+    const qreal cx = Size / 2.0;
+    QPainterPath arrow;
+    arrow.moveTo(cx - 1.6, 2.6 + drop);
+    arrow.lineTo(cx + 1.6, 2.6 + drop);
+    arrow.lineTo(cx + 1.6, 6.2 + drop);
+    arrow.lineTo(cx + 3.8, 6.2 + drop);
+    arrow.lineTo(cx, 10.4 + drop);
+    arrow.lineTo(cx - 3.8, 6.2 + drop);
+    arrow.lineTo(cx - 1.6, 6.2 + drop);
+    arrow.closeSubpath();
+    p.setPen(QPen(lit ? QColor(0, 70, 10) : QColor(70, 76, 92), 0.8));
+    p.setBrush(lit ? QColor(255, 255, 255) : QColor(250, 250, 252));
+    p.drawPath(arrow);
+    return image;
+}
+
+// A small raised key with a triangle pointing up or down.
+QImage arrowButton(bool up)
+{
+    QImage image = blank();
+    if (image.isNull())
+        return image;
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+
+    const QRectF key(0.5, 0.5, Size - 1.0, Size - 1.0);
+    QLinearGradient face(0, 0, 0, Size);
+    face.setColorAt(0.0, QColor(250, 250, 252));
+    face.setColorAt(1.0, QColor(186, 192, 208));
+    p.setPen(QPen(QColor(60, 66, 90), 1.0));
+    p.setBrush(face);
+    p.drawRoundedRect(key, 2.5, 2.5);
+
+    const qreal cx = Size / 2.0;
+    QPolygonF triangle;
+    if (up)
+        triangle << QPointF(cx, 3.8) << QPointF(cx + 4.2, 9.4) << QPointF(cx - 4.2, 9.4);
+    else
+        triangle << QPointF(cx - 4.2, 4.6) << QPointF(cx + 4.2, 4.6) << QPointF(cx, 10.2);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(30, 40, 110));
+    p.drawPolygon(triangle);
+    return image;
+}
+
+} // namespace
+
+QImage idleIcon()
+{
+    return downloadIcon(false, 0.0);
+}
+
+QImage activityFrame(int frame)
+{
+    return downloadIcon(true, frame == 2 ? 1.4 : 0.0);
+}
+
+QImage slideUpButton()
+{
+    return arrowButton(true);
+}
+
+QImage slideDownButton()
+{
+    return arrowButton(false);
+}
+
+} // namespace PanelPictures
