@@ -2,6 +2,7 @@
 
 #include "engine/SessionFile.h"
 #include "panel/Vortaq.h"
+#include "support/RecordingPrompt.h"
 #include "support/TestHttpServer.h"
 
 #include <QFile>
@@ -15,7 +16,8 @@
 using namespace Qt::StringLiterals;
 
 // A panel set up as a test looks at it: a known font, no border, a known width, plain colours.
-// Its engine keeps its files in the fixture's own folder.
+// Its engine keeps its files in the fixture's own folder and asks its questions of a
+// recording prompt.
 class PanelFixture
 {
 public:
@@ -104,5 +106,6 @@ public:
     }
 
     QTemporaryDir dir; // outlives the panel's engine and its files
-    Vortaq panel;
+    RecordingPrompt prompt;
+    Vortaq panel{&prompt};
 };

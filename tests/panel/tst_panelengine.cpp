@@ -1,0 +1,310 @@
+#include "PanelFixture.h"
+
+#include "controls/ActiveLabel.h"
+#include "engine/SplitPlan.h"
+#include "support/TestFiles.h"
+
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Every event the host can hear, in the order it heard them, as text.
+template<class Source> QStringList *recordEvents(Source *source, QObject *context)
+{
+    auto *events = new QStringList;
+    QObject::connect(context, &QObject::destroyed, [events] { delete events; });
+    QObject::connect(source, &Source::RequestSent, context, [events](qint16 i, const QString &) {
+        *events << u"RequestSent %1"_s.arg(i);
+    });
+    QObject::connect(source, &Source::ReplyCame, context,
+                     [events](qint16 i, const QString &) { *events << u"ReplyCame %1"_s.arg(i); });
+    QObject::connect(source, &Source::DownloadComplete, context,
+                     [events](qint16 i) { *events << u"DownloadComplete %1"_s.arg(i); });
+    QObject::connect(source, &Source::DownloadInComplete, context,
+                     [events] { *events << u"DownloadInComplete"_s; });
+    QObject::connect(source, &Source::Aborted, context, [events] { *events << u"Aborted"_s; });
+    QObject::connect(source, &Source::DataArrival, context,
+                     [events](qint16 i, qint64) { *events << u"DataArrival %1"_s.arg(i); });
+    QObject::connect(source, &Source::PartialInfoSaved, context, [events](const QString &, bool b) {
+        *events << u"PartialInfoSaved %1"_s.arg(b);
+    });
+    QObject::connect(source, &Source::SlideDown, context, [events] { *events << u"SlideDown"_s; });
+    QObject::connect(source, &Source::SlideUP, context, [events] { *events << u"SlideUP"_s; });
+    QObject::connect(source, &Source::Timeout, context,
+                     [events](qint16 i) { *events << u"Timeout %1"_s.arg(i); });
+    QObject::connect(source, &Source::EncounteredError, context,
+                     [events](qint16 i, qint32 n, const QString &) {
+                         *events << u"EncounteredError %1 %2"_s.arg(i).arg(n);
+                     });
+    QObject::connect(source, &Source::Resize, context, [events] { *events << u"Resize"_s; });
+    return events;
+}
+
+// Pixels of the fill colour in split `index`'s bar: the bar's length.
+int filledPixels(const PanelFixture &f, int index)
+{
+    const PanelFixture::Bar b = f.bar(index);
+    const QImage image = f.panel.surface().image();
+    const QColor fill = f.colour(f.panel.ProgressFill());
+    const int y = PanelLayout::pixel(b.top + 30);
+    int n = 0;
+    for (int x = PanelLayout::pixel(300); x < PanelLayout::pixel(b.right); ++x)
+        n += image.pixelColor(x, y) == fill;
+    return n;
+}
+
+QColor indicatorCentre(const PanelFixture &f, int index)
+{
+    const PanelLayout::Geometry &g = f.panel.layoutTwips();
+    const double y = std::nearbyint(g.rows.at(index).top + g.rows.at(0).height / 2);
+    return f.surfacePixel(150 + 15, y);
+}
+
+const QRegularExpression
+    ConnectedMeter(QStringLiteral("^\\[ (\\d+\\.\\d\\d)% of (.+)\\]\\[ (\\d+\\.\\d)KB/Sec\\]$"));
+
+} // namespace
+
+class TstPanelEngine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void rowsFollowThePlan();
+    void metersMoveOnTheTick();
+    void redrawsAreCoalesced();
+    void eventsReachTheHost();
+    void menuDrivesTheEngine();
+};
+
+void TstPanelEngine::rowsFollowThePlan()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(400 * 1024);
+    TestHttpServer::Behaviour paced;
+    paced.chunkSize = 16 * 1024;
+    paced.pauseMs = 30;
+    server.setDefaultBehaviour(paced);
+    PanelFixture f;
+    const int oneRow = f.panel.height();
+    QStringList *events = recordEvents(&f.panel, &f.panel);
+    const QString local = f.dir.filePath(u"file.bin"_s);
+    f.panel.setUrlAddress(server.url());
+    f.panel.setLocalFilePath(local);
+    f.panel.StartDownload();
+
+    // The plan adds a row per split; the host hears SlideDown after the layout.
+    QTRY_COMPARE(f.panel.meterRowCount(), 4);
+    QVERIFY(events->contains(u"SlideDown"_s));
+    QVERIFY(f.panel.height() > oneRow);
+    for (int i = 0; i < 4; ++i) {
+        const SplitRecord &s = f.panel.engine().Splits().at(i);
+        QCOMPARE(f.panel.meterTag(i), SplitPlan::PlannedSizeText(s.EndMarker - s.Offset));
+        QVERIFY(!f.panel.lblMeter(i)->isHidden());
+    }
+
+    // The complete download goes back to one row (RedimBack) and says so with SlideUP.
+    QTRY_VERIFY_WITH_TIMEOUT(events->contains(u"DownloadComplete -1"_s), 30000);
+    QCOMPARE(readFile(local), server.content());
+    const QStringList end = events->mid(events->indexOf(u"DownloadComplete -1"_s));
+    QVERIFY2(end.contains(u"SlideUP"_s), qPrintable(end.join(u", ")));
+    QCOMPARE(f.panel.meterRowCount(), 1);
+    QCOMPARE(f.panel.meterTag(0), u"?? MB"_s);
+    QCOMPARE(f.panel.height(), oneRow);
+    QCOMPARE(f.panel.layoutTwips().rows.size(), 1);
+    // The removed rows' labels are gone: the caption, three icons, two buttons and one row.
+    QTRY_COMPARE(f.panel.findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(), 7);
+}
+
+void TstPanelEngine::metersMoveOnTheTick()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(4 * 512 * 1024);
+    TestHttpServer::Behaviour slow;
+    slow.chunkSize = 16 * 1024;
+    slow.pauseMs = 100; // about 160 KB a second on each connection
+    server.setDefaultBehaviour(slow);
+    PanelFixture f;
+    f.panel.setUrlAddress(server.url());
+    f.panel.setLocalFilePath(f.dir.filePath(u"file.bin"_s));
+    f.panel.StartDownload();
+    const DownloadEngine &engine = f.panel.engine();
+    QTRY_VERIFY_WITH_TIMEOUT(engine.Seconds() >= 1 && engine.Session().SplitCount == 4, 10000);
+    QTRY_VERIFY(!f.panel.updatePending());
+
+    // Between two ticks nothing moves; at each tick the text and the bar move on.
+    struct Sample
+    {
+        qint64 second;
+        double percent;
+        double rate;
+        int filled;
+    };
+    QList<Sample> changes;
+    QString last = f.panel.meterText(0);
+    const qint64 start = engine.Seconds();
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QString now = f.panel.meterText(0);
+            if (now != last) {
+                const QRegularExpressionMatch m = ConnectedMeter.match(now);
+                if (!m.hasMatch()) {
+                    changes.append({-1, 0, 0, 0});
+                    return true;
+                }
+                changes.append({engine.Seconds(), m.captured(1).toDouble(),
+                                m.captured(3).toDouble(), filledPixels(f, 0)});
+                last = now;
+            }
+            return engine.Seconds() >= start + 2;
+        },
+        10000));
+    QVERIFY2(changes.size() >= 2, "two ticks changed the meter");
+    for (int i = 0; i < changes.size(); ++i) {
+        QVERIFY2(changes.at(i).second >= 0, qPrintable(last));
+        QVERIFY(changes.at(i).rate > 50); // about 160 KB a second
+        if (i > 0) {
+            QCOMPARE(changes.at(i).second, changes.at(i - 1).second + 1);
+            QVERIFY(changes.at(i).percent > changes.at(i - 1).percent);
+            QVERIFY(changes.at(i).filled >= changes.at(i - 1).filled);
+        }
+    }
+    QVERIFY(changes.last().filled > changes.first().filled);
+    QCOMPARE(indicatorCentre(f, 2), f.colour(4359935)); // connected
+
+    f.prompt.fallbackAnswer = true; // "Disconnect current session.." - Yes
+    f.panel.StopDownload();
+    QCOMPARE(indicatorCentre(f, 0), f.colour(132));
+}
+
+void TstPanelEngine::redrawsAreCoalesced()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(16 * 1024 * 1024);
+    TestHttpServer::Behaviour fast;
+    fast.chunkSize = 4096; // many small chunks
+    server.setDefaultBehaviour(fast);
+    PanelFixture f;
+    int arrivals = 0;
+    QList<quint64> redrawsSeen;
+    connect(&f.panel, &Vortaq::DataArrival, this, [&](qint16, qint64) {
+        ++arrivals;
+        // Nothing of a chunk reaches the screen while the engine handles it.
+        redrawsSeen.append(f.panel.redrawCount());
+    });
+    QSignalSpy complete(&f.panel, &Vortaq::DownloadComplete);
+    f.panel.setUrlAddress(server.url());
+    f.panel.setLocalFilePath(f.dir.filePath(u"file.bin"_s));
+    QElapsedTimer clock;
+    clock.start();
+    const quint64 before = f.panel.redrawCount();
+    f.panel.StartDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(!complete.isEmpty() && complete.last().first().toInt() == -1, 60000);
+    const qint64 elapsed = clock.elapsed();
+    const quint64 redraws = f.panel.redrawCount() - before;
+
+    QVERIFY2(arrivals > 200, qPrintable(QString::number(arrivals)));
+    // At most one redraw per gap, and one more at the start.
+    QVERIFY2(
+        redraws <= quint64(elapsed / Vortaq::RedrawGapMs + 2),
+        qPrintable(u"%1 redraws in %2 ms for %3 chunks"_s.arg(redraws).arg(elapsed).arg(arrivals)));
+    QVERIFY(redraws >= 1);
+    // And what the engine reported last is on the screen once the loop has run.
+    QTRY_VERIFY(!f.panel.updatePending());
+    QCOMPARE(f.panel.lblCAP()->toolTip(), f.panel.status());
+}
+
+void TstPanelEngine::eventsReachTheHost()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(100 * 1024);
+    TestHttpServer::Behaviour failing;
+    failing.status = 404;
+    server.setBehaviourFor(3, failing); // one split's reply is an error page
+    PanelFixture f;
+    QStringList *fromPanel = recordEvents(&f.panel, &f.panel);
+    QStringList *fromEngine = recordEvents(&f.panel.engine(), &f.panel);
+    // A handler runs before the engine goes on: at the first reply the header table still
+    // holds what it held before.
+    QStringList headerSeen;
+    connect(&f.panel, &Vortaq::ReplyCame, this, [&](qint16, const QString &) {
+        headerSeen << f.panel.engine().Header().first().Value;
+    });
+    QSignalSpy ended(&f.panel, &Vortaq::DownloadInComplete);
+    f.panel.setMaxConTry(2);
+    f.panel.setUrlAddress(server.url());
+    f.panel.setLocalFilePath(f.dir.filePath(u"file.bin"_s));
+    f.panel.StartDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
+
+    // The panel's own layout passes add its Resize events; the rest is the engine's, in order.
+    fromPanel->removeAll(u"Resize"_s);
+    QCOMPARE(*fromPanel, *fromEngine);
+    for (const QString &e :
+         {u"RequestSent 1"_s, u"ReplyCame 1"_s, u"DataArrival 1"_s, u"SlideDown"_s, u"SlideUP"_s,
+          u"DownloadInComplete"_s, u"PartialInfoSaved 1"_s})
+        QVERIFY2(fromPanel->contains(e), qPrintable(e));
+    QVERIFY(fromPanel->filter(u"EncounteredError"_s).size() >= 1);
+    QCOMPARE(headerSeen.first(), QString());
+}
+
+void TstPanelEngine::menuDrivesTheEngine()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(1024 * 1024);
+    TestHttpServer::Behaviour slow;
+    slow.chunkSize = 8 * 1024;
+    slow.pauseMs = 50;
+    server.setDefaultBehaviour(slow);
+    PanelFixture f;
+    const auto action = [&](const QString &text) -> QAction * {
+        const QList<QAction *> actions = f.panel.mmb()->actions();
+        for (QAction *a : actions)
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    };
+
+    action(u"&Save Configuration"_s)->trigger();
+    QCOMPARE(f.prompt.texts(), QStringList{u"No Url specified.."_s});
+
+    // "&Clipboard Connect" downloads the address on the clipboard.
+    QGuiApplication::clipboard()->setText(server.url());
+    action(u"&Clipboard Connect"_s)->trigger();
+    QCOMPARE(f.panel.UrlAddress(), server.url());
+    QTRY_VERIFY(f.panel.engine().Busy());
+
+    // "&Pause" pauses, and the menu then offers to resume.
+    action(u"&Pause"_s)->trigger();
+    QCOMPARE(f.panel.engine().PauseCaption(), u"Resume"_s);
+    QTest::mousePress(f.panel.lblStat(), Qt::RightButton, {}, QPoint(30, 3));
+    QTRY_VERIFY(f.panel.mmb()->isVisible());
+    QCOMPARE(f.panel.mmb()->actions().first()->text(), u"Resume"_s);
+    f.panel.mmb()->hide();
+    f.panel.mmb()->actions().first()->trigger();
+    QCOMPARE(f.panel.engine().PauseCaption(), u"&Pause"_s);
+
+    // "&Disconnect" stops the download, after asking.
+    QTRY_VERIFY(f.panel.engine().Busy());
+    f.prompt.fallbackAnswer = true;
+    action(u"&Disconnect"_s)->trigger();
+    QVERIFY(f.prompt.texts().contains(u"Disconnect current session.."_s));
+    QVERIFY(!f.panel.engine().IsActive());
+    QTRY_VERIFY(!f.panel.updatePending());
+    QCOMPARE(f.panel.lblStat()->Caption(), u"Status: Completely stopped.."_s);
+}
+
+QTEST_MAIN(TstPanelEngine)
+#include "tst_panelengine.moc"
