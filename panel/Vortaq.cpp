@@ -1,6 +1,6 @@
 #include "panel/Vortaq.h"
 
-#include "about/frmAbt.h"
+#include "controls/frmAbt.h"
 #include "controls/ActiveLabel.h"
 #include "panel/PanelPictures.h"
 #include "panel/PanelTexts.h"

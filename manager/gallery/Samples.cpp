@@ -9,6 +9,7 @@ QList<SampleSet> sampleSets()
         renderControlsSamples,
         renderLoggerSamples,
         renderPanelSamples,
+        renderDialogSamples,
     };
 }
 

@@ -15,5 +15,6 @@ int renderActiveLabelSamples(const QString &dir);
 int renderControlsSamples(const QString &dir);
 int renderLoggerSamples(const QString &dir);
 int renderPanelSamples(const QString &dir);
+int renderDialogSamples(const QString &dir);
 
 } // namespace Gallery

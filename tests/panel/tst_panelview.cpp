@@ -1,6 +1,6 @@
 #include "PanelFixture.h"
 
-#include "about/frmAbt.h"
+#include "controls/frmAbt.h"
 #include "controls/ActiveLabel.h"
 #include "engine/SplitPlan.h"
 #include "panel/PanelTexts.h"
