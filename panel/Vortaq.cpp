@@ -1,11 +1,13 @@
 #include "panel/Vortaq.h"
 
-#include "controls/frmAbt.h"
 #include "controls/ActiveLabel.h"
+#include "controls/AmbientFont.h"
+#include "controls/frmAbt.h"
 #include "panel/PanelPictures.h"
 #include "panel/PanelTexts.h"
 #include "panel/ProgressTextures.h"
 #include "platform/DataFolders.h"
+#include "platform/PropertyTable.h"
 #include "platform/TextNumber.h"
 
 #include <QAction>
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -127,7 +130,7 @@ private:
 
 // ---- creation ----------------------------------------------------------------------------
 
-Vortaq::Vortaq(UserPrompt *prompt, QWidget *parent)
+Vortaq::Vortaq(UserPrompt *prompt, QWidget *parent, Clock *clock)
     : QWidget(parent), m_view(std::make_unique<View>(*this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -135,14 +138,14 @@ Vortaq::Vortaq(UserPrompt *prompt, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setMinimumWidth(int(std::ceil(PanelLayout::MinWidth / Twips::PerPixel)));
     m_surface.setPalette(palette());
-    m_surface.setFont(hostFont());
+    m_surface.setFont(ambientFont(*this));
     m_captionFont = captionFontAtCreation();
 
     m_flushTimer.setSingleShot(true);
     connect(&m_flushTimer, &QTimer::timeout, this, &Vortaq::flushUpdates);
 
     createChildren();
-    m_engine = std::make_unique<DownloadEngine>(m_view.get(), prompt);
+    m_engine = std::make_unique<DownloadEngine>(m_view.get(), prompt, nullptr, clock);
 
     // Connected directly: a host handler runs to its end before the engine goes on.
     DownloadEngine *e = m_engine.get();
@@ -170,11 +173,6 @@ Vortaq::~Vortaq()
     m_engine->disconnect(this);
     m_flushTimer.stop();
     m_engine.reset();
-}
-
-QFont Vortaq::hostFont() const
-{
-    return parentWidget() ? parentWidget()->font() : QApplication::font();
 }
 
 void Vortaq::createChildren()
@@ -258,7 +256,7 @@ QLabel *Vortaq::newMeterLabel()
 
 void Vortaq::InitProperties()
 {
-    m_surface.setFont(hostFont());
+    m_surface.setFont(ambientFont(*this));
     m_engine->setMaxSplit(4);
     m_engine->setMaxConTry(5);
     m_engine->setSplitMinSize(10);
@@ -284,6 +282,104 @@ void Vortaq::About()
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::ApplicationModal);
     box->show();
+}
+
+// ---- storage -----------------------------------------------------------------------------
+
+const PropertyTable<Vortaq> &Vortaq::storedProperties()
+{
+    using Table = PropertyTable<Vortaq>;
+    const ColourValue buttonFace = Colour::system(Colour::ButtonFace);
+    const ColourValue buttonText = Colour::system(Colour::ButtonText);
+    const auto colour = [](const QString &key, ColourValue def, ColourValue Vortaq::*field) {
+        return Table::member(key, field, def);
+    };
+    // Written in this order; each value is put in place without its property's side effects.
+    static const Table table{
+        Table::member(QStringLiteral("ProgBar_ID"), &Vortaq::m_progBarID, 0)
+            .within(0, ProgressTextures::LastStyle),
+        Table::value<quint8>(
+            QStringLiteral("MaxConTry"), 5, [](const Vortaq &p) { return p.m_engine->MaxConTry(); },
+            [](Vortaq &p, quint8 v) { p.m_engine->setMaxConTry(v); }),
+        // The engine's own limits: a stored value it would refuse is not put in place.
+        Table::value<qint32>(
+            QStringLiteral("SplitMinSize"), 10,
+            [](const Vortaq &p) { return p.m_engine->SplitMinSize(); },
+            [](Vortaq &p, qint32 v) { p.m_engine->setSplitMinSize(v); })
+            .within(10, std::numeric_limits<qint32>::max()),
+        Table::value<quint8>(
+            QStringLiteral("MaxSplit"), 4, [](const Vortaq &p) { return p.m_engine->MaxSplit(); },
+            [](Vortaq &p, quint8 v) { p.m_engine->setMaxSplit(v); })
+            .within(1, 6),
+        Table::member(QStringLiteral("VisualState"), &Vortaq::m_visualState, 0),
+        colour(QStringLiteral("BorderColor"), 16711680, &Vortaq::m_borderColor),
+        Table::member(QStringLiteral("Appearance"), &Vortaq::m_appearance, 1),
+        Table::value<ColourValue>(QStringLiteral("BackColor"), buttonFace, &Vortaq::BackColor,
+                                  [](Vortaq &p, ColourValue c) { p.m_surface.setBackColor(c); }),
+        Table::member(QStringLiteral("BackStyle"), &Vortaq::m_backStyle, 1),
+        Table::member(QStringLiteral("BorderStyle"), &Vortaq::m_borderStyle, 1),
+        Table::value<QFont>(QStringLiteral("Font"), &ambientFont, &Vortaq::Font,
+                            [](Vortaq &p, const QFont &f) { p.m_surface.setFont(f); }),
+        // The panel's text colour first, then the address line's from it: that is where the
+        // value is read back from.
+        Table::value<ColourValue>(QStringLiteral("ForeColor"), buttonText, &Vortaq::ForeColor,
+                                  [](Vortaq &p, ColourValue c) {
+                                      p.m_surface.setForeColor(c);
+                                      p.m_lblURL->setForeColor(p.m_surface.ForeColor());
+                                  }),
+        colour(QStringLiteral("ProgressBorder"), 16744576, &Vortaq::m_progressBorder),
+        colour(QStringLiteral("ProgressFill"), 16761087, &Vortaq::m_progressFill),
+        colour(QStringLiteral("ProgressBack"), 16732240, &Vortaq::m_progressBack),
+        // The caption bar's own text, its six blanks included.
+        Table::value<QString>(
+            QStringLiteral("Caption"), QStringLiteral("Label1"),
+            [](const Vortaq &p) { return p.m_lblCAP->text(); },
+            [](Vortaq &p, const QString &t) { p.m_lblCAP->setText(t); }),
+        Table::value<ColourValue>(QStringLiteral("CaptionForeColor"), buttonText,
+                                  &Vortaq::CaptionForeColor,
+                                  [](Vortaq &p, ColourValue c) {
+                                      p.m_captionFore = c;
+                                      p.applyCaptionColours();
+                                  }),
+        Table::value<ColourValue>(QStringLiteral("CaptionBackColor"), buttonFace,
+                                  &Vortaq::CaptionBackColor,
+                                  [](Vortaq &p, ColourValue c) {
+                                      p.m_captionBack = c;
+                                      p.applyCaptionColours();
+                                  }),
+        Table::value<QFont>(QStringLiteral("CaptionFont"), &ambientFont, &Vortaq::CaptionFont,
+                            [](Vortaq &p, const QFont &f) {
+                                p.m_captionFont = f;
+                                p.m_lblCAP->setFont(f);
+                            }),
+        Table::value<bool>(QStringLiteral("Enabled"), true, &Vortaq::Enabled,
+                           [](Vortaq &p, bool on) { p.QWidget::setEnabled(on); }),
+    };
+    return table;
+}
+
+void Vortaq::ReadProperties(const PropertyBag &bag)
+{
+    storedProperties().read(
+        bag, *this,
+        {u"ProgBar_ID",       u"SplitMinSize",     u"MaxSplit",     u"VisualState",  u"BorderColor",
+         u"Appearance",       u"BackColor",        u"BackStyle",    u"BorderStyle",  u"Font",
+         u"ForeColor",        u"ProgressBorder",   u"ProgressFill", u"ProgressBack", u"Caption",
+         u"CaptionForeColor", u"CaptionBackColor", u"CaptionFont",  u"Enabled",      u"MaxConTry"});
+    LoadProgressTexture();
+    ApplyFont();
+    ApplyBackColor();
+    ApplyForeColor();
+    ApplyCaptionFont();
+    // The height follows the stored state; the buttons stay those of an open panel until the
+    // host sets VisualState, and the heading formats come with the host's BorderColor.
+    LayoutPanel();
+    m_captionTag = m_lblCAP->text().mid(Blanks.size());
+}
+
+void Vortaq::WriteProperties(PropertyBag &bag) const
+{
+    storedProperties().write(bag, *this);
 }
 
 // ---- the engine, reached through the panel -----------------------------------------------

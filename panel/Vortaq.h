@@ -18,11 +18,13 @@
 #include <optional>
 
 class ActiveLabel;
+class Clock;
 class QAction;
 class QLabel;
 class QMenu;
 class PropertyBag;
 class UserPrompt;
+template<class Owner> class PropertyTable;
 
 // One download as the main window sees it: a DownloadEngine joined to the panel that shows
 // it. The host talks to this class only; the engine's events reach it as the signals below,
@@ -42,8 +44,10 @@ class Vortaq : public QWidget
     Q_DISABLE_COPY_MOVE(Vortaq)
 
 public:
-    // prompt is not owned; null stands for one that says nothing and answers No.
-    explicit Vortaq(UserPrompt *prompt = nullptr, QWidget *parent = nullptr);
+    // prompt is not owned; null stands for one that says nothing and answers No. clock is
+    // the engine's time (not owned, outlives the panel); null is the system clock.
+    explicit Vortaq(UserPrompt *prompt = nullptr, QWidget *parent = nullptr,
+                    Clock *clock = nullptr);
     ~Vortaq() override;
 
     // ---- the engine, reached through the panel -----------------------------------------
@@ -244,7 +248,7 @@ private:
     QLabel *newMeterLabel();
     void applyCaptionColours();
     void applyRowColours(const MeterRow &row);
-    QFont hostFont() const;
+    static const PropertyTable<Vortaq> &storedProperties();
     void setRowText(int index, const QString &text);
     void placeChildren();
     void drawBar(int index, bool full, float percent);

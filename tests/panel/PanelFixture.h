@@ -30,8 +30,10 @@ public:
 
     static constexpr ColourValue Back = Colour::rgb(230, 230, 230);
 
-    // Shown (offscreen), so that every resize runs the layout pass at once.
-    explicit PanelFixture(int widthPx = 400)
+    // Shown (offscreen), so that every resize runs the layout pass at once. clock, when
+    // given, is the engine's time and must outlive the fixture.
+    explicit PanelFixture(Clock *clock = nullptr, int widthPx = 400)
+        : panel(&prompt, nullptr, clock)
     {
         panel.show();
         panel.setFont(testFont());
@@ -107,5 +109,5 @@ public:
 
     QTemporaryDir dir; // outlives the panel's engine and its files
     RecordingPrompt prompt;
-    Vortaq panel{&prompt};
+    Vortaq panel;
 };

@@ -2,6 +2,8 @@
 
 #include "controls/ActiveLabel.h"
 #include "engine/SplitPlan.h"
+#include "panel/PanelTexts.h"
+#include "support/ManualClock.h"
 #include "support/TestFiles.h"
 
 #include <QClipboard>
@@ -130,55 +132,46 @@ void TstPanelEngine::metersMoveOnTheTick()
     QVERIFY(server.listen());
     server.setGeneratedContent(4 * 512 * 1024);
     TestHttpServer::Behaviour slow;
-    slow.chunkSize = 16 * 1024;
-    slow.pauseMs = 100; // about 160 KB a second on each connection
+    slow.chunkSize = 8 * 1024;
+    slow.pauseMs = 20;
     server.setDefaultBehaviour(slow);
-    PanelFixture f;
+    ManualClock clock; // the engine's one-second tick comes when the test says so
+    PanelFixture f(&clock);
     f.panel.setUrlAddress(server.url());
     f.panel.setLocalFilePath(f.dir.filePath(u"file.bin"_s));
     f.panel.StartDownload();
     const DownloadEngine &engine = f.panel.engine();
-    QTRY_VERIFY_WITH_TIMEOUT(engine.Seconds() >= 1 && engine.Session().SplitCount == 4, 10000);
-    QTRY_VERIFY(!f.panel.updatePending());
-
-    // Between two ticks nothing moves; at each tick the text and the bar move on.
-    struct Sample
-    {
-        qint64 second;
-        double percent;
-        double rate;
-        int filled;
+    const auto stored = [&](int i) {
+        const SplitRecord &s = engine.Splits().at(i);
+        return s.CurPos - s.Offset - 1;
     };
-    QList<Sample> changes;
-    QString last = f.panel.meterText(0);
-    const qint64 start = engine.Seconds();
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            const QString now = f.panel.meterText(0);
-            if (now != last) {
-                const QRegularExpressionMatch m = ConnectedMeter.match(now);
-                if (!m.hasMatch()) {
-                    changes.append({-1, 0, 0, 0});
-                    return true;
-                }
-                changes.append({engine.Seconds(), m.captured(1).toDouble(),
-                                m.captured(3).toDouble(), filledPixels(f, 0)});
-                last = now;
-            }
-            return engine.Seconds() >= start + 2;
-        },
-        10000));
-    QVERIFY2(changes.size() >= 2, "two ticks changed the meter");
-    for (int i = 0; i < changes.size(); ++i) {
-        QVERIFY2(changes.at(i).second >= 0, qPrintable(last));
-        QVERIFY(changes.at(i).rate > 50); // about 160 KB a second
-        if (i > 0) {
-            QCOMPARE(changes.at(i).second, changes.at(i - 1).second + 1);
-            QVERIFY(changes.at(i).percent > changes.at(i - 1).percent);
-            QVERIFY(changes.at(i).filled >= changes.at(i - 1).filled);
-        }
+    QTRY_VERIFY(engine.Session().SplitCount == 4 && engine.SplitConnected(3) && stored(3) > 0);
+
+    qint64 before = stored(0);
+    for (int tick = 1; tick <= 2; ++tick) {
+        // Data flows, and neither the meter nor the bar follows it between two ticks.
+        f.panel.flushUpdates();
+        const QString text = f.panel.meterText(0);
+        const int filled = filledPixels(f, 0);
+        QTRY_VERIFY(stored(0) >= before + 48 * 1024);
+        f.panel.flushUpdates();
+        QCOMPARE(f.panel.meterText(0), text);
+        QCOMPARE(filledPixels(f, 0), filled);
+
+        // The tick: percent from the positions, speed from the bytes of the last second.
+        const SplitRecord split = engine.Splits().at(0);
+        const QString expected =
+            PanelTexts::connectedMeter(PanelTexts::splitPercent(split, 0), f.panel.meterTag(0),
+                                       PanelTexts::splitRate(split.SecondBytes));
+        clock.advance(1000);
+        QCOMPARE(engine.Seconds(), qint64(tick));
+        QCOMPARE(f.panel.meterText(0), expected);
+        QVERIFY(ConnectedMeter.match(expected).hasMatch());
+        QVERIFY2(filledPixels(f, 0) > filled, qPrintable(expected));
+        QCOMPARE(engine.Splits().at(0).Percent, PanelTexts::splitPercent(split, 0));
+        QVERIFY(f.panel.lblFile()->Caption().startsWith(u"File Size: Done "_s));
+        before = stored(0);
     }
-    QVERIFY(changes.last().filled > changes.first().filled);
     QCOMPARE(indicatorCentre(f, 2), f.colour(4359935)); // connected
 
     f.prompt.fallbackAnswer = true; // "Disconnect current session.." - Yes

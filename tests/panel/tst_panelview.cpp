@@ -5,6 +5,7 @@
 #include "engine/SplitPlan.h"
 #include "panel/PanelTexts.h"
 #include "panel/ProgressTextures.h"
+#include "platform/PropertyBag.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -104,6 +105,11 @@ private Q_SLOTS:
     void caption();
     void menuAndAbout();
     void clickSelectsPanel();
+
+    void storeNothingAtDefaults();
+    void storeAndLoad();
+    void loadIsDirect();
+    void loadRefusesWhatTheEngineWould();
 };
 
 void TstPanelView::newPanel()
@@ -649,6 +655,138 @@ void TstPanelView::clickSelectsPanel()
         QTest::mouseClick(part, Qt::LeftButton, {}, QPoint(3, 3));
         QVERIFY2(panel->hasFocus(), part->metaObject()->className());
     }
+}
+
+void TstPanelView::storeNothingAtDefaults()
+{
+    Vortaq panel;
+    panel.ReadProperties(PropertyBag());
+    QCOMPARE(panel.lblCAP()->text(), u"Label1"_s); // the stored caption is the bar's raw text
+    QCOMPARE(panel.ForeColor(), Colour::system(Colour::ButtonText));
+    QCOMPARE(panel.CaptionBackColor(), Colour::system(Colour::ButtonFace));
+    QCOMPARE(panel.CaptionFont(), QApplication::font());
+    PropertyBag bag;
+    panel.WriteProperties(bag);
+    QVERIFY2(bag.isEmpty(), qPrintable(bag.keys().join(u", ")));
+}
+
+void TstPanelView::storeAndLoad()
+{
+    RecordingPrompt prompt;
+    Vortaq source(&prompt);
+    source.setProgBar_ID(7);
+    source.setMaxConTry(9);
+    source.setSplitMinSize(64);
+    source.setMaxSplit(6);
+    source.setBorderColor(Colour::Red);
+    source.setAppearance(0);
+    source.setBackColor(Colour::rgb(10, 20, 30));
+    source.setBackStyle(0);
+    source.setBorderStyle(0);
+    source.setFont(PanelFixture::testFont());
+    source.setForeColor(Colour::rgb(40, 50, 60));
+    source.setProgressBorder(Colour::rgb(1, 1, 1));
+    source.setProgressFill(Colour::rgb(2, 2, 2));
+    source.setProgressBack(Colour::rgb(3, 3, 3));
+    source.setCaption(u"Stored"_s);
+    source.setCaptionForeColor(Colour::rgb(4, 4, 4));
+    source.setCaptionBackColor(Colour::system(Colour::Highlight));
+    source.setCaptionFont(boldFont(12));
+    source.setEnabled(false);
+    source.setVisualState(1);
+    PropertyBag bag;
+    source.WriteProperties(bag);
+    QStringList keys{
+        u"ProgBar_ID"_s,       u"MaxConTry"_s,        u"SplitMinSize"_s, u"MaxSplit"_s,
+        u"VisualState"_s,      u"BorderColor"_s,      u"Appearance"_s,   u"BackColor"_s,
+        u"BackStyle"_s,        u"BorderStyle"_s,      u"Font"_s,         u"ForeColor"_s,
+        u"ProgressBorder"_s,   u"ProgressFill"_s,     u"ProgressBack"_s, u"Caption"_s,
+        u"CaptionForeColor"_s, u"CaptionBackColor"_s, u"CaptionFont"_s,  u"Enabled"_s};
+    keys.sort();
+    QCOMPARE(bag.keys(), keys);
+    QCOMPARE(bag.storedText(u"Caption"_s), u"      Stored"_s);
+    QCOMPARE(bag.storedText(u"Enabled"_s), u"0"_s);
+
+    Vortaq loaded;
+    loaded.ReadProperties(bag);
+    QCOMPARE(loaded.ProgBar_ID(), quint8(7));
+    QCOMPARE(loaded.MaxConTry(), quint8(9));
+    QCOMPARE(loaded.SplitMinSize(), 64);
+    QCOMPARE(loaded.MaxSplit(), quint8(6));
+    QCOMPARE(loaded.VisualState(), 1);
+    QCOMPARE(loaded.BorderColor(), ColourValue(Colour::Red));
+    QCOMPARE(loaded.Appearance(), qint16(0));
+    QCOMPARE(loaded.BackColor(), Colour::rgb(10, 20, 30));
+    QCOMPARE(loaded.BackStyle(), qint16(0));
+    QCOMPARE(loaded.BorderStyle(), qint16(0));
+    QCOMPARE(loaded.Font(), PanelFixture::testFont());
+    QCOMPARE(loaded.ForeColor(), Colour::rgb(40, 50, 60));
+    QCOMPARE(loaded.ProgressBorder(), Colour::rgb(1, 1, 1));
+    QCOMPARE(loaded.ProgressFill(), Colour::rgb(2, 2, 2));
+    QCOMPARE(loaded.ProgressBack(), Colour::rgb(3, 3, 3));
+    QCOMPARE(loaded.Caption(), u"Stored"_s);
+    QCOMPARE(loaded.captionTag(), u"Stored"_s);
+    QCOMPARE(loaded.CaptionForeColor(), Colour::rgb(4, 4, 4));
+    QCOMPARE(loaded.CaptionBackColor(), Colour::system(Colour::Highlight));
+    QCOMPARE(loaded.CaptionFont(), boldFont(12));
+    QVERIFY(!loaded.Enabled());
+
+    // What was loaded is handed down: the texture, the fonts and the colours of the parts.
+    QCOMPARE(loaded.lblFile()->Picture(), ProgressTextures::resource(107));
+    QCOMPARE(loaded.lblStat()->Font(), PanelFixture::testFont());
+    QCOMPARE(loaded.lblStat()->ForeColor(), Colour::rgb(40, 50, 60));
+    QCOMPARE(loaded.lblMeter(0)->font(), PanelFixture::testFont());
+    QCOMPARE(loaded.lblLocal()->BackColor(), Colour::rgb(10, 20, 30));
+    QCOMPARE(loaded.layoutTwips().caption.height, captionHeight(boldFont(12)));
+
+    PropertyBag again;
+    loaded.WriteProperties(again);
+    for (const QString &key : bag.keys())
+        QCOMPARE(again.storedText(key), bag.storedText(key));
+    QVERIFY(prompt.asked.isEmpty());
+}
+
+void TstPanelView::loadIsDirect()
+{
+    Vortaq source;
+    source.setVisualState(1);
+    source.setBorderColor(Colour::Green);
+    PropertyBag bag;
+    source.WriteProperties(bag);
+
+    Vortaq loaded;
+    QSignalSpy changed(&loaded, &Vortaq::PropertyChanged);
+    QSignalSpy up(&loaded, &Vortaq::SlideUP);
+    loaded.ReadProperties(bag);
+    QCOMPARE(changed.count(), 0);
+    // The height of the stored state, with the buttons of an open panel.
+    QCOMPARE(loaded.height(), PanelLayout::pixel(loaded.layoutTwips().caption.height + 60));
+    QVERIFY(!loaded.ImgUP()->isHidden());
+    QCOMPARE(up.count(), 0);
+    // The heading formats wait for the host to set BorderColor.
+    QCOMPARE(loaded.lblStat()->FormatString(), QString());
+    loaded.setVisualState(1);
+    QVERIFY(loaded.ImgUP()->isHidden());
+    QCOMPARE(up.count(), 1);
+}
+
+void TstPanelView::loadRefusesWhatTheEngineWould()
+{
+    RecordingPrompt prompt;
+    Vortaq panel(&prompt);
+    PropertyBag bag;
+    bag.setStoredText(u"MaxSplit"_s, u"9"_s);
+    bag.setStoredText(u"SplitMinSize"_s, u"5"_s);
+    bag.setStoredText(u"ProgBar_ID"_s, u"11"_s);
+    bag.setStoredText(u"MaxConTry"_s, u"300"_s);
+    bag.setStoredText(u"BorderColor"_s, u"blue"_s);
+    panel.ReadProperties(bag);
+    QCOMPARE(panel.MaxSplit(), quint8(4));
+    QCOMPARE(panel.SplitMinSize(), 10);
+    QCOMPARE(panel.ProgBar_ID(), quint8(0));
+    QCOMPARE(panel.MaxConTry(), quint8(5));
+    QCOMPARE(panel.BorderColor(), ColourValue(16711680));
+    QVERIFY(prompt.asked.isEmpty()); // no "Invalid value..?" while loading
 }
 
 QTEST_MAIN(TstPanelView)
