@@ -38,19 +38,22 @@ QImage downloadIcon(bool lit, qreal drop)
     p.setBrush(face);
     p.drawEllipse(disc);
 
-    // The arrow: a shaft and a head, white with a dark edge so it reads on both faces.
+    // The arrow: a shaft and a head on whole pixels, so it stays sharp at 14 pixels; white
+    // over a dark shadow one pixel lower, so it reads on both faces.
     const qreal cx = Size / 2.0;
     QPainterPath arrow;
-    arrow.moveTo(cx - 1.6, 2.6 + drop);
-    arrow.lineTo(cx + 1.6, 2.6 + drop);
-    arrow.lineTo(cx + 1.6, 6.2 + drop);
-    arrow.lineTo(cx + 3.8, 6.2 + drop);
-    arrow.lineTo(cx, 10.4 + drop);
-    arrow.lineTo(cx - 3.8, 6.2 + drop);
-    arrow.lineTo(cx - 1.6, 6.2 + drop);
+    arrow.moveTo(cx - 1, 2 + drop);
+    arrow.lineTo(cx + 1, 2 + drop);
+    arrow.lineTo(cx + 1, 6 + drop);
+    arrow.lineTo(cx + 4, 6 + drop);
+    arrow.lineTo(cx, 10 + drop);
+    arrow.lineTo(cx - 4, 6 + drop);
+    arrow.lineTo(cx - 1, 6 + drop);
     arrow.closeSubpath();
-    p.setPen(QPen(lit ? QColor(0, 70, 10) : QColor(70, 76, 92), 0.8));
-    p.setBrush(lit ? QColor(255, 255, 255) : QColor(250, 250, 252));
+    p.setPen(Qt::NoPen);
+    p.setBrush(lit ? QColor(0, 70, 10, 170) : QColor(60, 66, 84, 150));
+    p.drawPath(arrow.translated(0, 1));
+    p.setBrush(Qt::white);
     p.drawPath(arrow);
     return image;
 }
@@ -93,7 +96,7 @@ QImage idleIcon()
 
 QImage activityFrame(int frame)
 {
-    return downloadIcon(true, frame == 2 ? 1.4 : 0.0);
+    return downloadIcon(true, frame == 2 ? 1.0 : 0.0);
 }
 
 QImage slideUpButton()

@@ -1052,8 +1052,8 @@ void Vortaq::DrawIndicator(double x, double y, double r, bool connected)
     const double cx = x;
     const double cy = y - 15;
     // The ball's smoothed edge does not cover all of the one drawn before it: clear a little
-    // more than the ball first, so a dark ball never keeps a yellow ring.
-    m_surface.FillCircle(cx, cy, r + 30, BackColor(), BackColor());
+    // more than the ball first (not the left edge), so a dark ball never keeps a yellow ring.
+    fillBox(qMax(45.0, cx - r - 30), cy - r - 30, cx + r + 30, cy + r + 30, BackColor());
     m_surface.FillCircle(cx, cy, r, connected ? ConnectedFill : IdleFill,
                          connected ? ConnectedRim : BackColor());
     // A small shine at the upper left.
