@@ -638,25 +638,24 @@ def main():
                          ("aria2c", 4, "aria2c-x4", "aria2c -x4 -s4 -k1M"),
                          ("vortaq-get", 6, "vortaq-s6", "vortaq-get -s 6"),
                          ("aria2c", 6, "aria2c-x6", "aria2c -x6 -s6 -k1M")]})
+        def unthrottled_case(key, runs):
+            """A case on the big file over the plain location."""
+            size = files[big]
+            return {
+                "key": key, "title": f"{key} {size // MIB} MiB"
+                if size < 1024 * MIB else f"{key} 1 GiB", "throttled": False,
+                "file": f"file{big}.bin", "path": f"/file{big}.bin", "size": size,
+                "sha256": sums[big], "timeout": 300, "runs": runs}
+
         if args.only in (None, "unthrottled"):
-            size = files[big]
-            cases.append({
-                "key": "unthrottled", "title": f"unthrottled {size // MIB} MiB"
-                if size < 1024 * MIB else "unthrottled 1 GiB", "throttled": False,
-                "file": f"file{big}.bin", "path": f"/file{big}.bin", "size": size,
-                "sha256": sums[big], "timeout": 300,
-                "runs": [("vortaq-get", 4, "vortaq-s4", "vortaq-get -s 4"),
-                         ("curl", 1, "curl", "curl -o"),
-                         ("aria2c", 4, "aria2c-x4", "aria2c -x4 -s4 -k1M")]})
+            cases.append(unthrottled_case("unthrottled", [
+                ("vortaq-get", 4, "vortaq-s4", "vortaq-get -s 4"),
+                ("curl", 1, "curl", "curl -o"),
+                ("aria2c", 4, "aria2c-x4", "aria2c -x4 -s4 -k1M")]))
         if args.only in (None, "panel"):
-            size = files[big]
-            cases.append({
-                "key": "panel", "title": f"panel {size // MIB} MiB"
-                if size < 1024 * MIB else "panel 1 GiB", "throttled": False,
-                "file": f"file{big}.bin", "path": f"/file{big}.bin", "size": size,
-                "sha256": sums[big], "timeout": 300,
-                "runs": [("vortaq-get", 4, "vortaq-s4", "vortaq-get -s 4"),
-                         ("vortaq-panel", 4, "panel-s4", "vortaq-bench-panel -s 4")]})
+            cases.append(unthrottled_case("panel", [
+                ("vortaq-get", 4, "vortaq-s4", "vortaq-get -s 4"),
+                ("vortaq-panel", 4, "panel-s4", "vortaq-bench-panel -s 4")]))
 
         results = []
         failed = False

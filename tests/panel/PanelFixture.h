@@ -43,6 +43,16 @@ public:
         panel.setDataDir(dir.path() + u'/');
     }
 
+    QString localFile() const { return dir.filePath(u"file.bin"_s); }
+
+    // Downloads url into the fixture's folder.
+    void start(const QString &url)
+    {
+        panel.setUrlAddress(url);
+        panel.setLocalFilePath(localFile());
+        panel.StartDownload();
+    }
+
     // One split of a session on disk: its range and how much of it is stored.
     struct Split
     {
@@ -56,7 +66,7 @@ public:
     // from disk at once; it then tries `url`.
     void resume(const QList<Split> &splits, const QString &url)
     {
-        const QString local = dir.filePath(u"file.bin"_s);
+        const QString local = localFile();
         SessionInfo info;
         info.Url = url;
         info.LocalFile = local;

@@ -17,6 +17,8 @@
 
 namespace {
 
+using Behaviour = TestHttpServer::Behaviour;
+
 // Every event the host can hear, in the order it heard them, as text.
 template<class Source> QStringList *recordEvents(Source *source, QObject *context)
 {
@@ -88,20 +90,12 @@ private Q_SLOTS:
 
 void TstPanelEngine::rowsFollowThePlan()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(400 * 1024);
-    TestHttpServer::Behaviour paced;
-    paced.chunkSize = 16 * 1024;
-    paced.pauseMs = 30;
-    server.setDefaultBehaviour(paced);
+    const auto server = TestHttpServer::serve(400 * 1024, Behaviour::chunked(16 * 1024, 30));
+    QVERIFY(server);
     PanelFixture f;
     const int oneRow = f.panel.height();
     QStringList *events = recordEvents(&f.panel, &f.panel);
-    const QString local = f.dir.filePath(u"file.bin"_s);
-    f.panel.setUrlAddress(server.url());
-    f.panel.setLocalFilePath(local);
-    f.panel.StartDownload();
+    f.start(server->url());
 
     // The plan adds a row per split; the host hears SlideDown after the layout.
     QTRY_COMPARE(f.panel.meterRowCount(), 4);
@@ -115,7 +109,7 @@ void TstPanelEngine::rowsFollowThePlan()
 
     // The complete download goes back to one row (RedimBack) and says so with SlideUP.
     QTRY_VERIFY_WITH_TIMEOUT(events->contains(u"DownloadComplete -1"_s), 30000);
-    QCOMPARE(readFile(local), server.content());
+    QCOMPARE(readFile(f.localFile()), server->content());
     const QStringList end = events->mid(events->indexOf(u"DownloadComplete -1"_s));
     QVERIFY2(end.contains(u"SlideUP"_s), qPrintable(end.join(u", ")));
     QCOMPARE(f.panel.meterRowCount(), 1);
@@ -128,18 +122,11 @@ void TstPanelEngine::rowsFollowThePlan()
 
 void TstPanelEngine::metersMoveOnTheTick()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(4 * 512 * 1024);
-    TestHttpServer::Behaviour slow;
-    slow.chunkSize = 8 * 1024;
-    slow.pauseMs = 20;
-    server.setDefaultBehaviour(slow);
+    const auto server = TestHttpServer::serve(4 * 512 * 1024, Behaviour::chunked(8 * 1024, 20));
+    QVERIFY(server);
     ManualClock clock; // the engine's one-second tick comes when the test says so
     PanelFixture f(&clock);
-    f.panel.setUrlAddress(server.url());
-    f.panel.setLocalFilePath(f.dir.filePath(u"file.bin"_s));
-    f.panel.StartDownload();
+    f.start(server->url());
     const DownloadEngine &engine = f.panel.engine();
     const auto stored = [&](int i) {
         const SplitRecord &s = engine.Splits().at(i);
@@ -181,27 +168,17 @@ void TstPanelEngine::metersMoveOnTheTick()
 
 void TstPanelEngine::redrawsAreCoalesced()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(16 * 1024 * 1024);
-    TestHttpServer::Behaviour fast;
-    fast.chunkSize = 4096; // many small chunks
-    server.setDefaultBehaviour(fast);
+    // Many small chunks, as fast as loopback takes them.
+    const auto server = TestHttpServer::serve(16 * 1024 * 1024, Behaviour::chunked(4096, 0));
+    QVERIFY(server);
     PanelFixture f;
     int arrivals = 0;
-    QList<quint64> redrawsSeen;
-    connect(&f.panel, &Vortaq::DataArrival, this, [&](qint16, qint64) {
-        ++arrivals;
-        // Nothing of a chunk reaches the screen while the engine handles it.
-        redrawsSeen.append(f.panel.redrawCount());
-    });
+    connect(&f.panel, &Vortaq::DataArrival, this, [&](qint16, qint64) { ++arrivals; });
     QSignalSpy complete(&f.panel, &Vortaq::DownloadComplete);
-    f.panel.setUrlAddress(server.url());
-    f.panel.setLocalFilePath(f.dir.filePath(u"file.bin"_s));
     QElapsedTimer clock;
     clock.start();
     const quint64 before = f.panel.redrawCount();
-    f.panel.StartDownload();
+    f.start(server->url());
     QTRY_VERIFY_WITH_TIMEOUT(!complete.isEmpty() && complete.last().first().toInt() == -1, 60000);
     const qint64 elapsed = clock.elapsed();
     const quint64 redraws = f.panel.redrawCount() - before;
@@ -219,12 +196,11 @@ void TstPanelEngine::redrawsAreCoalesced()
 
 void TstPanelEngine::eventsReachTheHost()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(100 * 1024);
-    TestHttpServer::Behaviour failing;
+    const auto server = TestHttpServer::serve(100 * 1024);
+    QVERIFY(server);
+    Behaviour failing;
     failing.status = 404;
-    server.setBehaviourFor(3, failing); // one split's reply is an error page
+    server->setBehaviourFor(3, failing); // one split's reply is an error page
     PanelFixture f;
     QStringList *fromPanel = recordEvents(&f.panel, &f.panel);
     QStringList *fromEngine = recordEvents(&f.panel.engine(), &f.panel);
@@ -236,9 +212,7 @@ void TstPanelEngine::eventsReachTheHost()
     });
     QSignalSpy ended(&f.panel, &Vortaq::DownloadInComplete);
     f.panel.setMaxConTry(2);
-    f.panel.setUrlAddress(server.url());
-    f.panel.setLocalFilePath(f.dir.filePath(u"file.bin"_s));
-    f.panel.StartDownload();
+    f.start(server->url());
     QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
 
     // The panel's own layout passes add its Resize events; the rest is the engine's, in order.
@@ -254,13 +228,8 @@ void TstPanelEngine::eventsReachTheHost()
 
 void TstPanelEngine::menuDrivesTheEngine()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(1024 * 1024);
-    TestHttpServer::Behaviour slow;
-    slow.chunkSize = 8 * 1024;
-    slow.pauseMs = 50;
-    server.setDefaultBehaviour(slow);
+    const auto server = TestHttpServer::serve(1024 * 1024, Behaviour::chunked(8 * 1024, 50));
+    QVERIFY(server);
     PanelFixture f;
     const auto action = [&](const QString &text) -> QAction * {
         const QList<QAction *> actions = f.panel.mmb()->actions();
@@ -274,9 +243,9 @@ void TstPanelEngine::menuDrivesTheEngine()
     QCOMPARE(f.prompt.texts(), QStringList{u"No Url specified.."_s});
 
     // "&Clipboard Connect" downloads the address on the clipboard.
-    QGuiApplication::clipboard()->setText(server.url());
+    QGuiApplication::clipboard()->setText(server->url());
     action(u"&Clipboard Connect"_s)->trigger();
-    QCOMPARE(f.panel.UrlAddress(), server.url());
+    QCOMPARE(f.panel.UrlAddress(), server->url());
     QTRY_VERIFY(f.panel.engine().Busy());
 
     // "&Pause" pauses, and the menu then offers to resume.
