@@ -115,6 +115,8 @@ public:
     qint32 VisualState() const;
     void setVisualState(qint32 state);
     qint16 MinimumWidth() const { return 4230; }
+    // The caption bar shows this many blanks before the caption: room for the status icon.
+    static constexpr qsizetype CaptionIndent = 6;
 
     // Copies the look of another panel (colours, fonts, progress style), each through its
     // property so that each change has its side effects.
