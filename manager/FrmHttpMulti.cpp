@@ -142,7 +142,6 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
     }
 
     setWindowTitle(QStringLiteral("Vortaq: Demo"));
-    setWindowIcon(WindowIcons::Icon(QStringLiteral("leaf")));
     setFont(hostFont());
     createMenus();
     createRegions();
