@@ -10,6 +10,7 @@
 #include "manager/AgentList.h"
 #include "manager/ColourSchemes.h"
 #include "manager/FileDialogs.h"
+#include "manager/FrmOpt.h"
 #include "manager/ResumeRows.h"
 #include "manager/SplitterBar.h"
 #include "manager/StartupSettings.h"
@@ -235,10 +236,7 @@ void FrmHttpMulti::createMenus()
     connect(m_agentGroup, &QActionGroup::triggered, this, &FrmHttpMulti::ChooseAgent);
     option->addSeparator();
     m_mnuConfigure = option->addAction(QStringLiteral("&Configure"));
-    connect(m_mnuConfigure, &QAction::triggered, this, [this] {
-        if (m_configureHandler)
-            m_configureHandler();
-    });
+    connect(m_mnuConfigure, &QAction::triggered, this, &FrmHttpMulti::Configure);
 
     QMenu *colour = bar->addMenu(QStringLiteral("&Color"));
     const QStringList schemes = ColourSchemes::Captions();
@@ -634,13 +632,15 @@ void FrmHttpMulti::ResumeSelected()
 
 void FrmHttpMulti::ShowAbout()
 {
-    if (m_aboutHandler) {
-        m_aboutHandler();
-        return;
-    }
     frmAbt_M box(this);
     box.setTitle(SettingsStore::Application);
     box.exec();
+}
+
+void FrmHttpMulti::Configure()
+{
+    // What the dialog writes takes effect at the next start.
+    FrmOpt::Configure(this, *m_settings, *m_prompt, m_dataFolder, m_panels.first()->ProgressFill());
 }
 
 bool FrmHttpMulti::ConfirmExit()

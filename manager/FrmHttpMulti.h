@@ -8,7 +8,6 @@
 #include <QMainWindow>
 #include <QStringList>
 #include <array>
-#include <functional>
 #include <memory>
 
 class FileDialogs;
@@ -91,14 +90,6 @@ public:
     // Asks before closing while a panel is connected; false keeps the window open.
     bool ConfirmExit();
 
-    // What "&About" and "&Configure" open; the defaults are the about box, shown modal, and
-    // nothing.
-    void setAboutHandler(std::function<void()> handler) { m_aboutHandler = std::move(handler); }
-    void setConfigureHandler(std::function<void()> handler)
-    {
-        m_configureHandler = std::move(handler);
-    }
-
     // ---- the window's parts, named as the user meets them --------------------------------
     QComboBox *txt_URL() const { return m_txtUrl; }
     QLineEdit *txt_DEST() const { return m_txtDest; }
@@ -171,6 +162,7 @@ private:
     void ClipboardGet();
     void ResumeSelected();
     void ShowAbout();
+    void Configure();
     void ChooseUrlFile();
     void ChooseDestination();
     void ChooseAgent(QAction *item);
@@ -212,8 +204,6 @@ private:
     SettingsStore *m_settings = nullptr;
     UserPrompt *m_prompt = nullptr;
     FileDialogs *m_dialogs = nullptr;
-    std::function<void()> m_aboutHandler;
-    std::function<void()> m_configureHandler;
 
     QString m_dataFolder;
     QString m_globalListPath;

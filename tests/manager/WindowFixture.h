@@ -60,7 +60,6 @@ public:
         services.dialogs = &dialogs;
         services.defaultDataDir = dir.filePath(QStringLiteral("default-data"));
         window = std::make_unique<FrmHttpMulti>(services);
-        window->setAboutHandler([] {});
         return *window;
     }
 

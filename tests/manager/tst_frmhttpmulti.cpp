@@ -1,15 +1,19 @@
 #include "manager/WindowFixture.h"
 #include "support/TestHttpServer.h"
 
+#include "about/frmAbt_M.h"
 #include "controls/FlatCheckBox.h"
 #include "controls/Logger.h"
 #include "engine/FileList.h"
+#include "manager/FrmOpt.h"
 #include "manager/SplitterBar.h"
 #include "manager/WindowLayout.h"
 #include "panel/Vortaq.h"
 #include "platform/TextNumber.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -64,6 +68,7 @@ private Q_SLOTS:
     void destinationDialog();
     void commandLine();
     void agents();
+    void configureAndAbout();
 
     void sizeFloor();
     void splitterDrag_data();
@@ -788,6 +793,35 @@ void TstFrmHttpMulti::agents()
     QVERIFY(!items.at(0)->isChecked());
     for (const Vortaq *panel : w.Vortaq1())
         QCOMPARE(panel->AgentID(), u"D=E"_s);
+}
+
+void TstFrmHttpMulti::configureAndAbout()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    // Each opens modal; what opened is looked at and closed from the event loop.
+    QString dataFolder;
+    QTimer::singleShot(0, &w, [&] {
+        if (auto *options = qobject_cast<FrmOpt *>(QApplication::activeModalWidget())) {
+            dataFolder = options->Text1()->text();
+            options->reject();
+        }
+    });
+    w.mnuConfigure()->trigger();
+    QCOMPARE(dataFolder, w.DataFolder());
+
+    QString title;
+    QTimer::singleShot(0, &w, [&] {
+        if (auto *about = qobject_cast<frmAbt_M *>(QApplication::activeModalWidget())) {
+            title = about->titleLabel()->text();
+            about->reject();
+        }
+    });
+    w.mnuAbout()->trigger();
+    QCOMPARE(title, u"Vortaq Host"_s);
+    w.mnuHelpTopics()->trigger(); // nothing
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
 // ---- layout and colours ------------------------------------------------------------------
