@@ -147,7 +147,7 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
     createMenus();
     createRegions();
     setMinimumSize(px(WindowLayout::MinWidth), px(WindowLayout::MinHeight));
-    resize(px(9390), px(4740));
+    resize(px(WindowLayout::CreationWidth), px(WindowLayout::CreationHeight));
 
     // Start-up, in its order.
     Vortaq *first = createPanel(0);
@@ -340,20 +340,43 @@ void FrmHttpMulti::createRegions()
 
 void FrmHttpMulti::createCustomFrame(QWidget *frame)
 {
-    const QFont bold = labelFont(font());
-    auto addLabel = [&](const QString &text, const Rect &r, bool right) {
-        auto *label = new QLabel(text, frame);
+    // The labels' places are fixed; their font is made small enough for every label to show
+    // its whole text in the window's first layout, whatever font the system lends.
+    const WindowLayout::ControlArea first =
+        WindowLayout::Controls(WindowLayout::Form(WindowLayout::CreationWidth,
+                                                  WindowLayout::CreationHeight, 0, 0.5, 0.7, 0)
+                                   .Frame1.width);
+    const QList<QPair<QString, Rect>> labels = {
+        {QStringLiteral("URL:"), WindowLayout::UrlLabel},
+        {QStringLiteral("Destination:"), WindowLayout::DestinationLabel},
+        {QStringLiteral("&User:"), WindowLayout::UserLabel},
+        {QStringLiteral("Port :"), first.portLabel},
+        {QStringLiteral("&Password:"), WindowLayout::PasswordLabel},
+        {QStringLiteral("CON TimeOut (Sec):"), first.timeOutLabel},
+    };
+    QFont bold = labelFont(font());
+    for (double points = bold.pointSizeF(); points >= 6.5; points -= 0.25) {
+        bold.setPointSizeF(points);
+        const QFontMetricsF metrics(bold);
+        bool fit = true;
+        for (const auto &[text, r] : labels)
+            fit = fit && metrics.horizontalAdvance(QString(text).remove(u'&')) < px(r.width);
+        if (fit)
+            break;
+    }
+    auto addLabel = [&](int index, bool right) {
+        auto *label = new QLabel(labels.at(index).first, frame);
         label->setFont(bold);
         label->setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-        place(label, r);
+        place(label, labels.at(index).second);
         return label;
     };
-    addLabel(QStringLiteral("URL:"), WindowLayout::UrlLabel, true);
-    addLabel(QStringLiteral("Destination:"), WindowLayout::DestinationLabel, true);
-    QLabel *user = addLabel(QStringLiteral("&User:"), WindowLayout::UserLabel, false);
-    addLabel(QStringLiteral("Port :"), WindowLayout::PortLabel, false);
-    QLabel *password = addLabel(QStringLiteral("&Password:"), WindowLayout::PasswordLabel, false);
-    addLabel(QStringLiteral("CON TimeOut (Sec):"), WindowLayout::TimeOutLabel, false);
+    addLabel(0, true);
+    addLabel(1, true);
+    QLabel *user = addLabel(2, false);
+    m_portLabel = addLabel(3, false);
+    QLabel *password = addLabel(4, false);
+    m_timeOutLabel = addLabel(5, false);
 
     m_txtUrl = new QComboBox(frame);
     m_txtUrl->setEditable(true);
@@ -362,6 +385,7 @@ void FrmHttpMulti::createCustomFrame(QWidget *frame)
     m_txtUrl->setInsertPolicy(QComboBox::NoInsert);
     m_txtUrl->setCompleter(nullptr);
     m_txtUrl->setEditText(QStringLiteral("http://127.0.0.1/downloads/sample.zip"));
+    m_txtUrl->lineEdit()->setCursorPosition(0);
     place(m_txtUrl, WindowLayout::UrlBox);
     connect(m_txtUrl, &QComboBox::editTextChanged, this,
             [this](const QString &text) { m_cmdStart->setEnabled(!text.isEmpty()); });
@@ -1074,6 +1098,10 @@ void FrmHttpMulti::Frame1Resize()
     place(m_cmdStart, a.startButton);
     place(m_cmdUrlFile, a.urlBrowse);
     place(m_cmdDestFile, a.destinationBrowse);
+    place(m_portLabel, a.portLabel);
+    place(m_txtPort, a.portBox);
+    place(m_timeOutLabel, a.timeOutLabel);
+    place(m_text4, a.timeOutBox);
     place(m_resumeList, a.resumeList);
     place(m_cmdSlot, a.hiddenSlot);
     place(m_cmdResume, a.resumeButton);

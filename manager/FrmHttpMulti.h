@@ -239,8 +239,8 @@ private:
     QLineEdit *m_txtPort = nullptr;
     QLineEdit *m_txtPassword = nullptr;
     QLineEdit *m_text4 = nullptr;
-    QList<QPair<QLabel *, WindowLayout::Rect>> m_fixedLabels;
-    QList<QPair<QWidget *, WindowLayout::Rect>> m_fixedBoxes;
+    QLabel *m_portLabel = nullptr;
+    QLabel *m_timeOutLabel = nullptr;
     QPushButton *m_cmdUrlFile = nullptr;
     QPushButton *m_cmdDestFile = nullptr;
     QPushButton *m_cmdStart = nullptr;

@@ -91,6 +91,15 @@ ControlArea Controls(double frame1Width)
     a.urlBrowse = {a.urlBox.left + a.urlBox.width + 15, a.urlBox.top, BrowseWidth, BrowseHeight};
     a.destinationBrowse = {a.urlBrowse.left, a.destinationBox.top, BrowseWidth, BrowseHeight};
 
+    const double overflow = TimeOutBox.left + TimeOutBox.width + 60 - frameWidth;
+    const double room = PortLabel.left - (UserBox.left + UserBox.width + 60);
+    const double shift = overflow < 0 ? 0 : (overflow > room ? room : overflow);
+    a.portLabel = {PortLabel.left - shift, PortLabel.top, PortLabel.width, PortLabel.height};
+    a.portBox = {PortBox.left - shift, PortBox.top, PortBox.width, PortBox.height};
+    a.timeOutLabel = {TimeOutLabel.left, TimeOutLabel.top, TimeOutLabel.width - shift,
+                      TimeOutLabel.height};
+    a.timeOutBox = {TimeOutBox.left - shift, TimeOutBox.top, TimeOutBox.width, TimeOutBox.height};
+
     a.resumeList = {0, 0, frameWidth, frameHeight - ResumeHeight - 60};
     const double rowTop = a.resumeList.top + a.resumeList.height + 30;
     a.hiddenSlot = {frameWidth - SlotWidth - ResumeWidth - 60, rowTop, SlotWidth, ResumeHeight};

@@ -118,6 +118,13 @@ struct ControlArea
     Rect destinationBox;
     Rect destinationBrowse;
     Rect startButton;
+    // The port and time-out fields end 60 inside the frame: in a frame too narrow for their
+    // places they move left (the time-out label giving up width instead), at most as far as
+    // the first column leaves room.
+    Rect portLabel;
+    Rect portBox;
+    Rect timeOutLabel;
+    Rect timeOutBox;
     Rect resumeList;
     Rect hiddenSlot;
     Rect resumeButton;
@@ -125,5 +132,9 @@ struct ControlArea
 };
 
 ControlArea Controls(double frame1Width);
+
+// The window's size at creation.
+constexpr double CreationWidth = 9390;
+constexpr double CreationHeight = 4740;
 
 } // namespace WindowLayout

@@ -1,9 +1,14 @@
 #include "manager/gallery/Gallery.h"
 #include "manager/gallery/Samples.h"
 
+#include "manager/FrmHttpMulti.h"
 #include "manager/WindowIcons.h"
+#include "platform/SettingsStore.h"
+#include "platform/UserPrompt.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QImage>
 #include <QPainter>
 #include <cstdio>
@@ -38,11 +43,32 @@ int renderImageList(const QString &dir)
     return 0;
 }
 
+// The window as a new user first sees it: no settings yet, three panels, an empty data
+// folder. Settings and data live in a temporary folder, so nothing of the user's is touched.
+int renderMainWindow(const QString &dir)
+{
+    QTemporaryDir temp;
+    if (!temp.isValid()) {
+        std::fprintf(stderr, "no temporary folder for the main window sample\n");
+        return 1;
+    }
+    SettingsStore store(temp.filePath(QStringLiteral("settings.ini")));
+    SilentPrompt prompt;
+    FrmHttpMulti::Services services;
+    services.settings = &store;
+    services.prompt = &prompt;
+    services.defaultDataDir = temp.filePath(QStringLiteral("data"));
+    FrmHttpMulti window(services);
+    window.show();
+    QCoreApplication::processEvents();
+    return save(window, dir, QStringLiteral("mainwindow")) ? 0 : 1;
+}
+
 } // namespace
 
 int renderMainWindowSamples(const QString &dir)
 {
-    return renderImageList(dir);
+    return renderImageList(dir) + renderMainWindow(dir);
 }
 
 } // namespace Gallery

@@ -218,6 +218,20 @@ void TstFrmHttpMulti::startupLooks()
     QCOMPARE(w.SHRatio(), 0.5f);
     QCOMPARE(w.SVRatio(), 0.7f);
     QCOMPARE(w.SH()->BackColor(), Colour::system(Colour::ButtonShadow));
+
+    // As first shown, every label shows its whole text and every field ends inside its frame.
+    QVERIFY(f.show());
+    QWidget *frame = w.FrameP(0);
+    const QList<QLabel *> labels = frame->findChildren<QLabel *>();
+    QCOMPARE(labels.size(), 6);
+    for (const QLabel *label : labels) {
+        const QString text = QString(label->text()).remove(u'&');
+        QVERIFY2(label->fontMetrics().horizontalAdvance(text) <= label->width(), qPrintable(text));
+    }
+    for (const QWidget *field : frame->findChildren<QWidget *>()) {
+        if (field->parentWidget() == frame && field->isVisible())
+            QVERIFY2(field->geometry().right() < frame->width(), field->metaObject()->className());
+    }
 }
 
 void TstFrmHttpMulti::unreadableListIsReported()

@@ -458,6 +458,20 @@ void TstManagerRules::controlArea()
     QCOMPARE(a.hiddenSlot, (Rect{4485 - 375 - 1095 - 60, 1485, 375, 315}));
     QCOMPARE(a.resumeButton, (Rect{a.hiddenSlot.left + 375 + 30, 1485, 1095, 315}));
     QCOMPARE(a.progressBar, (Rect{30, 1485, a.hiddenSlot.left - 90, 255}));
+
+    // The port and time-out fields of a frame 270 too narrow for them move in; the time-out
+    // label keeps its left edge and gives up the width.
+    QCOMPARE(a.portLabel, (Rect{2730, 720, 495, 255}));
+    QCOMPARE(a.portBox, (Rect{3330, 720, 1095, 285}));
+    QCOMPARE(a.timeOutLabel, (Rect{2520, 1080, 1545, 255}));
+    QCOMPARE(a.timeOutBox, (Rect{4050, 1080, 375, 285}));
+    const ControlArea wide = Controls(6000);
+    QCOMPARE(wide.portBox, PortBox);
+    QCOMPARE(wide.timeOutLabel, TimeOutLabel);
+    QCOMPARE(wide.timeOutBox, TimeOutBox);
+    // Never into the first column: at most as far as 60 beyond the user box.
+    QCOMPARE(Controls(3710).portLabel.left, 2475.0);
+    QCOMPARE(Controls(3710).timeOutBox.left, 4320.0 - 525);
 }
 
 void TstManagerRules::colourSchemes()
