@@ -33,6 +33,11 @@ NGINX_BIN = "/usr/sbin/nginx"
 THROTTLED_MIN_FRACTION = 0.95
 UNTHROTTLED_MAX_CURL_RATIO = 1.5
 PEAK_RSS_LIMIT_MIB = 64
+# The main window beside vortaq-get: CPU at most this ratio, and a 10 ms timer on the
+# window's event loop never later than this while the download runs.
+WINDOW_MAX_CPU_RATIO = 1.10
+WINDOW_MAX_DELAY_MS = 50
+WINDOW_BIN = os.path.join(REPO, "build", "bin", "vortaq-bench-window")
 
 
 class Interrupted(Exception):
@@ -88,13 +93,17 @@ def parse_args():
                    help="runs per tool and case, 1 to 9; the median is shown (default 1)")
     p.add_argument("--tmpdir", default=None,
                    help="where the temp folder goes (default: a local-disk temp folder)")
-    p.add_argument("--only", choices=["throttled", "unthrottled"], default=None,
+    p.add_argument("--window-binary", default=WINDOW_BIN,
+                   help="the main window's bench driver (default: "
+                        "build/bin/vortaq-bench-window)")
+    p.add_argument("--only", choices=["throttled", "unthrottled", "window"], default=None,
                    help="run one group of cases only")
     args = p.parse_args()
     args.rate_bytes = rate_bytes(args.rate)
     if not 1 <= args.repeat <= 9:
         p.error("--repeat takes 1 to 9")
     args.binary = os.path.abspath(args.binary)
+    args.window_binary = os.path.abspath(args.window_binary)
     return args
 
 
@@ -272,6 +281,8 @@ def clean_env():
         if name.lower() in ("http_proxy", "https_proxy", "all_proxy", "no_proxy", "ftp_proxy"):
             del env[name]
     env["LC_ALL"] = "C"
+    # The main window's driver draws offscreen, as into a window nobody looks at.
+    env["QT_QPA_PLATFORM"] = "offscreen"
     return env
 
 
@@ -318,6 +329,8 @@ def tool_commands(binary, tool, splits, url, out_dir, name, data_dir):
     out = os.path.join(out_dir, name)
     if tool == "vortaq-get":
         return [binary, "-q", "-s", str(splits), "-d", data_dir, "-o", out, url], out
+    if tool == "vortaq-window":
+        return [WINDOW_BIN, "--splits", str(splits), url, out, data_dir], out
     if tool == "curl":
         return ["curl", "-q", "-sS", "--fail", "-o", out, url], out
     if tool == "aria2c":
@@ -325,6 +338,17 @@ def tool_commands(binary, tool, splits, url, out_dir, name, data_dir):
                 "--allow-overwrite=true", "--auto-file-renaming=false",
                 "--file-allocation=none", "-d", out_dir, "-o", name, url], out
     raise ValueError(tool)
+
+
+def window_figures(log_path):
+    """The driver's line: worst timer delay while downloading and during the join, in ms."""
+    try:
+        with open(log_path, errors="replace") as f:
+            text = f.read()
+    except OSError:
+        return None
+    m = re.search(r"worst_delay_ms=(\d+) worst_join_delay_ms=(\d+)", text)
+    return (int(m.group(1)), int(m.group(2))) if m else None
 
 
 class Result:
@@ -338,6 +362,7 @@ class Result:
         self.conns = []
         self.ok = True
         self.problems = []
+        self.delays = []  # main window only: (while downloading, during the join) in ms
 
     @property
     def wall(self):
@@ -474,10 +499,37 @@ def judge(results, rate):
         if v.rss is not None:
             lines.append((f"{title}: vortaq-get peak RSS {v.rss:.1f} MiB "
                           f"(target < {PEAK_RSS_LIMIT_MIB})", v.rss < PEAK_RSS_LIMIT_MIB))
+    lines += judge_window(by)
     print()
     for text, passed in lines:
         mark = "    " if passed is None else verdict(passed)
         print(f"{mark}  {text}")
+
+
+def judge_window(by):
+    """The main window's lines: its CPU against vortaq-get's, and the event loop's delays."""
+    w = by.get(("window", "window-s4"))
+    v = by.get(("window", "vortaq-s4"))
+    lines = []
+    if w is None or not w.ok:
+        return lines
+    title = w.case["title"]
+    if v is not None and v.ok and w.cpu is not None and v.cpu:
+        ratio = w.cpu / v.cpu
+        lines.append((f"{title}: cpu window/vortaq-get = {ratio:.2f} "
+                      f"(target <= {WINDOW_MAX_CPU_RATIO:.2f})", ratio <= WINDOW_MAX_CPU_RATIO))
+    if v is not None and v.ok and w.wall and v.wall:
+        lines.append((f"{title}: wall window/vortaq-get = {w.wall / v.wall:.2f} (no target)",
+                      None))
+    delays = [d for d in w.delays if d is not None]
+    if delays:
+        worst = max(d[0] for d in delays)
+        lines.append((f"{title}: worst delay of a 10 ms timer while ranges arrive {worst} ms "
+                      f"(target <= {WINDOW_MAX_DELAY_MS})", worst <= WINDOW_MAX_DELAY_MS))
+        join = max(d[1] for d in delays)
+        lines.append((f"{title}: worst delay while the engine joins the parts {join} ms "
+                      f"(target <= {WINDOW_MAX_DELAY_MS})", join <= WINDOW_MAX_DELAY_MS))
+    return lines
 
 
 def machine_line():
@@ -523,6 +575,11 @@ def main():
         if not os.access(path, os.X_OK):
             print(f"bench: {name} is missing: {path}", file=sys.stderr)
             return 2
+    if args.only in (None, "window") and not os.access(args.window_binary, os.X_OK):
+        print(f"bench: the window driver is missing: {args.window_binary}", file=sys.stderr)
+        return 2
+    global WINDOW_BIN
+    WINDOW_BIN = args.window_binary
     for tool in ("curl", "aria2c"):
         if shutil.which(tool) is None:
             print(f"bench: {tool} is missing (bench/run installs it)", file=sys.stderr)
@@ -565,7 +622,7 @@ def main():
 
         big = "1G" if "1G" in files else "64M"
         cases = []
-        if args.only != "unthrottled":
+        if args.only in (None, "throttled"):
             size = files["64M"]
             # A throttled run should take about size / (splits x rate); allow plenty over
             # the single-connection time, so a build that runs one split still finishes.
@@ -578,7 +635,7 @@ def main():
                          ("aria2c", 4, "aria2c-x4", "aria2c -x4 -s4 -k1M"),
                          ("vortaq-get", 6, "vortaq-s6", "vortaq-get -s 6"),
                          ("aria2c", 6, "aria2c-x6", "aria2c -x6 -s6 -k1M")]})
-        if args.only != "throttled":
+        if args.only in (None, "unthrottled"):
             size = files[big]
             cases.append({
                 "key": "unthrottled", "title": f"unthrottled {size // MIB} MiB"
@@ -588,6 +645,16 @@ def main():
                 "runs": [("vortaq-get", 4, "vortaq-s4", "vortaq-get -s 4"),
                          ("curl", 1, "curl", "curl -o"),
                          ("aria2c", 4, "aria2c-x4", "aria2c -x4 -s4 -k1M")]})
+
+        if args.only in (None, "window"):
+            size = files[big]
+            cases.append({
+                "key": "window", "title": f"window {size // MIB} MiB"
+                if size < 1024 * MIB else "window 1 GiB", "throttled": False,
+                "file": f"file{big}.bin", "path": f"/file{big}.bin", "size": size,
+                "sha256": sums[big], "timeout": 300,
+                "runs": [("vortaq-window", 4, "window-s4", "main window -s 4"),
+                         ("vortaq-get", 4, "vortaq-s4", "vortaq-get -s 4")]})
 
         results = []
         failed = False
@@ -617,6 +684,9 @@ def main():
                         r.walls.append(wall)
                         r.cpus.append(cpu)
                         r.rsss.append(rss)
+                        if r.tool == "vortaq-window":
+                            r.delays.append(window_figures(os.path.join(
+                                work["logs"], f"{case['key']}-{r.key}-{run_index}.log")))
                     r.conns.append(count)
             results += rows
 
