@@ -1056,14 +1056,19 @@ void FrmHttpMulti::FormResize()
     place(m_frame1, r.Frame1);
 }
 
-void FrmHttpMulti::Picture1Resize()
+QList<double> FrmHttpMulti::panelHeights() const
 {
     QList<double> heights;
     for (const Vortaq *panel : std::as_const(m_panels))
         heights.append(tw(panel->height()));
+    return heights;
+}
+
+void FrmHttpMulti::Picture1Resize()
+{
     const WindowLayout::Column c =
         WindowLayout::PanelColumn(tw(m_picture1->width()), tw(m_picture1->height()),
-                                  tw(m_vs->width()), heights, m_vs->value());
+                                  tw(m_vs->width()), panelHeights(), m_vs->value());
     {
         const QSignalBlocker block(m_vs);
         place(m_vs, c.scrollBar);
@@ -1079,10 +1084,7 @@ void FrmHttpMulti::Picture1Resize()
 
 void FrmHttpMulti::StackPanels()
 {
-    QList<double> heights;
-    for (const Vortaq *panel : std::as_const(m_panels))
-        heights.append(tw(panel->height()));
-    const QList<double> tops = WindowLayout::StackTops(m_vs->value(), heights);
+    const QList<double> tops = WindowLayout::StackTops(m_vs->value(), panelHeights());
     for (int i = 0; i < m_panels.size(); ++i)
         m_panels.at(i)->move(m_panels.at(i)->x(), px(tops.at(i)));
 }

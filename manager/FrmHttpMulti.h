@@ -187,6 +187,7 @@ private:
     void FormResize();
     void Picture1Resize();
     void StackPanels();
+    QList<double> panelHeights() const; // in twips
     void Frame1Resize();
     void ShowSelectedTab();
     void DragSH(double x);

@@ -71,6 +71,14 @@ public:
         return QTest::qWaitForWindowActive(window.get());
     }
 
+    // The user clicks panel `index`, which selects it.
+    Vortaq *click(int index)
+    {
+        Vortaq *panel = window->Vortaq1().at(index);
+        QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(40, 4));
+        return panel;
+    }
+
     // Whatever still runs is dropped without a question.
     void stopAll()
     {

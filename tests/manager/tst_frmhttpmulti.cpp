@@ -116,8 +116,10 @@ void TstFrmHttpMulti::startupPanels_data()
     QTest::newRow("0") << u"0"_s << 1;
     QTest::newRow("-4") << u"-4"_s << 1;
     QTest::newRow("9") << u"9"_s << 6;
-    QTest::newRow("2.5") << u"2.5"_s << 2;
+    QTest::newRow("2.5 rounds to 2") << u"2.5"_s << 2;
+    QTest::newRow("3.5 rounds to 4") << u"3.5"_s << 4;
     QTest::newRow("abc") << u"abc"_s << 1;
+    QTest::newRow("huge") << u"99999999999999999999"_s << 6;
 }
 
 void TstFrmHttpMulti::startupPanels()
@@ -260,18 +262,14 @@ void TstFrmHttpMulti::closeWithoutDownload()
 
 void TstFrmHttpMulti::closeWithPanel2Connected()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(100000);
-    TestHttpServer::Behaviour stall;
-    stall.stall = true;
-    server.setDefaultBehaviour(stall);
+    const auto server = TestHttpServer::serve(100000, TestHttpServer::Behaviour::stalled());
+    QVERIFY(server);
 
     WindowFixture f;
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
     Vortaq *panel2 = w.Vortaq1().at(2);
-    panel2->setUrlAddress(server.url());
+    panel2->setUrlAddress(server->url());
     panel2->setLocalFilePath(f.dir.filePath(u"two.bin"_s));
     panel2->StartDownload();
     QTRY_COMPARE(panel2->State(), 7);
@@ -348,7 +346,7 @@ void TstFrmHttpMulti::selection()
     const ColourValue back = one->CaptionBackColor();
     QVERIFY(fore != back);
 
-    QTest::mouseClick(one, Qt::LeftButton, {}, QPoint(40, 4));
+    f.click(1);
     QCOMPARE(w.CurrentPanel(), 1);
     QCOMPARE(one->CaptionForeColor(), back);
     QCOMPARE(one->CaptionBackColor(), fore);
@@ -361,14 +359,14 @@ void TstFrmHttpMulti::selection()
     QVERIFY(!w.mnuReconnect()->isEnabled());
     QVERIFY(!w.mnuDisconnect()->isEnabled());
 
-    QTest::mouseClick(two, Qt::LeftButton, {}, QPoint(40, 4));
+    f.click(2);
     QCOMPARE(w.CurrentPanel(), 2);
     QCOMPARE(one->CaptionForeColor(), fore); // only the current one is highlighted
     QCOMPARE(two->CaptionForeColor(), back);
 
     // Back to the panel after the focus went elsewhere: still highlighted once.
     w.txt_URL()->setFocus();
-    QTest::mouseClick(two, Qt::LeftButton, {}, QPoint(40, 4));
+    f.click(2);
     QCOMPARE(two->CaptionForeColor(), back);
     QCOMPARE(two->CaptionBackColor(), fore);
 
@@ -379,21 +377,21 @@ void TstFrmHttpMulti::selection()
 
 void TstFrmHttpMulti::commandsNeedAPanel()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
+    const auto server = TestHttpServer::serve(1000);
+    QVERIFY(server);
     WindowFixture f;
-    QVERIFY(writeSession(f.data(u"DownloadConf/HTTP_a.bin.conf"_s), server.url(u"/a.bin"_s),
+    QVERIFY(writeSession(f.data(u"DownloadConf/HTTP_a.bin.conf"_s), server->url(u"/a.bin"_s),
                          f.dir.filePath(u"a.bin"_s), 1000, QByteArray(100, 'a')));
     QVERIFY(ModFileTime::AddToFileList(f.globalList(), f.data(u"DownloadConf/HTTP_a.bin.conf"_s),
                                        nullptr));
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
     QCOMPARE(w.ResumeList()->topLevelItemCount(), 1);
-    w.txt_URL()->setEditText(server.url());
+    w.txt_URL()->setEditText(server->url());
     QVERIFY(w.CMD_START()->isEnabled()); // typing enables it
     w.txt_URL()->setEditText(QString());
     QVERIFY(!w.CMD_START()->isEnabled());
-    w.txt_URL()->setEditText(server.url());
+    w.txt_URL()->setEditText(server->url());
 
     QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
     w.mnuStart()->trigger();
@@ -409,24 +407,21 @@ void TstFrmHttpMulti::commandsNeedAPanel()
     QVERIFY(!w.CMD_RESUME()->isEnabled()); // no panel to resume in
     for (const Vortaq *panel : w.Vortaq1())
         QVERIFY(!panel->engine().IsActive());
-    QCOMPARE(server.requestCount(), 0);
+    QCOMPARE(server->requestCount(), 0);
 }
 
 void TstFrmHttpMulti::resumeList()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    TestHttpServer::Behaviour stall;
-    stall.stall = true;
-    server.setDefaultBehaviour(stall);
+    const auto server = TestHttpServer::serve(1000, TestHttpServer::Behaviour::stalled());
+    QVERIFY(server);
 
     WindowFixture f;
     const QString missing = f.data(u"DownloadConf/HTTP_gone.bin.conf"_s);
     const QString second = f.data(u"DownloadConf/HTTP_second.zip.conf"_s);
     const QString third = f.data(u"DownloadConf/HTTP_third.Exe.conf"_s);
-    QVERIFY(writeSession(second, server.url(u"/second.zip"_s), f.dir.filePath(u"second.zip"_s),
+    QVERIFY(writeSession(second, server->url(u"/second.zip"_s), f.dir.filePath(u"second.zip"_s),
                          8000, QByteArray(3400, 's')));
-    QVERIFY(writeSession(third, server.url(u"/third.Exe"_s), f.dir.filePath(u"third.Exe"_s), 500,
+    QVERIFY(writeSession(third, server->url(u"/third.Exe"_s), f.dir.filePath(u"third.Exe"_s), 500,
                          QByteArray(500, 't')));
     for (const QString &session : {missing, second, third})
         QVERIFY(ModFileTime::AddToFileList(f.globalList(), session, nullptr));
@@ -442,7 +437,7 @@ void TstFrmHttpMulti::resumeList()
         texts.append(row1->text(c));
     const QString point = QLocale::system().decimalPoint();
     QCOMPARE(texts,
-             (QStringList{server.url(u"/second.zip"_s), u"Stopped.."_s, u"8000"_s, u"3400"_s,
+             (QStringList{server->url(u"/second.zip"_s), u"Stopped.."_s, u"8000"_s, u"3400"_s,
                           u"42"_s + point + u"5%"_s, u"Yes"_s, f.dir.filePath(u"second.zip"_s)}));
     QCOMPARE(list->topLevelItem(1)->text(1), u"Completed.."_s);
     QCOMPARE(row1->data(0, Qt::UserRole + 1).toString(), u"ITEM_1"_s);
@@ -460,7 +455,7 @@ void TstFrmHttpMulti::resumeList()
     QCOMPARE(log.first().style, 1);
 
     // Row 1 resumes the file it was built from, the second listed one.
-    QTest::mouseClick(w.Vortaq1().at(0), Qt::LeftButton, {}, QPoint(40, 4));
+    f.click(0);
     QVERIFY(!w.CMD_RESUME()->isEnabled());
     w.TS()->setCurrentIndex(1);
     QTRY_VERIFY(list->visualItemRect(list->topLevelItem(1)).isValid());
@@ -473,22 +468,21 @@ void TstFrmHttpMulti::resumeList()
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       QPoint(20, list->visualItemRect(row1).center().y()));
     QTest::mouseClick(w.CMD_RESUME(), Qt::LeftButton);
-    QCOMPARE(w.Vortaq1().at(0)->UrlAddress(), server.url(u"/second.zip"_s));
-    QTRY_COMPARE(server.requestCount(), 1);
-    QVERIFY(server.requests().first().contains("bytes=3400-7999"));
+    QCOMPARE(w.Vortaq1().at(0)->UrlAddress(), server->url(u"/second.zip"_s));
+    QTRY_COMPARE(server->requestCount(), 1);
+    QVERIFY(server->requests().first().contains("bytes=3400-7999"));
     QVERIFY(w.cmdStop()->isEnabled());
 }
 
 void TstFrmHttpMulti::portThatDoesNotFit()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(20000);
+    const auto server = TestHttpServer::serve(20000);
+    QVERIFY(server);
     WindowFixture f;
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
-    QTest::mouseClick(w.Vortaq1().at(0), Qt::LeftButton, {}, QPoint(40, 4));
-    w.txt_URL()->setEditText(server.url());
+    f.click(0);
+    w.txt_URL()->setEditText(server->url());
     w.txt_DEST()->setText(f.dir.filePath(u"port.bin"_s));
     w.txtPort()->setText(u"99999999999"_s);
     QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
@@ -496,7 +490,7 @@ void TstFrmHttpMulti::portThatDoesNotFit()
     QVERIFY(!w.Vortaq1().at(0)->engine().IsActive());
 
     // Still usable: a port that fits starts the download.
-    w.txtPort()->setText(QString::number(server.port()));
+    w.txtPort()->setText(QString::number(server->port()));
     QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
     QTRY_VERIFY(QFileInfo(f.dir.filePath(u"port.bin"_s)).size() == 20000);
     QCOMPARE(f.prompt.asked.size(), 1);
@@ -504,37 +498,32 @@ void TstFrmHttpMulti::portThatDoesNotFit()
 
 void TstFrmHttpMulti::reconnectKeepsWhatIsOnDisk()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(300000);
-    TestHttpServer::Behaviour slow;
-    slow.chunkSize = 2000;
-    slow.pauseMs = 10;
-    server.setDefaultBehaviour(slow);
-
+    // Every reply stops after 50000 bytes until released, so the reconnection lands there.
+    const auto server = TestHttpServer::serve(300000, TestHttpServer::Behaviour::heldAfter(50000));
+    QVERIFY(server);
     WindowFixture f;
     f.set(u"MaxSplit"_s, u"1"_s);
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
-    Vortaq *panel = w.Vortaq1().at(0);
-    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(40, 4));
-    w.txt_URL()->setEditText(server.url());
+    Vortaq *panel = f.click(0);
+    w.txt_URL()->setEditText(server->url());
     const QString out = f.dir.filePath(u"re.bin"_s);
     w.txt_DEST()->setText(out);
     QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
-    QTRY_VERIFY(panel->GetDoneSize() > 20000);
+    QTRY_COMPARE(panel->GetDoneSize(), 50000);
     QVERIFY(w.mnuReconnect()->isEnabled());
 
     f.prompt.answers = {true}; // "Drop Session..?"
     w.mnuReconnect()->trigger();
     QCOMPARE(f.prompt.asked.size(), 1);
     QVERIFY(panel->engine().IsActive());
-    QTRY_COMPARE(server.requestCount(), 2);
+    QTRY_COMPARE(server->requestCount(), 2);
     // The second request goes on from what the first stored.
-    const QByteArray again = server.requests().at(1);
-    QVERIFY2(again.contains("Range: bytes=") && !again.contains("bytes=0-"), again.constData());
+    const QByteArray again = server->requests().at(1);
+    QVERIFY2(again.contains("Range: bytes=50000-"), again.constData());
+    server->release();
     QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive(), 30000);
-    QCOMPARE(readFile(out), server.content());
+    QCOMPARE(readFile(out), server->content());
 }
 
 // ---- events ---------------------------------------------------------------------------------
@@ -645,20 +634,17 @@ void TstFrmHttpMulti::completedWithoutList()
 
 void TstFrmHttpMulti::partialInfoSaved()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    TestHttpServer::Behaviour stall;
-    stall.stall = true;
-    server.setDefaultBehaviour(stall);
+    const auto server = TestHttpServer::serve(1000, TestHttpServer::Behaviour::stalled());
+    QVERIFY(server);
 
     WindowFixture f;
     FrmHttpMulti &w = f.make();
     QTest::mouseClick(w.chkLOG(), Qt::LeftButton);
     Vortaq *panel = w.Vortaq1().at(1);
     const QString session = f.data(u"DownloadConf/HTTP_p.bin.conf"_s);
-    QVERIFY(writeSession(session, server.url(u"/p.bin"_s), f.dir.filePath(u"p.bin"_s), 1000,
+    QVERIFY(writeSession(session, server->url(u"/p.bin"_s), f.dir.filePath(u"p.bin"_s), 1000,
                          QByteArray(250, 'p')));
-    panel->setUrlAddress(server.url(u"/p.bin"_s));
+    panel->setUrlAddress(server->url(u"/p.bin"_s));
 
     Q_EMIT panel->PartialInfoSaved(session, false); // a plain save: nothing
     QVERIFY(f.prompt.asked.isEmpty());
@@ -671,7 +657,7 @@ void TstFrmHttpMulti::partialInfoSaved()
     QCOMPARE(f.prompt.asked.first().title, u"Download Incomplete.."_s);
     QCOMPARE(f.prompt.asked.first().text,
              u"The following file was interrupted before the download completed.\r\nFile : "_s +
-                 server.url(u"/p.bin"_s) + u"\r\nPress YES to resume download.."_s);
+                 server->url(u"/p.bin"_s) + u"\r\nPress YES to resume download.."_s);
     QVERIFY(f.prompt.asked.first().question);
     QVERIFY(!panel->engine().IsActive());
     QCOMPARE(w.ResumeList()->topLevelItemCount(), 1);
@@ -685,8 +671,8 @@ void TstFrmHttpMulti::partialInfoSaved()
                 .endsWith(
                     (u"\r\n[1] Download Incomplete.. Configuration file: "_s + session + u"\r\n"_s)
                         .toUtf8()));
-    QTRY_COMPARE(server.requestCount(), 1);
-    QVERIFY(server.requests().first().contains("bytes=250-999"));
+    QTRY_COMPARE(server->requestCount(), 1);
+    QVERIFY(server->requests().first().contains("bytes=250-999"));
 }
 
 void TstFrmHttpMulti::logFileThatCannotBeOpened()
@@ -962,7 +948,7 @@ void TstFrmHttpMulti::colourScheme()
     WindowFixture f;
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
-    QTest::mouseClick(w.Vortaq1().at(1), Qt::LeftButton, {}, QPoint(40, 4));
+    f.click(1);
     w.mnuColor(2)->trigger(); // "&Red"
     QCOMPARE(w.ColourScheme(), 2);
     QVERIFY(w.mnuColor(2)->isChecked());

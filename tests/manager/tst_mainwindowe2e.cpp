@@ -61,8 +61,7 @@ void TstMainWindowE2E::downloadFromNginx()
     WindowFixture f;
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
-    Vortaq *panel = w.Vortaq1().at(0);
-    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(40, 4));
+    Vortaq *panel = f.click(0);
     QCOMPARE(w.CurrentPanel(), 0);
 
     const QString out = f.dir.filePath(u"from-nginx.bin"_s);
@@ -111,8 +110,7 @@ void TstMainWindowE2E::interruptedThenResumed()
     f.set(u"ConTry"_s, u"3"_s);
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
-    Vortaq *panel = w.Vortaq1().at(1);
-    QTest::mouseClick(panel, Qt::LeftButton, {}, QPoint(40, 4));
+    Vortaq *panel = f.click(1);
     const QString out = f.dir.filePath(u"cut.bin"_s);
     type(w.txt_URL()->lineEdit(), server.url(u"/cut.bin"_s));
     type(w.txt_DEST(), out);

@@ -28,8 +28,6 @@ class TstManagerRules : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void startupPanels_data();
-    void startupPanels();
     void startupDataFolder_data();
     void startupDataFolder();
     void startupPanelSettings();
@@ -64,31 +62,6 @@ private Q_SLOTS:
 };
 
 // ---- start-up ----------------------------------------------------------------------------
-
-void TstManagerRules::startupPanels_data()
-{
-    QTest::addColumn<QString>("stored"); // null: the key is absent
-    QTest::addColumn<int>("lastPanel");
-    QTest::newRow("absent: 3 panels") << QString() << 2;
-    QTest::newRow("0: 1 panel") << u"0"_s << 0;
-    QTest::newRow("-4: 1 panel") << u"-4"_s << 0;
-    QTest::newRow("9: 6 panels") << u"9"_s << 5;
-    QTest::newRow("2.5 rounds to 2") << u"2.5"_s << 1;
-    QTest::newRow("3.5 rounds to 4") << u"3.5"_s << 3;
-    QTest::newRow("abc: 1 panel") << u"abc"_s << 0;
-    QTest::newRow("huge: 6 panels") << u"99999999999999999999"_s << 5;
-}
-
-void TstManagerRules::startupPanels()
-{
-    QFETCH(QString, stored);
-    QFETCH(int, lastPanel);
-    QTemporaryDir dir;
-    SettingsStore store(dir.filePath(u"s.ini"_s));
-    if (!stored.isNull())
-        store.save(SettingsStore::ConfigSection, u"MaxDownload"_s, stored);
-    QCOMPARE(StartupSettings::Read(store, u"/d"_s).LastPanel, lastPanel);
-}
 
 void TstManagerRules::startupDataFolder_data()
 {
