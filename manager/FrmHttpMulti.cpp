@@ -318,6 +318,8 @@ void FrmHttpMulti::createRegions()
     m_logger->setBorderStyle(1);
     m_logger->setTrackFillColor(12582912);
     m_logger->setPrompt(m_prompt);
+    // A full log view starts afresh rather than refusing what the downloads report next.
+    connect(m_logger, &Logger::BufferFull, this, [](bool &clear) { clear = true; });
 
     m_sb = new QStatusBar(m_client);
     m_sb->setSizeGripEnabled(true);

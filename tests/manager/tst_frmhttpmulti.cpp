@@ -567,13 +567,19 @@ void TstFrmHttpMulti::replyCame()
         QCOMPARE(entry.category, 0);
         QCOMPARE(entry.style, 1);
     }
+    // A full log view is cleared for what comes next.
+    w.Logger1()->setMaxLogs(3);
+    Q_EMIT panel2->ReplyCame(2, u"HTTP/1.1 200 OK\r\nA: 1\r\n"_s);
+    QCOMPARE(w.Logger1()->GetCount(), 1);
+    QCOMPARE(w.Logger1()->getLog(1), u"[2]A: 1"_s);
+
     const QByteArray file = readFile(w.LogFilePath());
     const QList<QByteArray> lines = file.split('\n');
     QVERIFY(lines.size() >= 2);
     QVERIFY(!lines.first().trimmed().isEmpty()); // the date and time
-    QCOMPARE(file.mid(file.indexOf('\n') + 1),
-             "[Reply:http://h/f.bin]\r\nHTTP/1.1 206 Partial Content\r\nContent-Length: 10\r\n"
-             "\r\n\r\n");
+    QVERIFY(file.mid(file.indexOf('\n') + 1)
+                .startsWith("[Reply:http://h/f.bin]\r\nHTTP/1.1 206 Partial Content\r\n"
+                            "Content-Length: 10\r\n\r\n\r\n"));
 }
 
 void TstFrmHttpMulti::downloadComplete_data()
