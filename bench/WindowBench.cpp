@@ -3,7 +3,7 @@
 // timer on the window's event loop records how late it fires. Settings and data live in the
 // given data folder. Prints one line of figures; exit status 0 when the file is complete.
 //
-//   vortaq-bench-window [--splits N] URL OUTPUT DATA_DIR
+//   vortaq-bench-window [-s SPLITS] -d DATA_DIR -o FILE URL
 
 #include "manager/FrmHttpMulti.h"
 #include "panel/Vortaq.h"
@@ -87,7 +87,7 @@ private:
 
 int usage()
 {
-    std::fputs("usage: vortaq-bench-window [--splits N] URL OUTPUT DATA_DIR\n", stderr);
+    std::fputs("usage: vortaq-bench-window [-s SPLITS] -d DATA_DIR -o FILE URL\n", stderr);
     return 2;
 }
 
@@ -95,19 +95,32 @@ int usage()
 
 int main(int argc, char *argv[])
 {
+    // A window nobody looks at, unless a display is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QStringList args = QApplication::arguments();
-    args.removeFirst();
+    const QStringList args = QApplication::arguments();
     QString splits = QStringLiteral("4");
-    if (args.size() >= 2 && args.first() == QLatin1String("--splits")) {
-        splits = args.at(1);
-        args.remove(0, 2);
+    QString dataDir;
+    QString output;
+    QString url;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString &arg = args.at(i);
+        if ((arg == QLatin1String("-s") || arg == QLatin1String("-d") ||
+             arg == QLatin1String("-o")) &&
+            i + 1 < args.size()) {
+            QString &value = arg == QLatin1String("-s")   ? splits
+                             : arg == QLatin1String("-d") ? dataDir
+                                                          : output;
+            value = args.at(++i);
+        } else if (url.isEmpty() && !arg.startsWith(u'-')) {
+            url = arg;
+        } else {
+            return usage();
+        }
     }
-    if (args.size() != 3)
+    if (url.isEmpty() || dataDir.isEmpty() || output.isEmpty())
         return usage();
-    const QString url = args.at(0);
-    const QString output = args.at(1);
-    const QString dataDir = args.at(2);
     if (!QDir().mkpath(dataDir)) {
         std::fprintf(stderr, "cannot create %s\n", qPrintable(dataDir));
         return 2;

@@ -452,8 +452,9 @@ Vortaq *FrmHttpMulti::createPanel(int index)
 {
     auto *panel = new Vortaq(m_prompt, m_picture1);
     panel->setObjectName(QStringLiteral("Vortaq1_%1").arg(index));
-    // Numbered, so that the user can tell the panels apart.
+    // Numbered, so that the user can tell the panels apart; without a border, as designed.
     panel->setCaption(QStringLiteral("Vortaq%1").arg(index + 1));
+    panel->setBorderStyle(0);
     if (index == 0) {
         // Panel 0 as designed: in the colours of "&Blue" until start-up applies "&Sky".
         panel->setGeometry(px(120), px(120), px(4575), px(1470));

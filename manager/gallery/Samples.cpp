@@ -5,8 +5,8 @@ namespace Gallery {
 QList<SampleSet> sampleSets()
 {
     return {
-        renderActiveLabelSamples, renderControlsSamples,   renderLoggerSamples,
-        renderDialogSamples,      renderMainWindowSamples,
+        renderActiveLabelSamples, renderControlsSamples, renderLoggerSamples,
+        renderPanelSamples,       renderDialogSamples,   renderMainWindowSamples,
     };
 }
 
