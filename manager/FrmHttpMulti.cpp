@@ -19,6 +19,7 @@
 #include "panel/Vortaq.h"
 #include "platform/DataFolders.h"
 #include "platform/DisplayText.h"
+#include "platform/PropertyBag.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextNumber.h"
 #include "platform/Twips.h"
@@ -448,23 +449,37 @@ void FrmHttpMulti::createResumeFrame(QWidget *frame)
     m_progress->setValue(0);
 }
 
+namespace {
+
+// The panel as designed on the window, in the window's design-time store of properties: in
+// the colours of "&Blue" (start-up applies "&Sky"), without a border, numbered so that the
+// user can tell the panels apart. Reading it also gives the caption bar its tag, the caption
+// an opened panel shows again.
+PropertyBag designedPanel(int index)
+{
+    const ColourValue none = Colour::system(Colour::ButtonFace);
+    PropertyBag bag;
+    bag.writeText(QStringLiteral("Caption"), QStringLiteral("      Vortaq%1").arg(index + 1),
+                  QString());
+    bag.writeFont(QStringLiteral("CaptionFont"), arial(9.75, true), QFont());
+    bag.writeFont(QStringLiteral("Font"), arial(8.25, false), QFont());
+    bag.writeColour(QStringLiteral("BackColor"), 16732240, none);
+    bag.writeColour(QStringLiteral("ForeColor"), 65535, none);
+    bag.writeColour(QStringLiteral("CaptionForeColor"), 12632319, none);
+    bag.writeColour(QStringLiteral("CaptionBackColor"), 12582912, none);
+    bag.writeInteger(QStringLiteral("BorderStyle"), 0, 1);
+    return bag;
+}
+
+} // namespace
+
 Vortaq *FrmHttpMulti::createPanel(int index)
 {
     auto *panel = new Vortaq(m_prompt, m_picture1);
     panel->setObjectName(QStringLiteral("Vortaq1_%1").arg(index));
-    // Numbered, so that the user can tell the panels apart; without a border, as designed.
-    panel->setCaption(QStringLiteral("Vortaq%1").arg(index + 1));
-    panel->setBorderStyle(0);
-    if (index == 0) {
-        // Panel 0 as designed: in the colours of "&Blue" until start-up applies "&Sky".
+    panel->ReadProperties(designedPanel(index));
+    if (index == 0)
         panel->setGeometry(px(120), px(120), px(4575), px(1470));
-        panel->setCaptionFont(arial(9.75, true));
-        panel->setFont(arial(8.25, false));
-        panel->setBackColor(16732240);
-        panel->setForeColor(65535);
-        panel->setCaptionForeColor(12632319);
-        panel->setCaptionBackColor(12582912);
-    }
     connectPanel(panel, index);
     m_panels.append(panel);
     return panel;
@@ -710,6 +725,8 @@ void FrmHttpMulti::RefreshResumeList()
 {
     m_fillingResumeList = true;
     m_resumeList->clear();
+    // An emptied list shows no progress of a row that is gone.
+    setBytesProgress(m_progress, 0, 0);
     m_confPaths = QStringList{QString()};
     m_cmdResume->setEnabled(false);
     m_mnuResume->setEnabled(false);

@@ -145,6 +145,8 @@ void TstFrmHttpMulti::startupPanels()
         QCOMPARE(panel->MaxConTry(), 7);
         QCOMPARE(panel->VisualState(), i == 0 ? 0 : 1); // only panel 0 opens
         QCOMPARE(panel->Caption(), u"Vortaq%1"_s.arg(i + 1));
+        QCOMPARE(panel->BorderStyle(), 0);
+        QCOMPARE(panel->CaptionFont().family(), u"Arial"_s);
     }
     QVERIFY(f.prompt.asked.isEmpty());
 }
@@ -905,6 +907,9 @@ void TstFrmHttpMulti::columnScroll()
     QVERIFY(f.show());
     for (Vortaq *panel : w.Vortaq1())
         panel->setVisualState(0);
+    // Opened, each keeps its own caption.
+    for (int i = 0; i < w.Vortaq1().size(); ++i)
+        QCOMPARE(w.Vortaq1().at(i)->Caption(), u"Vortaq%1"_s.arg(i + 1));
     QList<double> heights;
     double total = 0;
     for (const Vortaq *panel : w.Vortaq1()) {

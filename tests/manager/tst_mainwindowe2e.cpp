@@ -10,6 +10,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
@@ -153,6 +154,7 @@ void TstMainWindowE2E::interruptedThenResumed()
         QVERIFY2(!server.requests().at(i).contains("bytes=0-"),
                  server.requests().at(i).constData());
     QCOMPARE(list->topLevelItemCount(), 0);
+    QCOMPARE(w.ResumeProgress()->value(), 0);
     listedNow.clear();
     ModFileTime::ReadFileList(f.globalList(), listedNow, nullptr);
     QVERIFY(listedNow.isEmpty());
