@@ -928,8 +928,10 @@ void FrmHttpMulti::AddUrls(const QStringList &urls)
 {
     for (const QString &url : urls)
         m_txtUrl->addItem(url);
-    if (!urls.isEmpty())
+    if (!urls.isEmpty()) {
         m_txtUrl->setEditText(urls.first());
+        m_txtUrl->lineEdit()->setCursorPosition(0);
+    }
 }
 
 namespace {
