@@ -150,46 +150,53 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
     setMinimumSize(px(WindowLayout::MinWidth), px(WindowLayout::MinHeight));
     resize(px(WindowLayout::CreationWidth), px(WindowLayout::CreationHeight));
 
-    // Start-up, in its order.
+    // Start-up, in this order. The settings first: panel 0 takes the download settings.
     Vortaq *first = createPanel(0);
     const QString defaultDataDir = services.defaultDataDir.isEmpty()
                                        ? DataFolders::defaultDataFolder()
                                        : services.defaultDataDir;
     const StartupSettings::Values settings = StartupSettings::Read(*m_settings, defaultDataDir);
-    first->setSplitMinSize(settings.SplitMinSize); // 1
+    first->setSplitMinSize(settings.SplitMinSize);
     first->setMaxSplit(settings.MaxSplit);
     first->setProgBar_ID(settings.ProgBar);
     first->setMaxConTry(quint8(settings.MaxConTry));
-    const QString logOption = settings.LogOption; // 2
-    m_lastPanel = settings.LastPanel;             // 3
-    m_dataFolder = settings.DataFolder;           // 4
-    makeDataFolders();                            // 5
+    const QString logOption = settings.LogOption;
+    m_lastPanel = settings.LastPanel;
+    m_dataFolder = settings.DataFolder;
+
+    // The data folders; the file list itself is made by the first interrupted download.
+    makeDataFolders();
     m_globalListPath = m_dataFolder + QDir::separator() + QStringLiteral("DownloadConf") +
-                       QDir::separator() + QStringLiteral("Global.gcf"); // 6
-    m_svRatio = 0.7f;                                                    // 7
+                       QDir::separator() + QStringLiteral("Global.gcf");
+    m_svRatio = 0.7f;
     m_shRatio = 0.5f;
     m_currentPanel = -1;
     first->setDataDir(m_dataFolder);
-    createPanels(m_lastPanel, m_dataFolder); // 8, 9
-    Picture1Resize();                        // 10
-    BuildLogMenu();                          // 11
+
+    // The other panels, made like panel 0 and collapsed, stacked in the column.
+    createPanels(m_lastPanel, m_dataFolder);
+    Picture1Resize();
+    BuildLogMenu();
     // Only window events already queued run here.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // 12
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     ShowSelectedTab();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    setUpLogger();                                           // 13
-    m_logFile.setPath(ManagerLogFile::PathIn(m_dataFolder)); // 14
+
+    // The log view, the log file, the resume list, the colours, the agents, the clipboard
+    // monitor and, last, the stored log options.
+    setUpLogger();
+    m_logFile.setPath(ManagerLogFile::PathIn(m_dataFolder));
     openLogfile();
-    RefreshResumeList();       // 15
-    Color(ColourSchemes::Sky); // 16
+    RefreshResumeList();
+    Color(ColourSchemes::Sky);
     m_mnuColor.at(ColourSchemes::Sky)->setChecked(true);
-    LoadAgents();               // 17
-    m_timer1->setInterval(100); // 18
+    LoadAgents();
+    m_timer1->setInterval(100);
     if (m_chkClip->Value() == 1)
         m_timer1->start();
     else
         m_timer1->stop();
-    ApplyLogOptions(logOption); // 19
+    ApplyLogOptions(logOption);
 
     m_txtUrl->setFocus();
 }
