@@ -432,25 +432,24 @@ def run_one(args, nginx, work, case, tool, splits, label, run_index):
     return wall, cpu, rss, count, problems, leftovers, figures
 
 
-def window_delays(log_path):
-    """The window driver's line: "worst_delay_ms=N worst_join_delay_ms=M"."""
+def driver_figures(log_path, pattern):
+    """The match of pattern in what a driver printed, or None."""
     try:
         with open(log_path, errors="replace") as f:
-            text = f.read()
+            return re.search(pattern, f.read())
     except OSError:
         return None
-    m = re.search(r"worst_delay_ms=(\d+) worst_join_delay_ms=(\d+)", text)
+
+
+def window_delays(log_path):
+    """The window driver's line: "worst_delay_ms=N worst_join_delay_ms=M"."""
+    m = driver_figures(log_path, r"worst_delay_ms=(\d+) worst_join_delay_ms=(\d+)")
     return (int(m.group(1)), int(m.group(2))) if m else None
 
 
 def panel_redraws(log_path):
     """The driver's last line: "redraws N paints M seconds S"."""
-    try:
-        with open(log_path, errors="replace") as f:
-            text = f.read()
-    except OSError:
-        return None
-    m = re.search(r"redraws (\d+) paints (\d+) seconds ([\d.]+)", text)
+    m = driver_figures(log_path, r"redraws (\d+) paints (\d+) seconds ([\d.]+)")
     if not m:
         return None
     return int(m.group(1)), int(m.group(2)), float(m.group(3))

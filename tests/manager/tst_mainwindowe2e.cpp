@@ -81,8 +81,7 @@ void TstMainWindowE2E::downloadFromNginx()
     QCOMPARE(log.filter(u"[0]HTTP/1.1 206 Partial Content"_s).size(), 4);
     QCOMPARE(log.filter(QRegularExpression(u"^\\[0\\]Content-Range: bytes \\d+-\\d+/"_s)).size(),
              4);
-    QVERIFY(log.contains(u"[0]Server: nginx"_s) ||
-            !log.filter(QRegularExpression(u"^\\[0\\]Server: nginx"_s)).isEmpty());
+    QVERIFY(!log.filter(QRegularExpression(u"^\\[0\\]Server: nginx"_s)).isEmpty());
     // Idle again: a new download can be started, there is nothing to stop.
     QVERIFY(w.CMD_START()->isEnabled());
     QVERIFY(!w.cmdStop()->isEnabled());
