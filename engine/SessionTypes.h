@@ -40,6 +40,9 @@ struct SplitRecord
     float Percent = 0.0f;
     qint16 StatusCode = 0;
     QString StatusText; // keeps its leading blank: " OK"
+    // Memory only: when the split's current connection was made, and what it had received then.
+    qint64 RunStartMs = 0;
+    qint64 RunStartReceived = 0;
 };
 
 struct HeaderField

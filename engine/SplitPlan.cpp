@@ -80,7 +80,8 @@ bool RangesTileFile(const SplitTable &splits, qint64 total)
     return expectedOffset == total;
 }
 
-RangeCut ChooseCut(const QList<RunningRange> &running, qsizetype recordCount, qint64 minKb)
+RangeCut ChooseCut(const QList<RunningRange> &running, qsizetype recordCount, qint64 minKb,
+                   double minSeconds)
 {
     RangeCut cut;
     if (recordCount >= MaxSplitRecords)
@@ -93,7 +94,7 @@ RangeCut ChooseCut(const QList<RunningRange> &running, qsizetype recordCount, qi
                                     : std::numeric_limits<double>::infinity();
     };
     for (const RunningRange &r : running) {
-        if (r.Split < 0 || r.remaining() <= least)
+        if (r.Split < 0 || r.remaining() <= least || secondsLeft(r) <= minSeconds)
             continue;
         if (best == nullptr) {
             best = &r;

@@ -68,9 +68,11 @@ struct RangeCut
 // than twice minKb * 1024 bytes left, the one that would end the download last at its current
 // rate (largest remaining bytes / rate; a split that received nothing lately counts as the
 // slowest of all), ties going to the larger remainder, then to the lower index. None when the
-// table already holds MaxSplitRecords records or no remainder is large enough. The running
-// split keeps the smaller half when the remainder is odd.
-RangeCut ChooseCut(const QList<RunningRange> &running, qsizetype recordCount, qint64 minKb);
+// table already holds MaxSplitRecords records or no remainder is large enough. A remainder
+// that its split ends within minSeconds is left alone too: a new connection would cost more
+// than it saves. The running split keeps the smaller half when the remainder is odd.
+RangeCut ChooseCut(const QList<RunningRange> &running, qsizetype recordCount, qint64 minKb,
+                   double minSeconds = 0.0);
 
 // Lowers the cut split's EndMarker to cut.At and appends the record of the second half. Returns
 // the new record's index, or -1 (the table unchanged) when the cut is not valid, the table is

@@ -237,40 +237,49 @@ void TstSplitPlan::chooseCut_data()
     QTest::addColumn<int>("records");
     QTest::addColumn<int>("chosen");
     QTest::addColumn<qint64>("at");
+    QTest::addColumn<double>("minSeconds");
 
     // 1 MB left at 100 kB/s (10 s) against 3 MB at 1 MB/s (3 s): the smaller one ends last.
     QTest::newRow("longest time, not most bytes")
         << QList<RunningRange>{running(1, 1, 3000000, 1e6), running(2, 3000001, 4000000, 1e5)} << 4
-        << 2 << qint64(3500000);
+        << 2 << qint64(3500000) << 0.0;
     QTest::newRow("equal rates: the larger remainder")
         << QList<RunningRange>{running(0, 1, 100000, 5e5), running(3, 200001, 500000, 5e5)} << 4
-        << 3 << qint64(350000);
+        << 3 << qint64(350000) << 0.0;
     QTest::newRow("nothing received lately: slowest of all")
         << QList<RunningRange>{running(1, 1, 9000000, 1.0), running(2, 9000001, 9100000, 0)} << 4
-        << 2 << qint64(9050000);
+        << 2 << qint64(9050000) << 0.0;
     QTest::newRow("two stalled: the larger remainder")
         << QList<RunningRange>{running(1, 1, 100000, 0), running(2, 100001, 400000, 0)} << 3 << 2
-        << qint64(250000);
+        << qint64(250000) << 0.0;
     QTest::newRow("a tie in time and bytes: the lower index")
         << QList<RunningRange>{running(4, 1, 100000, 1e3), running(2, 100001, 200000, 1e3)} << 5
-        << 2 << qint64(150000);
+        << 2 << qint64(150000) << 0.0;
     QTest::newRow("exactly twice the minimum is not halved, the next one is")
         << QList<RunningRange>{running(1, 1, 2 * kMin, 1.0), running(2, 1, 2 * kMin + 1, 1e6)} << 4
-        << 2 << qint64(kMin);
+        << 2 << qint64(kMin) << 0.0;
     QTest::newRow("nothing above twice the minimum")
         << QList<RunningRange>{running(1, 1, 2 * kMin, 0), running(2, 101, 100 + kMin, 0)} << 4
-        << -1 << qint64(0);
+        << -1 << qint64(0) << 0.0;
     QTest::newRow("table full at 16 records")
-        << QList<RunningRange>{running(3, 1, 50000000, 1e3)} << 16 << -1 << qint64(0);
+        << QList<RunningRange>{running(3, 1, 50000000, 1e3)} << 16 << -1 << qint64(0) << 0.0;
     QTest::newRow("15 records: one more may come")
-        << QList<RunningRange>{running(3, 1, 50000000, 1e3)} << 15 << 3 << qint64(25000000);
-    QTest::newRow("nothing running") << QList<RunningRange>{} << 1 << -1 << qint64(0);
+        << QList<RunningRange>{running(3, 1, 50000000, 1e3)} << 15 << 3 << qint64(25000000) << 0.0;
+    QTest::newRow("nothing running") << QList<RunningRange>{} << 1 << -1 << qint64(0) << 0.0;
     QTest::newRow("part-way through its range: the remainder is halved, not the range")
-        << QList<RunningRange>{running(1, 60001, 100000, 1e3)} << 2 << 1 << qint64(80000);
+        << QList<RunningRange>{running(1, 60001, 100000, 1e3)} << 2 << 1 << qint64(80000) << 0.0;
     QTest::newRow("odd remainder: the running split keeps the smaller half")
-        << QList<RunningRange>{running(1, 1, 100001, 1e3)} << 2 << 1 << qint64(50000);
+        << QList<RunningRange>{running(1, 1, 100001, 1e3)} << 2 << 1 << qint64(50000) << 0.0;
+    QTest::newRow("one second left, half a second the least")
+        << QList<RunningRange>{running(1, 1, 400000, 1e6), running(2, 1, 100000, 1e5)} << 4 << 2
+        << qint64(50000) << 0.5;
+    QTest::newRow("every one ends within the least time")
+        << QList<RunningRange>{running(1, 1, 400000, 1e6), running(2, 1, 40000, 1e5)} << 4 << -1
+        << qint64(0) << 1.0;
+    QTest::newRow("stalled: past any least time")
+        << QList<RunningRange>{running(1, 1, 40000, 0)} << 4 << 1 << qint64(20000) << 60.0;
     QTest::newRow("beyond 32 bits") << QList<RunningRange>{running(5, 4000000001, 6000000000, 1e6)}
-                                    << 6 << 5 << qint64(5000000000);
+                                    << 6 << 5 << qint64(5000000000) << 0.0;
 }
 
 void TstSplitPlan::chooseCut()
@@ -279,7 +288,8 @@ void TstSplitPlan::chooseCut()
     QFETCH(int, records);
     QFETCH(int, chosen);
     QFETCH(qint64, at);
-    const SplitPlan::RangeCut cut = SplitPlan::ChooseCut(splits, records, 10);
+    QFETCH(double, minSeconds);
+    const SplitPlan::RangeCut cut = SplitPlan::ChooseCut(splits, records, 10, minSeconds);
     QCOMPARE(cut.Split, chosen);
     if (chosen >= 0)
         QCOMPARE(cut.At, at);
