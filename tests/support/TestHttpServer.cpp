@@ -370,6 +370,11 @@ QByteArray TestHttpServer::pattern(qint64 offset, qint64 length)
     return out;
 }
 
+bool TestHttpServer::requestedRange(const QByteArray &request, qint64 &first, qint64 &last)
+{
+    return readRange(request, first, last);
+}
+
 quint16 TestHttpServer::closedPort()
 {
     QTcpServer probe;

@@ -95,6 +95,10 @@ public:
     static char byteAt(qint64 position);
     static QByteArray pattern(qint64 offset, qint64 length);
 
+    // The "Range: bytes=first-last" of a raw request (last -1 for an open range); false when
+    // it has none.
+    static bool requestedRange(const QByteArray &request, qint64 &first, qint64 &last);
+
     // A loopback port nothing listens on.
     static quint16 closedPort();
 
