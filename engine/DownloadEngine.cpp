@@ -32,6 +32,18 @@ constexpr qint32 kBadRanges = 380;
 // Error number of a session file that could not be written (a file access error).
 constexpr qint32 kSaveFailed = 75;
 
+// The longest wait between two attempts of a split.
+constexpr qint64 kLongestRetryWaitMs = 30000;
+
+// The wait before the next attempt after `failedInARow` failed ones: 1, 2, 4, ... seconds,
+// at most 30. An attempt that stored bytes before it broke counts as the first failure, so a
+// server that accepts and drops is never asked again at once.
+qint64 retryWaitMs(int failedInARow)
+{
+    const int doublings = qBound(0, failedInARow - 1, 5);
+    return qMin<qint64>(qint64(1000) << doublings, kLongestRetryWaitMs);
+}
+
 bool isUnset(const QString &text)
 {
     return text.isEmpty() || text == QLatin1String("??");
@@ -671,10 +683,24 @@ void DownloadEngine::EndSplit(int index, SplitEnd reason)
         }
     }
     if (retry && !m_session.Url.endsWith(u'/') && CanRetry(index)) {
-        Connection(index).retryLater(0);
+        RetryLater(index);
         return;
     }
     FinalCheck();
+}
+
+void DownloadEngine::RetryLater(int index)
+{
+    const SplitRecord &split = m_splits.at(index);
+    // The next call refuses the attempt and reports the time-out: no point waiting for that.
+    if (split.Tries + 1 >= m_maxConTry) {
+        Connection(index).retryLater(0);
+        return;
+    }
+    const qint64 ms = retryWaitMs(split.Tries);
+    ShowStatus(index, QStringLiteral("Retrying in ") + QString::number(ms / 1000) +
+                          QStringLiteral(" s.."));
+    Connection(index).retryLater(ms);
 }
 
 void DownloadEngine::FinalCheck()

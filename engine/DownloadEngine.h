@@ -165,6 +165,8 @@ private:
     // The one place that decides what the end of a split's connection means: complete,
     // retry, or give up.
     void EndSplit(int index, SplitEnd reason);
+    // Connects the split again after a wait that doubles with each failed attempt in a row.
+    void RetryLater(int index);
     // The end of the download once no connection is left: assemble, save, report.
     void FinalCheck();
     bool CanRetry(int index) const;

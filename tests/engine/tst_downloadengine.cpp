@@ -13,6 +13,8 @@ using namespace Qt::StringLiterals;
 
 using Behaviour = TestHttpServer::Behaviour;
 
+Q_DECLARE_METATYPE(Behaviour)
+
 namespace {
 
 const QString kAgent = QStringLiteral("Vortaq/0.8 (compatible; MSIE 6.0; Windows 98)");
@@ -128,6 +130,8 @@ private Q_SLOTS:
     void unreachable_data();
     void unreachable();
     void acceptThenCloseIsBounded();
+    void retryWaits_data();
+    void retryWaits();
     void urlDecidesPort();
     void defaultLocalFile();
 
@@ -540,9 +544,14 @@ void TstDownloadEngine::unreachable()
     h.start(url, localFile());
     QVERIFY(h.waitForEnd());
 
+    // Each failed attempt waits twice as long as the one before; the fifth would be refused,
+    // so the time-out comes without a wait.
     QStringList expected;
-    for (int n = 1; n <= 4; ++n)
+    for (int n = 1; n <= 4; ++n) {
         expected << QStringLiteral("Connect->%1 (%2 of 5)").arg(host).arg(n);
+        if (n < 4)
+            expected << QStringLiteral("Retrying in %1 s..").arg(1 << (n - 1));
+    }
     expected << QStringLiteral("Timeout occured....");
     QStringList split0 = h.view.statusesOf(0);
     split0.removeAll(QStringLiteral("Not Connected..")); // the idle text from construction
@@ -572,6 +581,46 @@ void TstDownloadEngine::acceptThenCloseIsBounded()
                                           u"PartialInfoSaved(1)"_s, u"DownloadInComplete"_s}));
     QVERIFY(h.idle());
     QCOMPARE(server->requestCount(), 2);
+}
+
+// A server that is down for a while: attempts at 0, 1, 3 and 7 s of the test's clock, each
+// wait said in the split's status; a stored byte starts the count afresh.
+void TstDownloadEngine::retryWaits_data()
+{
+    QTest::addColumn<Behaviour>("failing");
+    QTest::addColumn<QList<qint64>>("waits");
+    Behaviour refuse;
+    refuse.closeWithoutReply = true;
+    QTest::newRow("accepts and drops") << refuse << QList<qint64>{1000, 2000, 4000};
+    // Bytes stored by every attempt: each failure is the first in a row again.
+    QTest::newRow("drops after some bytes") << dropping(100) << QList<qint64>{1000, 1000, 1000};
+}
+
+void TstDownloadEngine::retryWaits()
+{
+    QFETCH(Behaviour, failing);
+    QFETCH(QList<qint64>, waits);
+    const auto server = TestHttpServer::serve(5000);
+    QVERIFY(server);
+    for (int n = 1; n <= waits.size(); ++n)
+        server->setBehaviourFor(n, failing);
+    EngineHarness h;
+    h.start(server->url(), localFile());
+    for (int n = 1; n <= waits.size(); ++n) {
+        QVERIFY(Idle::settle());
+        QCOMPARE(server->connectionCount(), n);
+        const qint64 wait = waits.at(n - 1);
+        QCOMPARE(h.view.statusesOf(0).last(),
+                 QStringLiteral("Retrying in %1 s..").arg(wait / 1000));
+        h.clock.advance(wait - 1);
+        QVERIFY(Idle::settle());
+        QCOMPARE(server->connectionCount(), n); // not a moment early
+        h.clock.advance(1);
+    }
+    QVERIFY(h.waitForEnd());
+    QCOMPARE(server->connectionCount(), int(waits.size()) + 1);
+    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
+    QCOMPARE(readFile(localFile()), server->content());
 }
 
 void TstDownloadEngine::urlDecidesPort()
