@@ -1,6 +1,7 @@
 #include "engine/DownloadEngine.h"
 
 #include "engine/Clock.h"
+#include "engine/FileList.h"
 #include "engine/HttpRequest.h"
 #include "engine/ModFileTime.h"
 #include "engine/PartFiles.h"
@@ -31,6 +32,9 @@ constexpr qint32 kBadRanges = 380;
 
 // Error number of a session file that could not be written (a file access error).
 constexpr qint32 kSaveFailed = 75;
+
+// While data flows the session file is written this often (in ticks), when something changed.
+constexpr qint64 kSaveEveryTicks = 5;
 
 // The longest wait between two attempts of a split.
 constexpr qint64 kLongestRetryWaitMs = 30000;
@@ -322,6 +326,9 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     for (int i = 0; i < m_session.SplitCount; ++i)
         m_view->SetPlannedSize(i, megabytes(m_splits.at(i).EndMarker - m_splits.at(i).Offset));
     RefreshSplitLines(true);
+    m_savedText.clear();
+    m_listed = false;
+    SaveQuietly(); // the markers as the disk has them, and the session listed
     ConnectSplit(0);
     ContinueWithoutSplit0();
 }
@@ -426,6 +433,8 @@ void DownloadEngine::BeginSession()
     m_changeRestarts = 0;
     m_finalCheck->stop();
     ++m_sessionGen;
+    m_savedText.clear();
+    m_listed = false;
 
     if (isUnset(m_session.LocalFile))
         setLocalFilePath(TempFilePath(m_session.Url));
@@ -574,8 +583,10 @@ DownloadEngine::ReplyOutcome DownloadEngine::HandleReplyHeader(int index, const 
             if (!StillOurs(attempt))
                 return ReplyOutcome::Stale;
         }
-        if ((!m_resumed || m_session.TotalSize == 0) && !m_planned)
+        if ((!m_resumed || m_session.TotalSize == 0) && !m_planned) {
             PlanSplits(m_session.TotalSize, ReplyChecks::IsSuccess(reply) && !reply.Range.Present);
+            SaveQuietly(); // the plan is on disk before any byte of it
+        }
         ConnectOtherSplits();
         if (!StillOurs(attempt))
             return ReplyOutcome::Stale;
@@ -660,6 +671,7 @@ void DownloadEngine::EndSplit(int index, SplitEnd reason)
     // The connection's story ends here, whatever it was.
     Connection(index).close();
     m_view->DrawSplitIndicator(index, false);
+    SaveQuietly();
 
     // Decide what the end means: complete, retry, or give up.
     bool retry = false;
@@ -717,6 +729,9 @@ void DownloadEngine::FinalCheck()
         // Cut first, so that the stamp of the assembly is the last change to the file.
         if (allDone && FitLocalFile() && (m_session.SplitCount <= 1 || AppendFinal())) {
             SaveSession(false);
+            if (m_listed)
+                ModFileTime::RemoveFromFileList(m_globalListPath, GetConfFileName(), nullptr);
+            m_listed = false;
             Q_EMIT DownloadComplete(-1);
             m_splits[0].EndMarker = 0;
             RedimBack();
@@ -855,6 +870,8 @@ void DownloadEngine::OnTimerTick()
     if (m_busy)
         SwapActivityFrames();
     ++m_seconds;
+    if (m_seconds % kSaveEveryTicks == 0)
+        SaveQuietly();
     RefreshSplitLines(false);
     for (SplitRecord &split : m_splits)
         split.SecondBytes = 0;
@@ -942,15 +959,35 @@ bool DownloadEngine::AppendFinal()
     return true;
 }
 
+QByteArray DownloadEngine::SessionText(const QString &savedOn) const
+{
+    SessionInfo info = m_session;
+    info.RemotePort = m_port0;
+    return ModFileTime::SessionFileText(info, m_splits, m_connectTimeout, savedOn);
+}
+
+bool DownloadEngine::WriteSession(const QString &name, QString *error)
+{
+    // The markers never claim more than the parts hold: what the parts were given goes to
+    // the system first.
+    for (SplitConnection *connection : std::as_const(m_conns)) {
+        if (!connection->flushPart(error))
+            return false;
+    }
+    if (!ModFileTime::MakeDirTree(ModFileTime::ConfFolder(m_dataDir), error))
+        return false;
+    if (!ModFileTime::WriteFileAtomically(name, SessionText(DisplayText::generalDateTimeNow()),
+                                          error))
+        return false;
+    m_savedText = SessionText(QString());
+    return true;
+}
+
 bool DownloadEngine::SaveSession(bool bContext)
 {
     const QString name = GetConfFileName();
-    SessionInfo info = m_session;
-    info.RemotePort = m_port0;
     QString error;
-    if (!ModFileTime::MakeDirTree(ModFileTime::ConfFolder(m_dataDir)) ||
-        !ModFileTime::WriteSessionFile(name, info, m_splits, m_connectTimeout,
-                                       DisplayText::generalDateTimeNow(), &error)) {
+    if (!WriteSession(name, &error)) {
         const QString text = QStringLiteral("Cannot save session file ") + name +
                              QStringLiteral(": ") +
                              (error.isEmpty() ? QStringLiteral("cannot create its folder") : error);
@@ -960,6 +997,25 @@ bool DownloadEngine::SaveSession(bool bContext)
     }
     Q_EMIT PartialInfoSaved(name, bContext);
     return true;
+}
+
+void DownloadEngine::SaveQuietly()
+{
+    // Only a plan gives positions worth keeping; nothing is said either way, as the saves
+    // hosts hear of are the ones they always heard of. One that fails is tried again at the
+    // next chance, and a resume trusts the part files over the markers anyway.
+    if (!m_planned || SessionText(QString()) == m_savedText)
+        return;
+    const QString name = GetConfFileName();
+    QString error;
+    if (!WriteSession(name, &error))
+        return;
+    // Listed from the first save on, so that a download cut short by a kill or a power cut
+    // is offered for resuming at the next start.
+    if (!m_listed && !m_globalListPath.isEmpty()) {
+        ModFileTime::AddToFileList(m_globalListPath, name, nullptr);
+        m_listed = true;
+    }
 }
 
 bool DownloadEngine::FitLocalFile()

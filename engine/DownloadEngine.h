@@ -41,6 +41,10 @@ public:
     void setMaxConTry(quint8 value) { m_maxConTry = value; }
     QString DataDir() const { return m_dataDir; }
     void setDataDir(const QString &folder) { m_dataDir = folder; }
+    // The global file list the session is entered in as soon as its plan is saved, and
+    // dropped from when the download completes; empty: the engine lists nothing.
+    QString GlobalListPath() const { return m_globalListPath; }
+    void setGlobalListPath(const QString &path) { m_globalListPath = path; }
     qint32 RemotePort() const { return m_session.RemotePort; }
     void setRemotePort(qint32 port) { m_session.RemotePort = port; }
     qint32 ConnectTimeout() const { return m_connectTimeout; }
@@ -188,6 +192,11 @@ private:
     // Writes the session file, then raises PartialInfoSaved; false (and no event) when the
     // file could not be written, which is reported as a status and EncounteredError(-1).
     bool SaveSession(bool bContext);
+    // Writes the session file without a word to anybody, when a plan exists and something
+    // changed since the last write: the plan, a tick now and then, the end of a split.
+    void SaveQuietly();
+    bool WriteSession(const QString &name, QString *error);
+    QByteArray SessionText(const QString &savedOn) const;
     // A reply told another total than the known one: the file is another file now.
     void FileChangedOnServer(int index, qint64 newTotal);
 
@@ -230,6 +239,7 @@ private:
     qint32 m_splitMinSize = 10;
     quint8 m_maxConTry = 5;
     QString m_dataDir;
+    QString m_globalListPath;
     qint32 m_connectTimeout = 0;
     qint32 m_commandTimeout = 0;
 
@@ -245,6 +255,8 @@ private:
     qint32 m_port0 = 0;       // the port connection 0 was last set to use; 0: never set up
     int m_changeRestarts = 0; // starts over because the file changed, in this session
     quint64 m_sessionGen = 0; // bumped whenever the session is reset or replaced
+    QByteArray m_savedText;   // the session text last written, without its date line
+    bool m_listed = false;    // this session was entered in the global file list
     QString m_pauseCaption = QStringLiteral("&Pause");
     qint64 m_seconds = 0;
     QString m_status;

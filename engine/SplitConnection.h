@@ -80,6 +80,8 @@ public:
     // Bytes written at offset of the part; -1 when nothing could be written.
     qint64 writePart(qint64 offset, const QByteArray &bytes);
     QString partErrorString() const;
+    // Hands what was written to the system; true without an open part.
+    bool flushPart(QString *error);
     qint32 partError() const;
 
     // ---- retries -----------------------------------------------------------------------

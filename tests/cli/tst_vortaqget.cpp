@@ -4,12 +4,23 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 Q_DECLARE_METATYPE(TestHttpServer::Behaviour)
 
@@ -30,6 +41,7 @@ private Q_SLOTS:
     void incomplete_data();
     void incomplete();
     void interrupted();
+    void killedMidDownload();
 
 private:
     // Runs the binary while this thread keeps serving loopback requests.
@@ -217,6 +229,57 @@ void TstVortaqGet::interrupted()
     QCOMPARE(m_cli.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_cli.exitCode(), 1);
     QVERIFY(QString::fromLocal8Bit(m_cli.readAllStandardError()).contains(u"stopped"_s));
+}
+
+// kill -9 in the middle: the session saved on the way and the list entry made with the plan
+// are there, and the resume fetches only what the part files do not hold.
+void TstVortaqGet::killedMidDownload()
+{
+    constexpr qint64 kSize = 200000; // four splits of 50000 bytes
+    constexpr qint64 kHeld = 20000;
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(kSize);
+    server.setDefaultBehaviour(TestHttpServer::Behaviour::heldAfter(kHeld));
+    const QString session = m_dir.filePath(u"data/DownloadConf/HTTP_k.bin.conf"_s);
+    const QString list = m_dir.filePath(u"data/DownloadConf/Global.gcf"_s);
+    m_cli.setWorkingDirectory(m_dir.path());
+    m_cli.start(QDir(qEnvironmentVariable("VORTAQ_BIN_DIR")).filePath(u"vortaq-get"_s),
+                {u"-d"_s, m_dir.filePath(u"data"_s), u"-o"_s, u"k.bin"_s, server.url()});
+    QVERIFY(m_cli.waitForStarted(10000));
+    // Every split stands at the held byte, and a save on the way has recorded it.
+    const QString held =
+        u"CURPOS=%1\r\n.*CURPOS=%2\r\n.*CURPOS=%3\r\n.*CURPOS=%4\r\n"_s.arg(kHeld + 1)
+            .arg(50000 + kHeld + 1)
+            .arg(100000 + kHeld + 1)
+            .arg(150000 + kHeld + 1);
+    const QRegularExpression positions(held, QRegularExpression::DotMatchesEverythingOption);
+    QVERIFY(QTest::qWaitFor([&] { return QString::fromUtf8(readAll(session)).contains(positions); },
+                            30000));
+    QCOMPARE(server.heldCount(), 4);
+    ::kill(pid_t(m_cli.processId()), SIGKILL);
+    QVERIFY(m_cli.waitForFinished(10000));
+    QCOMPARE(m_cli.exitStatus(), QProcess::CrashExit);
+    QVERIFY(readAll(list).contains(session.toUtf8()));
+
+    const int asked = server.requestCount();
+    server.setDefaultBehaviour(TestHttpServer::Behaviour());
+    QVERIFY(run({u"--resume"_s, session}));
+    QVERIFY2(m_exit == 0, qPrintable(m_err));
+    QVERIFY(readAll(m_dir.filePath(u"k.bin"_s)) == server.content());
+    QStringList ranges;
+    for (int i = asked; i < server.requestCount(); ++i) {
+        const QByteArray &r = server.requests().at(i);
+        const qsizetype at = r.indexOf("Range: bytes=");
+        ranges << QString::fromLatin1(r.mid(at, r.indexOf('\r', at) - at));
+    }
+    ranges.sort();
+    QStringList rest;
+    for (qint64 offset = 0; offset < kSize; offset += 50000)
+        rest << u"Range: bytes=%1-%2"_s.arg(offset + kHeld).arg(offset + 49999);
+    rest.sort();
+    QCOMPARE(ranges, rest);
+    QVERIFY(!readAll(list).contains(session.toUtf8())); // complete: no longer listed
 }
 
 QTEST_GUILESS_MAIN(TstVortaqGet)

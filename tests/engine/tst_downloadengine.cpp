@@ -1,4 +1,5 @@
 #include "engine/HttpRequest.h"
+#include "engine/SessionFile.h"
 #include "platform/DataFolders.h"
 #include "support/EngineHarness.h"
 #include "support/TestHttpServer.h"
@@ -589,17 +590,20 @@ void TstDownloadEngine::retryWaits_data()
 {
     QTest::addColumn<Behaviour>("failing");
     QTest::addColumn<QList<qint64>>("waits");
+    QTest::addColumn<bool>("planned");
     Behaviour refuse;
     refuse.closeWithoutReply = true;
-    QTest::newRow("accepts and drops") << refuse << QList<qint64>{1000, 2000, 4000};
+    QTest::newRow("accepts and drops") << refuse << QList<qint64>{1000, 2000, 4000} << false;
     // Bytes stored by every attempt: each failure is the first in a row again.
-    QTest::newRow("drops after some bytes") << dropping(100) << QList<qint64>{1000, 1000, 1000};
+    QTest::newRow("drops after some bytes")
+        << dropping(100) << QList<qint64>{1000, 1000, 1000} << true;
 }
 
 void TstDownloadEngine::retryWaits()
 {
     QFETCH(Behaviour, failing);
     QFETCH(QList<qint64>, waits);
+    QFETCH(bool, planned);
     const auto server = TestHttpServer::serve(5000);
     QVERIFY(server);
     for (int n = 1; n <= waits.size(); ++n)
@@ -612,6 +616,14 @@ void TstDownloadEngine::retryWaits()
         const qint64 wait = waits.at(n - 1);
         QCOMPARE(h.view.statusesOf(0).last(),
                  QStringLiteral("Retrying in %1 s..").arg(wait / 1000));
+        // The end of the split wrote the session, once a plan existed, as far as it came.
+        SessionInfo info;
+        SplitTable splits;
+        const bool saved =
+            ModFileTime::ReadSessionFile(h.engine->GetConfFileName(), info, splits, nullptr) == 0;
+        QCOMPARE(saved, planned);
+        if (saved)
+            QCOMPARE(splits.at(0).CurPos, h.engine->Splits().at(0).CurPos);
         h.clock.advance(wait - 1);
         QVERIFY(Idle::settle());
         QCOMPARE(server->connectionCount(), n); // not a moment early

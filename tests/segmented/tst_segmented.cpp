@@ -1,6 +1,7 @@
 #include "support/EngineHarness.h"
 #include "support/TestHttpServer.h"
 
+#include "engine/FileList.h"
 #include "engine/ModFileTime.h"
 #include "engine/SessionFile.h"
 #include "engine/SplitPlan.h"
@@ -117,6 +118,7 @@ private Q_SLOTS:
     void stopSavesPositions();
     void sessionFileReadsBack();
     void resumeInNewEngine();
+    void crashSafeSession();
     void staleFilesOfAnOlderDownload();
     void resumeWithSplit0Complete_data();
     void resumeWithSplit0Complete();
@@ -464,6 +466,79 @@ void TstSegmented::resumeInNewEngine()
                                                                 {50000, 74999},
                                                                 {75000 + kHeld, 99999}}));
     QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
+}
+
+// The window's engine cut short without a stop (a kill, a power cut): its session file was
+// written when the splits were planned and again while the data flowed, without a word to the
+// host, and the resume in a new engine fetches only what was not on disk.
+void TstSegmented::crashSafeSession()
+{
+    const QString list = path(u"data/DownloadConf/Global.gcf"_s);
+    const QString session = path(u"data/DownloadConf/HTTP_out.bin.conf"_s);
+    auto positions = [&] {
+        SessionInfo info;
+        SplitTable splits;
+        QList<qint64> stored;
+        if (readSession(session, info, splits)) {
+            for (const SplitRecord &s : std::as_const(splits))
+                stored << s.CurPos - s.Offset - 1;
+        }
+        return stored;
+    };
+    auto listed = [&] {
+        QStringList names;
+        ModFileTime::ReadFileList(list, names, nullptr);
+        return names;
+    };
+    std::unique_ptr<TestHttpServer> server;
+    {
+        EngineHarness h;
+        h.engine->setGlobalListPath(list);
+        server = startAndHold(h);
+        QVERIFY(server);
+        // Saved with the plan, before any byte of it, and listed for a resume.
+        QCOMPARE(positions(), (QList<qint64>{0, 0, 0, 0}));
+        QCOMPARE(listed(), QStringList{session});
+
+        const QStringList events = h.events;
+        const QStringList statuses = h.view.statuses;
+        h.clock.advance(4999);
+        QCOMPARE(positions(), (QList<qint64>{0, 0, 0, 0}));
+        h.clock.advance(1);
+        QCOMPARE(positions(), (QList<qint64>{kHeld, kHeld, kHeld, kHeld}));
+        // Silently: no event, no question, no status.
+        QCOMPARE(h.events, events);
+        QCOMPARE(h.view.statuses, statuses);
+        QVERIFY(h.prompt.asked.isEmpty());
+
+        // Nothing changed: nothing is written.
+        const QByteArray saved = readFile(session);
+        QVERIFY(writeFile(session, "mark"));
+        h.clock.advance(10000);
+        QCOMPARE(readFile(session), QByteArray("mark"));
+        QVERIFY(writeFile(session, saved));
+        // Gone without a stop: the part files hold what came, the session what was saved.
+        QVERIFY(!h.events.join(u'|').contains(u"PartialInfoSaved"_s));
+    }
+    const QList<qint64> onDisk = {
+        ModFileTime::FileLength(part(0)), ModFileTime::FileLength(part(1)),
+        ModFileTime::FileLength(part(2)), ModFileTime::FileLength(part(3))};
+    const int asked = server->requestCount();
+    server->setDefaultBehaviour(Behaviour());
+
+    EngineHarness h;
+    prepare(h);
+    h.engine->setGlobalListPath(list);
+    h.engine->ResumeDownload(session);
+    QVERIFY(h.waitForEnd());
+    QVERIFY(readFile(out()) == server->content());
+    QList<Range> rest;
+    for (int i = 0; i < 4; ++i) {
+        if (onDisk.at(i) < 25000)
+            rest << Range{i * 25000 + onDisk.at(i), i * 25000 + 24999};
+    }
+    QCOMPARE(sorted(askedRanges(*server, asked)), rest);
+    QVERIFY(listed().isEmpty()); // complete: no longer offered for resuming
 }
 
 void TstSegmented::staleFilesOfAnOlderDownload()
