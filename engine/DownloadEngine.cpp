@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 
 // The session of one download: its lifecycle from the start to the end, what each reply
 // means for it, and what the end of each split's connection means. The connections
@@ -35,6 +36,9 @@ constexpr qint32 kSaveFailed = 75;
 
 // While data flows the session file is written this often (in ticks), when something changed.
 constexpr qint64 kSaveEveryTicks = 5;
+
+// Error number of a session that another running download holds.
+constexpr qint32 kSessionInUse = 70;
 
 // The longest wait between two attempts of a split.
 constexpr qint64 kLongestRetryWaitMs = 30000;
@@ -233,6 +237,7 @@ void DownloadEngine::StopDownload()
         return;
     CloseAll();
     SaveSession(false);
+    ReleaseSessionLock();
     RedimBack();
     ResetSession();
     m_busy = false;
@@ -250,6 +255,9 @@ void DownloadEngine::PauseNow()
 void DownloadEngine::ResumeNow()
 {
     if (m_busy || IsActive() || isUnset(m_session.Url))
+        return;
+    // Ended, the session was free for others: it is ours again only if nobody took it.
+    if (!m_lock && !TakeSessionLock(GetConfFileName()))
         return;
     if (m_session.TotalSize > 0)
         m_resumed = true;
@@ -271,6 +279,8 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     }
     RedimBack();
     ResetSession();
+    if (!TakeSessionLock(ConfFile))
+        return;
 
     SessionInfo info;
     info.Path.clear();
@@ -292,12 +302,14 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     }
     if (errNum != 0) {
         // A record read only in part is not continued: the engine stays idle.
+        ReleaseSessionLock();
         Q_EMIT EncounteredError(
             1, errNum, QStringLiteral("Error occured while loading config file: ") + ConfFile);
         return;
     }
 
     ++m_sessionGen;
+    m_confFile = ConfFile;
     m_session = info;
     m_session.Host.clear();
     m_session.Path.clear();
@@ -336,7 +348,38 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
 QString DownloadEngine::GetConfFileName()
 {
     ModFileTime::MakeDirTree(ModFileTime::ConfFolder(m_dataDir));
+    if (!m_confFile.isEmpty())
+        return m_confFile;
     return ModFileTime::ConfFileName(m_dataDir, m_session.Host, m_session.LocalFile);
+}
+
+bool DownloadEngine::TakeSessionLock(const QString &name)
+{
+    ReleaseSessionLock();
+    auto lock = std::make_unique<QLockFile>(name + QStringLiteral(".lock"));
+    // Only a live process keeps it: one left by a process that died is taken over, however
+    // old or young it is.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        m_lock = std::move(lock);
+        return true;
+    }
+    if (lock->error() != QLockFile::LockFailedError)
+        return true; // no lock can be made there; the saves report what is wrong with it
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    lock->getLockInfo(&pid, &host, &application);
+    const QString text = QStringLiteral("Session in use by a running download (process ") +
+                         QString::number(pid) + QStringLiteral("): ") + name;
+    ShowStatus(-1, text);
+    Q_EMIT EncounteredError(1, kSessionInUse, text);
+    return false;
+}
+
+void DownloadEngine::ReleaseSessionLock()
+{
+    m_lock.reset(); // unlocks
 }
 
 void DownloadEngine::RedimBack()
@@ -438,6 +481,11 @@ void DownloadEngine::BeginSession()
 
     if (isUnset(m_session.LocalFile))
         setLocalFilePath(TempFilePath(m_session.Url));
+    m_confFile.clear();
+    TakeUrlApart(); // the host may name the session file
+    if (!TakeSessionLock(GetConfFileName()))
+        return;
+    m_confFile = GetConfFileName();
     m_splits[0].Tries = 0;
     if (m_splits[0].CurPos < 1)
         m_splits[0].CurPos = 1;
@@ -723,6 +771,9 @@ void DownloadEngine::FinalCheck()
     } else {
         m_tick->stop();
         m_busy = false;
+        // Ended, the session is free for whoever resumes it, a host's handler of the events
+        // below included.
+        ReleaseSessionLock();
         // A file with holes (a short part, a failed copy) is not complete: it stays
         // resumable, and the marker check on resume finds what is missing.
         const bool allDone = AllSplitsDone();
@@ -827,6 +878,8 @@ bool DownloadEngine::AllSplitsDone() const
 void DownloadEngine::ResetSession()
 {
     CloseConnections();
+    ReleaseSessionLock();
+    m_confFile.clear();
     ++m_sessionGen;
     m_finalCheck->stop();
     m_changeRestarts = 0;

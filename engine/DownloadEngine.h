@@ -13,6 +13,7 @@
 class Clock;
 class ClockTimer;
 class QFile;
+class QLockFile;
 class SplitConnection;
 
 // One download of one http:// URL. Single-threaded and event-driven: all work happens in
@@ -197,6 +198,11 @@ private:
     void SaveQuietly();
     bool WriteSession(const QString &name, QString *error);
     QByteArray SessionText(const QString &savedOn) const;
+    // A session file in use by a running download is locked beside it (the lock holds the
+    // process id), so that no second panel or process runs it too. False, reported, when a
+    // live download holds it.
+    bool TakeSessionLock(const QString &name);
+    void ReleaseSessionLock();
     // A reply told another total than the known one: the file is another file now.
     void FileChangedOnServer(int index, qint64 newTotal);
 
@@ -255,8 +261,10 @@ private:
     qint32 m_port0 = 0;       // the port connection 0 was last set to use; 0: never set up
     int m_changeRestarts = 0; // starts over because the file changed, in this session
     quint64 m_sessionGen = 0; // bumped whenever the session is reset or replaced
-    QByteArray m_savedText;   // the session text last written, without its date line
-    bool m_listed = false;    // this session was entered in the global file list
+    QString m_confFile;       // the session file of the session under way; empty: none yet
+    std::unique_ptr<QLockFile> m_lock;
+    QByteArray m_savedText; // the session text last written, without its date line
+    bool m_listed = false;  // this session was entered in the global file list
     QString m_pauseCaption = QStringLiteral("&Pause");
     qint64 m_seconds = 0;
     QString m_status;

@@ -257,10 +257,25 @@ void TstVortaqGet::killedMidDownload()
     QVERIFY(QTest::qWaitFor([&] { return QString::fromUtf8(readAll(session)).contains(positions); },
                             30000));
     QCOMPARE(server.heldCount(), 4);
-    ::kill(pid_t(m_cli.processId()), SIGKILL);
+
+    // A second process refuses the session in use, saying who holds it.
+    const qint64 holder = m_cli.processId();
+    QProcess second;
+    second.start(m_cli.program(), {u"--resume"_s, session});
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitCode(), 2);
+    QVERIFY2(
+        QString::fromLocal8Bit(second.readAllStandardError())
+            .contains(u"Session in use by a running download (process %1): %2"_s.arg(holder).arg(
+                session)),
+        qPrintable(session));
+    QCOMPARE(server.heldCount(), 4); // it asked the server nothing
+
+    ::kill(pid_t(holder), SIGKILL);
     QVERIFY(m_cli.waitForFinished(10000));
     QCOMPARE(m_cli.exitStatus(), QProcess::CrashExit);
     QVERIFY(readAll(list).contains(session.toUtf8()));
+    QVERIFY(QFile::exists(session + u".lock"_s)); // left behind by the dead process: taken over
 
     const int asked = server.requestCount();
     server.setDefaultBehaviour(TestHttpServer::Behaviour());

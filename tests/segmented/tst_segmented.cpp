@@ -119,6 +119,7 @@ private Q_SLOTS:
     void sessionFileReadsBack();
     void resumeInNewEngine();
     void crashSafeSession();
+    void sessionInUse();
     void staleFilesOfAnOlderDownload();
     void resumeWithSplit0Complete_data();
     void resumeWithSplit0Complete();
@@ -539,6 +540,45 @@ void TstSegmented::crashSafeSession()
     }
     QCOMPARE(sorted(askedRanges(*server, asked)), rest);
     QVERIFY(listed().isEmpty()); // complete: no longer offered for resuming
+}
+
+// A second panel refuses a session that a running or paused download holds, and may take it
+// once that download has stopped.
+void TstSegmented::sessionInUse()
+{
+    EngineHarness first;
+    first.prompt.fallbackAnswer = true;
+    const auto server = startAndHold(first);
+    QVERIFY(server);
+    const QString session = first.engine->GetConfFileName();
+    const int asked = server->requestCount();
+    const QString refusal =
+        u"EncounteredError(1,70,Session in use by a running download (process %1): %2)"_s
+            .arg(QCoreApplication::applicationPid())
+            .arg(session);
+
+    EngineHarness second;
+    prepare(second);
+    second.engine->ResumeDownload(session);
+    QCOMPARE(second.milestones(), QStringList{refusal});
+    QVERIFY(second.view.statusesOf(-1).last().startsWith(u"Session in use"_s));
+    // Starting the same file anew is refused too.
+    second.start(server->url(), out());
+    QCOMPARE(second.events.count(refusal), 2);
+    first.engine->PauseNow(); // paused, it is still in use
+    second.engine->ResumeDownload(session);
+    QCOMPARE(second.events.count(refusal), 3);
+    QVERIFY(second.idle());
+    QCOMPARE(server->requestCount(), asked);
+
+    first.engine->StopDownload();
+    server->setDefaultBehaviour(Behaviour());
+    second.events.clear();
+    second.engine->ResumeDownload(session);
+    QVERIFY(second.waitForEnd());
+    QVERIFY(second.events.contains(u"DownloadComplete(-1)"_s));
+    QVERIFY(readFile(out()) == server->content());
+    QVERIFY(!QFile::exists(session + u".lock"_s)); // released when it ended
 }
 
 void TstSegmented::staleFilesOfAnOlderDownload()
