@@ -469,6 +469,8 @@ void DownloadEngine::BeginSession()
     m_session.TotalSize = 0;
     m_session.DoneSize = 0;
     m_session.TotalPackets = 0;
+    m_session.ETag.clear();
+    m_session.LastModified.clear();
     m_seconds = 0;
     m_resumed = false;
     m_sizeKnown = false;
@@ -534,7 +536,13 @@ void DownloadEngine::OnConnected(int index)
     const bool bounded = index != 0 || (m_resumed && m_session.TotalSize != 0);
     const qint64 startByte = split.CurPos - 1;
     const qint64 endByte = bounded ? split.EndMarker - 1 : 0;
-    const QString request = getRequest(m_session.Host, m_session.Path, startByte, endByte);
+    QString request = getRequest(m_session.Host, m_session.Path, startByte, endByte);
+    // The range only of the version already stored; another version comes whole and starts
+    // the download over.
+    if (const QString ifRange = ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified);
+        !ifRange.isEmpty() && request.contains(QLatin1String("\r\nRange: ")))
+        request.insert(request.size() - 2,
+                       QStringLiteral("If-Range: ") + ifRange + QStringLiteral("\r\n"));
     const Attempt attempt = AttemptOf(index);
     Q_EMIT RequestSent(qint16(index + 1), request);
     if (!StillOurs(attempt))
@@ -612,9 +620,17 @@ DownloadEngine::ReplyOutcome DownloadEngine::HandleReplyHeader(int index, const 
     m_splits[index].StatusText = reply.StatusText;
     ShowStatus(index, reply.StatusText);
 
-    if (m_planned && ReplyChecks::StatesOtherFile(reply, m_session.TotalSize)) {
+    if (m_planned && (ReplyChecks::StatesOtherFile(reply, m_session.TotalSize) ||
+                      ReplyChecks::ChangedVersion(reply, m_session.ETag, m_session.LastModified))) {
         FileChangedOnServer(index, ReplyChecks::StatedTotal(reply));
         return ReplyOutcome::Stale;
+    }
+    if (m_session.ETag.isEmpty() && m_session.LastModified.isEmpty()) {
+        // The version the parts are about to hold, so that a later reply or a resume can tell
+        // another version at the same size.
+        const ReplyChecks::Validators version = ReplyChecks::ValidatorsOf(reply);
+        m_session.ETag = version.ETag;
+        m_session.LastModified = version.LastModified;
     }
     if (index == 0) {
         // Planned once per session: a retry of split 0, or a resumed session, keeps the plan,
@@ -844,6 +860,8 @@ void DownloadEngine::FileChangedOnServer(int index, qint64 newTotal)
     m_header = HeaderTable{HeaderField()};
     m_session.TotalSize = 0;
     m_session.DoneSize = 0;
+    m_session.ETag.clear();
+    m_session.LastModified.clear();
     m_sizeKnown = false;
     m_planned = false;
     m_resumed = false;
@@ -887,6 +905,8 @@ void DownloadEngine::ResetSession()
     m_session.DoneSize = 0;
     m_seconds = 0;
     m_session.TotalPackets = 0;
+    m_session.ETag.clear();
+    m_session.LastModified.clear();
     m_session.SplitCount = 1;
     m_busy = false;
     m_resumed = false;

@@ -101,6 +101,11 @@ QByteArray SessionFileText(const SessionInfo &info, const SplitTable &splits, qi
     entry("SPLIT_COUNT", QString::number(info.SplitCount));
     entry("REMOTE_PORT", QString::number(info.RemotePort));
     entry("RESUME", QString::number(info.Resume));
+    // Lines of their own, only when the server sent them: older readers skip unknown keys.
+    if (!info.ETag.isEmpty())
+        entry("ETAG", info.ETag);
+    if (!info.LastModified.isEmpty())
+        entry("LAST_MODIFIED", info.LastModified);
     // A split count larger than the table writes the entries there are, never past it.
     const qsizetype count = qMin<qsizetype>(info.SplitCount, splits.size());
     for (qsizetype i = 0; i < count; ++i) {
@@ -218,6 +223,10 @@ int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, 
             fits = numberFor(value, info.Resume);
         } else if (key == QLatin1String("TOTAL_PACKETS")) {
             fits = numberFor(value, info.TotalPackets);
+        } else if (key == QLatin1String("ETAG")) {
+            info.ETag = value.toString();
+        } else if (key == QLatin1String("LAST_MODIFIED")) {
+            info.LastModified = value.toString();
         }
         if (!fits)
             return fail(SessionNumberTooLarge);

@@ -129,6 +129,8 @@ private Q_SLOTS:
     void resumeFromTheSavedEvent();
 
     void fileChangedBetweenRuns();
+    void fileChangedAtSameSize_data();
+    void fileChangedAtSameSize();
     void fileChangedTwiceInOneSession();
     void damagedBeforeJoin_data();
     void damagedBeforeJoin();
@@ -762,6 +764,75 @@ void TstSegmented::fileChangedBetweenRuns()
     for (int i = 1; i < 4; ++i)
         QVERIFY(readFile(part(i)) == changed.mid(i * 30000, 30000));
     // The bounded request of the old plan, then a fresh start from byte 0 and a new plan.
+    const QList<Range> ranges = askedRanges(*server, asked);
+    QCOMPARE(ranges.at(0), (Range{kHeld, 24999}));
+    QCOMPARE(ranges.at(1), (Range{0, -1}));
+    QCOMPARE(ranges.size(), 5);
+}
+
+// Another version of the file at the same size: the session kept the server's validators, the
+// resume asks with If-Range, and the download starts over instead of splicing two versions.
+void TstSegmented::fileChangedAtSameSize_data()
+{
+    QTest::addColumn<QByteArray>("tagBefore");
+    QTest::addColumn<QByteArray>("tagAfter");
+    QTest::addColumn<QByteArray>("dateBefore");
+    QTest::addColumn<QByteArray>("dateAfter");
+    QTest::addColumn<QByteArray>("ifRange");
+    const QByteArray date1 = "Sun, 06 Nov 1994 08:49:37 GMT";
+    const QByteArray date2 = "Mon, 07 Nov 1994 08:49:37 GMT";
+    // The server answers the stale If-Range with the whole new file (200).
+    QTest::newRow("ETag") << QByteArray("\"v1\"") << QByteArray("\"v2\"") << QByteArray()
+                          << QByteArray() << QByteArray("\"v1\"");
+    QTest::newRow("Last-Modified only") << QByteArray() << QByteArray() << date1 << date2 << date1;
+    // A weak tag is never sent in If-Range; the date still matches, so the server sends the
+    // range (206), and its other tag tells the change.
+    QTest::newRow("weak ETag, same date")
+        << QByteArray("W/\"v1\"") << QByteArray("W/\"v2\"") << date1 << date1 << date1;
+}
+
+void TstSegmented::fileChangedAtSameSize()
+{
+    QFETCH(QByteArray, tagBefore);
+    QFETCH(QByteArray, tagAfter);
+    QFETCH(QByteArray, dateBefore);
+    QFETCH(QByteArray, dateAfter);
+    QFETCH(QByteArray, ifRange);
+    const auto server = TestHttpServer::serve(kSize, Behaviour::heldAfter(kHeld));
+    QVERIFY(server);
+    server->setETag(tagBefore);
+    server->setLastModified(dateBefore);
+    QString saved;
+    {
+        EngineHarness h;
+        h.prompt.fallbackAnswer = true;
+        prepare(h);
+        h.start(server->url(), out());
+        QVERIFY(h.waitForStored(4, kHeld));
+        h.engine->StopDownload();
+        saved = h.savedSession;
+    }
+    SessionInfo info;
+    SplitTable splits;
+    QVERIFY(readSession(saved, info, splits));
+    QCOMPARE(info.ETag, QString::fromLatin1(tagBefore));
+    QCOMPARE(info.LastModified, QString::fromLatin1(dateBefore));
+
+    const QByteArray changed = TestHttpServer::pattern(777, kSize);
+    server->setContent(changed);
+    server->setETag(tagAfter);
+    server->setLastModified(dateAfter);
+    server->setDefaultBehaviour(Behaviour());
+    const int asked = server->requestCount();
+    EngineHarness h;
+    prepare(h);
+    h.engine->ResumeDownload(saved);
+    QVERIFY(h.waitForEnd());
+    QVERIFY(server->requests().at(asked).contains("If-Range: " + ifRange + "\r\n"));
+    QVERIFY(h.view.statusesOf(-1).contains(
+        u"File changed on the server: starting over from byte 0.."_s));
+    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
+    QVERIFY(readFile(out()) == changed);
     const QList<Range> ranges = askedRanges(*server, asked);
     QCOMPARE(ranges.at(0), (Range{kHeld, 24999}));
     QCOMPARE(ranges.at(1), (Range{0, -1}));
