@@ -40,6 +40,7 @@ bool CliRun::applySettings()
     m_engine.setDataDir(m_options.dataDir + QDir::separator());
     // Listed as soon as its plan is saved: after a kill the next start still offers it.
     m_engine.setGlobalListPath(fileListPath());
+    m_engine.setCleanPartFiles(!m_options.keepParts);
     return true;
 }
 

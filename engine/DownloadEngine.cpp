@@ -795,6 +795,14 @@ void DownloadEngine::FinalCheck()
         const bool allDone = AllSplitsDone();
         // Cut first, so that the stamp of the assembly is the last change to the file.
         if (allDone && FitLocalFile() && (m_session.SplitCount <= 1 || AppendFinal())) {
+            if (m_cleanPartFiles) {
+                // The join was whole: the parts hold nothing the local file lacks.
+                for (const QString &failure :
+                     PartFiles::Remove(m_session.LocalFile, 1, m_session.SplitCount)) {
+                    ShowStatus(-1, failure);
+                    Q_EMIT EncounteredError(-1, 0, failure);
+                }
+            }
             SaveSession(false);
             if (m_listed)
                 ModFileTime::RemoveFromFileList(m_globalListPath, GetConfFileName(), nullptr);

@@ -46,6 +46,10 @@ public:
     // dropped from when the download completes; empty: the engine lists nothing.
     QString GlobalListPath() const { return m_globalListPath; }
     void setGlobalListPath(const QString &path) { m_globalListPath = path; }
+    // Whether the part files of splits 1.. are removed once a complete join was verified; by
+    // default they stay on disk.
+    bool CleanPartFiles() const { return m_cleanPartFiles; }
+    void setCleanPartFiles(bool clean) { m_cleanPartFiles = clean; }
     qint32 RemotePort() const { return m_session.RemotePort; }
     void setRemotePort(qint32 port) { m_session.RemotePort = port; }
     qint32 ConnectTimeout() const { return m_connectTimeout; }
@@ -246,6 +250,7 @@ private:
     quint8 m_maxConTry = 5;
     QString m_dataDir;
     QString m_globalListPath;
+    bool m_cleanPartFiles = false;
     qint32 m_connectTimeout = 0;
     qint32 m_commandTimeout = 0;
 

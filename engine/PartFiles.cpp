@@ -57,6 +57,18 @@ QStringList Empty(const QString &localFile, int from, int to)
     return failures;
 }
 
+QStringList Remove(const QString &localFile, int from, int to)
+{
+    QStringList failures;
+    for (int i = from; i < to; ++i) {
+        QFile file(PartFileName(localFile, i));
+        if (file.exists() && !file.remove())
+            failures << QStringLiteral("Cannot remove part file ") + file.fileName() +
+                            QStringLiteral(": ") + file.errorString();
+    }
+    return failures;
+}
+
 bool FitLocalFile(const QString &localFile, qint64 size, QString *error, qint32 *code)
 {
     QFile file(localFile);

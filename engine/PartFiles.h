@@ -26,6 +26,10 @@ bool Cut(const QString &path, qint64 length, QString *error);
 // gives one "<path>: <reason>" entry.
 QStringList Empty(const QString &localFile, int from, int to);
 
+// Removes the parts of splits from..to - 1 that exist. Each part that could not be removed
+// gives one "Cannot remove part file <path>: <reason>" entry.
+QStringList Remove(const QString &localFile, int from, int to);
+
 // A complete file ends where its size says, whatever an older file at that path held. False
 // with "Cannot cut local file <path> to its size: <reason>" in error and the system's error
 // number in code when it is longer and cannot be cut.

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void invalidValues();
     void badUsage_data();
     void badUsage();
+    void complete_data();
     void complete();
     void quiet();
     void verbose();
@@ -114,17 +115,36 @@ void TstVortaqGet::badUsage()
     QVERIFY(!m_err.isEmpty());
 }
 
+// A complete, joined download; its part files are removed unless --keep-parts keeps them.
+void TstVortaqGet::complete_data()
+{
+    QTest::addColumn<bool>("keepParts");
+    QTest::newRow("parts removed") << false;
+    QTest::newRow("--keep-parts") << true;
+}
+
 void TstVortaqGet::complete()
 {
+    QFETCH(bool, keepParts);
     TestHttpServer server;
     QVERIFY(server.listen());
-    server.setGeneratedContent(70000);
-    QVERIFY(run({u"-o"_s, u"sub/../got.bin"_s, server.url()}));
+    server.setGeneratedContent(70000); // four splits of 17500 bytes
+    QStringList args{u"-o"_s, u"sub/../got.bin"_s, server.url()};
+    if (keepParts)
+        args.prepend(u"--keep-parts"_s);
+    QVERIFY(run(args));
     QVERIFY2(m_exit == 0, qPrintable(m_err));
     QFile got(m_dir.filePath(u"got.bin"_s));
     QVERIFY(got.open(QIODevice::ReadOnly));
     QVERIFY(got.readAll() == server.content());
     QCOMPARE(m_out, QDir::cleanPath(m_dir.filePath(u"got.bin"_s)) + u" (70000 bytes)\n"_s);
+    QCOMPARE(server.requestCount(), 4);
+    for (int k = 2; k <= 4; ++k) {
+        const QString part = m_dir.filePath(u"got.bin_PART_%1"_s.arg(k));
+        QCOMPARE(QFile::exists(part), keepParts);
+        if (keepParts)
+            QVERIFY(readAll(part) == server.content().mid((k - 1) * 17500, 17500));
+    }
 }
 
 void TstVortaqGet::quiet()

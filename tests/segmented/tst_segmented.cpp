@@ -904,6 +904,7 @@ void TstSegmented::damagedBeforeJoin()
     QVERIFY(server);
     server->setLastModified("Sun, 06 Nov 1994 08:49:37 GMT");
     EngineHarness h;
+    h.engine->setCleanPartFiles(true); // a join that was not whole removes nothing
     const QString damaged = part(row.split);
     connect(h.engine.get(), &DownloadEngine::DownloadComplete, this, [&](qint16 index) {
         if (index != row.split + 1)
@@ -924,6 +925,8 @@ void TstSegmented::damagedBeforeJoin()
     QCOMPARE(h.events.mid(h.events.size() - 2),
              (QStringList{u"PartialInfoSaved(1)"_s, u"DownloadInComplete"_s}));
     QCOMPARE(ModFileTime::FileLength(out()), row.localSize);
+    for (int i = 1; i < 4; ++i)
+        QCOMPARE(QFile::exists(part(i)), i != row.split || row.left >= 0);
     if (row.localSize >= 0)
         QVERIFY(QFileInfo(out()).lastModified().toUTC() != k1994);
     // The marker follows the part, in the engine and in the saved session.
@@ -939,10 +942,13 @@ void TstSegmented::damagedBeforeJoin()
     const int asked = server->requestCount();
     EngineHarness again;
     prepare(again);
+    again.engine->setCleanPartFiles(true);
     again.engine->ResumeDownload(h.savedSession);
     QVERIFY(again.waitForEnd());
     QVERIFY(again.events.contains(u"DownloadComplete(-1)"_s));
     QVERIFY(readFile(out()) == server->content());
+    for (int i = 1; i < 4; ++i)
+        QVERIFY(!QFile::exists(part(i))); // joined whole: the parts are gone
     QCOMPARE(askedRanges(*server, asked),
              (QList<Range>{{marker - 1, (row.split + 1) * 25000 - 1}}));
     QCOMPARE(QFileInfo(out()).lastModified().toUTC(), k1994);
