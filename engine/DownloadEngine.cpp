@@ -14,7 +14,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
+#include <QStorageInfo>
+
+#include <limits>
 
 // The session of one download: its lifecycle from the start to the end, what each reply
 // means for it, and what the end of each split's connection means. The connections
@@ -36,6 +40,9 @@ constexpr qint32 kSaveFailed = 75;
 
 // While data flows the session file is written this often (in ticks), when something changed.
 constexpr qint64 kSaveEveryTicks = 5;
+
+// Error number of a file that does not fit on its file system (disk full).
+constexpr qint32 kNoRoom = 61;
 
 // Error number of a session that another running download holds.
 constexpr qint32 kSessionInUse = 70;
@@ -341,6 +348,12 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     m_savedText.clear();
     m_listed = false;
     SaveQuietly(); // the markers as the disk has them, and the session listed
+    if (const QString noRoom = NoRoomText(); !noRoom.isEmpty()) {
+        ShowStatus(-1, noRoom);
+        ReleaseSessionLock();
+        Q_EMIT EncounteredError(1, kNoRoom, noRoom);
+        return;
+    }
     ConnectSplit(0);
     ContinueWithoutSplit0();
 }
@@ -485,9 +498,10 @@ void DownloadEngine::BeginSession()
         setLocalFilePath(TempFilePath(m_session.Url));
     m_confFile.clear();
     TakeUrlApart(); // the host may name the session file
-    if (!TakeSessionLock(GetConfFileName()))
+    const QString session = ChooseSessionFile();
+    if (session.isEmpty())
         return;
-    m_confFile = GetConfFileName();
+    m_confFile = session;
     m_splits[0].Tries = 0;
     if (m_splits[0].CurPos < 1)
         m_splits[0].CurPos = 1;
@@ -650,6 +664,8 @@ DownloadEngine::ReplyOutcome DownloadEngine::HandleReplyHeader(int index, const 
         if ((!m_resumed || m_session.TotalSize == 0) && !m_planned) {
             PlanSplits(m_session.TotalSize, ReplyChecks::IsSuccess(reply) && !reply.Range.Present);
             SaveQuietly(); // the plan is on disk before any byte of it
+            if (const QString noRoom = NoRoomText(); !noRoom.isEmpty())
+                return Refuse(index, noRoom, kNoRoom);
         }
         ConnectOtherSplits();
         if (!StillOurs(attempt))
@@ -1022,7 +1038,29 @@ QString DownloadEngine::TempFilePath(const QString &url)
         RemoveMultiChar(m_dataDir + separator + QStringLiteral("tmpDownloads") + separator,
                         separator.at(0).unicode());
     ModFileTime::MakeDirTree(folder);
-    return SplitPlan::TempFileName(folder, url);
+    // Nobody named this file, so nothing there may be overwritten: another download's file,
+    // finished or waiting for its resume, keeps its name, and this one takes a free one.
+    return PartFiles::FreeLocalFile(SplitPlan::TempFileName(folder, url));
+}
+
+QString DownloadEngine::ChooseSessionFile()
+{
+    ModFileTime::MakeDirTree(ModFileTime::ConfFolder(m_dataDir));
+    for (int variant = 1; variant < 10000; ++variant) {
+        const QString name =
+            ModFileTime::ConfFileName(m_dataDir, m_session.Host, m_session.LocalFile, variant);
+        if (QFile::exists(name)) {
+            // Another download's session (another local file of the same name, or one that
+            // cannot be read) is left as it is.
+            SessionInfo info;
+            SplitTable splits;
+            if (ModFileTime::ReadSessionFile(name, info, splits, nullptr) != 0 ||
+                info.LocalFile != m_session.LocalFile)
+                continue;
+        }
+        return TakeSessionLock(name) ? name : QString();
+    }
+    return QString();
 }
 
 bool DownloadEngine::AppendFinal()
@@ -1097,6 +1135,34 @@ void DownloadEngine::SaveQuietly()
         ModFileTime::AddToFileList(m_globalListPath, name, nullptr);
         m_listed = true;
     }
+}
+
+QString DownloadEngine::NoRoomText() const
+{
+    if (m_session.TotalSize <= 0)
+        return QString();
+    const QString folder = QFileInfo(m_session.LocalFile).absolutePath();
+    const QStorageInfo storage(folder);
+    const qint64 free = storage.isValid() && storage.isReady() ? storage.bytesAvailable() : -1;
+    if (free < 0)
+        return QString(); // unknown: the writes tell
+    // What is still to come lands in the parts; the join then copies the parts of splits 1..
+    // into the local file, beside them.
+    const SplitRecord &first = m_splits.at(0);
+    const qint64 toFetch = qMax<qint64>(m_session.TotalSize - GetDoneSize(), 0);
+    const qint64 join =
+        m_session.SplitCount > 1
+            ? qMax<qint64>(m_session.TotalSize - (first.EndMarker - first.Offset), 0)
+            : 0;
+    if (toFetch <= free && join <= free - toFetch)
+        return QString();
+    const qint64 needed = toFetch > std::numeric_limits<qint64>::max() - join
+                              ? std::numeric_limits<qint64>::max()
+                              : toFetch + join;
+    return QStringLiteral("Not enough free space for ") + m_session.LocalFile +
+           QStringLiteral(": it needs ") + QString::number(needed) +
+           QStringLiteral(" more bytes, the file system of ") + folder + QStringLiteral(" has ") +
+           QString::number(free) + QStringLiteral(" free");
 }
 
 bool DownloadEngine::FitLocalFile()

@@ -194,6 +194,9 @@ private:
     void AddSplitSlots();
     void ConnectOtherSplits();
     QString TempFilePath(const QString &url);
+    // The session file of a new download: its own name, or the first free variant when that
+    // belongs to another download; locked. Empty, reported, when a live download holds it.
+    QString ChooseSessionFile();
     // Writes the session file, then raises PartialInfoSaved; false (and no event) when the
     // file could not be written, which is reported as a status and EncounteredError(-1).
     bool SaveSession(bool bContext);
@@ -225,6 +228,9 @@ private:
     // Cuts the local file of a complete download to its size; false, reported, when it
     // cannot be cut.
     bool FitLocalFile();
+    // Why the file cannot fit on its file system: the bytes still to come and the copies of
+    // the join against its free space. Empty when it fits, or when the space is unknown.
+    QString NoRoomText() const;
 
     Attempt AttemptOf(int index) const;
     bool StillOurs(const Attempt &attempt) const;

@@ -62,17 +62,22 @@ QString ConfFolder(const QString &dataDir)
     return folder + QStringLiteral("DownloadConf") + QDir::separator();
 }
 
-QString ConfFileName(const QString &dataDir, const QString &host, const QString &localFile)
+QString ConfFileName(const QString &dataDir, const QString &host, const QString &localFile,
+                     int variant)
 {
     qsizetype last = -1;
     for (qsizetype i = 0; i < localFile.size(); ++i) {
         if (IsPathSeparator(localFile.at(i)))
             last = i;
     }
-    const QString name =
-        last >= 0 ? localFile.mid(last + 1) : withoutSeparators(host) + u'_' + localFile;
+    QString name = last >= 0 ? localFile.mid(last + 1) : withoutSeparators(host) + u'_' + localFile;
+    if (variant > 1)
+        name += u'(' + QString::number(variant) + u')';
+    // "HTTP_" and ".conf", then ".lock" or the ".XXXXXX" of a save's temporary file.
+    constexpr int kAround = 5 + 5 + 7;
     // The "HTTP_" prefix already keeps "." and ".." from naming a folder.
-    return ConfFolder(dataDir) + QStringLiteral("HTTP_") + name + QStringLiteral(".conf");
+    return ConfFolder(dataDir) + QStringLiteral("HTTP_") +
+           PartFiles::FitName(name, PartFiles::NameMax - kAround) + QStringLiteral(".conf");
 }
 
 QByteArray SessionFileText(const SessionInfo &info, const SplitTable &splits, qint32 codTimeout,

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -135,6 +136,10 @@ private Q_SLOTS:
     void retryWaits();
     void urlDecidesPort();
     void defaultLocalFile();
+    void freeNames();
+    void longName();
+    void noRoom_data();
+    void noRoom();
 
     void localFileCannotOpen();
     void writeFailsMidway();
@@ -658,6 +663,106 @@ void TstDownloadEngine::defaultLocalFile()
     const QString expected = m_dir->path() + QStringLiteral("/data/tmpDownloads/file.zip");
     QCOMPARE(h.engine->LocalFilePath(), expected);
     QCOMPARE(readFile(expected), server->content());
+}
+
+// Nothing of another download is overwritten: a second download of the same URL without a
+// named file takes a free name, and a named one whose session name another download holds
+// takes a free session name.
+void TstDownloadEngine::freeNames()
+{
+    const auto server = TestHttpServer::serve(300);
+    QVERIFY(server);
+    const QString folder = m_dir->path() + QStringLiteral("/data/");
+    const QString url = server->url(QStringLiteral("/dl/file.zip"));
+    QStringList locals;
+    for (int n = 0; n < 2; ++n) {
+        EngineHarness h;
+        h.engine->setDataDir(folder);
+        h.engine->DownloadByURL(url);
+        QVERIFY(h.waitForEnd());
+        locals << h.engine->LocalFilePath();
+    }
+    QCOMPARE(locals, (QStringList{folder + u"tmpDownloads/file.zip"_s,
+                                  folder + u"tmpDownloads/file(2).zip"_s}));
+    QVERIFY(writeFile(locals.at(0), "kept"));
+    {
+        EngineHarness h;
+        h.engine->setDataDir(folder);
+        h.engine->DownloadByURL(url);
+        QVERIFY(h.waitForEnd());
+        QCOMPARE(h.engine->LocalFilePath(), folder + u"tmpDownloads/file(3).zip"_s);
+    }
+    QCOMPARE(readFile(locals.at(0)), QByteArray("kept"));
+
+    // Two named files of one name in other folders: two session files.
+    QVERIFY(QDir(m_dir->path()).mkpath(u"a"_s));
+    QVERIFY(QDir(m_dir->path()).mkpath(u"b"_s));
+    QStringList sessions;
+    for (const QString &sub : {u"a"_s, u"b"_s}) {
+        EngineHarness h;
+        h.engine->setDataDir(folder);
+        h.start(server->url(), localFile(sub + u"/x.bin"_s));
+        QVERIFY(h.waitForEnd());
+        sessions << h.savedSession;
+        QCOMPARE(readFile(localFile(sub + u"/x.bin"_s)), server->content());
+    }
+    QCOMPARE(sessions, (QStringList{folder + u"DownloadConf/HTTP_x.bin.conf"_s,
+                                    folder + u"DownloadConf/HTTP_x.bin(2).conf"_s}));
+    SessionInfo info;
+    SplitTable splits;
+    QCOMPARE(ModFileTime::ReadSessionFile(sessions.at(0), info, splits, nullptr), 0);
+    QCOMPARE(info.LocalFile, localFile(u"a/x.bin"_s));
+}
+
+// A 250-byte name: the file keeps it, its parts and its session get names that fit, and a
+// four-split download completes.
+void TstDownloadEngine::longName()
+{
+    const auto server = TestHttpServer::serve(100000);
+    QVERIFY(server);
+    const QString name = QString(246, u'n') + u".bin"_s;
+    EngineHarness h;
+    h.engine->setDataDir(m_dir->path() + QStringLiteral("/data/"));
+    h.engine->DownloadByURL(server->url(u"/"_s + name));
+    QVERIFY(h.waitForEnd());
+    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
+    QCOMPARE(server->requestCount(), 4);
+    QCOMPARE(QFileInfo(h.engine->LocalFilePath()).fileName(), name);
+    QCOMPARE(readFile(h.engine->LocalFilePath()), server->content());
+    QVERIFY(QFileInfo::exists(h.savedSession));
+    QVERIFY(h.savedSession.contains(u'~'));
+}
+
+// A size the file system cannot hold is refused before the first byte, saying so; the session
+// stays for a resume once there is room.
+void TstDownloadEngine::noRoom_data()
+{
+    QTest::addColumn<qint64>("claimed");
+    QTest::newRow("2^63 - 1 bytes") << std::numeric_limits<qint64>::max();
+    QTemporaryDir probe;
+    const qint64 free = QStorageInfo(probe.path()).bytesAvailable();
+    QTest::newRow("a mebibyte more than the free space") << free + 1048576;
+}
+
+void TstDownloadEngine::noRoom()
+{
+    QFETCH(qint64, claimed);
+    const QByteArray header = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/" +
+                              QByteArray::number(claimed) + "\r\nContent-Length: 100\r\n\r\n";
+    const auto server = TestHttpServer::serve(0, Behaviour::raw(header, QByteArray(100, 'x')));
+    QVERIFY(server);
+    EngineHarness h;
+    h.start(server->url(), localFile());
+    QVERIFY(h.waitForEnd());
+    const QStringList errors = h.events.filter(u"EncounteredError(1,61,"_s);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(
+        errors.first().contains(u"Not enough free space for "_s + localFile() + u": it needs "_s),
+        qPrintable(errors.first()));
+    QCOMPARE(QFileInfo(localFile()).size(), qint64(0)); // not a byte stored
+    QCOMPARE(server->requestCount(), 1);                // no other split asked
+    QCOMPARE(h.events.last(), u"DownloadInComplete"_s);
+    QVERIFY(h.events.contains(u"PartialInfoSaved(1)"_s));
 }
 
 // ---- local file failures and host calls ---------------------------------------------------------
