@@ -128,9 +128,8 @@ private Q_SLOTS:
     void resumeWhileBusy();
     void resumeFromTheSavedEvent();
 
+    void fileChangedBetweenRuns_data();
     void fileChangedBetweenRuns();
-    void fileChangedAtSameSize_data();
-    void fileChangedAtSameSize();
     void fileChangedTwiceInOneSession();
     void damagedBeforeJoin_data();
     void damagedBeforeJoin();
@@ -742,38 +741,12 @@ void TstSegmented::resumeFromTheSavedEvent()
 
 // ---- the file changes on the server ---------------------------------------------------------
 
-void TstSegmented::fileChangedBetweenRuns()
+// Another file under the same name between two runs: another size, or another version at the
+// same size (the session kept the server's validators and the resume asks with If-Range). The
+// download starts over from byte 0 instead of splicing two versions.
+void TstSegmented::fileChangedBetweenRuns_data()
 {
-    QString saved;
-    const auto server = stoppedSession(&saved);
-    QVERIFY(server);
-    // Another file under the same name now: other bytes, another size.
-    const QByteArray changed = TestHttpServer::pattern(777, 120000);
-    server->setContent(changed);
-    server->setDefaultBehaviour(Behaviour());
-    const int asked = server->requestCount();
-
-    EngineHarness h;
-    prepare(h);
-    h.engine->ResumeDownload(saved);
-    QVERIFY(h.waitForEnd());
-    QVERIFY(h.view.statusesOf(-1).contains(
-        u"File changed on the server: starting over from byte 0.."_s));
-    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
-    QVERIFY(readFile(out()) == changed);
-    for (int i = 1; i < 4; ++i)
-        QVERIFY(readFile(part(i)) == changed.mid(i * 30000, 30000));
-    // The bounded request of the old plan, then a fresh start from byte 0 and a new plan.
-    const QList<Range> ranges = askedRanges(*server, asked);
-    QCOMPARE(ranges.at(0), (Range{kHeld, 24999}));
-    QCOMPARE(ranges.at(1), (Range{0, -1}));
-    QCOMPARE(ranges.size(), 5);
-}
-
-// Another version of the file at the same size: the session kept the server's validators, the
-// resume asks with If-Range, and the download starts over instead of splicing two versions.
-void TstSegmented::fileChangedAtSameSize_data()
-{
+    QTest::addColumn<qint64>("newSize");
     QTest::addColumn<QByteArray>("tagBefore");
     QTest::addColumn<QByteArray>("tagAfter");
     QTest::addColumn<QByteArray>("dateBefore");
@@ -781,18 +754,22 @@ void TstSegmented::fileChangedAtSameSize_data()
     QTest::addColumn<QByteArray>("ifRange");
     const QByteArray date1 = "Sun, 06 Nov 1994 08:49:37 GMT";
     const QByteArray date2 = "Mon, 07 Nov 1994 08:49:37 GMT";
+    QTest::newRow("another size, no validators") << qint64(120000) << QByteArray() << QByteArray()
+                                                 << QByteArray() << QByteArray() << QByteArray();
     // The server answers the stale If-Range with the whole new file (200).
-    QTest::newRow("ETag") << QByteArray("\"v1\"") << QByteArray("\"v2\"") << QByteArray()
+    QTest::newRow("ETag") << kSize << QByteArray("\"v1\"") << QByteArray("\"v2\"") << QByteArray()
                           << QByteArray() << QByteArray("\"v1\"");
-    QTest::newRow("Last-Modified only") << QByteArray() << QByteArray() << date1 << date2 << date1;
+    QTest::newRow("Last-Modified only")
+        << kSize << QByteArray() << QByteArray() << date1 << date2 << date1;
     // A weak tag is never sent in If-Range; the date still matches, so the server sends the
     // range (206), and its other tag tells the change.
     QTest::newRow("weak ETag, same date")
-        << QByteArray("W/\"v1\"") << QByteArray("W/\"v2\"") << date1 << date1 << date1;
+        << kSize << QByteArray("W/\"v1\"") << QByteArray("W/\"v2\"") << date1 << date1 << date1;
 }
 
-void TstSegmented::fileChangedAtSameSize()
+void TstSegmented::fileChangedBetweenRuns()
 {
+    QFETCH(qint64, newSize);
     QFETCH(QByteArray, tagBefore);
     QFETCH(QByteArray, tagAfter);
     QFETCH(QByteArray, dateBefore);
@@ -818,7 +795,7 @@ void TstSegmented::fileChangedAtSameSize()
     QCOMPARE(info.ETag, QString::fromLatin1(tagBefore));
     QCOMPARE(info.LastModified, QString::fromLatin1(dateBefore));
 
-    const QByteArray changed = TestHttpServer::pattern(777, kSize);
+    const QByteArray changed = TestHttpServer::pattern(777, newSize);
     server->setContent(changed);
     server->setETag(tagAfter);
     server->setLastModified(dateAfter);
@@ -828,11 +805,14 @@ void TstSegmented::fileChangedAtSameSize()
     prepare(h);
     h.engine->ResumeDownload(saved);
     QVERIFY(h.waitForEnd());
-    QVERIFY(server->requests().at(asked).contains("If-Range: " + ifRange + "\r\n"));
+    QCOMPARE(server->requests().at(asked).contains("If-Range: " + ifRange + "\r\n"),
+             !ifRange.isEmpty());
     QVERIFY(h.view.statusesOf(-1).contains(
         u"File changed on the server: starting over from byte 0.."_s));
     QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
     QVERIFY(readFile(out()) == changed);
+    for (int i = 1; i < 4; ++i)
+        QVERIFY(readFile(part(i)) == changed.mid(i * newSize / 4, newSize / 4));
     const QList<Range> ranges = askedRanges(*server, asked);
     QCOMPARE(ranges.at(0), (Range{kHeld, 24999}));
     QCOMPARE(ranges.at(1), (Range{0, -1}));
