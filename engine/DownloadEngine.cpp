@@ -32,9 +32,6 @@ const QString kInvalidValue = QStringLiteral("Invalid value..?");
 
 constexpr qint64 kTickMs = 1000;
 
-// Error number of a session file whose ranges do not tile its file.
-constexpr qint32 kBadRanges = 380;
-
 // Error number of a session file that could not be written (a file access error).
 constexpr qint32 kSaveFailed = 75;
 
@@ -295,23 +292,21 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     info.User.clear();
     info.SplitCount = 0;
     SplitTable splits = m_splits;
-    const int err = ModFileTime::ReadSessionFile(ConfFile, info, splits, m_prompt);
-    qint32 errNum = err;
-    if (err == 0 &&
-        (info.SplitCount < 1 || info.SplitCount > 6 || splits.size() != info.SplitCount))
-        errNum = ModFileTime::SessionIndexOutOfRange;
+    QString why;
+    qint32 errNum = ModFileTime::ReadSessionFile(ConfFile, info, splits, m_prompt, &why);
     if (errNum == 0) {
         ModFileTime::CheckMarkers(info.LocalFile, splits);
         ModFileTime::ComputeProgress(info, splits);
         // Ranges that overlap or leave gaps would put bytes where they do not belong.
-        if (info.TotalSize < 0 || !SplitPlan::RangesTileFile(splits, info.TotalSize))
-            errNum = kBadRanges;
+        errNum = ModFileTime::CheckSessionRecord(info, splits, &why);
     }
     if (errNum != 0) {
-        // A record read only in part is not continued: the engine stays idle.
+        // A record read only in part is not continued: the engine stays idle. The words say
+        // what is wrong; the number alone would not.
         ReleaseSessionLock();
-        Q_EMIT EncounteredError(
-            1, errNum, QStringLiteral("Error occured while loading config file: ") + ConfFile);
+        Q_EMIT EncounteredError(1, errNum,
+                                QStringLiteral("Error occured while loading config file: ") +
+                                    ConfFile + QStringLiteral(": ") + why);
         return;
     }
 
@@ -468,8 +463,7 @@ void DownloadEngine::BeginSession()
                          QStringLiteral("Aborting.."), UserPrompt::Icon::Warning);
         return;
     }
-    if (HttpRequest::HasControlChars(m_session.Url.trimmed())) {
-        const QString text = QStringLiteral("Invalid URL: it holds control characters..");
+    if (const QString text = HttpRequest::UrlRefusal(m_session.Url.trimmed()); !text.isEmpty()) {
         ShowStatus(-1, text);
         m_prompt->notify(text, QStringLiteral("Aborting.."), UserPrompt::Icon::Warning);
         return;
@@ -820,8 +814,8 @@ void DownloadEngine::FinalCheck()
                 }
             }
             SaveSession(false);
-            if (m_listed)
-                ModFileTime::RemoveFromFileList(m_globalListPath, GetConfFileName(), nullptr);
+            // The hosts drop the entry on this event, as they always did, and refresh what
+            // they show of the list when they did.
             m_listed = false;
             Q_EMIT DownloadComplete(-1);
             m_splits[0].EndMarker = 0;
@@ -1180,14 +1174,19 @@ bool DownloadEngine::FitLocalFile()
 bool DownloadEngine::TakeUrlApart()
 {
     const QString url = m_session.Url.trimmed();
-    if (HttpRequest::HasControlChars(url)) {
-        ShowStatus(-1, QStringLiteral("Invalid URL: it holds control characters.."));
+    if (const QString text = HttpRequest::UrlRefusal(url); !text.isEmpty()) {
+        ShowStatus(-1, text);
         return false;
     }
     const HttpRequest::UrlParts parts = HttpRequest::ParseUrl(url);
     m_session.Host = parts.Host;
     m_session.Path = parts.Path;
     m_session.RemotePort = parts.Port;
+    if (parts.HasUserInfo) {
+        // Kept for Basic authentication over a secure connection; the password stays in memory.
+        m_session.User = parts.User;
+        m_session.Password = parts.Password;
+    }
     return true;
 }
 

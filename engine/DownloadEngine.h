@@ -42,8 +42,9 @@ public:
     void setMaxConTry(quint8 value) { m_maxConTry = value; }
     QString DataDir() const { return m_dataDir; }
     void setDataDir(const QString &folder) { m_dataDir = folder; }
-    // The global file list the session is entered in as soon as its plan is saved, and
-    // dropped from when the download completes; empty: the engine lists nothing.
+    // The global file list the session is entered in as soon as its plan is saved, so that a
+    // download cut short by a kill is offered for resuming; the hosts drop it on
+    // DownloadComplete(-1). Empty: the engine lists nothing.
     QString GlobalListPath() const { return m_globalListPath; }
     void setGlobalListPath(const QString &path) { m_globalListPath = path; }
     // Whether the part files of splits 1.. are removed once a complete join was verified; by
