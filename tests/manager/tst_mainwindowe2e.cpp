@@ -32,6 +32,9 @@ private Q_SLOTS:
 
 private:
     static void type(QWidget *field, const QString &text);
+    // The user picks the row in the resume list's tab and presses Resume; false when the row
+    // or the command cannot be reached.
+    static bool resumeFromList(FrmHttpMulti &w, QTreeWidgetItem *row);
     static QStringList logTexts(const Logger *logger);
     NginxFixture m_nginx;
 };
@@ -40,6 +43,20 @@ void TstMainWindowE2E::initTestCase()
 {
     QString error;
     QVERIFY2(m_nginx.start(&error), qPrintable(error)); // never skips
+}
+
+bool TstMainWindowE2E::resumeFromList(FrmHttpMulti &w, QTreeWidgetItem *row)
+{
+    QTreeWidget *list = w.ResumeList();
+    w.TS()->setCurrentIndex(1);
+    if (!QTest::qWaitFor([&] { return list->visualItemRect(row).isValid(); }, 5000))
+        return false;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(20, list->visualItemRect(row).center().y()));
+    if (!w.CMD_RESUME()->isEnabled())
+        return false;
+    QTest::mouseClick(w.CMD_RESUME(), Qt::LeftButton);
+    return true;
 }
 
 void TstMainWindowE2E::type(QWidget *field, const QString &text)
@@ -145,12 +162,7 @@ void TstMainWindowE2E::interruptedThenResumed()
     // The server recovers; the user resumes the listed download from the second tab.
     server.setDefaultBehaviour(TestHttpServer::Behaviour());
     const int before = server.requestCount();
-    w.TS()->setCurrentIndex(1);
-    QTRY_VERIFY(list->visualItemRect(row).isValid());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      QPoint(20, list->visualItemRect(row).center().y()));
-    QVERIFY(w.CMD_RESUME()->isEnabled());
-    QTest::mouseClick(w.CMD_RESUME(), Qt::LeftButton);
+    QVERIFY(resumeFromList(w, row));
     QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive() && readFile(out) == server.content(),
                              30000);
     // Only what was missing was asked for.
@@ -202,12 +214,7 @@ void TstMainWindowE2E::cutShortThenOffered()
     const int before = server.requestCount();
     server.setDefaultBehaviour(TestHttpServer::Behaviour());
     Vortaq *panel = f.click(0);
-    w.TS()->setCurrentIndex(1);
-    QTRY_VERIFY(list->visualItemRect(row).isValid());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      QPoint(20, list->visualItemRect(row).center().y()));
-    QVERIFY(w.CMD_RESUME()->isEnabled());
-    QTest::mouseClick(w.CMD_RESUME(), Qt::LeftButton);
+    QVERIFY(resumeFromList(w, row));
     QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive() && readFile(out) == server.content(),
                              30000);
     QStringList ranges;
