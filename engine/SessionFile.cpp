@@ -28,6 +28,10 @@ template<typename T> bool numberFor(QStringView value, T &field)
     return true;
 }
 
+// No file has a byte position beyond this. Refusing larger ones keeps every difference and
+// sum of the split arithmetic (six ranges at most) inside 64 bits.
+constexpr qint64 MaxSplitPosition = qint64(1) << 59;
+
 QString withoutSeparators(QString text)
 {
     for (QChar &c : text) {
@@ -196,8 +200,11 @@ int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, 
                 continue;
             if (index < 0 || index >= splits.size())
                 return fail(SessionIndexOutOfRange);
-            if (!numberFor(value, splits[index].*field))
+            qint64 position = 0;
+            if (!numberFor(value, position) || position < -MaxSplitPosition ||
+                position > MaxSplitPosition)
                 return fail(SessionNumberTooLarge);
+            splits[index].*field = position;
             continue;
         }
 
