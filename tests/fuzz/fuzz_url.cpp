@@ -1,0 +1,36 @@
+// URL parsing and the request text built from its parts.
+#include "engine/HttpRequest.h"
+#include "fuzz/FuzzCheck.h"
+
+#include <limits>
+
+using namespace HttpRequest;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString url = QString::fromUtf8(Fuzz::bytes(data, size));
+    const UrlParts parts = ParseUrl(url);
+    FUZZ_CHECK(parts.Port >= 0);
+    FUZZ_CHECK(parts.Path.startsWith(u'/'));
+    FUZZ_CHECK(url.contains(parts.Host));
+    const QString host = HostName(parts.Host);
+    FUZZ_CHECK(parts.Host.startsWith(host));
+    FUZZ_CHECK(!host.contains(u':'));
+
+    // Range ends at the edges of 64 bits, chosen by the input's length.
+    static constexpr qint64 ends[] = {0, 1, -1, std::numeric_limits<qint64>::max(),
+                                      std::numeric_limits<qint64>::min()};
+    const qint64 first = ends[size % 5];
+    const qint64 last = ends[(size / 5) % 5];
+    const QString request = getRequest(parts.Host, parts.Path, first, last, url);
+    FUZZ_CHECK(request.startsWith(QStringLiteral("\r\nGET ") + parts.Path));
+    FUZZ_CHECK(request.endsWith(QStringLiteral("\r\n\r\n")));
+    if (!HasControlChars(url)) {
+        // Nothing taken from the URL may start a line of its own: the request holds exactly
+        // the lines the builder writes.
+        const int lines = 4 + (parts.Path.endsWith(u'/') ? 0 : 1) + (url.isEmpty() ? 0 : 1);
+        FUZZ_CHECK(request.count(QStringLiteral("\r\n")) == lines + 1);
+        FUZZ_CHECK(request.count(u'\n') == lines + 1 && request.count(u'\r') == lines + 1);
+    }
+    return 0;
+}
