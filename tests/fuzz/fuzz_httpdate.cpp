@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QLocale>
 
 using namespace ModFileTime;
 
@@ -21,6 +22,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             FUZZ_CHECK(utc.isValid());
             FUZZ_CHECK(utc.timeSpec() == Qt::UTC);
             FUZZ_CHECK(utc.date().year() >= 1601 && utc.date().year() <= 9999);
+            // The moment written in the two forms with four-digit years reads back as itself.
+            const QLocale c = QLocale::c();
+            for (const QString &form : {QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"),
+                                        QStringLiteral("ddd MMM d hh:mm:ss yyyy")}) {
+                QString written = c.toString(utc, form);
+                if (utc.date().day() < 10 && form.startsWith(QLatin1String("ddd MMM")))
+                    written.insert(8, u' '); // asctime pads the day with a blank
+                QDateTime reread;
+                FUZZ_CHECK(ParseHttpDate(written, reread, currentYear));
+                FUZZ_CHECK(reread == utc);
+            }
         }
     }
 

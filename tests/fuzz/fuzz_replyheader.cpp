@@ -31,6 +31,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(cut.BodyStart <= MaxHeaderBytes);
         FUZZ_CHECK(received.mid(cut.HeaderLength, 4) == "\r\n\r\n");
         FUZZ_CHECK(!received.left(cut.HeaderLength).contains("\r\n\r\n"));
+        // A header that arrives in pieces is waited for, whatever piece ends a read.
+        for (const qsizetype piece : {cut.BodyStart - 1, cut.BodyStart / 2, qsizetype(1)}) {
+            if (piece > 0)
+                FUZZ_CHECK(ScanReplyHeader(received.left(piece)).Result == HeaderScan::Incomplete);
+        }
     } else if (cut.Result == HeaderScan::Incomplete) {
         FUZZ_CHECK(received.size() < MaxHeaderBytes);
     }

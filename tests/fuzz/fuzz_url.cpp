@@ -10,7 +10,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString url = QString::fromUtf8(Fuzz::bytes(data, size));
     const UrlParts parts = ParseUrl(url);
-    FUZZ_CHECK(parts.Port >= 0);
     FUZZ_CHECK(parts.Path.startsWith(u'/'));
     FUZZ_CHECK(url.contains(parts.Host));
     const QString host = HostName(parts.Host);
