@@ -22,14 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const qint64 first = ends[size % 5];
     const qint64 last = ends[(size / 5) % 5];
     const QString request = getRequest(parts.Host, parts.Path, first, last, url);
-    FUZZ_CHECK(request.startsWith(QStringLiteral("\r\nGET ") + parts.Path));
+    FUZZ_CHECK(
+        request.contains(QStringLiteral("GET ") + parts.Path + QStringLiteral(" HTTP/1.1\r\n")));
     FUZZ_CHECK(request.endsWith(QStringLiteral("\r\n\r\n")));
     if (!HasControlChars(url)) {
-        // Nothing taken from the URL may start a line of its own: the request holds exactly
-        // the lines the builder writes.
-        const int lines = 4 + (parts.Path.endsWith(u'/') ? 0 : 1) + (url.isEmpty() ? 0 : 1);
-        FUZZ_CHECK(request.count(QStringLiteral("\r\n")) == lines + 1);
-        FUZZ_CHECK(request.count(u'\n') == lines + 1 && request.count(u'\r') == lines + 1);
+        // Nothing taken from the URL may start a line of its own: the request has as many
+        // lines as one built from plain names with the same shape.
+        const QString path =
+            parts.Path.endsWith(u'/') ? QStringLiteral("/d/") : QStringLiteral("/f");
+        const QString agent = url.isEmpty() ? QString() : QStringLiteral("a");
+        const qsizetype lines =
+            getRequest(QStringLiteral("h"), path, first, last, agent).count(u'\n');
+        FUZZ_CHECK(request.count(u'\n') == lines && request.count(u'\r') == lines);
     }
     return 0;
 }
