@@ -1,22 +1,36 @@
 #include "engine/DownloadEngine.h"
 
+#include "engine/Clock.h"
 #include "engine/HttpRequest.h"
 #include "engine/ModFileTime.h"
+#include "engine/PartFiles.h"
+#include "engine/ReplyChecks.h"
 #include "engine/SessionFile.h"
+#include "engine/SplitConnection.h"
 #include "engine/SplitPlan.h"
 #include "platform/DataFolders.h"
 #include "platform/DisplayText.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QHostAddress>
-#include <QSignalBlocker>
-#include <QTcpSocket>
+
+// The session of one download: its lifecycle from the start to the end, what each reply
+// means for it, and what the end of each split's connection means. The connections
+// themselves (SplitConnection), what a reply allows (ReplyChecks), the part files
+// (PartFiles), the plan (SplitPlan) and the session file (SessionFile) have rooms of their
+// own.
 
 namespace {
 
 const QString kInvalidValue = QStringLiteral("Invalid value..?");
+
+constexpr qint64 kTickMs = 1000;
+
+// Error number of a session file whose ranges do not tile its file.
+constexpr qint32 kBadRanges = 380;
+
+// Error number of a session file that could not be written (a file access error).
+constexpr qint32 kSaveFailed = 75;
 
 bool isUnset(const QString &text)
 {
@@ -28,43 +42,29 @@ QString megabytes(qint64 bytes)
     return SplitPlan::PlannedSizeText(bytes);
 }
 
-// Error number of a session file whose ranges do not tile its file.
-constexpr qint32 kBadRanges = 380;
-
-// Error number of a session file that could not be written (a file access error).
-constexpr qint32 kSaveFailed = 75;
-
-// The total a 2xx reply states for the whole file; -1 when it states none.
-qint64 statedTotal(const HttpRequest::ReplyHeader &reply)
-{
-    if (reply.Range.Valid && reply.Range.Total > 0)
-        return reply.Range.Total;
-    if (reply.StatusCode == 200 && !reply.Range.Present && reply.ContentLength >= 0 &&
-        !reply.Chunked)
-        return reply.ContentLength; // a server that ignores ranges sends the whole file
-    return -1;
-}
-
 } // namespace
 
-DownloadEngine::DownloadEngine(EngineView *view, UserPrompt *prompt, QObject *parent)
+DownloadEngine::DownloadEngine(EngineView *view, UserPrompt *prompt, QObject *parent, Clock *clock)
     : QObject(parent), m_view(view ? view : &m_nullView),
-      m_prompt(prompt ? prompt : &m_silentPrompt), m_dataDir(DataFolders::engineDefaultDataDir())
+      m_prompt(prompt ? prompt : &m_silentPrompt), m_clock(clock ? *clock : Clock::system()),
+      m_dataDir(DataFolders::engineDefaultDataDir())
 {
     AgentID = defAgent();
     m_splits.append(SplitRecord());
     m_header.append(HeaderField());
-    m_timer.setInterval(1000);
-    connect(&m_timer, &QTimer::timeout, this, &DownloadEngine::OnTimerTick);
+    m_tick = m_clock.makeTimer(Clock::Repeat::Every, [this] { OnTimerTick(); });
+    m_finalCheck = m_clock.makeTimer(Clock::Repeat::Once, [this] { FinalCheck(); });
     EnsureConnection(0);
     ResetLabels();
 }
 
 DownloadEngine::~DownloadEngine()
 {
-    m_timer.stop();
-    for (int i = 0; i < WSK.size(); ++i)
-        CloseLink(i);
+    m_tick->stop();
+    m_finalCheck->stop();
+    // Gone before the engine's own members, so that no event of theirs reaches it half-made.
+    CloseConnections();
+    qDeleteAll(m_conns);
 }
 
 // ---- settings and properties ---------------------------------------------------------
@@ -111,7 +111,7 @@ int DownloadEngine::State() const
 {
     // The codes hosts know: 0 closed, 4 resolving the host, 6 connecting, 7 connected,
     // 8 closing, 2 bound or listening.
-    switch (WSK.at(0)->state()) {
+    switch (Connection(0).state()) {
     case QAbstractSocket::UnconnectedState:
         return 0;
     case QAbstractSocket::HostLookupState:
@@ -131,21 +131,21 @@ int DownloadEngine::State() const
 
 bool DownloadEngine::SplitConnected(int index) const
 {
-    return index >= 0 && index < WSK.size() &&
-           WSK.at(index)->state() == QAbstractSocket::ConnectedState;
+    return index >= 0 && index < m_conns.size() &&
+           Connection(index).state() == QAbstractSocket::ConnectedState;
 }
 
 QString DownloadEngine::RemoteHostIP() const
 {
-    return WSK.at(0)->peerAddress().toString();
+    return Connection(0).peerAddress();
 }
 
 bool DownloadEngine::IsActive() const
 {
-    if (m_finalPending)
+    if (m_finalCheck->isActive())
         return true;
-    for (int i = 0; i < m_session.SplitCount && i < WSK.size(); ++i) {
-        if (SplitStillRunning(i))
+    for (int i = 0; i < m_session.SplitCount && i < m_conns.size(); ++i) {
+        if (Connection(i).isRunning())
             return true;
     }
     return false;
@@ -229,7 +229,6 @@ void DownloadEngine::PauseNow()
         return;
     SaveSession(false);
     CloseAll();
-    m_timer.stop();
 }
 
 void DownloadEngine::ResumeNow()
@@ -242,11 +241,9 @@ void DownloadEngine::ResumeNow()
     // not one more that is refused at once.
     for (SplitRecord &split : m_splits)
         split.Tries = 0;
-    for (Link &link : m_links)
-        link.GivenUp = false;
     ConnectSplit(0);
     ContinueWithoutSplit0();
-    m_timer.start();
+    StartTick();
 }
 
 void DownloadEngine::ResumeDownload(const QString &ConfFile)
@@ -300,12 +297,11 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     }
     setUrlAddress(m_session.Url);
     setLocalFilePath(m_session.LocalFile);
-    CloseLink(0);
+    Connection(0).close();
     m_port0 = m_session.RemotePort;
     m_view->ShowDoneText(m_session.DoneSize, m_session.TotalSize);
     if (m_session.TotalSize > 0)
-        m_view->SetFileSizeLine(QStringLiteral("File Size: ") +
-                                QString::number(m_session.TotalSize) + QStringLiteral(" Bytes"));
+        ShowFileSize();
 
     m_resumed = m_session.TotalSize > 0;
     m_planned = m_resumed;
@@ -318,31 +314,27 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     ContinueWithoutSplit0();
 }
 
-void DownloadEngine::ContinueWithoutSplit0()
-{
-    if (!m_planned || !SplitComplete(0))
-        return;
-    if (m_session.Host.isEmpty() && !TakeUrlApart())
-        return;
-    ConnectOtherSplits();
-    if (IsActive())
-        return;
-    // Every range is on disk already: only the end is left. It runs from the event loop, as
-    // the host may have called in from one of the engine's own events.
-    m_finalPending = true;
-    const quint64 session = m_sessionGen;
-    QTimer::singleShot(0, this, [this, session] {
-        if (!m_finalPending || session != m_sessionGen)
-            return;
-        m_finalPending = false;
-        FinalCheck();
-    });
-}
-
 QString DownloadEngine::GetConfFileName()
 {
     ModFileTime::MakeDirTree(ModFileTime::ConfFolder(m_dataDir));
     return ModFileTime::ConfFileName(m_dataDir, m_session.Host, m_session.LocalFile);
+}
+
+void DownloadEngine::RedimBack()
+{
+    // The panel hears of its rows in their own order, 1 first.
+    const int count = m_session.SplitCount;
+    for (int i = 1; i < count; ++i) {
+        if (i < m_conns.size())
+            Connection(i).close();
+        m_view->RemoveMeterRow(i);
+    }
+    for (int i = qMin<int>(count, m_conns.size()) - 1; i >= 1; --i)
+        m_conns.takeAt(i)->deleteLater(); // may be inside this connection's own signal
+    m_session.SplitCount = 1;
+    m_view->SetPlannedSize(0, QStringLiteral("?? MB"));
+    m_view->LayoutPanel();
+    Q_EMIT SlideUP();
 }
 
 // ---- context-menu commands ---------------------------------------------------------------
@@ -382,26 +374,7 @@ void DownloadEngine::MenuSaveConfiguration()
                          UserPrompt::Icon::Information);
 }
 
-void DownloadEngine::RedimBack()
-{
-    // The panel hears of its rows in their own order, 1 first.
-    const int count = m_session.SplitCount;
-    for (int i = 1; i < count; ++i) {
-        CloseLink(i);
-        m_view->RemoveMeterRow(i);
-    }
-    for (int i = qMin<int>(count, WSK.size()) - 1; i >= 1; --i) {
-        WSK.takeAt(i)->deleteLater(); // may be inside this socket's own signal
-        m_links.removeAt(i);
-    }
-    m_session.SplitCount = 1;
-    m_view->SetPlannedSize(0, QStringLiteral("?? MB"));
-    m_links[0].AwaitingHeader = false;
-    m_view->LayoutPanel();
-    Q_EMIT SlideUP();
-}
-
-// ---- session lifecycle ---------------------------------------------------------------
+// ---- the session's lifecycle -------------------------------------------------------------
 
 bool DownloadEngine::ConfirmDrop()
 {
@@ -428,8 +401,7 @@ void DownloadEngine::BeginSession()
     }
     // A start is always a new download from byte 0: positions left by an earlier,
     // unfinished run belong to that run and are continued by resuming, not by starting.
-    for (int i = 0; i < WSK.size(); ++i)
-        CloseLink(i);
+    CloseConnections();
     m_splits = SplitTable{SplitRecord()};
     m_header = HeaderTable{HeaderField()};
     m_session.TotalSize = 0;
@@ -440,9 +412,8 @@ void DownloadEngine::BeginSession()
     m_sizeKnown = false;
     m_planned = false;
     m_changeRestarts = 0;
-    m_finalPending = false;
+    m_finalCheck->stop();
     ++m_sessionGen;
-    m_links[0].GivenUp = false;
 
     if (isUnset(m_session.LocalFile))
         setLocalFilePath(TempFilePath(m_session.Url));
@@ -469,7 +440,7 @@ void DownloadEngine::ConnectSplit(int index)
     if (!CanRetry(index)) {
         ShowStatus(index, QStringLiteral("Timeout occured...."));
         Q_EMIT Timeout(qint16(index + 1));
-        EndSplit(index);
+        EndSplit(index, SplitEnd::NoAttemptsLeft);
         return;
     }
     ShowStatus(index, QStringLiteral("Connect->") + m_session.Host + QStringLiteral(" (") +
@@ -477,52 +448,218 @@ void DownloadEngine::ConnectSplit(int index)
                           QString::number(m_maxConTry) + u')');
 
     EnsureConnection(index);
-    CloseLink(index);
-    Link &link = m_links[index];
-    link.AwaitingHeader = true;
-    link.WasConnected = false;
-    link.PeerClosed = false;
     const qint32 port = m_session.RemotePort == 0 ? 80 : m_session.RemotePort;
     if (index == 0)
         m_port0 = port;
-    if (port < 1 || port > 65535) {
-        // Refused before anything is sent; it counts as an attempt like any failed connect.
-        // Reported from the event loop, as a socket error would be.
-        const quint64 generation = link.Generation;
-        QTimer::singleShot(0, this, [this, index, generation, port] {
-            if (index < m_links.size() && m_links[index].Generation == generation &&
-                m_links[index].AwaitingHeader)
-                OnError(index, QStringLiteral("Invalid port: ") + QString::number(port));
-        });
-        return;
-    }
-    WSK[index]->connectToHost(HttpRequest::HostName(m_session.Host), quint16(port));
+    Connection(index).connectTo(HttpRequest::HostName(m_session.Host), port);
 }
 
-void DownloadEngine::EndSplit(int index)
+void DownloadEngine::OnConnected(int index)
 {
-    if (index < 0 || index >= m_splits.size() || index >= m_links.size())
+    m_busy = true;
+    m_view->ShowIdleIcon(false);
+    ShowStatus(index, QStringLiteral("Connection established.."));
+    m_view->DrawSplitIndicator(index, true);
+
+    const SplitRecord &split = m_splits.at(index);
+    const bool bounded = index != 0 || (m_resumed && m_session.TotalSize != 0);
+    const qint64 startByte = split.CurPos - 1;
+    const qint64 endByte = bounded ? split.EndMarker - 1 : 0;
+    const QString request = getRequest(m_session.Host, m_session.Path, startByte, endByte);
+    const Attempt attempt = AttemptOf(index);
+    Q_EMIT RequestSent(qint16(index + 1), request);
+    if (!StillOurs(attempt))
+        return;
+
+    const QString path = PartFilePath(index);
+    QString error;
+    qint32 code = 0;
+    if (!Connection(index).openPart(path, &error, &code)) {
+        if (GiveUp(index,
+                   QStringLiteral("Cannot open local file ") + path + QStringLiteral(": ") + error,
+                   code))
+            EndSplit(index, SplitEnd::GivenUp);
+        return;
+    }
+    Connection(index).send(HttpRequest::toWire(request));
+    if (!m_tick->isActive())
+        StartTick();
+}
+
+void DownloadEngine::OnDataArrival(int index)
+{
+    const qint64 bytesTotal = Connection(index).bytesAvailable();
+    if (bytesTotal <= 0)
+        return;
+    const Attempt attempt = AttemptOf(index);
+    Q_EMIT DataArrival(qint16(index + 1), bytesTotal);
+    if (!StillOurs(attempt))
+        return;
+    ++m_session.TotalPackets;
+    ShowStatus(-1, QStringLiteral("Transfering packet No: ") +
+                       QString::number(m_session.TotalPackets) + QStringLiteral(" .."));
+
+    const SplitConnection::Chunk chunk = Connection(index).read(bytesTotal);
+    switch (chunk.Kind) {
+    case SplitConnection::Arrival::HeaderPending:
+        return;
+    case SplitConnection::Arrival::NotAReply:
+    case SplitConnection::Arrival::HeaderTooLarge:
+        if (GiveUp(index,
+                   chunk.Kind == SplitConnection::Arrival::HeaderTooLarge
+                       ? QStringLiteral("Reply header too large (over 64 KB)")
+                       : QStringLiteral("Invalid reply: not an HTTP reply header"),
+                   0))
+            EndSplit(index, SplitEnd::GivenUp);
+        return;
+    case SplitConnection::Arrival::Header:
+        switch (HandleReplyHeader(index, chunk.Header)) {
+        case ReplyOutcome::Stale:
+            return;
+        case ReplyOutcome::Refused:
+            EndSplit(index, SplitEnd::GivenUp);
+            return;
+        case ReplyOutcome::Store:
+            break;
+        }
+        break;
+    case SplitConnection::Arrival::Body:
+        break;
+    }
+    StoreBody(index, chunk.Body);
+}
+
+DownloadEngine::ReplyOutcome DownloadEngine::HandleReplyHeader(int index, const QByteArray &header)
+{
+    const QString text = HttpRequest::fromWire(header);
+    const Attempt attempt = AttemptOf(index);
+    Q_EMIT ReplyCame(qint16(index + 1), text);
+    if (!StillOurs(attempt))
+        return ReplyOutcome::Stale;
+
+    const HttpRequest::ReplyHeader reply = HttpRequest::ReadReplyHeader(text);
+    m_header = reply.Table;
+    m_splits[index].StatusCode = reply.StatusCode;
+    m_splits[index].StatusText = reply.StatusText;
+    ShowStatus(index, reply.StatusText);
+
+    if (m_planned && ReplyChecks::StatesOtherFile(reply, m_session.TotalSize)) {
+        FileChangedOnServer(index, ReplyChecks::StatedTotal(reply));
+        return ReplyOutcome::Stale;
+    }
+    if (index == 0) {
+        // Planned once per session: a retry of split 0, or a resumed session, keeps the plan,
+        // its size and its positions, whatever that reply says or leaves out.
+        if (!m_planned) {
+            const ReplyChecks::FileSize size = ReplyChecks::FileSizeOf(reply);
+            m_session.TotalSize = size.Total;
+            m_sizeKnown = m_sizeKnown || size.Known;
+        }
+        m_session.Resume = quint8(1 + GetHTTP_VarIndex(QStringLiteral("Accept-Ranges"), 1));
+        ShowFileSize();
+        if (!SizeKnown() || reply.StatusCode > 299) {
+            Q_EMIT EncounteredError(1, reply.StatusCode, reply.StatusText);
+            if (!StillOurs(attempt))
+                return ReplyOutcome::Stale;
+        }
+        if ((!m_resumed || m_session.TotalSize == 0) && !m_planned)
+            PlanSplits(m_session.TotalSize, ReplyChecks::IsSuccess(reply) && !reply.Range.Present);
+        ConnectOtherSplits();
+        if (!StillOurs(attempt))
+            return ReplyOutcome::Stale;
+    } else if (!ReplyChecks::IsSuccess(reply)) {
+        Q_EMIT EncounteredError(qint16(index + 1), reply.StatusCode, reply.StatusText);
+        if (!StillOurs(attempt))
+            return ReplyOutcome::Stale;
+    }
+
+    const ReplyChecks::Acceptance acceptance =
+        ReplyChecks::Accept(reply, m_splits.at(index).CurPos);
+    if (acceptance.Result == ReplyChecks::Verdict::ErrorStatus)
+        return ReplyOutcome::Refused; // reported above
+    if (acceptance.Result != ReplyChecks::Verdict::Store)
+        return Refuse(index, acceptance.Text, reply.StatusCode);
+    // The part holds exactly what the split has stored: a longer tail is left over from
+    // something else and would be taken for this file's bytes by a later resume.
+    const SplitRecord &split = m_splits.at(index);
+    QString error;
+    if (!Connection(index).cutPart(qMax<qint64>(split.CurPos - split.Offset - 1, 0), &error))
+        return Refuse(index, error, 0);
+    Connection(index).acceptBody(acceptance.Body);
+    return ReplyOutcome::Store;
+}
+
+void DownloadEngine::StoreBody(int index, const QByteArray &data)
+{
+    SplitConnection &connection = Connection(index);
+    SplitRecord &split = m_splits[index];
+    const qint64 lastPos = m_planned && split.EndMarker > 0 ? split.EndMarker : 0;
+    const ReplyChecks::BodyCut cut =
+        ReplyChecks::CutBody(connection.placement(), data.size(), split.CurPos, lastPos);
+    if (cut.Keep > 0) {
+        const qint64 written =
+            connection.writePart(split.CurPos - split.Offset - 1, data.mid(cut.Drop, cut.Keep));
+        const qint64 stored = qMax<qint64>(written, 0);
+        split.CurPos += stored;
+        split.Received += stored;
+        split.SecondBytes += stored;
+        m_session.DoneSize += stored;
+        if (m_session.TotalSize > 0 && m_session.DoneSize > m_session.TotalSize)
+            m_session.DoneSize = m_session.TotalSize;
+        if (stored > 0)
+            split.Tries = 0; // progress: the next failure starts a fresh count
+        SwapActivityFrames();
+        if (written != cut.Keep) {
+            // Positions stay where the stored data ends; a retry would only fail again.
+            if (GiveUp(index,
+                       QStringLiteral("Cannot write local file ") + PartFilePath(index) +
+                           QStringLiteral(": ") + connection.partErrorString(),
+                       connection.partError()))
+                EndSplit(index, SplitEnd::GivenUp);
+            return;
+        }
+    }
+    if (SplitComplete(index) || connection.placement().BodyLeft == 0)
+        EndSplit(index, SplitEnd::ReplyDone);
+}
+
+void DownloadEngine::OnClosed(int index)
+{
+    // Whatever is still buffered arrived before the close.
+    const Attempt attempt = AttemptOf(index);
+    if (Connection(index).bytesAvailable() > 0)
+        OnDataArrival(index);
+    if (!StillOurs(attempt))
+        return;
+    EndSplit(index, Connection(index).endsAtClose() ? SplitEnd::BodyEndedAtClose
+                                                    : SplitEnd::ConnectionLost);
+}
+
+void DownloadEngine::OnError(int index, const QString &description)
+{
+    ShowStatus(-1, description + u'[' + QString::number(index) + u']');
+    EndSplit(index, SplitEnd::ConnectionLost);
+}
+
+void DownloadEngine::EndSplit(int index, SplitEnd reason)
+{
+    if (index < 0 || index >= m_splits.size() || index >= m_conns.size())
         return;
     // The connection's story ends here, whatever it was.
-    const bool peerClosed = m_links[index].PeerClosed;
-    const bool closeDelimited = m_links[index].CloseDelimited;
-    const bool givenUp = m_links[index].GivenUp;
-    CloseLink(index);
+    Connection(index).close();
     m_view->DrawSplitIndicator(index, false);
 
     // Decide what the end means: complete, retry, or give up.
     bool retry = false;
-    if (!givenUp) {
+    if (reason != SplitEnd::GivenUp) {
         SplitRecord &split = m_splits[index];
-        if (index == 0 && !SizeKnown() && peerClosed && closeDelimited) {
+        if (index == 0 && !SizeKnown() && reason == SplitEnd::BodyEndedAtClose) {
             // A reply without a length ends when the server closes: what came is the file.
             m_session.TotalSize = split.CurPos - 1;
             split.EndMarker = m_session.TotalSize;
             m_session.DoneSize = m_session.TotalSize;
             m_sizeKnown = true;
-            m_view->SetFileSizeLine(QStringLiteral("File Size: ") +
-                                    QString::number(m_session.TotalSize) +
-                                    QStringLiteral(" Bytes"));
+            ShowFileSize();
         }
         if (index == 0 && !SizeKnown()) {
             retry = true;
@@ -534,19 +671,9 @@ void DownloadEngine::EndSplit(int index)
         }
     }
     if (retry && !m_session.Url.endsWith(u'/') && CanRetry(index)) {
-        // Reconnecting from inside a socket's own error or close signal is not safe, so the
-        // attempt starts from the event loop; a stop in between cancels it.
-        m_links[index].RetryPending = true;
-        const quint64 generation = m_links[index].Generation;
-        QTimer::singleShot(0, this, [this, index, generation] {
-            if (index >= m_links.size() || m_links[index].Generation != generation)
-                return;
-            m_links[index].RetryPending = false;
-            ConnectSplit(index);
-        });
+        Connection(index).retryLater(0);
         return;
     }
-
     FinalCheck();
 }
 
@@ -556,13 +683,13 @@ void DownloadEngine::FinalCheck()
     if (IsActive()) {
         m_busy = true;
     } else {
-        m_timer.stop();
+        m_tick->stop();
         m_busy = false;
         // A file with holes (a short part, a failed copy) is not complete: it stays
         // resumable, and the marker check on resume finds what is missing.
         const bool allDone = AllSplitsDone();
         // Cut first, so that the stamp of the assembly is the last change to the file.
-        if (allDone && TrimLocalFile() && (m_session.SplitCount <= 1 || AppendFinal())) {
+        if (allDone && FitLocalFile() && (m_session.SplitCount <= 1 || AppendFinal())) {
             SaveSession(false);
             Q_EMIT DownloadComplete(-1);
             m_splits[0].EndMarker = 0;
@@ -584,6 +711,62 @@ void DownloadEngine::FinalCheck()
     m_view->ShowIdleIcon(true);
 }
 
+void DownloadEngine::ContinueWithoutSplit0()
+{
+    if (!m_planned || !SplitComplete(0))
+        return;
+    if (m_session.Host.isEmpty() && !TakeUrlApart())
+        return;
+    ConnectOtherSplits();
+    if (IsActive())
+        return;
+    // Every range is on disk already: only the end is left. It runs from the event loop, as
+    // the host may have called in from one of the engine's own events.
+    m_finalCheck->start(0);
+}
+
+void DownloadEngine::FileChangedOnServer(int index, qint64 newTotal)
+{
+    const quint64 session = m_sessionGen;
+    CloseConnections();
+    if (m_changeRestarts >= 1) {
+        // Twice in one session: the file keeps changing, so trying again cannot help.
+        const QString text = QStringLiteral("File changed on the server again (now ") +
+                             QString::number(newTotal) +
+                             QStringLiteral(" bytes): download stopped..");
+        ShowStatus(-1, text);
+        Q_EMIT EncounteredError(qint16(index + 1), 0, text);
+        if (session != m_sessionGen)
+            return; // the host has stopped or replaced the download meanwhile
+        FinalCheck();
+        return;
+    }
+    ++m_changeRestarts;
+    // Start over from byte 0: the bytes of the old version must never be joined with those of
+    // the new one, so every part goes.
+    const int oldCount = m_session.SplitCount;
+    RedimBack();
+    const QStringList failures = PartFiles::Empty(m_session.LocalFile, 0, oldCount);
+    m_splits = SplitTable{SplitRecord()};
+    m_splits[0].CurPos = 1;
+    m_header = HeaderTable{HeaderField()};
+    m_session.TotalSize = 0;
+    m_session.DoneSize = 0;
+    m_sizeKnown = false;
+    m_planned = false;
+    m_resumed = false;
+    ShowStatus(-1, QStringLiteral("File changed on the server: starting over from byte 0.."));
+    if (!failures.isEmpty()) {
+        const QString text = QStringLiteral("Cannot cut part file ") + failures.join(u' ');
+        ShowStatus(-1, text);
+        Q_EMIT EncounteredError(-1, 0, text);
+        if (session == m_sessionGen)
+            FinalCheck();
+        return;
+    }
+    Connection(0).retryLater(0);
+}
+
 bool DownloadEngine::CanRetry(int index) const
 {
     return m_splits.at(index).Tries < m_maxConTry;
@@ -602,10 +785,9 @@ bool DownloadEngine::AllSplitsDone() const
 
 void DownloadEngine::ResetSession()
 {
-    for (int i = 0; i < WSK.size(); ++i)
-        CloseLink(i);
+    CloseConnections();
     ++m_sessionGen;
-    m_finalPending = false;
+    m_finalCheck->stop();
     m_changeRestarts = 0;
     m_session.TotalSize = 0;
     m_session.DoneSize = 0;
@@ -632,6 +814,27 @@ void DownloadEngine::ResetLabels()
     ShowStatus(-1, QStringLiteral("Completely stopped.."));
 }
 
+void DownloadEngine::CloseAll()
+{
+    CloseConnections();
+    // With no connection left there is nothing to tick for: a stopped download does not go
+    // on counting seconds and redrawing its meters.
+    m_tick->stop();
+    m_finalCheck->stop();
+    m_busy = false;
+}
+
+void DownloadEngine::OnTimerTick()
+{
+    if (m_busy)
+        SwapActivityFrames();
+    ++m_seconds;
+    RefreshSplitLines(false);
+    for (SplitRecord &split : m_splits)
+        split.SecondBytes = 0;
+    m_view->ShowDoneText(m_session.DoneSize, m_session.TotalSize);
+}
+
 void DownloadEngine::RefreshSplitLines(bool full)
 {
     for (int i = 0; i < m_session.SplitCount && i < m_splits.size(); ++i) {
@@ -642,14 +845,6 @@ void DownloadEngine::RefreshSplitLines(bool full)
             m_splits[i].Rate = meter.Rate;
         }
     }
-}
-
-void DownloadEngine::CloseAll()
-{
-    for (int i = 0; i < WSK.size(); ++i)
-        CloseLink(i);
-    m_finalPending = false;
-    m_busy = false;
 }
 
 // ---- split planning, part files, assembly and the session file --------------------------
@@ -672,11 +867,8 @@ void DownloadEngine::PlanSplits(qint64 total, bool wholeFileReply)
     m_planned = total > 0;
     // The parts of a fresh plan hold nothing yet. Whatever an older download left in files of
     // the same names must go now, or a resume would take it for this file's bytes.
-    // A part that cannot be cut here is refused when its reply comes (HandleReplyHeader).
-    for (int i = 1; i < plan.size(); ++i) {
-        QString ignored;
-        TruncatePartFile(i, 0, &ignored);
-    }
+    // A part that cannot be emptied here is refused when its reply comes (HandleReplyHeader).
+    PartFiles::Empty(m_session.LocalFile, 1, int(plan.size()));
 }
 
 void DownloadEngine::AddSplitSlots()
@@ -705,7 +897,7 @@ QString DownloadEngine::TempFilePath(const QString &url)
     const QString folder =
         RemoveMultiChar(m_dataDir + separator + QStringLiteral("tmpDownloads") + separator,
                         separator.at(0).unicode());
-    MakeFolder(folder);
+    ModFileTime::MakeDirTree(folder);
     return SplitPlan::TempFileName(folder, url);
 }
 
@@ -713,55 +905,8 @@ bool DownloadEngine::AppendFinal()
 {
     const QString assembling = QStringLiteral("Download complete..Assembling file..");
     ShowStatus(-1, assembling);
-
-    // Split 0's bytes are the local file itself. Lost or cut since, the join would build the
-    // file from the other parts alone, with a hole where they belong: it ends here, and the
-    // marker check finds what split 0 must fetch again.
-    const qint64 first = m_splits.at(0).EndMarker - m_splits.at(0).Offset;
-    const qint64 have = ModFileTime::FileLength(m_session.LocalFile);
-    if (have >= 0 && have < first) {
-        m_prompt->notify(QStringLiteral("Caught.."), QString(), UserPrompt::Icon::None);
+    if (!PartFiles::Join(m_session.LocalFile, m_splits, m_session.SplitCount, *m_prompt))
         return false;
-    }
-    QFile local(m_session.LocalFile);
-    if (!local.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
-        m_prompt->notify(local.errorString() + u'2', QString(), UserPrompt::Icon::None);
-        return false;
-    }
-    bool whole = true;
-    for (int k = 2; k <= m_session.SplitCount && k - 1 < m_splits.size(); ++k) {
-        const SplitRecord &split = m_splits.at(k - 1);
-        const qint64 len = split.EndMarker - split.Offset;
-        const QString partPath = PartFilePath(k - 1);
-        // A missing part fails to open below: that failure, not "Caught..", is what the user
-        // must see, and the assembly ends there.
-        const qint64 partLength = ModFileTime::FileLength(partPath);
-        if (partLength >= 0 && partLength < len) {
-            // The copy leaves that range as it is: the file is not complete.
-            m_prompt->notify(QStringLiteral("Caught.."), QString(), UserPrompt::Icon::None);
-            whole = false;
-            continue;
-        }
-        QFile part(partPath);
-        QString failure;
-        if (!part.open(QIODevice::ReadOnly))
-            failure = part.errorString();
-        else
-            ModFileTime::CopyFileRange(part, local, split.Offset, len, &failure); // sets failure
-        if (!failure.isEmpty()) {
-            m_prompt->notify(failure + QString::number(k), QString(), UserPrompt::Icon::None);
-            return false;
-        }
-    }
-    if (!local.flush()) {
-        m_prompt->notify(local.errorString() + QString::number(m_session.SplitCount), QString(),
-                         UserPrompt::Icon::None);
-        return false;
-    }
-    local.close();
-    if (!whole)
-        return false;
-
     const int lastModified = GetHTTP_VarIndex(QStringLiteral("Last-Modified"), 1);
     if (lastModified >= 0)
         ModFileTime::SetFileTimeFromHttpDate(m_session.LocalFile, m_header.at(lastModified).Value);
@@ -791,84 +936,16 @@ bool DownloadEngine::SaveSession(bool bContext)
     return true;
 }
 
-bool DownloadEngine::TruncatePartFile(int index, qint64 length, QString *error)
+bool DownloadEngine::FitLocalFile()
 {
-    const QString path = PartFilePath(index);
-    QFile *open = index < m_splits.size() ? m_splits[index].FileNo : nullptr;
-    if (open) {
-        if (open->size() <= length || open->resize(length))
-            return true;
-        *error = QStringLiteral("Cannot cut part file ") + path + QStringLiteral(": ") +
-                 open->errorString();
-        return false;
-    }
-    QFile file(path);
-    if (!file.exists() || file.size() <= length || file.resize(length))
+    // One that keeps foreign bytes at its end is not reported complete.
+    QString error;
+    qint32 code = 0;
+    if (PartFiles::FitLocalFile(m_session.LocalFile, m_session.TotalSize, &error, &code))
         return true;
-    *error =
-        QStringLiteral("Cannot cut part file ") + path + QStringLiteral(": ") + file.errorString();
+    ShowStatus(-1, error);
+    Q_EMIT EncounteredError(-1, code, error);
     return false;
-}
-
-void DownloadEngine::FileChangedOnServer(int index, qint64 newTotal)
-{
-    const quint64 session = m_sessionGen;
-    for (int i = 0; i < WSK.size(); ++i)
-        CloseLink(i);
-    if (m_changeRestarts >= 1) {
-        // Twice in one session: the file keeps changing, so trying again cannot help.
-        const QString text = QStringLiteral("File changed on the server again (now ") +
-                             QString::number(newTotal) +
-                             QStringLiteral(" bytes): download stopped..");
-        for (Link &link : m_links)
-            link.GivenUp = true;
-        ShowStatus(-1, text);
-        Q_EMIT EncounteredError(qint16(index + 1), 0, text);
-        if (session != m_sessionGen)
-            return; // the host has stopped or replaced the download meanwhile
-        FinalCheck();
-        return;
-    }
-    ++m_changeRestarts;
-    // Start over from byte 0: the bytes of the old version must never be joined with those of
-    // the new one, so every part goes.
-    const int oldCount = m_session.SplitCount;
-    RedimBack();
-    QStringList failures;
-    for (int i = 0; i < oldCount; ++i) {
-        QFile file(PartFilePath(i));
-        if (file.exists() && !file.resize(0))
-            failures << file.fileName() + QStringLiteral(": ") + file.errorString();
-    }
-    m_splits = SplitTable{SplitRecord()};
-    m_splits[0].CurPos = 1;
-    m_header = HeaderTable{HeaderField()};
-    m_session.TotalSize = 0;
-    m_session.DoneSize = 0;
-    m_sizeKnown = false;
-    m_planned = false;
-    m_resumed = false;
-    m_links[0].GivenUp = false;
-    ShowStatus(-1, QStringLiteral("File changed on the server: starting over from byte 0.."));
-    if (!failures.isEmpty()) {
-        const QString text = QStringLiteral("Cannot cut part file ") + failures.join(u' ');
-        for (Link &link : m_links)
-            link.GivenUp = true;
-        ShowStatus(-1, text);
-        Q_EMIT EncounteredError(-1, 0, text);
-        if (session == m_sessionGen)
-            FinalCheck();
-        return;
-    }
-    // Reconnecting from inside a socket's own signal is not safe: from the event loop.
-    m_links[0].RetryPending = true;
-    const quint64 generation = m_links[0].Generation;
-    QTimer::singleShot(0, this, [this, generation] {
-        if (m_links.isEmpty() || m_links[0].Generation != generation)
-            return;
-        m_links[0].RetryPending = false;
-        ConnectSplit(0);
-    });
 }
 
 bool DownloadEngine::TakeUrlApart()
@@ -885,356 +962,67 @@ bool DownloadEngine::TakeUrlApart()
     return true;
 }
 
-// ---- connection handlers -------------------------------------------------------------
-
-void DownloadEngine::OnConnected(int index)
-{
-    m_busy = true;
-    m_view->ShowIdleIcon(false);
-    m_links[index].WasConnected = true;
-    ShowStatus(index, QStringLiteral("Connection established.."));
-    m_view->DrawSplitIndicator(index, true);
-
-    const SplitRecord &split = m_splits.at(index);
-    const bool bounded = index != 0 || (m_resumed && m_session.TotalSize != 0);
-    const qint64 startByte = split.CurPos - 1;
-    const qint64 endByte = bounded ? split.EndMarker - 1 : 0;
-    const QString request = getRequest(m_session.Host, m_session.Path, startByte, endByte);
-    const quint64 generation = m_links[index].Generation;
-    Q_EMIT RequestSent(qint16(index + 1), request);
-    if (index >= m_links.size() || m_links[index].Generation != generation)
-        return; // the host stopped or restarted the download from its handler
-
-    const QString path = PartFilePath(index);
-    QFile *file = newPartFile(path);
-    // Unbuffered, so that a failing write is seen at once and counts stay what is on disk.
-    if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-        const QString text = QStringLiteral("Cannot open local file ") + path +
-                             QStringLiteral(": ") + file->errorString();
-        const qint32 code = file->error();
-        delete file;
-        if (GiveUp(index, text, code))
-            EndSplit(index);
-        return;
-    }
-    delete m_splits[index].FileNo;
-    m_splits[index].FileNo = file;
-    WSK[index]->write(HttpRequest::toWire(request));
-    if (!m_timer.isActive())
-        m_timer.start();
-}
-
-void DownloadEngine::OnDataArrival(int index)
-{
-    QTcpSocket *socket = WSK.at(index);
-    const qint64 bytesTotal = socket->bytesAvailable();
-    if (bytesTotal <= 0)
-        return;
-    const quint64 generation = m_links[index].Generation;
-    Q_EMIT DataArrival(qint16(index + 1), bytesTotal);
-    if (index >= m_links.size() || m_links[index].Generation != generation)
-        return;
-    ++m_session.TotalPackets;
-    ShowStatus(-1, QStringLiteral("Transfering packet No: ") +
-                       QString::number(m_session.TotalPackets) + QStringLiteral(" .."));
-    QByteArray data = socket->read(bytesTotal);
-
-    if (m_links[index].AwaitingHeader) {
-        Link &link = m_links[index];
-        link.HeaderBuf += data;
-        const HttpRequest::HeaderCut cut = HttpRequest::ScanReplyHeader(link.HeaderBuf);
-        if (cut.Result == HttpRequest::HeaderScan::Incomplete)
-            return; // the rest of the header is still on its way
-        if (cut.Result == HttpRequest::HeaderScan::Bad) {
-            const bool tooLarge = link.HeaderBuf.size() >= HttpRequest::MaxHeaderBytes;
-            link.AwaitingHeader = false;
-            link.HeaderBuf.clear();
-            if (GiveUp(index,
-                       tooLarge ? QStringLiteral("Reply header too large (over 64 KB)")
-                                : QStringLiteral("Invalid reply: not an HTTP reply header"),
-                       0))
-                EndSplit(index);
-            return;
-        }
-        const QByteArray header = link.HeaderBuf.left(cut.HeaderLength);
-        data = link.HeaderBuf.mid(cut.BodyStart);
-        link.HeaderBuf.clear();
-        if (!HandleReplyHeader(index, header) || !StillOurs(index, generation))
-            return;
-        m_links[index].AwaitingHeader = false;
-        if (m_links[index].GivenUp) {
-            EndSplit(index);
-            return;
-        }
-    }
-    StoreBody(index, data);
-}
-
-bool DownloadEngine::HandleReplyHeader(int index, const QByteArray &header)
-{
-    const QString text = HttpRequest::fromWire(header);
-    quint64 generation = m_links[index].Generation;
-    Q_EMIT ReplyCame(qint16(index + 1), text);
-    if (index >= m_links.size() || m_links[index].Generation != generation)
-        return false;
-
-    const HttpRequest::ReplyHeader reply = HttpRequest::ReadReplyHeader(text);
-    m_header = reply.Table;
-    m_splits[index].StatusCode = reply.StatusCode;
-    m_splits[index].StatusText = reply.StatusText;
-    ShowStatus(index, reply.StatusText);
-    const bool success = reply.StatusCode >= 200 && reply.StatusCode <= 299;
-    const qint64 stated = success ? statedTotal(reply) : -1;
-
-    // Once the size is known, a reply for another size comes from another file: none of its
-    // bytes may join those of the version already stored.
-    if (m_planned && stated >= 0 && stated != m_session.TotalSize) {
-        FileChangedOnServer(index, stated);
-        return false;
-    }
-
-    if (index == 0) {
-        // Planned once per session: a retry of split 0, or a resumed session, keeps the plan,
-        // its size and its positions, whatever that reply says or leaves out.
-        if (!m_planned) {
-            qint64 total = 0;
-            if (reply.Range.Valid && reply.Range.Total > 0) {
-                total = reply.Range.Total;
-            } else if (stated >= 0) {
-                // A server that ignores ranges sends the whole file: its length is the size.
-                total = stated;
-                m_sizeKnown = true;
-            }
-            m_session.TotalSize = total;
-        }
-        const qint64 total = m_session.TotalSize;
-        m_session.Resume = quint8(1 + GetHTTP_VarIndex(QStringLiteral("Accept-Ranges"), 1));
-        m_view->SetFileSizeLine(QStringLiteral("File Size: ") + QString::number(total) +
-                                QStringLiteral(" Bytes"));
-        if (!SizeKnown() || reply.StatusCode > 299) {
-            Q_EMIT EncounteredError(1, reply.StatusCode, reply.StatusText);
-            if (index >= m_links.size() || m_links[index].Generation != generation)
-                return false;
-        }
-        if ((!m_resumed || total == 0) && !m_planned)
-            PlanSplits(total, success && !reply.Range.Present);
-        generation = m_links[index].Generation;
-        ConnectOtherSplits();
-        if (index >= m_links.size() || m_links[index].Generation != generation)
-            return false;
-    } else if (!success) {
-        Q_EMIT EncounteredError(qint16(index + 1), reply.StatusCode, reply.StatusText);
-        if (index >= m_links.size() || m_links[index].Generation != generation)
-            return false;
-    }
-
-    // Which file position does the body start at? Only bytes whose position is known are
-    // ever stored, and only at that position.
-    Link &link = m_links[index];
-    if (!success) {
-        link.GivenUp = true; // an error page is no part of the file
-        return true;
-    }
-    if (reply.Chunked) {
-        return GiveUp(index, QStringLiteral("Unsupported reply: chunked transfer coding"),
-                      reply.StatusCode);
-    }
-    if (reply.Range.Present && !reply.Range.Valid) {
-        return GiveUp(index,
-                      QStringLiteral("Invalid Content-Range: ") +
-                          GetHTTP_Var(QStringLiteral("Content-Range"), 1),
-                      reply.StatusCode);
-    }
-    if (!reply.Range.Present && reply.StatusCode != 200) {
-        return GiveUp(index, QStringLiteral("Invalid reply: partial content without Content-Range"),
-                      reply.StatusCode);
-    }
-    const qint64 bodyPos = reply.Range.Present ? reply.Range.First + 1 : 1;
-    if (bodyPos > m_splits.at(index).CurPos) {
-        return GiveUp(index, QStringLiteral("Invalid reply: it starts past the requested byte"),
-                      reply.StatusCode);
-    }
-    // The part holds exactly what the split has stored: a longer tail is left over from
-    // something else and would be taken for this file's bytes by a later resume.
-    const SplitRecord &split = m_splits.at(index);
-    QString error;
-    if (!TruncatePartFile(index, qMax<qint64>(split.CurPos - split.Offset - 1, 0), &error))
-        return GiveUp(index, error, 0);
-    link.BodyPos = bodyPos;
-    link.BodyLeft =
-        reply.Range.Present ? reply.Range.Last - reply.Range.First + 1 : reply.ContentLength;
-    link.CloseDelimited = link.BodyLeft < 0;
-    return true;
-}
-
-void DownloadEngine::StoreBody(int index, QByteArray data)
-{
-    Link &link = m_links[index];
-    if (link.BodyLeft >= 0) {
-        if (data.size() > link.BodyLeft)
-            data.truncate(link.BodyLeft); // nothing after the reply's own body is file data
-        link.BodyLeft -= data.size();
-    }
-    SplitRecord &split = m_splits[index];
-    // Bytes before the split's position were stored already (a server that ignores the
-    // range sends the file from its start): drop them rather than store them elsewhere.
-    qint64 drop = 0;
-    if (link.BodyPos < split.CurPos)
-        drop = qMin<qint64>(data.size(), split.CurPos - link.BodyPos);
-    link.BodyPos += data.size();
-    split.Buffer = data.mid(drop);
-    // Bytes past the range belong to the next split, which fetches them itself.
-    if (m_planned && split.EndMarker > 0) {
-        const qint64 room = qMax<qint64>(split.EndMarker - split.CurPos + 1, 0);
-        if (split.Buffer.size() > room)
-            split.Buffer.truncate(room);
-    }
-
-    const qint64 want = split.Buffer.size();
-    if (want > 0) {
-        QFile *file = split.FileNo;
-        qint64 written = -1;
-        if (file && file->seek(split.CurPos - split.Offset - 1))
-            written = file->write(split.Buffer);
-        const qint64 stored = qMax<qint64>(written, 0);
-        split.CurPos += stored;
-        split.Received += stored;
-        split.SecondBytes += stored;
-        m_session.DoneSize += stored;
-        if (m_session.TotalSize > 0 && m_session.DoneSize > m_session.TotalSize)
-            m_session.DoneSize = m_session.TotalSize;
-        if (stored > 0)
-            split.Tries = 0; // progress: the next failure starts a fresh count
-        SwapActivityFrames();
-        split.Buffer.clear();
-        if (written != want) {
-            // Positions stay where the stored data ends; a retry would only fail again.
-            const QString path = file ? file->fileName() : PartFilePath(index);
-            const QString reason = file ? file->errorString() : QString();
-            const qint32 code = file ? qint32(file->error()) : 0;
-            if (GiveUp(index,
-                       QStringLiteral("Cannot write local file ") + path + QStringLiteral(": ") +
-                           reason,
-                       code))
-                EndSplit(index);
-            return;
-        }
-    }
-    if (SplitComplete(index) || link.BodyLeft == 0)
-        EndSplit(index);
-}
-
-void DownloadEngine::OnClosed(int index)
-{
-    // Whatever is still buffered arrived before the close.
-    const quint64 generation = m_links[index].Generation;
-    if (WSK.at(index)->bytesAvailable() > 0)
-        OnDataArrival(index);
-    if (index >= m_links.size() || m_links[index].Generation != generation)
-        return;
-    m_links[index].PeerClosed = true;
-    EndSplit(index);
-}
-
-void DownloadEngine::OnError(int index, const QString &description)
-{
-    ShowStatus(-1, description + u'[' + QString::number(index) + u']');
-    EndSplit(index);
-}
-
-void DownloadEngine::OnTimerTick()
-{
-    if (m_busy)
-        SwapActivityFrames();
-    ++m_seconds;
-    RefreshSplitLines(false);
-    for (SplitRecord &split : m_splits)
-        split.SecondBytes = 0;
-    m_view->ShowDoneText(m_session.DoneSize, m_session.TotalSize);
-}
-
 // ---- helpers -------------------------------------------------------------------------
+
+DownloadEngine::ReplyOutcome DownloadEngine::Refuse(int index, const QString &text, qint32 errNum)
+{
+    return GiveUp(index, text, errNum) ? ReplyOutcome::Refused : ReplyOutcome::Stale;
+}
 
 bool DownloadEngine::GiveUp(int index, const QString &text, qint32 errNum)
 {
-    m_links[index].GivenUp = true;
     ShowStatus(-1, text + u'[' + QString::number(index) + u']');
-    const quint64 generation = m_links[index].Generation;
+    const Attempt attempt = AttemptOf(index);
     Q_EMIT EncounteredError(qint16(index + 1), errNum, text);
-    return StillOurs(index, generation);
+    return StillOurs(attempt);
 }
 
-bool DownloadEngine::StillOurs(int index, quint64 generation) const
+DownloadEngine::Attempt DownloadEngine::AttemptOf(int index) const
 {
-    return index < m_links.size() && m_links[index].Generation == generation;
+    return {index, Connection(index).generation()};
 }
 
-void DownloadEngine::CloseLink(int index)
+bool DownloadEngine::StillOurs(const Attempt &attempt) const
 {
-    if (index < 0 || index >= WSK.size())
-        return;
-    if (index < m_splits.size() && m_splits[index].FileNo) {
-        m_splits[index].FileNo->close();
-        delete m_splits[index].FileNo;
-        m_splits[index].FileNo = nullptr;
-    }
-    {
-        // Closing here must not come back as a close event of the peer.
-        const QSignalBlocker blocker(WSK[index]);
-        WSK[index]->abort();
-    }
-    Link &link = m_links[index];
-    link.Generation = ++m_generations;
-    link.AwaitingHeader = false;
-    link.HeaderBuf.clear();
-    link.BodyLeft = -1;
-    link.CloseDelimited = false;
-    link.PeerClosed = false;
-    link.WasConnected = false;
-    link.RetryPending = false;
+    return attempt.Index < m_conns.size() &&
+           Connection(attempt.Index).generation() == attempt.Generation;
 }
 
 void DownloadEngine::EnsureConnection(int index)
 {
-    // Socket events count only while the engine has an attempt under way on that socket: a
-    // late signal of a connection the engine already closed is not news.
-    while (WSK.size() <= index) {
-        auto *socket = new QTcpSocket(this);
-        WSK.append(socket);
-        m_links.append(Link());
-        connect(socket, &QTcpSocket::connected, this, [this, socket] {
-            if (const int i = IndexOf(socket); i >= 0 && m_links[i].AwaitingHeader)
-                OnConnected(i);
-        });
-        connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-            if (const int i = IndexOf(socket); i >= 0 && m_links[i].WasConnected)
-                OnDataArrival(i);
-        });
-        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            if (const int i = IndexOf(socket); i >= 0 && m_links[i].WasConnected)
-                OnClosed(i);
-        });
-        connect(socket, &QTcpSocket::errorOccurred, this,
-                [this, socket](QAbstractSocket::SocketError error) {
-                    const int i = IndexOf(socket);
-                    if (i < 0 || (!m_links[i].AwaitingHeader && !m_links[i].WasConnected))
-                        return;
-                    // A peer that closes a connected socket also reports it as an error;
-                    // the close event that follows handles it once.
-                    if (error == QAbstractSocket::RemoteHostClosedError && m_links[i].WasConnected)
-                        return;
-                    OnError(i, socket->errorString());
+    while (m_conns.size() <= index) {
+        auto *connection = new SplitConnection(
+            m_clock, [this](const QString &path) { return newPartFile(path); }, this);
+        m_conns.append(connection);
+        // Each event reaches the split the connection belongs to, while it belongs to one.
+        const auto route = [this, connection](void (DownloadEngine::*handler)(int)) {
+            return [this, connection, handler] {
+                if (const int i = IndexOf(connection); i >= 0)
+                    (this->*handler)(i);
+            };
+        };
+        connect(connection, &SplitConnection::connected, this, route(&DownloadEngine::OnConnected));
+        connect(connection, &SplitConnection::dataArrived, this,
+                route(&DownloadEngine::OnDataArrival));
+        connect(connection, &SplitConnection::closedByPeer, this, route(&DownloadEngine::OnClosed));
+        connect(connection, &SplitConnection::retryDue, this, route(&DownloadEngine::ConnectSplit));
+        connect(connection, &SplitConnection::failed, this,
+                [this, connection](const QString &description) {
+                    if (const int i = IndexOf(connection); i >= 0)
+                        OnError(i, description);
                 });
     }
 }
 
-int DownloadEngine::IndexOf(const QTcpSocket *socket) const
+void DownloadEngine::CloseConnections()
 {
-    for (int i = 0; i < WSK.size(); ++i) {
-        if (WSK.at(i) == socket)
-            return i;
-    }
-    return -1;
+    for (SplitConnection *connection : std::as_const(m_conns))
+        connection->close();
+}
+
+int DownloadEngine::IndexOf(const SplitConnection *connection) const
+{
+    return int(m_conns.indexOf(connection));
 }
 
 bool DownloadEngine::SplitComplete(int index) const
@@ -1243,38 +1031,20 @@ bool DownloadEngine::SplitComplete(int index) const
     return split.CurPos > split.EndMarker && (split.EndMarker > 0 || SizeKnown());
 }
 
-bool DownloadEngine::SplitStillRunning(int index) const
-{
-    return WSK.at(index)->state() != QAbstractSocket::UnconnectedState ||
-           m_links.at(index).RetryPending;
-}
-
 QString DownloadEngine::PartFilePath(int index) const
 {
-    if (index == 0)
-        return m_session.LocalFile;
-    return m_session.LocalFile + QStringLiteral("_PART_") + QString::number(index + 1);
+    return PartFiles::PartFileName(m_session.LocalFile, index);
 }
 
-bool DownloadEngine::TrimLocalFile()
+void DownloadEngine::ShowFileSize()
 {
-    // A complete file ends where its size says, whatever an older file at that path held;
-    // one that keeps foreign bytes at its end is not reported complete.
-    QFile file(m_session.LocalFile);
-    if (file.size() <= m_session.TotalSize)
-        return true;
-    if (file.resize(m_session.TotalSize))
-        return true;
-    const QString text = QStringLiteral("Cannot cut local file ") + m_session.LocalFile +
-                         QStringLiteral(" to its size: ") + file.errorString();
-    ShowStatus(-1, text);
-    Q_EMIT EncounteredError(-1, file.error(), text);
-    return false;
+    m_view->SetFileSizeLine(QStringLiteral("File Size: ") + QString::number(m_session.TotalSize) +
+                            QStringLiteral(" Bytes"));
 }
 
-void DownloadEngine::MakeFolder(const QString &path)
+void DownloadEngine::StartTick()
 {
-    ModFileTime::MakeDirTree(path);
+    m_tick->start(kTickMs);
 }
 
 void DownloadEngine::SwapActivityFrames()

@@ -7,10 +7,13 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
+#include <memory>
+
+class Clock;
+class ClockTimer;
 class QFile;
-class QTcpSocket;
+class SplitConnection;
 
 // One download of one http:// URL. Single-threaded and event-driven: all work happens in
 // handlers of connection events, of the one-second timer and in calls from the host; it
@@ -23,9 +26,10 @@ class DownloadEngine : public QObject
     Q_DISABLE_COPY_MOVE(DownloadEngine)
 
 public:
-    // view and prompt are not owned; null stands for the do-nothing ones.
+    // view, prompt and clock are not owned; null stands for the do-nothing view, the silent
+    // prompt and the system clock. The clock must outlive the engine.
     explicit DownloadEngine(EngineView *view = nullptr, UserPrompt *prompt = nullptr,
-                            QObject *parent = nullptr);
+                            QObject *parent = nullptr, Clock *clock = nullptr);
     ~DownloadEngine() override;
 
     // Settings.
@@ -71,6 +75,8 @@ public:
     const SessionInfo &Session() const { return m_session; }
     const SplitTable &Splits() const { return m_splits; }
     const HeaderTable &Header() const { return m_header; }
+    // The time the engine reads: hosts that measure rates or time left read the same one.
+    Clock &clock() const { return m_clock; }
 
     // Operations.
     void StartDownload();
@@ -128,31 +134,49 @@ protected:
     virtual QFile *newPartFile(const QString &path);
 
 private:
-    // Per connection: what the reply on it has told so far.
-    struct Link
+    // Why a split's connection ended; EndSplit decides from it what the end means.
+    enum class SplitEnd
     {
-        bool AwaitingHeader = false;
-        QByteArray HeaderBuf;        // reply bytes collected until the blank line
-        qint64 BodyPos = 0;          // file position of the next body byte arriving
-        qint64 BodyLeft = -1;        // body bytes the reply still owes; -1 unknown
-        bool CloseDelimited = false; // 2xx reply without length: it ends when the peer closes
-        bool WasConnected = false;
-        bool PeerClosed = false;
-        bool GivenUp = false; // a failure that a retry would only repeat
-        bool RetryPending = false;
-        quint64 Generation = 0; // bumped whenever the connection is closed by the engine
+        NoAttemptsLeft,   // its attempts were used up before it could connect again
+        ConnectionLost,   // the connect failed, or the connection broke or closed early
+        BodyEndedAtClose, // a reply without a length, ended by the server's close
+        ReplyDone,        // the reply's body, or the split's range, has all arrived
+        GivenUp,          // a failure that a retry would only repeat; already reported
+    };
+    // What became of a reply header.
+    enum class ReplyOutcome
+    {
+        Store,   // its body is this split's bytes
+        Refused, // reported; the split ends without a retry
+        Stale,   // the attempt was closed meanwhile (by a host's handler, or a restart)
+    };
+    // An attempt on a split's connection. It goes stale once the engine closes that attempt,
+    // which a host's handler of an event may have done (stopped, restarted, reset).
+    struct Attempt
+    {
+        int Index = 0;
+        quint64 Generation = 0;
     };
 
+    // The session's lifecycle.
     bool ConfirmDrop();
     void BeginSession();
     void ConnectSplit(int index);
-    void EndSplit(int index);
+    // The one place that decides what the end of a split's connection means: complete,
+    // retry, or give up.
+    void EndSplit(int index, SplitEnd reason);
+    // The end of the download once no connection is left: assemble, save, report.
+    void FinalCheck();
     bool CanRetry(int index) const;
     bool AllSplitsDone() const;
     void ResetSession();
     void ResetLabels();
     void RefreshSplitLines(bool full);
     void CloseAll();
+    // With split 0 already complete nothing else would connect the other splits.
+    void ContinueWithoutSplit0();
+    // Host, Path and RemotePort from the URL; false when the URL must not be sent.
+    bool TakeUrlApart();
 
     // Split planning, part files and session saving.
     void PlanSplits(qint64 total, bool wholeFileReply);
@@ -162,43 +186,43 @@ private:
     // Writes the session file, then raises PartialInfoSaved; false (and no event) when the
     // file could not be written, which is reported as a status and EncounteredError(-1).
     bool SaveSession(bool bContext);
-    // The end of the download once no connection is left: assemble, save, report.
-    void FinalCheck();
-    // With split 0 already complete nothing else would connect the other splits.
-    void ContinueWithoutSplit0();
-    // Host, Path and RemotePort from the URL; false when the URL must not be sent.
-    bool TakeUrlApart();
     // A reply told another total than the known one: the file is another file now.
     void FileChangedOnServer(int index, qint64 newTotal);
-    bool TruncatePartFile(int index, qint64 length, QString *error);
 
+    // Events of split index's connection.
     void OnConnected(int index);
     void OnDataArrival(int index);
     void OnClosed(int index);
     void OnError(int index, const QString &description);
     void OnTimerTick();
-
-    bool HandleReplyHeader(int index, const QByteArray &header);
-    void StoreBody(int index, QByteArray data);
-    // Marks a failure that a retry would only repeat; false when the host's handler of the
-    // error event has stopped or restarted the download meanwhile.
+    ReplyOutcome HandleReplyHeader(int index, const QByteArray &header);
+    void StoreBody(int index, const QByteArray &data);
+    // Reports a failure that a retry would only repeat; false when the host's handler of
+    // the error event has closed the attempt meanwhile.
     bool GiveUp(int index, const QString &text, qint32 errNum);
-    bool StillOurs(int index, quint64 generation) const;
-    void CloseLink(int index);
+    ReplyOutcome Refuse(int index, const QString &text, qint32 errNum);
+    // Cuts the local file of a complete download to its size; false, reported, when it
+    // cannot be cut.
+    bool FitLocalFile();
+
+    Attempt AttemptOf(int index) const;
+    bool StillOurs(const Attempt &attempt) const;
+    SplitConnection &Connection(int index) const { return *m_conns.at(index); }
     void EnsureConnection(int index);
-    int IndexOf(const QTcpSocket *socket) const;
+    void CloseConnections();
+    int IndexOf(const SplitConnection *connection) const;
     bool SizeKnown() const { return m_session.TotalSize > 0 || m_sizeKnown; }
     bool SplitComplete(int index) const;
-    bool SplitStillRunning(int index) const;
     QString PartFilePath(int index) const;
-    bool TrimLocalFile();
-    void MakeFolder(const QString &path);
+    void ShowFileSize();
+    void StartTick();
     void SwapActivityFrames();
 
     EngineView m_nullView;
     SilentPrompt m_silentPrompt;
     EngineView *m_view;
     UserPrompt *m_prompt;
+    Clock &m_clock;
 
     quint8 m_maxSplit = 4;
     qint32 m_splitMinSize = 10;
@@ -210,8 +234,7 @@ private:
     SessionInfo m_session;
     SplitTable m_splits;
     HeaderTable m_header;
-    QList<QTcpSocket *> WSK; // connection i belongs to split i
-    QList<Link> m_links;
+    QList<SplitConnection *> m_conns; // connection i belongs to split i; owned
 
     bool m_busy = false;
     bool m_resumed = false;
@@ -219,12 +242,11 @@ private:
     bool m_planned = false;   // this session's split plan exists
     qint32 m_port0 = 0;       // the port connection 0 was last set to use; 0: never set up
     int m_changeRestarts = 0; // starts over because the file changed, in this session
-    bool m_finalPending = false;
     quint64 m_sessionGen = 0; // bumped whenever the session is reset or replaced
     QString m_pauseCaption = QStringLiteral("&Pause");
     qint64 m_seconds = 0;
     QString m_status;
     bool m_frame2Visible = false;
-    quint64 m_generations = 0;
-    QTimer m_timer;
+    std::unique_ptr<ClockTimer> m_tick;       // the one-second tick while connections run
+    std::unique_ptr<ClockTimer> m_finalCheck; // the end of a download with nothing to fetch
 };

@@ -57,13 +57,6 @@ QString errorDescription(int code)
 
 } // namespace
 
-QString PartFileName(const QString &localFile, int splitIndex)
-{
-    if (splitIndex <= 0)
-        return localFile;
-    return localFile + QStringLiteral("_PART_") + QString::number(splitIndex + 1);
-}
-
 QString ConfFolder(const QString &dataDir)
 {
     QString folder = dataDir;

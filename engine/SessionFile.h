@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PartFiles.h"
 #include "engine/SessionTypes.h"
 
 #include <QByteArray>
@@ -24,9 +25,8 @@ enum SessionFileError : int
     SessionAccessFailed = 75,
 };
 
-// The file a split stores its range in: the local file itself for split 0, the local file +
-// "_PART_" + (index + 1) for the others.
-QString PartFileName(const QString &localFile, int splitIndex);
+// The file a split stores its range in (engine/PartFiles.h).
+using PartFiles::PartFileName;
 
 // DataDir + "DownloadConf" + separator, with one separator between the two.
 QString ConfFolder(const QString &dataDir);

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
-
-class QFile;
 
 // The data one download keeps. Sizes and byte positions are 64-bit so that files beyond
 // 2 GiB work; in text files they stay plain decimal numbers.
@@ -37,10 +34,8 @@ struct SplitRecord
     qint64 CurPos = 0;
     qint64 EndMarker = 0;
     qint64 Received = 0;
-    QFile *FileNo = nullptr; // the part file while the split is connected; owned by the engine
     quint8 Tries = 0;
     qint64 SecondBytes = 0;
-    QByteArray Buffer;
     float Rate = 0.0f; // kilobytes in the last second
     float Percent = 0.0f;
     qint16 StatusCode = 0;

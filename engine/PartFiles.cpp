@@ -1,0 +1,121 @@
+#include "engine/PartFiles.h"
+
+#include "engine/ModFileTime.h"
+#include "platform/UserPrompt.h"
+
+#include <QFile>
+
+namespace PartFiles {
+
+namespace {
+
+QString cutFailure(const QString &path, const QFile &file)
+{
+    return QStringLiteral("Cannot cut part file ") + path + QStringLiteral(": ") +
+           file.errorString();
+}
+
+void caught(UserPrompt &prompt)
+{
+    prompt.notify(QStringLiteral("Caught.."), QString(), UserPrompt::Icon::None);
+}
+
+} // namespace
+
+QString PartFileName(const QString &localFile, int splitIndex)
+{
+    if (splitIndex <= 0)
+        return localFile;
+    return localFile + QStringLiteral("_PART_") + QString::number(splitIndex + 1);
+}
+
+bool Cut(QFile &open, qint64 length, QString *error)
+{
+    if (open.size() <= length || open.resize(length))
+        return true;
+    *error = cutFailure(open.fileName(), open);
+    return false;
+}
+
+bool Cut(const QString &path, qint64 length, QString *error)
+{
+    QFile file(path);
+    if (!file.exists() || file.size() <= length || file.resize(length))
+        return true;
+    *error = cutFailure(path, file);
+    return false;
+}
+
+QStringList Empty(const QString &localFile, int from, int to)
+{
+    QStringList failures;
+    for (int i = from; i < to; ++i) {
+        QFile file(PartFileName(localFile, i));
+        if (file.exists() && !file.resize(0))
+            failures << file.fileName() + QStringLiteral(": ") + file.errorString();
+    }
+    return failures;
+}
+
+bool FitLocalFile(const QString &localFile, qint64 size, QString *error, qint32 *code)
+{
+    QFile file(localFile);
+    if (file.size() <= size || file.resize(size))
+        return true;
+    *error = QStringLiteral("Cannot cut local file ") + localFile +
+             QStringLiteral(" to its size: ") + file.errorString();
+    *code = file.error();
+    return false;
+}
+
+bool Join(const QString &localFile, const SplitTable &splits, int splitCount, UserPrompt &prompt)
+{
+    // Split 0's bytes are the local file itself. Lost or cut since, the join would build the
+    // file from the other parts alone, with a hole where they belong: it ends here, and the
+    // marker check finds what split 0 must fetch again.
+    const qint64 first = splits.at(0).EndMarker - splits.at(0).Offset;
+    const qint64 have = ModFileTime::FileLength(localFile);
+    if (have >= 0 && have < first) {
+        caught(prompt);
+        return false;
+    }
+    QFile local(localFile);
+    if (!local.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        prompt.notify(local.errorString() + u'2', QString(), UserPrompt::Icon::None);
+        return false;
+    }
+    bool whole = true;
+    for (int k = 2; k <= splitCount && k - 1 < splits.size(); ++k) {
+        const SplitRecord &split = splits.at(k - 1);
+        const qint64 len = split.EndMarker - split.Offset;
+        const QString partPath = PartFileName(localFile, k - 1);
+        // A missing part fails to open below: that failure, not "Caught..", is what the user
+        // must see, and the join ends there.
+        const qint64 partLength = ModFileTime::FileLength(partPath);
+        if (partLength >= 0 && partLength < len) {
+            // The copy leaves that range as it is: the file is not complete.
+            caught(prompt);
+            whole = false;
+            continue;
+        }
+        QFile part(partPath);
+        QString failure;
+        if (!part.open(QIODevice::ReadOnly))
+            failure = part.errorString();
+        else
+            ModFileTime::CopyFileRange(part, local, split.Offset, len, &failure); // sets failure
+        if (!failure.isEmpty()) {
+            prompt.notify(failure + QString::number(k), QString(), UserPrompt::Icon::None);
+            return false;
+        }
+    }
+    if (!local.flush()) {
+        prompt.notify(local.errorString() + QString::number(splitCount), QString(),
+                      UserPrompt::Icon::None);
+        return false;
+    }
+    local.close();
+    return whole;
+}
+
+} // namespace PartFiles

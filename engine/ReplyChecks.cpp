@@ -1,0 +1,84 @@
+#include "engine/ReplyChecks.h"
+
+namespace ReplyChecks {
+
+using HttpRequest::ReplyHeader;
+
+bool IsSuccess(const ReplyHeader &reply)
+{
+    return reply.StatusCode >= 200 && reply.StatusCode <= 299;
+}
+
+qint64 StatedTotal(const ReplyHeader &reply)
+{
+    if (!IsSuccess(reply))
+        return -1;
+    if (reply.Range.Valid && reply.Range.Total > 0)
+        return reply.Range.Total;
+    if (reply.StatusCode == 200 && !reply.Range.Present && reply.ContentLength >= 0 &&
+        !reply.Chunked)
+        return reply.ContentLength;
+    return -1;
+}
+
+FileSize FileSizeOf(const ReplyHeader &reply)
+{
+    if (reply.Range.Valid && reply.Range.Total > 0)
+        return {reply.Range.Total, true};
+    const qint64 stated = StatedTotal(reply);
+    if (stated >= 0)
+        return {stated, true};
+    return {};
+}
+
+bool StatesOtherFile(const ReplyHeader &reply, qint64 knownTotal)
+{
+    const qint64 stated = StatedTotal(reply);
+    return stated >= 0 && stated != knownTotal;
+}
+
+Acceptance Accept(const ReplyHeader &reply, qint64 curPos)
+{
+    Acceptance out;
+    if (!IsSuccess(reply)) {
+        out.Result = Verdict::ErrorStatus;
+    } else if (reply.Chunked) {
+        out.Result = Verdict::Chunked;
+        out.Text = QStringLiteral("Unsupported reply: chunked transfer coding");
+    } else if (reply.Range.Present && !reply.Range.Valid) {
+        out.Result = Verdict::BadContentRange;
+        out.Text = QStringLiteral("Invalid Content-Range: ") +
+                   HttpRequest::GetHTTP_Var(reply.Table, QStringLiteral("Content-Range"), 1);
+    } else if (!reply.Range.Present && reply.StatusCode != 200) {
+        out.Result = Verdict::PartialNoRange;
+        out.Text = QStringLiteral("Invalid reply: partial content without Content-Range");
+    } else {
+        out.Body.BodyPos = reply.Range.Present ? reply.Range.First + 1 : 1;
+        out.Body.BodyLeft =
+            reply.Range.Present ? reply.Range.Last - reply.Range.First + 1 : reply.ContentLength;
+        if (out.Body.BodyPos > curPos) {
+            out.Result = Verdict::StartsPastRequest;
+            out.Text = QStringLiteral("Invalid reply: it starts past the requested byte");
+        }
+    }
+    return out;
+}
+
+BodyCut CutBody(Placement &placement, qint64 size, qint64 curPos, qint64 lastPos)
+{
+    qint64 body = size;
+    if (placement.BodyLeft >= 0) {
+        body = qMin(body, placement.BodyLeft);
+        placement.BodyLeft -= body;
+    }
+    BodyCut cut;
+    if (placement.BodyPos < curPos)
+        cut.Drop = qMin(body, curPos - placement.BodyPos);
+    placement.BodyPos += body;
+    cut.Keep = body - cut.Drop;
+    if (lastPos > 0)
+        cut.Keep = qMin(cut.Keep, qMax<qint64>(lastPos - curPos + 1, 0));
+    return cut;
+}
+
+} // namespace ReplyChecks

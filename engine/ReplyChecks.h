@@ -1,0 +1,73 @@
+#pragma once
+
+#include "engine/HttpRequest.h"
+
+#include <QString>
+#include <QtGlobal>
+
+// What a reply header allows: the size it states for the file, whether its body may be
+// stored for a split, and where each of its bytes belongs. Pure functions, so every case is
+// a row of a table test rather than a server script.
+namespace ReplyChecks {
+
+// A 2xx reply: only such a reply speaks for the file; an error page's length is its own.
+bool IsSuccess(const HttpRequest::ReplyHeader &reply);
+
+// The size a 2xx reply states for the whole file: the Content-Range total, or the length of a
+// 200 reply that ignored the range (it sends the whole file). -1 when it states none.
+qint64 StatedTotal(const HttpRequest::ReplyHeader &reply);
+
+// The file's size as split 0's first reply gives it. Known is also true for a size of 0 read
+// from a length; a reply that gives no size leaves it false and Total 0.
+struct FileSize
+{
+    qint64 Total = 0;
+    bool Known = false;
+};
+FileSize FileSizeOf(const HttpRequest::ReplyHeader &reply);
+
+// Once the size is known, a reply that states another one comes from another file: none of
+// its bytes may join those of the version already stored.
+bool StatesOtherFile(const HttpRequest::ReplyHeader &reply, qint64 knownTotal);
+
+// Where the body of an accepted reply lands in the file, and how much of it is still owed.
+struct Placement
+{
+    qint64 BodyPos = 1;   // file position (from 1) of the next body byte to arrive
+    qint64 BodyLeft = -1; // body bytes the reply still owes; -1: it ends when the peer closes
+};
+
+enum class Verdict
+{
+    Store,             // the body is this file's bytes from Placement.BodyPos on
+    ErrorStatus,       // not a 2xx reply: an error page is no part of the file
+    Chunked,           // a transfer coding the engine does not read
+    BadContentRange,   // a Content-Range that does not read cleanly
+    PartialNoRange,    // a partial reply that does not say which bytes it carries
+    StartsPastRequest, // it starts after the byte the split needs next
+};
+
+struct Acceptance
+{
+    Verdict Result = Verdict::Store;
+    QString Text; // the refusal as the user reads it; empty for Store and ErrorStatus
+    Placement Body;
+};
+
+// Whether the body of a reply may be stored for a split whose next byte is at curPos. Only
+// bytes whose position is known are ever stored, and only at that position.
+Acceptance Accept(const HttpRequest::ReplyHeader &reply, qint64 curPos);
+
+// Of the next `size` body bytes of an accepted reply, the split stores Keep bytes after
+// skipping Drop: bytes beyond what the reply owes are no file data, bytes before curPos were
+// stored already (a server that ignores the range sends the file from its start), and bytes
+// past lastPos belong to the next split, which fetches them itself. lastPos 0: no bound.
+// Moves the placement past the whole chunk.
+struct BodyCut
+{
+    qint64 Drop = 0;
+    qint64 Keep = 0;
+};
+BodyCut CutBody(Placement &placement, qint64 size, qint64 curPos, qint64 lastPos);
+
+} // namespace ReplyChecks
