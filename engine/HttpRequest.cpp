@@ -199,6 +199,10 @@ ContentRange ParseContentRange(const QString &value)
     if (!readCount(QStringView(text).left(dash).trimmed(), first) ||
         !readCount(QStringView(rest).left(slash).trimmed(), last) || last < first)
         return range;
+    // A split counts the range's bytes (last - first + 1) and moves to the position after
+    // them (last + 2, from 1): both must stay 64-bit numbers.
+    if (last > std::numeric_limits<qint64>::max() - 2)
+        return range;
     const QString totalText = rest.mid(slash + 1).trimmed();
     qint64 total = 0;
     if (totalText != QLatin1String("*")) {

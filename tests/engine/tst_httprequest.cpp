@@ -318,6 +318,15 @@ void TstHttpRequest::contentRange_data()
         << u"bytes 0-99/99"_s << false << qint64(0) << qint64(0) << qint64(0);
     QTest::newRow("beyond 64 bits")
         << u"bytes 0-1/99999999999999999999"_s << false << qint64(0) << qint64(0) << qint64(0);
+    // The count of bytes and the position after the last must fit 64 bits.
+    QTest::newRow("last byte at the top of 64 bits")
+        << u"bytes 0-9223372036854775807/*"_s << false << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("last byte one below the top")
+        << u"bytes 9223372036854775806-9223372036854775806/9223372036854775807"_s << false
+        << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("largest last byte")
+        << u"bytes 0-9223372036854775805/9223372036854775807"_s << true << qint64(0)
+        << qint64(9223372036854775805) << qint64(9223372036854775807);
 }
 
 void TstHttpRequest::contentRange()
