@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 // A whole decimal number (optionally negative) within int; the engine judges its range.
@@ -13,6 +15,21 @@ std::optional<int> wholeNumber(const QString &text)
     if (!ok)
         return std::nullopt;
     return value;
+}
+
+// A line feed in -o split the session file's line and the resume wrote into another file; CR LF
+// in -A sent a header of the user's making. No file name or agent text needs one.
+bool holdsControl(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+QString controlRefused(const char *option, const char *what)
+{
+    return QLatin1String(option) +
+           QStringLiteral(" holds a control character (a line feed, tab or the like): ") +
+           QLatin1String(what);
 }
 
 // A session file in DATA_DIR/DownloadConf names its own data folder.
@@ -64,6 +81,8 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
             QString out;
             if (!value(out) || out.isEmpty())
                 return fail(QStringLiteral("-o needs a file name"));
+            if (holdsControl(out))
+                return fail(controlRefused("-o", "that is no file name"));
             o.output = QDir::cleanPath(QDir(currentDir).absoluteFilePath(out));
         } else if (arg == QLatin1String("-s")) {
             if (const QString e = number(o.splits, "-s"); !e.isEmpty())
@@ -80,12 +99,16 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
             QString dir;
             if (!value(dir) || dir.isEmpty())
                 return fail(QStringLiteral("-d needs a folder"));
+            if (holdsControl(dir))
+                return fail(controlRefused("-d", "that is no folder name"));
             o.dataDir = QDir::cleanPath(QDir(currentDir).absoluteFilePath(dir));
             dataDirGiven = true;
         } else if (arg == QLatin1String("-A")) {
             QString agent;
             if (!value(agent))
                 return fail(QStringLiteral("-A needs a value (\"\" sends none)"));
+            if (holdsControl(agent))
+                return fail(controlRefused("-A", "a User-Agent is one line of plain text"));
             o.agent = agent;
         } else if (arg == QLatin1String("-q")) {
             o.quiet = true;
@@ -95,6 +118,8 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
             QString file;
             if (!value(file) || file.isEmpty())
                 return fail(QStringLiteral("--resume needs a session file"));
+            if (holdsControl(file))
+                return fail(controlRefused("--resume", "that is no file name"));
             o.mode = CliOptions::Mode::Resume;
             o.sessionFile = QDir::cleanPath(QDir(currentDir).absoluteFilePath(file));
         } else if (arg.startsWith(u'-') && arg.size() > 1) {

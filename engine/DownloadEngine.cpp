@@ -26,9 +26,6 @@ const QString kInvalidValue = QStringLiteral("Invalid value..?");
 
 constexpr qint64 kTickMs = 1000;
 
-// Error number of a session file whose ranges do not tile its file.
-constexpr qint32 kBadRanges = 380;
-
 // Error number of a session file that could not be written (a file access error).
 constexpr qint32 kSaveFailed = 75;
 
@@ -262,22 +259,20 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     info.User.clear();
     info.SplitCount = 0;
     SplitTable splits = m_splits;
-    const int err = ModFileTime::ReadSessionFile(ConfFile, info, splits, m_prompt);
-    qint32 errNum = err;
-    if (err == 0 &&
-        (info.SplitCount < 1 || info.SplitCount > 6 || splits.size() != info.SplitCount))
-        errNum = ModFileTime::SessionIndexOutOfRange;
+    QString why;
+    qint32 errNum = ModFileTime::ReadSessionFile(ConfFile, info, splits, m_prompt, &why);
     if (errNum == 0) {
         ModFileTime::CheckMarkers(info.LocalFile, splits);
         ModFileTime::ComputeProgress(info, splits);
         // Ranges that overlap or leave gaps would put bytes where they do not belong.
-        if (info.TotalSize < 0 || !SplitPlan::RangesTileFile(splits, info.TotalSize))
-            errNum = kBadRanges;
+        errNum = ModFileTime::CheckSessionRecord(info, splits, &why);
     }
     if (errNum != 0) {
-        // A record read only in part is not continued: the engine stays idle.
-        Q_EMIT EncounteredError(
-            1, errNum, QStringLiteral("Error occured while loading config file: ") + ConfFile);
+        // A record read only in part is not continued: the engine stays idle. The words say
+        // what is wrong; the number alone would not.
+        Q_EMIT EncounteredError(1, errNum,
+                                QStringLiteral("Error occured while loading config file: ") +
+                                    ConfFile + QStringLiteral(": ") + why);
         return;
     }
 
@@ -393,8 +388,7 @@ void DownloadEngine::BeginSession()
                          QStringLiteral("Aborting.."), UserPrompt::Icon::Warning);
         return;
     }
-    if (HttpRequest::HasControlChars(m_session.Url.trimmed())) {
-        const QString text = QStringLiteral("Invalid URL: it holds control characters..");
+    if (const QString text = HttpRequest::UrlRefusal(m_session.Url.trimmed()); !text.isEmpty()) {
         ShowStatus(-1, text);
         m_prompt->notify(text, QStringLiteral("Aborting.."), UserPrompt::Icon::Warning);
         return;
@@ -951,14 +945,19 @@ bool DownloadEngine::FitLocalFile()
 bool DownloadEngine::TakeUrlApart()
 {
     const QString url = m_session.Url.trimmed();
-    if (HttpRequest::HasControlChars(url)) {
-        ShowStatus(-1, QStringLiteral("Invalid URL: it holds control characters.."));
+    if (const QString text = HttpRequest::UrlRefusal(url); !text.isEmpty()) {
+        ShowStatus(-1, text);
         return false;
     }
     const HttpRequest::UrlParts parts = HttpRequest::ParseUrl(url);
     m_session.Host = parts.Host;
     m_session.Path = parts.Path;
     m_session.RemotePort = parts.Port;
+    if (parts.HasUserInfo) {
+        // Kept for Basic authentication over a secure connection; the password stays in memory.
+        m_session.User = parts.User;
+        m_session.Password = parts.Password;
+    }
     return true;
 }
 

@@ -16,10 +16,24 @@ struct UrlParts
     QString Host;                       // as written in the URL, port part included
     QString Path = QStringLiteral("/"); // query included
     qint32 Port = 80;
+    // "user:password@" before the host, percent-decoded; HasUserInfo even when both are empty.
+    bool HasUserInfo = false;
+    QString User;
+    QString Password;
 };
 
-// Takes an http:// URL (or one without a scheme) apart.
+// Takes an http:// URL (or one without a scheme) apart. The authority ends at the first "/";
+// user information is everything in it up to its last "@", divided at its first ":".
 UrlParts ParseUrl(const QString &url);
+
+// The URL without the password of its user information ("http://u:pw@h/" -> "http://u@h/"), as
+// it may be stored or shown; any other URL as it is.
+QString UrlWithoutPassword(const QString &url);
+
+// Why the engine must not fetch this URL, in the words shown to the user; empty when it may.
+// Control characters could end the request line; user information over plain http:// would
+// send the password in the clear.
+QString UrlRefusal(const QString &url);
 
 // The name to connect to: Host up to its first ":".
 QString HostName(const QString &host);
@@ -28,7 +42,9 @@ QString HostName(const QString &host);
 // any other code below 32, or DEL.
 bool HasControlChars(const QString &text);
 
-// The request text, every line ending in CR LF. An empty AgentID sends no User-Agent line.
+// The request text, every line ending in CR LF. An empty AgentID sends no User-Agent line;
+// control characters (CR, LF, TAB, DEL, ...) are dropped from it, so that no agent text can add
+// a header line.
 QString getRequest(const QString &AbsUrl, const QString &CONTENT, qint64 startByte, qint64 EndByte,
                    const QString &AgentID);
 
@@ -86,8 +102,12 @@ struct ReplyHeader
     qint16 StatusCode = 0;
     QString StatusText; // from the 4th character of the status value on: " OK"
     ContentRange Range;
-    qint64 ContentLength = -1; // -1 when absent or unreadable
-    bool Chunked = false;      // Transfer-Encoding names chunked
+    qint64 ContentLength = -1; // -1 when absent, or when ContentLengthBad
+    // A Content-Length that is no count of bytes: negative, not a number, beyond 64 bits, or
+    // several that differ. Read as "absent", such a reply was taken as "until the server closes"
+    // and its body reported complete; a reply with this set must be refused.
+    bool ContentLengthBad = false;
+    bool Chunked = false; // Transfer-Encoding names chunked
 };
 
 // Reads the header text (everything before the blank line).
