@@ -1,7 +1,7 @@
 // The session-file reader, what a resume does with what it read, and the written text read
 // back.
+#include "engine/HttpRequest.h"
 #include "engine/SessionFile.h"
-#include "engine/SplitPlan.h"
 #include "fuzz/FuzzCheck.h"
 
 using namespace ModFileTime;
@@ -11,7 +11,8 @@ namespace {
 void checkSame(const SessionInfo &a, const SplitTable &aSplits, const SessionInfo &b,
                const SplitTable &bSplits)
 {
-    FUZZ_CHECK(a.Url == b.Url);
+    // The password never reaches the file, not even inside the URL.
+    FUZZ_CHECK(HttpRequest::UrlWithoutPassword(a.Url) == b.Url);
     FUZZ_CHECK(a.User == b.User);
     FUZZ_CHECK(a.LocalFile == b.LocalFile);
     FUZZ_CHECK(a.RemotePort == b.RemotePort);
@@ -53,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ComputeProgress(info, splits);
     FUZZ_CHECK(info.DoneSize >= 0);
     FUZZ_CHECK(info.TotalSize <= 0 || info.DoneSize <= info.TotalSize);
-    SplitPlan::RangesTileFile(splits, info.TotalSize);
+    // A record that cannot be continued is refused in words.
+    QString refusal;
+    const int verdict = CheckSessionRecord(info, splits, &refusal);
+    FUZZ_CHECK((verdict == SessionOk) == refusal.isEmpty());
     return 0;
 }
