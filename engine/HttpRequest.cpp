@@ -59,7 +59,8 @@ Authority authorityOf(const QString &url)
     a.From = url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ? 7 : 0;
     const qsizetype slash = url.indexOf(u'/', a.From);
     a.To = slash < 0 ? url.size() : slash;
-    const qsizetype at = url.lastIndexOf(u'@', a.To - 1);
+    // An empty authority has no "@"; lastIndexOf(c, -1) would search the whole URL, path too.
+    const qsizetype at = a.To > a.From ? url.lastIndexOf(u'@', a.To - 1) : -1;
     a.At = at >= a.From ? at : -1;
     return a;
 }

@@ -110,6 +110,9 @@ void TstHttpRequest::userInfo_data()
     QTest::newRow("@ in the path is no user information")
         << u"http://h/a@b:c"_s << u"h"_s << 80 << u"/a@b:c"_s << false << QString() << QString()
         << u"http://h/a@b:c"_s;
+    QTest::newRow("@ in the path of a URL without host")
+        << u"/a@b:c"_s << QString() << 80 << u"/a@b:c"_s << false << QString() << QString()
+        << u"/a@b:c"_s;
     QTest::newRow("plain URL") << u"http://h:81/f"_s << u"h:81"_s << 81 << u"/f"_s << false
                                << QString() << QString() << u"http://h:81/f"_s;
 }
