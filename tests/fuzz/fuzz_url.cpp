@@ -15,6 +15,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString host = HostName(parts.Host);
     FUZZ_CHECK(parts.Host.startsWith(host));
     FUZZ_CHECK(!host.contains(u':'));
+    FUZZ_CHECK(!parts.Host.contains(u'@'));
+    FUZZ_CHECK(HasControlChars(url) <= !UrlRefusal(url).isEmpty());
+    FUZZ_CHECK(parts.HasUserInfo <= !UrlRefusal(url).isEmpty());
+
+    // The URL as it is stored and shown has no password, and still names the same place.
+    const QString stored = UrlWithoutPassword(url);
+    const UrlParts storedParts = ParseUrl(stored);
+    FUZZ_CHECK(storedParts.Password.isEmpty());
+    FUZZ_CHECK(storedParts.Host == parts.Host && storedParts.Path == parts.Path);
+    FUZZ_CHECK(storedParts.Port == parts.Port && storedParts.User == parts.User);
+    FUZZ_CHECK(storedParts.HasUserInfo == parts.HasUserInfo);
+    FUZZ_CHECK(UrlWithoutPassword(stored) == stored);
 
     // Range ends at the edges of 64 bits, chosen by the input's length.
     static constexpr qint64 ends[] = {0, 1, -1, std::numeric_limits<qint64>::max(),
@@ -35,5 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             getRequest(QStringLiteral("h"), path, first, last, agent).count(u'\n');
         FUZZ_CHECK(request.count(u'\n') == lines && request.count(u'\r') == lines);
     }
+    // Whatever the agent text holds, it adds no line: at most the User-Agent line itself.
+    const QString agentRequest =
+        getRequest(QStringLiteral("h"), QStringLiteral("/f"), first, last, url);
+    const qsizetype withAgent =
+        getRequest(QStringLiteral("h"), QStringLiteral("/f"), first, last, QStringLiteral("a"))
+            .count(u'\n');
+    FUZZ_CHECK(agentRequest.count(u'\n') <= withAgent && agentRequest.count(u'\r') <= withAgent);
     return 0;
 }
