@@ -43,6 +43,8 @@ void checkReply(const ReplyHeader &reply, FuzzedDataProvider &choices)
         acceptance.Result == Verdict::Store || acceptance.Result == Verdict::ErrorStatus;
     FUZZ_CHECK(acceptance.Text.isEmpty() == silent);
     FUZZ_CHECK((acceptance.Result == Verdict::ErrorStatus) == !IsSuccess(reply));
+    // A length that is no count of bytes never lets a body be stored as if it ran to the close.
+    FUZZ_CHECK(!reply.ContentLengthBad || acceptance.Result != Verdict::Store);
     if (acceptance.Result != Verdict::Store)
         return;
     FUZZ_CHECK(acceptance.Body.BodyPos >= 1 && acceptance.Body.BodyPos <= curPos);
@@ -100,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(!reply.Table.isEmpty());
     FUZZ_CHECK(reply.StatusCode >= 0 && reply.StatusCode <= 999);
     FUZZ_CHECK(reply.ContentLength >= -1);
+    FUZZ_CHECK(!reply.ContentLengthBad || reply.ContentLength == -1);
     if (reply.Range.Present)
         checkRange(reply.Range);
     InvalidResponse(reply.Table);
