@@ -36,6 +36,10 @@ UNTHROTTLED_MAX_CURL_RATIO = 1.5
 PEAK_RSS_LIMIT_MIB = 64
 PANEL_MAX_CPU_RATIO = 1.10  # the panel's CPU time against vortaq-get's on the same file
 PANEL_MAX_REDRAWS_PER_S = 10
+# The main window beside vortaq-get: CPU at most this ratio, and a 10 ms timer on the
+# window's event loop never later than this while the download runs.
+WINDOW_MAX_CPU_RATIO = 1.10
+WINDOW_MAX_DELAY_MS = 50
 
 
 class Interrupted(Exception):
@@ -94,7 +98,11 @@ def parse_args():
                    help="runs per tool and case, 1 to 9; the median is shown (default 1)")
     p.add_argument("--tmpdir", default=None,
                    help="where the temp folder goes (default: a local-disk temp folder)")
-    p.add_argument("--only", choices=["throttled", "unthrottled", "panel"], default=None,
+    p.add_argument("--window-binary",
+                   default=os.path.join(REPO, "build", "bin", "vortaq-bench-window"),
+                   help="the main window's driver (default: build/bin/vortaq-bench-window)")
+    p.add_argument("--only", choices=["throttled", "unthrottled", "panel", "window"],
+                   default=None,
                    help="run one group of cases only")
     args = p.parse_args()
     args.rate_bytes = rate_bytes(args.rate)
@@ -102,6 +110,7 @@ def parse_args():
         p.error("--repeat takes 1 to 9")
     args.binary = os.path.abspath(args.binary)
     args.panel_binary = os.path.abspath(args.panel_binary)
+    args.window_binary = os.path.abspath(args.window_binary)
     return args
 
 
@@ -327,6 +336,8 @@ def tool_commands(args, tool, splits, url, out_dir, name, data_dir):
         return [args.binary, "-q", "-s", str(splits), "-d", data_dir, "-o", out, url], out
     if tool == "vortaq-panel":
         return [args.panel_binary, "-s", str(splits), "-d", data_dir, "-o", out, url], out
+    if tool == "vortaq-window":
+        return [args.window_binary, "-s", str(splits), "-d", data_dir, "-o", out, url], out
     if tool == "curl":
         return ["curl", "-q", "-sS", "--fail", "-o", out, url], out
     if tool == "aria2c":
@@ -346,6 +357,7 @@ class Result:
         self.rsss = []
         self.conns = []
         self.redraws = []  # the panel driver's (redraws, paint events, download seconds)
+        self.delays = []  # the window driver's worst timer delays (ranges arriving, join), ms
         self.ok = True
         self.problems = []
 
@@ -404,26 +416,40 @@ def run_one(args, nginx, work, case, tool, splits, label, run_index):
             tail = ""
         if tail:
             problems.append("output: " + tail.replace("\n", " | "))
-    redraws = None
+    figures = None  # what the drivers print of themselves
     if tool == "vortaq-panel" and not problems:
-        redraws = panel_redraws(log_path)
-        if redraws is None:
+        figures = panel_redraws(log_path)
+        if figures is None:
             problems.append("no redraw count in its output")
+    if tool == "vortaq-window" and not problems:
+        figures = window_delays(log_path)
+        if figures is None:
+            problems.append("no delay figures in its output")
     leftovers = sorted(n for n in os.listdir(work["out"]) if n != case["file"])
     # Start every run from an empty folder and leave the disk as it was.
     shutil.rmtree(work["out"], ignore_errors=True)
     shutil.rmtree(work["data"], ignore_errors=True)
-    return wall, cpu, rss, count, problems, leftovers, redraws
+    return wall, cpu, rss, count, problems, leftovers, figures
+
+
+def driver_figures(log_path, pattern):
+    """The match of pattern in what a driver printed, or None."""
+    try:
+        with open(log_path, errors="replace") as f:
+            return re.search(pattern, f.read())
+    except OSError:
+        return None
+
+
+def window_delays(log_path):
+    """The window driver's line: "worst_delay_ms=N worst_join_delay_ms=M"."""
+    m = driver_figures(log_path, r"worst_delay_ms=(\d+) worst_join_delay_ms=(\d+)")
+    return (int(m.group(1)), int(m.group(2))) if m else None
 
 
 def panel_redraws(log_path):
     """The driver's last line: "redraws N paints M seconds S"."""
-    try:
-        with open(log_path, errors="replace") as f:
-            text = f.read()
-    except OSError:
-        return None
-    m = re.search(r"redraws (\d+) paints (\d+) seconds ([\d.]+)", text)
+    m = driver_figures(log_path, r"redraws (\d+) paints (\d+) seconds ([\d.]+)")
     if not m:
         return None
     return int(m.group(1)), int(m.group(2)), float(m.group(3))
@@ -531,10 +557,36 @@ def judge(results, rate):
             rate = p.redraw_rate[0]
             lines.append((f"{title}: panel redraws {rate:.1f}/s "
                           f"(target <= {PANEL_MAX_REDRAWS_PER_S})", rate <= PANEL_MAX_REDRAWS_PER_S))
+    lines += judge_window(by)
     print()
     for text, passed in lines:
         mark = "    " if passed is None else verdict(passed)
         print(f"{mark}  {text}")
+
+
+def judge_window(by):
+    """The main window's lines: its CPU against vortaq-get's, and its event loop's delays."""
+    w = by.get(("window", "window-s4"))
+    v = by.get(("window", "vortaq-s4"))
+    lines = []
+    if w is None or not w.ok:
+        return lines
+    title = w.case["title"]
+    if v is not None and v.ok and w.cpu is not None and v.cpu:
+        ratio = w.cpu / v.cpu
+        lines.append((f"{title}: cpu window/vortaq-get = {ratio:.3f} "
+                      f"(target <= {WINDOW_MAX_CPU_RATIO:.2f})", ratio <= WINDOW_MAX_CPU_RATIO))
+    if v is not None and v.ok and w.wall and v.wall:
+        lines.append((f"{title}: wall window/vortaq-get = {w.wall / v.wall:.3f} (no target)",
+                      None))
+    if w.delays:
+        arriving = max(d[0] for d in w.delays)
+        joining = max(d[1] for d in w.delays)
+        lines.append((f"{title}: worst delay of a 10 ms timer while ranges arrive {arriving} ms "
+                      f"(target <= {WINDOW_MAX_DELAY_MS})", arriving <= WINDOW_MAX_DELAY_MS))
+        lines.append((f"{title}: worst delay while the engine joins the parts {joining} ms "
+                      f"(target <= {WINDOW_MAX_DELAY_MS})", joining <= WINDOW_MAX_DELAY_MS))
+    return lines
 
 
 def machine_line():
@@ -579,6 +631,8 @@ def main():
     tools = [("vortaq-get", args.binary), ("time", TIME_BIN), ("nginx", NGINX_BIN)]
     if args.only in (None, "panel"):
         tools.append(("vortaq-bench-panel", args.panel_binary))
+    if args.only in (None, "window"):
+        tools.append(("vortaq-bench-window", args.window_binary))
     for name, path in tools:
         if not os.access(path, os.X_OK):
             print(f"bench: {name} is missing: {path}", file=sys.stderr)
@@ -656,6 +710,10 @@ def main():
             cases.append(unthrottled_case("panel", [
                 ("vortaq-get", 4, "vortaq-s4", "vortaq-get -s 4"),
                 ("vortaq-panel", 4, "panel-s4", "vortaq-bench-panel -s 4")]))
+        if args.only in (None, "window"):
+            cases.append(unthrottled_case("window", [
+                ("vortaq-get", 4, "vortaq-s4", "vortaq-get -s 4"),
+                ("vortaq-window", 4, "window-s4", "vortaq-bench-window -s 4")]))
 
         results = []
         failed = False
@@ -672,7 +730,7 @@ def main():
                 for r in rows:
                     print(f"  {case['title']}: {r.label} (run {run_index + 1}) ...", end="",
                           flush=True)
-                    wall, cpu, rss, count, problems, leftovers, redraws = run_one(
+                    wall, cpu, rss, count, problems, leftovers, figures = run_one(
                         args, nginx, work, case, r.tool, r.splits, r.key, run_index)
                     print(f" {wall:.2f} s, {count} GET(s)"
                           + (f", left behind: {' '.join(leftovers)}" if leftovers else "")
@@ -685,8 +743,8 @@ def main():
                         r.walls.append(wall)
                         r.cpus.append(cpu)
                         r.rsss.append(rss)
-                        if redraws is not None:
-                            r.redraws.append(redraws)
+                        if figures is not None:
+                            (r.delays if r.tool == "vortaq-window" else r.redraws).append(figures)
                     r.conns.append(count)
             results += rows
 

@@ -6,7 +6,7 @@ QList<SampleSet> sampleSets()
 {
     return {
         renderActiveLabelSamples, renderControlsSamples, renderLoggerSamples,
-        renderPanelSamples,       renderDialogSamples,
+        renderPanelSamples,       renderDialogSamples,   renderMainWindowSamples,
     };
 }
 

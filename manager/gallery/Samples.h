@@ -16,5 +16,6 @@ int renderControlsSamples(const QString &dir);
 int renderLoggerSamples(const QString &dir);
 int renderPanelSamples(const QString &dir);
 int renderDialogSamples(const QString &dir);
+int renderMainWindowSamples(const QString &dir);
 
 } // namespace Gallery
