@@ -63,6 +63,10 @@ template<typename T> int numberFor(QStringView value, T &field)
     return SessionOk;
 }
 
+// No file has a byte position beyond this. Refusing larger ones keeps every difference and
+// sum of the split arithmetic (six ranges at most) inside 64 bits.
+constexpr qint64 MaxSplitPosition = qint64(1) << 59;
+
 QString withoutSeparators(QString text)
 {
     for (QChar &c : text) {
@@ -268,8 +272,12 @@ int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, 
                 return fail(SessionIndexOutOfRange,
                             at(QStringLiteral(": split ") + QString::number(index + 1) +
                                QStringLiteral(" of ") + QString::number(splits.size())));
-            if (const int code = numberFor(value, splits[index].*field))
+            qint64 position = 0;
+            if (const int code = numberFor(value, position))
                 return fail(code, at());
+            if (position < -MaxSplitPosition || position > MaxSplitPosition)
+                return fail(SessionNumberTooLarge, at());
+            splits[index].*field = position;
             continue;
         }
 
