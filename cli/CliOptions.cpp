@@ -110,6 +110,8 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
             if (holdsControl(agent))
                 return fail(controlRefused("-A", "a User-Agent is one line of plain text"));
             o.agent = agent;
+        } else if (arg == QLatin1String("--keep-parts")) {
+            o.keepParts = true;
         } else if (arg == QLatin1String("-q")) {
             o.quiet = true;
         } else if (arg == QLatin1String("-v")) {
@@ -135,7 +137,7 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
         if (!positional.isEmpty())
             return fail(QStringLiteral("--resume takes no URL"));
         if (!o.output.isEmpty() || o.splits || o.minKb || o.tries || o.agent)
-            return fail(QStringLiteral("--resume takes only -d, -q and -v"));
+            return fail(QStringLiteral("--resume takes only -d, -q, -v and --keep-parts"));
         if (!dataDirGiven)
             o.dataDir = dataFolderOf(o.sessionFile, o.dataDir);
         return o;
@@ -152,8 +154,8 @@ QString cliUsage()
 {
     return QStringLiteral(
         "usage: vortaq-get [-o FILE] [-s SPLITS] [-m MIN_KB] [-t TRIES] [-d DATA_DIR] [-A AGENT]"
-        " [-q|-v] URL\n"
-        "       vortaq-get [-d DATA_DIR] [-q|-v] --resume SESSION_FILE\n"
+        " [--keep-parts] [-q|-v] URL\n"
+        "       vortaq-get [-d DATA_DIR] [--keep-parts] [-q|-v] --resume SESSION_FILE\n"
         "  --resume     continue an interrupted download from its session file (without -d,\n"
         "               DATA_DIR is the folder that holds the session file's DownloadConf)\n"
         "  -o FILE      local file (default: chosen under DATA_DIR/tmpDownloads)\n"
@@ -162,6 +164,7 @@ QString cliUsage()
         "  -t TRIES     connection attempts per split (default 5)\n"
         "  -d DATA_DIR  folder for downloads and session files\n"
         "  -A AGENT     User-Agent text; \"\" sends none\n"
+        "  --keep-parts keep the part files after a complete download (default: removed)\n"
         "  -q           print nothing but errors\n"
         "  -v           print every status text and event\n"
         "exit status: 0 complete, 1 incomplete or stopped, 2 bad usage\n");

@@ -27,6 +27,7 @@ struct CliOptions
     std::optional<int> minKb;
     std::optional<int> tries;
     std::optional<QString> agent; // set, possibly empty (then no User-Agent is sent)
+    bool keepParts = false;       // --keep-parts: the part files stay after a complete join
     bool quiet = false;
     bool verbose = false;
     QString error; // non-empty: bad usage, with the reason

@@ -23,6 +23,9 @@ struct SessionInfo
     qint64 TotalPackets = 0;
     float Percent = 0.0f;
     qint16 SplitCount = 1;
+    // The server's validators of the file whose bytes the parts hold; empty when it sent none.
+    QString ETag;
+    QString LastModified;
 };
 
 // One byte range. Positions count from 1, offsets from 0: the range's first position is
@@ -40,8 +43,9 @@ struct SplitRecord
     float Percent = 0.0f;
     qint16 StatusCode = 0;
     QString StatusText; // keeps its leading blank: " OK"
-    // Memory only: when the split's current connection was made, and what it had received then.
-    qint64 RunStartMs = 0;
+    // Memory only: when the split's current attempt began (-1: none yet), and what it had
+    // received by then.
+    qint64 RunStartMs = -1;
     qint64 RunStartReceived = 0;
 };
 

@@ -22,10 +22,13 @@ Geometry compute(const Input &in)
     }
 
     const int rows = qMax(1, in.rows);
-    const double rowLeft = w - MeterRight - in.meterWidth;
+    // On a panel too narrow for the whole text the row keeps room for a bar and its text is
+    // cut, rather than the row leaving the panel.
+    const double rowLeft = qMax(w - MeterRight - in.meterWidth, MeterLeftmost);
+    const double rowWidth = qMax(w - MeterRight - rowLeft, 0.0);
     double rowTop = g.lines.back().bottom() + RowGap;
     for (int i = 0; i < rows; ++i) {
-        g.rows.append({rowLeft, rowTop, in.meterWidth, h});
+        g.rows.append({rowLeft, rowTop, rowWidth, h});
         rowTop += h;
     }
 

@@ -19,9 +19,11 @@ constexpr double LineLeft = 105;   // the four information lines
 constexpr double RowGap = 15;      // between information lines
 constexpr double MeterRight = 120; // a meter row's distance from the right edge
 constexpr double CollapsedExtra = 60;
+constexpr double MeterLeftmost = 900; // a meter row leaves at least this much for its bar
 
-// The text a meter row is made wide enough for.
-inline constexpr char16_t MeterSample[] = u"[100% of 00000 mb][1000.0KB/Sec] ";
+// The text a meter row is made wide enough for: a connected row's text as it is printed,
+// with its blanks and decimals, so that a running split's figures are never cut off.
+inline constexpr char16_t MeterSample[] = u"[ 100.00% of 000.0 MB][ 1000.0KB/Sec] ";
 
 struct Rect
 {

@@ -107,9 +107,6 @@ void TstClock::tickReportsEachSecond()
     EngineHarness h;
     QCOMPARE(&h.engine->clock(), static_cast<Clock *>(&h.clock));
     h.engine->setMaxSplit(2);
-    // Every reply is held, so the request of a re-split would never end: the two planned
-    // ranges are the whole story here.
-    h.engine->setResplit(false);
     h.start(server->url(), h.dataDir.filePath(u"out.bin"_s));
     QVERIFY(h.waitForStored(2, 2048));
     QVERIFY(Idle::settle());

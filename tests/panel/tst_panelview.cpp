@@ -169,7 +169,7 @@ void TstPanelView::geometry()
     QCOMPARE(f.panel.lblURL()->y(), px(capH + 75));
     QCOMPARE(f.panel.lblStat()->y(), px(capH + 75 + 3 * (h + 15)));
     const double meterWidth =
-        std::nearbyint(f.panel.surface().TextWidth(u"[100% of 00000 mb][1000.0KB/Sec] "_s));
+        std::nearbyint(f.panel.surface().TextWidth(u"[ 100.00% of 000.0 MB][ 1000.0KB/Sec] "_s));
     for (int i = 0; i < rows; ++i) {
         const double top = capH + 75 + 4 * (h + 15) + i * h;
         QCOMPARE(f.panel.lblMeter(i)->geometry(),

@@ -27,9 +27,11 @@ constexpr qint64 kSplit = 100000;
 
 std::unique_ptr<EngineHarness> realTimeHarness()
 {
-    return std::make_unique<EngineHarness>([](EngineView *view, UserPrompt *prompt, Clock *) {
+    auto h = std::make_unique<EngineHarness>([](EngineView *view, UserPrompt *prompt, Clock *) {
         return new DownloadEngine(view, prompt, nullptr, &Clock::system());
     });
+    h->engine->setResplit(true);
+    return h;
 }
 
 // The first byte every request asked for, sorted.
@@ -60,6 +62,8 @@ void TstResplit::slowSplitTakenOver()
 {
     // Four ranges of 100000 bytes; the second one's request is served at 20000 bytes a
     // second, alone it would take five seconds.
+    // What the panel and vortaq-get run with.
+    QVERIFY(DownloadEngine().Resplit());
     const auto server = TestHttpServer::serve(4 * kSplit);
     QVERIFY(server);
     server->setBehaviourForRangeFrom(kSplit, TestHttpServer::Behaviour::paced(20000));
@@ -95,7 +99,10 @@ void TstResplit::slowSplitTakenOver()
     SplitTable splits;
     RecordingPrompt prompt;
     QCOMPARE(ModFileTime::ReadSessionFile(h->savedSession, info, splits, &prompt), 0);
-    QVERIFY2(splits.size() > 4, qPrintable(QString::number(splits.size())));
+    QVERIFY2(splits.size() > 4,
+             qPrintable(QString::number(splits.size()) + u' ' +
+                        QString::number(server->requestCount()) + u' ' + h->savedSession + u' ' +
+                        h->events.filter(u"Complete"_s).join(u","_s)));
     QVERIFY(splits.size() <= SplitPlan::MaxSplitRecords);
     QVERIFY(splits.at(1).EndMarker < 2 * kSplit);
     QVERIFY(SplitPlan::RangesTileFile(splits, 4 * kSplit));
@@ -131,6 +138,8 @@ void TstResplit::manyRecordsResumeInNewEngine()
     RecordingPrompt prompt;
     QCOMPARE(ModFileTime::ReadSessionFile(session, info, saved, &prompt), 0);
     QVERIFY2(saved.size() > 6, qPrintable(QString::number(saved.size())));
+    // The first engine is gone, and with it its lock on the session, as after a restart.
+    first->engine.reset();
 
     // A new engine with two connections: more unfinished records than rows, so some wait.
     const auto second = realTimeHarness();
