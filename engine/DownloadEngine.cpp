@@ -1124,6 +1124,9 @@ bool DownloadEngine::TakeOverRow(int row)
     if (added < 0)
         return false;
     m_session.SplitCount = qint16(m_splits.size());
+    // The cut split's row shows its shorter range from now on.
+    if (const int cutRow = RowOf(cut.Split); cutRow >= 0)
+        PutOnRow(cutRow, cut.Split);
     EnsureConnection(added);
     PutOnRow(row, added);
     ConnectSplit(added);
