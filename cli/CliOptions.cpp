@@ -1,6 +1,7 @@
 #include "cli/CliOptions.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -14,6 +15,15 @@ std::optional<int> wholeNumber(const QString &text)
     return value;
 }
 
+// A session file in DATA_DIR/DownloadConf names its own data folder.
+QString dataFolderOf(const QString &sessionFile, const QString &otherwise)
+{
+    const QDir folder = QFileInfo(sessionFile).absoluteDir();
+    if (folder.dirName() != QLatin1String("DownloadConf"))
+        return otherwise;
+    return QDir::cleanPath(folder.absoluteFilePath(QStringLiteral("..")));
+}
+
 } // namespace
 
 CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
@@ -21,6 +31,7 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
 {
     CliOptions o;
     o.dataDir = defaultDataDir;
+    bool dataDirGiven = false;
     auto fail = [&o](const QString &why) {
         o.error = why;
         return o;
@@ -70,7 +81,7 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
             if (!value(dir) || dir.isEmpty())
                 return fail(QStringLiteral("-d needs a folder"));
             o.dataDir = QDir::cleanPath(QDir(currentDir).absoluteFilePath(dir));
-            o.dataDirGiven = true;
+            dataDirGiven = true;
         } else if (arg == QLatin1String("-A")) {
             QString agent;
             if (!value(agent))
@@ -100,6 +111,8 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
             return fail(QStringLiteral("--resume takes no URL"));
         if (!o.output.isEmpty() || o.splits || o.minKb || o.tries || o.agent)
             return fail(QStringLiteral("--resume takes only -d, -q and -v"));
+        if (!dataDirGiven)
+            o.dataDir = dataFolderOf(o.sessionFile, o.dataDir);
         return o;
     }
     if (positional.isEmpty())

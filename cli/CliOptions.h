@@ -20,8 +20,9 @@ struct CliOptions
     QString url;
     QString output;      // absolute, or empty: the engine chooses
     QString sessionFile; // --resume
+    // -d; without it, the folder that holds a resumed session file's DownloadConf, else the
+    // default data folder.
     QString dataDir;
-    bool dataDirGiven = false; // -d was on the command line
     std::optional<int> splits; // unset: the engine's default
     std::optional<int> minKb;
     std::optional<int> tries;

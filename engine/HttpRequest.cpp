@@ -83,8 +83,7 @@ bool HasControlChars(const QString &text)
 QString getRequest(const QString &AbsUrl, const QString &CONTENT, qint64 startByte, qint64 EndByte,
                    const QString &AgentID)
 {
-    QString request = crlf;
-    request += QLatin1String("GET ") + CONTENT + QLatin1String(" HTTP/1.1") + crlf;
+    QString request = QLatin1String("GET ") + CONTENT + QLatin1String(" HTTP/1.1") + crlf;
     request += QLatin1String("Host: ") + AbsUrl + crlf;
     if (!CONTENT.endsWith(u'/')) {
         request +=

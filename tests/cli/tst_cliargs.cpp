@@ -52,6 +52,17 @@ void TstCliArgs::parse_data()
            "v=0"_s;
     QTest::newRow("resume") << QStringList{u"-d"_s, u"/d"_s, u"--resume"_s, u"s.conf"_s}
                             << u"resume session=/work/here/s.conf data=/d q=0 v=0"_s;
+    // Without -d a session file names its own data folder, when it lies in one.
+    QTest::newRow("resume: the session's data folder")
+        << QStringList{u"--resume"_s, u"/dl/DownloadConf/HTTP_a.conf"_s}
+        << u"resume session=/dl/DownloadConf/HTTP_a.conf data=/dl q=0 v=0"_s;
+    QTest::newRow("resume: -d wins over the session's folder")
+        << QStringList{u"--resume"_s, u"/dl/DownloadConf/HTTP_a.conf"_s, u"-d"_s, u"/d"_s}
+        << u"resume session=/dl/DownloadConf/HTTP_a.conf data=/d q=0 v=0"_s;
+    QTest::newRow("resume: elsewhere, the default folder")
+        << QStringList{u"--resume"_s, u"saved/HTTP_a.conf"_s}
+        << u"resume session=/work/here/saved/HTTP_a.conf data=/home/u/.local/share/Vortaq q=0 "
+           "v=0"_s;
     QTest::newRow("help") << QStringList{u"-s"_s, u"2"_s, u"--help"_s} << u"help"_s;
 
     QTest::newRow("no url") << QStringList{u"-s"_s, u"2"_s} << u"error: no URL"_s;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -9,6 +10,8 @@
 #include <csignal>
 
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(TestHttpServer::Behaviour)
 
 // The vortaq-get binary against the loopback test server: exit codes and what it prints.
 class TstVortaqGet : public QObject
@@ -22,6 +25,7 @@ private Q_SLOTS:
     void badUsage_data();
     void badUsage();
     void complete();
+    void quiet();
     void verbose();
     void incomplete_data();
     void incomplete();
@@ -111,6 +115,18 @@ void TstVortaqGet::complete()
     QCOMPARE(m_out, QDir::cleanPath(m_dir.filePath(u"got.bin"_s)) + u" (70000 bytes)\n"_s);
 }
 
+void TstVortaqGet::quiet()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(70000);
+    QVERIFY(run({u"-q"_s, u"-o"_s, u"q.bin"_s, server.url()}));
+    QCOMPARE(m_exit, 0);
+    QCOMPARE(m_out, QString());
+    QCOMPARE(m_err, QString()); // not even the engine's "Download completed.." notice
+    QCOMPARE(QFileInfo(m_dir.filePath(u"q.bin"_s)).size(), qint64(70000));
+}
+
 void TstVortaqGet::verbose()
 {
     TestHttpServer server;
@@ -127,31 +143,61 @@ void TstVortaqGet::verbose()
     QVERIFY(!server.requests().first().contains("User-Agent")); // -A "" sends none
 }
 
+// The last line about the download says why it is incomplete when the engine told it in a status
+// of its own; a chunk count or a session start is no reason.
 void TstVortaqGet::incomplete_data()
 {
     QTest::addColumn<bool>("closedPort");
-    QTest::newRow("nobody listens") << true;
-    QTest::newRow("server says 404") << false;
+    QTest::addColumn<TestHttpServer::Behaviour>("behaviour");
+    QTest::addColumn<QString>("ending");
+
+    TestHttpServer::Behaviour notFound;
+    notFound.status = 404;
+    notFound.useBody = true;
+    notFound.body = "gone";
+    QTest::newRow("nobody listens")
+        << true << notFound << u"download incomplete: Connection refused[0]\n"_s;
+    QTest::newRow("server says 404") << false << notFound << u"download incomplete\n"_s;
+
+    TestHttpServer::Behaviour noReply;
+    noReply.closeWithoutReply = true;
+    QTest::newRow("closed without a reply") << false << noReply << u"download incomplete\n"_s;
+
+    TestHttpServer::Behaviour cutHeader;
+    cutHeader.rawHeader = "HTTP/1.1 200 OK\r\nContent-Le";
+    cutHeader.useBody = true;
+    cutHeader.closeAfterReply = true;
+    QTest::newRow("header cut off") << false << cutHeader << u"download incomplete\n"_s;
+
+    TestHttpServer::Behaviour garbage;
+    garbage.rawHeader = "<html>hello</html>\r\n\r\n";
+    garbage.useBody = true;
+    QTest::newRow("not a reply")
+        << false << garbage
+        << u"download incomplete: Invalid reply: not an HTTP reply header[0]\n"_s;
 }
 
 void TstVortaqGet::incomplete()
 {
     QFETCH(bool, closedPort);
+    QFETCH(TestHttpServer::Behaviour, behaviour);
+    QFETCH(QString, ending);
     TestHttpServer server;
     QVERIFY(server.listen());
-    TestHttpServer::Behaviour b;
-    b.status = 404;
-    b.useBody = true;
-    b.body = "gone";
-    server.setDefaultBehaviour(b);
+    server.setGeneratedContent(1000);
+    server.setDefaultBehaviour(behaviour);
     const QString url =
         closedPort ? QStringLiteral("http://127.0.0.1:%1/f").arg(TestHttpServer::closedPort())
                    : server.url();
     QVERIFY(run({u"-t"_s, u"3"_s, u"-o"_s, u"i.bin"_s, url}));
     QCOMPARE(m_exit, 1);
-    QVERIFY2(m_err.contains(u"download incomplete"_s), qPrintable(m_err));
-    if (!closedPort)
+    QVERIFY2(m_err.contains(u"vortaq-get: "_s + ending), qPrintable(m_err));
+    if (behaviour.status == 404 && !closedPort)
         QVERIFY2(m_err.contains(u"404 Not Found"_s), qPrintable(m_err));
+    const QString session = m_dir.filePath(u"data/DownloadConf/HTTP_i.bin.conf"_s);
+    QVERIFY2(m_err.contains(u"resume with: vortaq-get -d \"%1\" --resume \"%2\"\n"_s.arg(
+                 m_dir.filePath(u"data"_s), session)),
+             qPrintable(m_err));
 }
 
 void TstVortaqGet::interrupted()

@@ -54,7 +54,7 @@ private:
 
 QString expectedRequest(quint16 port, const QString &range, const QString &agent = kAgent)
 {
-    QString r = QStringLiteral("\r\nGET /file.bin HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n").arg(port);
+    QString r = QStringLiteral("GET /file.bin HTTP/1.1\r\nHost: 127.0.0.1:%1\r\n").arg(port);
     if (!range.isEmpty())
         r += QStringLiteral("Range: bytes=") + range + QStringLiteral("\r\n");
     if (!agent.isEmpty())

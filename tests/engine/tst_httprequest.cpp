@@ -105,22 +105,22 @@ void TstHttpRequest::request_data()
     const QString agent = QStringLiteral("Vortaq/0.8 (compatible; MSIE 6.0; Windows 98)");
     QTest::newRow("open range, default agent")
         << u"/f.zip"_s << qint64(0) << qint64(0) << agent
-        << u"\r\nGET /f.zip HTTP/1.1\r\nHost: server\r\nRange: bytes=0-\r\nUser-Agent: "_s + agent +
+        << u"GET /f.zip HTTP/1.1\r\nHost: server\r\nRange: bytes=0-\r\nUser-Agent: "_s + agent +
                u"\r\nAccept: *.*, */*\r\n\r\n"_s;
     QTest::newRow("bounded range, no agent")
         << u"/f.zip"_s << qint64(25000) << qint64(49999) << QString()
-        << u"\r\nGET /f.zip HTTP/1.1\r\nHost: server\r\nRange: bytes=25000-49999\r\n"
+        << u"GET /f.zip HTTP/1.1\r\nHost: server\r\nRange: bytes=25000-49999\r\n"
            "Accept: *.*, */*\r\n\r\n"_s;
     QTest::newRow("negative start") << u"/a"_s << qint64(-5) << qint64(0) << QString()
-                                    << u"\r\nGET /a HTTP/1.1\r\nHost: server\r\nRange: bytes=0-\r\n"
+                                    << u"GET /a HTTP/1.1\r\nHost: server\r\nRange: bytes=0-\r\n"
                                        "Accept: *.*, */*\r\n\r\n"_s;
     QTest::newRow("beyond 32 bits")
         << u"/big"_s << qint64(5000000000) << qint64(6000000000) << QString()
-        << u"\r\nGET /big HTTP/1.1\r\nHost: server\r\nRange: bytes=5000000000-6000000000\r\n"
+        << u"GET /big HTTP/1.1\r\nHost: server\r\nRange: bytes=5000000000-6000000000\r\n"
            "Accept: *.*, */*\r\n\r\n"_s;
     QTest::newRow("folder path has no range")
         << u"/dir/"_s << qint64(10) << qint64(20) << QStringLiteral("A")
-        << u"\r\nGET /dir/ HTTP/1.1\r\nHost: server\r\nUser-Agent: A\r\nAccept: *.*, */*\r\n\r\n"_s;
+        << u"GET /dir/ HTTP/1.1\r\nHost: server\r\nUser-Agent: A\r\nAccept: *.*, */*\r\n\r\n"_s;
 }
 
 void TstHttpRequest::request()

@@ -2,42 +2,22 @@
 
 #include "support/TestHttpServer.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTcpSocket>
-#include <QThread>
-
-NginxFixture::~NginxFixture()
-{
-    stop();
-}
 
 bool NginxFixture::start(const Options &options, QString *error)
 {
-    auto fail = [error](const QString &why) {
-        if (error)
-            *error = why;
-        return false;
-    };
+    stop();
     m_options = options;
-    if (!QFileInfo(binary()).isExecutable())
-        return fail(binary() + QStringLiteral(" is missing: install nginx-light (./test does)"));
-    if (!m_dir.isValid())
-        return fail(QStringLiteral("no temporary folder"));
+    if (!PeerProcess::requireProgram(binary(), QStringLiteral("nginx-light"), error))
+        return false;
+    if (!m_peer.writeServedFile(QStringLiteral("htdocs/") + options.fileName, options.fileSize,
+                                error) ||
+        !m_peer.makeFolder(QStringLiteral("logs"), error))
+        return false;
 
-    const QDir dir(m_dir.path());
-    const QString root = dir.filePath(QStringLiteral("htdocs"));
-    if (!QDir().mkpath(root) || !QDir().mkpath(dir.filePath(QStringLiteral("logs"))))
-        return fail(QStringLiteral("cannot create the document root"));
-    QFile file(filePath());
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(TestHttpServer::pattern(0, options.fileSize)) != options.fileSize)
-        return fail(QStringLiteral("cannot write ") + file.fileName());
-    file.close();
-
-    m_port = TestHttpServer::closedPort();
-    const QByteArray d = QFile::encodeName(m_dir.path());
+    const QList<quint16> ports = PeerProcess::freePorts(options.tls ? 4 : 1);
+    m_port = ports.at(0);
+    const QByteArray d = m_peer.encodedPath();
     QByteArray conf;
     conf += "daemon off;\nmaster_process off;\nworker_processes 1;\n";
     conf += "pid " + d + "/logs/nginx.pid;\n";
@@ -49,50 +29,78 @@ bool NginxFixture::start(const Options &options, QString *error)
         conf += QByteArray("  ") + temp + "_temp_path " + d + "/" + temp + ";\n";
     conf += "  default_type application/octet-stream;\n";
     conf += "  sendfile on;\n";
-    conf += "  server {\n";
-    conf += "    listen 127.0.0.1:" + QByteArray::number(m_port) + ";\n";
-    conf += "    root " + QFile::encodeName(root) + ";\n";
-    conf += "    location /noranges/ { alias " + QFile::encodeName(root) + "/; max_ranges 0; }\n";
-    if (!options.slowRate.isEmpty())
-        conf += "    location /slow/ { alias " + QFile::encodeName(root) + "/; limit_rate " +
-                options.slowRate + "; }\n";
-    conf += "  }\n}\n";
-    QFile confFile(dir.filePath(QStringLiteral("nginx.conf")));
-    if (!confFile.open(QIODevice::WriteOnly) || confFile.write(conf) != conf.size())
-        return fail(QStringLiteral("cannot write the nginx configuration"));
-    confFile.close();
-
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(binary(), {QStringLiteral("-p"), m_dir.path() + u'/', QStringLiteral("-e"),
-                               dir.filePath(QStringLiteral("logs/startup.log")),
-                               QStringLiteral("-c"), confFile.fileName()});
-    if (!m_process.waitForStarted(5000))
-        return fail(QStringLiteral("nginx did not start: ") + m_process.errorString());
-
-    // Ready once it accepts a connection: at most 100 tries over about 10 s.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (m_process.state() != QProcess::Running)
-            break;
-        QTcpSocket probe;
-        probe.connectToHost(QStringLiteral("127.0.0.1"), m_port);
-        if (probe.waitForConnected(100))
-            return true;
-        QThread::msleep(100);
+    if (options.tls) {
+        if (!m_certificates.make(m_peer.path(QStringLiteral("tls")), error))
+            return false;
+        m_httpsPort = ports.at(1);
+        m_untrustedPort = ports.at(2);
+        m_wrongHostPort = ports.at(3);
+        conf += server(QByteArray::number(m_httpsPort) + " ssl", m_certificates.serverCertificate(),
+                       m_certificates.serverKey());
+        conf += server(QByteArray::number(m_untrustedPort) + " ssl",
+                       m_certificates.untrustedCertificate(), m_certificates.untrustedKey());
+        conf += server(QByteArray::number(m_wrongHostPort) + " ssl",
+                       m_certificates.wrongHostCertificate(), m_certificates.wrongHostKey());
+    } else {
+        m_httpsPort = m_untrustedPort = m_wrongHostPort = 0;
     }
-    const QString output = QString::fromLocal8Bit(m_process.readAll());
-    stop();
-    return fail(QStringLiteral("nginx did not come up: ") + output + errorLog());
+    conf += server(QByteArray::number(m_port), QString(), QString());
+    conf += "}\n";
+    if (!m_peer.writeFile(QStringLiteral("nginx.conf"), conf, error))
+        return false;
+
+    QString why;
+    if (!m_peer.launch(binary(),
+                       {QStringLiteral("-p"), m_peer.path() + u'/', QStringLiteral("-e"),
+                        m_peer.path(QStringLiteral("logs/startup.log")), QStringLiteral("-c"),
+                        m_peer.path(QStringLiteral("nginx.conf"))},
+                       ports, &why))
+        return PeerProcess::fail(error, why + errorLog());
+    return true;
 }
 
-void NginxFixture::stop()
+QByteArray NginxFixture::server(const QByteArray &listen, const QString &certificate,
+                                const QString &key) const
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished(5000);
+    QByteArray text = "  server {\n    listen 127.0.0.1:" + listen + ";\n";
+    if (!certificate.isEmpty()) {
+        text += "    ssl_certificate " + QFile::encodeName(certificate) + ";\n";
+        text += "    ssl_certificate_key " + QFile::encodeName(key) + ";\n";
     }
+    return text + locations() + "  }\n";
+}
+
+QByteArray NginxFixture::locations() const
+{
+    const QByteArray root = m_peer.encodedPath(QStringLiteral("htdocs"));
+    const QByteArray name = m_options.fileName.toUtf8();
+    const QByteArray self = "$scheme://$http_host";
+    QByteArray text = "    root " + root + ";\n";
+    text += "    location /noranges/ { alias " + root + "/; max_ranges 0; }\n";
+    if (!m_options.slowRate.isEmpty())
+        text +=
+            "    location /slow/ { alias " + root + "/; limit_rate " + m_options.slowRate + "; }\n";
+    auto redirect = [&text](const QByteArray &from, int code, const QByteArray &to,
+                            const QByteArray &extra = QByteArray()) {
+        text += "    location = /redirect/" + from + " { " + extra + "return " +
+                QByteArray::number(code) + ' ' + to + "; }\n";
+    };
+    for (int code : {301, 302, 303, 307, 308})
+        redirect(QByteArray::number(code), code, self + '/' + name);
+    redirect("chain/1", 302, self + "/redirect/chain/2");
+    // Sent as it stands, not made absolute.
+    redirect("chain/2", 301, "/redirect/chain/3", "absolute_redirect off; ");
+    redirect("chain/3", 307, "../../" + name);
+    redirect("loop/a", 302, "/redirect/loop/b");
+    redirect("loop/b", 302, "/redirect/loop/a");
+    redirect("hops/1", 302, '/' + name);
+    for (int hop = 2; hop <= MaxHops; ++hop)
+        redirect("hops/" + QByteArray::number(hop), 302,
+                 "/redirect/hops/" + QByteArray::number(hop - 1));
+    if (m_options.tls)
+        redirect("https", 302, "https://127.0.0.1:" + QByteArray::number(m_httpsPort) + '/' + name);
+    redirect("ftp", 302, "ftp://127.0.0.1:" + QByteArray::number(m_port) + '/' + name);
+    return text;
 }
 
 QString NginxFixture::url(const QString &path) const
@@ -100,9 +108,24 @@ QString NginxFixture::url(const QString &path) const
     return QStringLiteral("http://127.0.0.1:%1%2").arg(m_port).arg(path);
 }
 
+QString NginxFixture::tlsUrl(quint16 port, const QString &path) const
+{
+    return QStringLiteral("https://127.0.0.1:%1%2").arg(port).arg(path);
+}
+
+QString NginxFixture::redirectUrl(int code) const
+{
+    return url(QStringLiteral("/redirect/") + QString::number(code));
+}
+
+QString NginxFixture::redirectHopsUrl(int hops) const
+{
+    return url(QStringLiteral("/redirect/hops/") + QString::number(hops));
+}
+
 QString NginxFixture::filePath() const
 {
-    return QDir(m_dir.path()).filePath(QStringLiteral("htdocs/") + m_options.fileName);
+    return m_peer.path(QStringLiteral("htdocs/") + m_options.fileName);
 }
 
 QByteArray NginxFixture::fileContent() const
@@ -112,8 +135,10 @@ QByteArray NginxFixture::fileContent() const
 
 QString NginxFixture::errorLog() const
 {
-    QFile log(QDir(m_dir.path()).filePath(QStringLiteral("logs/error.log")));
-    if (!log.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromLocal8Bit(log.readAll());
+    return m_peer.readText(QStringLiteral("logs/error.log"));
+}
+
+QString NginxFixture::accessLog() const
+{
+    return m_peer.readText(QStringLiteral("logs/access.log"));
 }
