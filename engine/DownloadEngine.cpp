@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 // The session of one download: its lifecycle from the start to the end, what each reply
 // means for it, and what the end of each split's connection means. The connections
@@ -90,6 +91,7 @@ void DownloadEngine::setSplitMinSize(qint32 kilobytes)
 void DownloadEngine::setUrlAddress(const QString &url)
 {
     m_session.Url = url;
+    ForgetTarget();
     m_view->SetUrlLine(QStringLiteral("Url: ") + url);
 }
 
@@ -242,6 +244,7 @@ void DownloadEngine::ResumeNow()
     // not one more that is refused at once.
     for (SplitRecord &split : m_splits)
         split.Tries = 0;
+    ForgetTarget();
     ConnectSplit(0);
     ContinueWithoutSplit0();
     StartTick();
@@ -286,6 +289,7 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     m_session = info;
     m_session.Host.clear();
     m_session.Path.clear();
+    ForgetTarget();
     m_splits = splits;
     m_changeRestarts = 0;
     if (m_session.TotalSize <= 0) {
@@ -394,8 +398,7 @@ void DownloadEngine::BeginSession()
                          QStringLiteral("Aborting.."), UserPrompt::Icon::Warning);
         return;
     }
-    if (HttpRequest::HasControlChars(m_session.Url.trimmed())) {
-        const QString text = QStringLiteral("Invalid URL: it holds control characters..");
+    if (const QString text = UrlRefusal(m_session.Url); !text.isEmpty()) {
         ShowStatus(-1, text);
         m_prompt->notify(text, QStringLiteral("Aborting.."), UserPrompt::Icon::Warning);
         return;
@@ -415,6 +418,7 @@ void DownloadEngine::BeginSession()
     m_changeRestarts = 0;
     m_finalCheck->stop();
     ++m_sessionGen;
+    ForgetTarget();
 
     if (isUnset(m_session.LocalFile))
         setLocalFilePath(TempFilePath(m_session.Url));
@@ -431,9 +435,9 @@ void DownloadEngine::ConnectSplit(int index)
     SplitRecord &split = m_splits[index];
     if (split.CurPos > split.EndMarker && split.EndMarker > 0)
         return;
-    if ((index == 0 || m_session.Host.isEmpty()) && !TakeUrlApart())
+    if (m_targetUrl.isEmpty() && !TakeUrlApart())
         return;
-    if (m_session.Host.isEmpty())
+    if (m_target.Host.isEmpty())
         return;
 
     if (split.Tries < 255)
@@ -444,15 +448,31 @@ void DownloadEngine::ConnectSplit(int index)
         EndSplit(index, SplitEnd::NoAttemptsLeft);
         return;
     }
-    ShowStatus(index, QStringLiteral("Connect->") + m_session.Host + QStringLiteral(" (") +
+    SplitConnection::Target target;
+    target.Host = HttpRequest::HostName(m_target.Host);
+    target.Port = m_target.Port == 0 ? 80 : m_target.Port;
+    target.Tls = m_target.Secure();
+    const ProxyRules::Parsed proxy = ProxyRules::ChooseFor(m_proxies, m_target.Scheme, target.Host);
+    if (!proxy.Error.isEmpty()) {
+        if (GiveUp(index, proxy.Error, 0))
+            EndSplit(index, SplitEnd::GivenUp);
+        return;
+    }
+    target.Proxy = proxy.Value;
+    const QString via = target.Proxy.Type == ProxyRules::Kind::Direct
+                            ? QString()
+                            : QStringLiteral(" via proxy ") + target.Proxy.address();
+    ShowStatus(index, QStringLiteral("Connect->") + m_target.Host + via + QStringLiteral(" (") +
                           QString::number(split.Tries) + QStringLiteral(" of ") +
                           QString::number(m_maxConTry) + u')');
 
     EnsureConnection(index);
-    const qint32 port = m_session.RemotePort == 0 ? 80 : m_session.RemotePort;
     if (index == 0)
-        m_port0 = port;
-    Connection(index).connectTo(HttpRequest::HostName(m_session.Host), port);
+        m_port0 = m_session.RemotePort == 0 ? 80 : m_session.RemotePort;
+    SplitConnection &connection = Connection(index);
+    connection.setTimeout(qint64(qMax(m_connectTimeout, 0)) * 1000);
+    connection.setExtraAuthorities(m_authorities);
+    connection.connectTo(target);
 }
 
 void DownloadEngine::OnConnected(int index)
@@ -466,7 +486,11 @@ void DownloadEngine::OnConnected(int index)
     const bool bounded = index != 0 || (m_resumed && m_session.TotalSize != 0);
     const qint64 startByte = split.CurPos - 1;
     const qint64 endByte = bounded ? split.EndMarker - 1 : 0;
-    const QString request = getRequest(m_session.Host, m_session.Path, startByte, endByte);
+    // An HTTP proxy is asked for the whole URL.
+    const QString requestTarget = Connection(index).sendsToProxy()
+                                      ? QStringLiteral("http://") + m_target.Host + m_target.Path
+                                      : m_target.Path;
+    const QString request = getRequest(m_target.Host, requestTarget, startByte, endByte);
     const Attempt attempt = AttemptOf(index);
     Q_EMIT RequestSent(qint16(index + 1), request);
     if (!StillOurs(attempt))
@@ -516,6 +540,7 @@ void DownloadEngine::OnDataArrival(int index)
     case SplitConnection::Arrival::Header:
         switch (HandleReplyHeader(index, chunk.Header)) {
         case ReplyOutcome::Stale:
+        case ReplyOutcome::Redirected:
             return;
         case ReplyOutcome::Refused:
             EndSplit(index, SplitEnd::GivenUp);
@@ -544,6 +569,8 @@ DownloadEngine::ReplyOutcome DownloadEngine::HandleReplyHeader(int index, const 
     m_splits[index].StatusText = reply.StatusText;
     ShowStatus(index, reply.StatusText);
 
+    if (HttpRequest::IsRedirect(reply))
+        return FollowRedirect(index, reply);
     if (m_planned && ReplyChecks::StatesOtherFile(reply, m_session.TotalSize)) {
         FileChangedOnServer(index, ReplyChecks::StatedTotal(reply));
         return ReplyOutcome::Stale;
@@ -642,6 +669,24 @@ void DownloadEngine::OnError(int index, const QString &description)
     EndSplit(index, SplitEnd::ConnectionLost);
 }
 
+void DownloadEngine::OnTlsFailed(int index, const QString &reason)
+{
+    // A certificate that was refused is refused again: no retry.
+    if (GiveUp(index, QStringLiteral("Secure connection failed: ") + reason, 0))
+        EndSplit(index, SplitEnd::GivenUp);
+}
+
+void DownloadEngine::OnTimedOut(int index, bool connecting)
+{
+    const QString seconds = QString::number(m_connectTimeout);
+    ShowStatus(-1, (connecting ? QStringLiteral("Timed out: not connected after ") + seconds +
+                                     QStringLiteral(" s")
+                               : QStringLiteral("Timed out: nothing received for ") + seconds +
+                                     QStringLiteral(" s")) +
+                       u'[' + QString::number(index) + u']');
+    EndSplit(index, SplitEnd::ConnectionLost);
+}
+
 void DownloadEngine::EndSplit(int index, SplitEnd reason)
 {
     if (index < 0 || index >= m_splits.size() || index >= m_conns.size())
@@ -716,7 +761,7 @@ void DownloadEngine::ContinueWithoutSplit0()
 {
     if (!m_planned || !SplitComplete(0))
         return;
-    if (m_session.Host.isEmpty() && !TakeUrlApart())
+    if (m_targetUrl.isEmpty() && !TakeUrlApart())
         return;
     ConnectOtherSplits();
     if (IsActive())
@@ -756,6 +801,7 @@ void DownloadEngine::FileChangedOnServer(int index, qint64 newTotal)
     m_sizeKnown = false;
     m_planned = false;
     m_resumed = false;
+    ForgetTarget();
     ShowStatus(-1, QStringLiteral("File changed on the server: starting over from byte 0.."));
     if (!failures.isEmpty()) {
         const QString text = QStringLiteral("Cannot cut part file ") + failures.join(u' ');
@@ -790,6 +836,7 @@ void DownloadEngine::ResetSession()
     ++m_sessionGen;
     m_finalCheck->stop();
     m_changeRestarts = 0;
+    ForgetTarget();
     m_session.TotalSize = 0;
     m_session.DoneSize = 0;
     m_seconds = 0;
@@ -946,18 +993,76 @@ bool DownloadEngine::FitLocalFile()
     return false;
 }
 
+QString DownloadEngine::UrlRefusal(const QString &url)
+{
+    if (HttpRequest::HasControlChars(url.trimmed()))
+        return QStringLiteral("Invalid URL: it holds control characters..");
+    const QString scheme = HttpRequest::SchemeOf(url.trimmed());
+    if (!HttpRequest::SchemeSupported(scheme))
+        return HttpRequest::UnsupportedSchemeText(scheme);
+    return QString();
+}
+
 bool DownloadEngine::TakeUrlApart()
 {
     const QString url = m_session.Url.trimmed();
-    if (HttpRequest::HasControlChars(url)) {
-        ShowStatus(-1, QStringLiteral("Invalid URL: it holds control characters.."));
+    if (const QString refusal = UrlRefusal(url); !refusal.isEmpty()) {
+        ShowStatus(-1, refusal);
         return false;
     }
     const HttpRequest::UrlParts parts = HttpRequest::ParseUrl(url);
     m_session.Host = parts.Host;
     m_session.Path = parts.Path;
     m_session.RemotePort = parts.Port;
+    m_targetUrl = url;
+    m_target = parts;
+    m_visited = QStringList{HttpRequest::AbsoluteUrl(url)};
     return true;
+}
+
+void DownloadEngine::ForgetTarget()
+{
+    m_targetUrl.clear();
+    m_target = HttpRequest::UrlParts();
+    m_target.Host.clear();
+    m_visited.clear();
+}
+
+DownloadEngine::ReplyOutcome DownloadEngine::FollowRedirect(int index,
+                                                            const HttpRequest::ReplyHeader &reply)
+{
+    const QString location = HttpRequest::GetHTTP_Var(reply.Table, QStringLiteral("Location"), 1);
+    const QString next = HttpRequest::ResolveLocation(m_targetUrl, location);
+    const QString scheme = HttpRequest::SchemeOf(next);
+    QString refusal;
+    if (next.isEmpty())
+        refusal = QStringLiteral("Redirect refused: unreadable location \"") + location.trimmed() +
+                  u'"';
+    else if (!HttpRequest::SchemeSupported(scheme))
+        refusal = QStringLiteral("Redirect refused: ") + next +
+                  QStringLiteral(" (only http:// and https:// URLs can be fetched)");
+    else if (m_target.Secure() && scheme == QLatin1String("http"))
+        refusal = QStringLiteral("Redirect refused: from https:// to ") + next +
+                  QStringLiteral(" (the file would come unencrypted)");
+    else if (m_visited.contains(next))
+        refusal = QStringLiteral("Redirect loop: ") + next + QStringLiteral(" again");
+    else if (m_visited.size() > MaxRedirects)
+        refusal = QStringLiteral("Too many redirects (more than ") +
+                  QString::number(MaxRedirects) + QStringLiteral(")");
+    else if (HttpRequest::HasControlChars(next))
+        refusal = QStringLiteral("Redirect refused: the location holds control characters");
+    if (!refusal.isEmpty())
+        return Refuse(index, refusal, reply.StatusCode);
+
+    m_visited << next;
+    m_targetUrl = next;
+    m_target = HttpRequest::ParseUrl(next);
+    ShowStatus(index, QStringLiteral("Redirected to ") + next);
+    // A redirect is progress, not a failed attempt: the next connect starts a fresh count.
+    m_splits[index].Tries = 0;
+    Connection(index).close();
+    Connection(index).retryLater(0);
+    return ReplyOutcome::Redirected;
 }
 
 // ---- helpers -------------------------------------------------------------------------
@@ -1008,6 +1113,16 @@ void DownloadEngine::EnsureConnection(int index)
                 [this, connection](const QString &description) {
                     if (const int i = IndexOf(connection); i >= 0)
                         OnError(i, description);
+                });
+        connect(connection, &SplitConnection::tlsFailed, this,
+                [this, connection](const QString &reason) {
+                    if (const int i = IndexOf(connection); i >= 0)
+                        OnTlsFailed(i, reason);
+                });
+        connect(connection, &SplitConnection::timedOut, this,
+                [this, connection](bool connecting) {
+                    if (const int i = IndexOf(connection); i >= 0)
+                        OnTimedOut(i, connecting);
                 });
     }
 }
