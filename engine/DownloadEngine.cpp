@@ -1036,8 +1036,8 @@ DownloadEngine::ReplyOutcome DownloadEngine::FollowRedirect(int index,
     const QString scheme = HttpRequest::SchemeOf(next);
     QString refusal;
     if (next.isEmpty())
-        refusal = QStringLiteral("Redirect refused: unreadable location \"") + location.trimmed() +
-                  u'"';
+        refusal =
+            QStringLiteral("Redirect refused: unreadable location \"") + location.trimmed() + u'"';
     else if (!HttpRequest::SchemeSupported(scheme))
         refusal = QStringLiteral("Redirect refused: ") + next +
                   QStringLiteral(" (only http:// and https:// URLs can be fetched)");
@@ -1047,8 +1047,8 @@ DownloadEngine::ReplyOutcome DownloadEngine::FollowRedirect(int index,
     else if (m_visited.contains(next))
         refusal = QStringLiteral("Redirect loop: ") + next + QStringLiteral(" again");
     else if (m_visited.size() > MaxRedirects)
-        refusal = QStringLiteral("Too many redirects (more than ") +
-                  QString::number(MaxRedirects) + QStringLiteral(")");
+        refusal = QStringLiteral("Too many redirects (more than ") + QString::number(MaxRedirects) +
+                  QStringLiteral(")");
     else if (HttpRequest::HasControlChars(next))
         refusal = QStringLiteral("Redirect refused: the location holds control characters");
     if (!refusal.isEmpty())
@@ -1119,11 +1119,10 @@ void DownloadEngine::EnsureConnection(int index)
                     if (const int i = IndexOf(connection); i >= 0)
                         OnTlsFailed(i, reason);
                 });
-        connect(connection, &SplitConnection::timedOut, this,
-                [this, connection](bool connecting) {
-                    if (const int i = IndexOf(connection); i >= 0)
-                        OnTimedOut(i, connecting);
-                });
+        connect(connection, &SplitConnection::timedOut, this, [this, connection](bool connecting) {
+            if (const int i = IndexOf(connection); i >= 0)
+                OnTimedOut(i, connecting);
+        });
     }
 }
 

@@ -19,11 +19,11 @@ class ClockTimer;
 class QFile;
 class SplitConnection;
 
-// One download of one http:// or https:// URL. Single-threaded and event-driven: all work happens in
-// handlers of connection events, of the one-second timer and in calls from the host; it
-// never blocks. It reports to its panel through EngineView and to the user through
-// UserPrompt; the host hears its events as signals, connected directly, so a handler runs
-// to its end before the engine continues (and may call back into it).
+// One download of one http:// or https:// URL. Single-threaded and event-driven: all work happens
+// in handlers of connection events, of the one-second timer and in calls from the host; it never
+// blocks. It reports to its panel through EngineView and to the user through UserPrompt; the host
+// hears its events as signals, connected directly, so a handler runs to its end before the engine
+// continues (and may call back into it).
 class DownloadEngine : public QObject
 {
     Q_OBJECT
@@ -166,9 +166,9 @@ private:
     // What became of a reply header.
     enum class ReplyOutcome
     {
-        Store,   // its body is this split's bytes
-        Refused, // reported; the split ends without a retry
-        Stale,   // the attempt was closed meanwhile (by a host's handler, or a restart)
+        Store,      // its body is this split's bytes
+        Refused,    // reported; the split ends without a retry
+        Stale,      // the attempt was closed meanwhile (by a host's handler, or a restart)
         Redirected, // the split asks the new location next; nothing of this reply is stored
     };
     // An attempt on a split's connection. It goes stale once the engine closes that attempt,

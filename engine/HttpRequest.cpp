@@ -49,8 +49,8 @@ qsizetype schemeLength(const QString &url)
         return 0;
     for (qsizetype i = 0; i < mark; ++i) {
         const QChar c = url.at(i);
-        const bool allowed = (c.unicode() < 128 && c.isLetterOrNumber()) || c == u'+' ||
-                             c == u'-' || c == u'.';
+        const bool allowed =
+            (c.unicode() < 128 && c.isLetterOrNumber()) || c == u'+' || c == u'-' || c == u'.';
         if (!allowed)
             return 0;
     }

@@ -65,8 +65,8 @@ Parsed Parse(const QString &proxyUrl)
     const QString scheme = url.scheme().toLower();
     auto fail = [&](const QString &why) {
         out.Value = Proxy();
-        out.Error = QStringLiteral("Unusable proxy \"") + proxyUrl.trimmed() +
-                    QStringLiteral("\": ") + why;
+        out.Error =
+            QStringLiteral("Unusable proxy \"") + proxyUrl.trimmed() + QStringLiteral("\": ") + why;
         return out;
     };
     if (scheme == QLatin1String("http"))

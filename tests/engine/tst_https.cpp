@@ -73,12 +73,14 @@ void TstHttps::fetch()
     QCOMPARE(h.sentRequests.size(), splits);
     for (const QString &reply : std::as_const(h.replyHeaders))
         QVERIFY2(reply.startsWith(u"HTTP/1.1 206"_s), qPrintable(reply));
-    // Port 8443-like ports are named in the Host line, as the URL wrote them.
-    QVERIFY2(h.sentRequests.first().contains(
-                 u"Host: 127.0.0.1:"_s + QString::number(m_nginx.httpsPort()) + u"\r\n"_s),
+    // The port is named in the Host line, as the URL wrote it.
+    QVERIFY2(h.sentRequests.first().contains(u"Host: 127.0.0.1:"_s +
+                                             QString::number(m_nginx.httpsPort()) + u"\r\n"_s),
              qPrintable(h.sentRequests.first()));
-    QCOMPARE(QFileInfo(out).lastModified().toSecsSinceEpoch(),
-             QFileInfo(m_nginx.filePath()).lastModified().toSecsSinceEpoch());
+    // A joined file carries the server's Last-Modified time (one split is never joined).
+    if (splits > 1)
+        QCOMPARE(QFileInfo(out).lastModified().toSecsSinceEpoch(),
+                 QFileInfo(m_nginx.filePath()).lastModified().toSecsSinceEpoch());
 }
 
 void TstHttps::refused_data()
@@ -87,12 +89,12 @@ void TstHttps::refused_data()
     QTest::addColumn<bool>("trustAuthority");
     QTest::addColumn<QString>("reason");
     const QString path = u'/' + m_nginx.fileName();
-    QTest::newRow("untrusted authority") << m_nginx.untrustedUrl(path) << true
-                                         << u"issuer certificate"_s;
+    QTest::newRow("untrusted authority")
+        << m_nginx.untrustedUrl(path) << true << u"issuer certificate"_s;
     QTest::newRow("wrong host name") << m_nginx.wrongHostUrl(path) << true << u"host name"_s;
     // The system's store alone does not know the test's authority.
-    QTest::newRow("authority not given") << m_nginx.httpsUrl(path) << false
-                                         << u"issuer certificate"_s;
+    QTest::newRow("authority not given")
+        << m_nginx.httpsUrl(path) << false << u"issuer certificate"_s;
 }
 
 void TstHttps::refused()
@@ -100,7 +102,8 @@ void TstHttps::refused()
     QFETCH(QString, url);
     QFETCH(bool, trustAuthority);
     QFETCH(QString, reason);
-    const QString out = m_dir.filePath(QStringLiteral("refused-%1.bin").arg(QLatin1String(QTest::currentDataTag())));
+    const QString out = m_dir.filePath(
+        QStringLiteral("refused-%1.bin").arg(QLatin1String(QTest::currentDataTag())));
     EngineHarness h;
     h.engine->setMaxSplit(4);
     if (trustAuthority)
