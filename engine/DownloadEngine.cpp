@@ -586,7 +586,7 @@ DownloadEngine::ReplyOutcome DownloadEngine::HandleReplyHeader(int index, const 
         m_session.Resume = quint8(1 + GetHTTP_VarIndex(QStringLiteral("Accept-Ranges"), 1));
         ShowFileSize();
         if (!SizeKnown() || reply.StatusCode > 299) {
-            Q_EMIT EncounteredError(1, reply.StatusCode, reply.StatusText);
+            Q_EMIT EncounteredError(1, reply.StatusCode, ReplyText(index, reply));
             if (!StillOurs(attempt))
                 return ReplyOutcome::Stale;
         }
@@ -596,7 +596,7 @@ DownloadEngine::ReplyOutcome DownloadEngine::HandleReplyHeader(int index, const 
         if (!StillOurs(attempt))
             return ReplyOutcome::Stale;
     } else if (!ReplyChecks::IsSuccess(reply)) {
-        Q_EMIT EncounteredError(qint16(index + 1), reply.StatusCode, reply.StatusText);
+        Q_EMIT EncounteredError(qint16(index + 1), reply.StatusCode, ReplyText(index, reply));
         if (!StillOurs(attempt))
             return ReplyOutcome::Stale;
     }
@@ -615,6 +615,15 @@ DownloadEngine::ReplyOutcome DownloadEngine::HandleReplyHeader(int index, const 
         return Refuse(index, error, 0);
     Connection(index).acceptBody(acceptance.Body);
     return ReplyOutcome::Store;
+}
+
+QString DownloadEngine::ReplyText(int index, const HttpRequest::ReplyHeader &reply) const
+{
+    // An HTTP proxy answers in the server's place: its refusals look like the server's.
+    if (!ReplyChecks::IsSuccess(reply) && Connection(index).sendsToProxy())
+        return reply.StatusText + QStringLiteral(" (through proxy ") +
+               Connection(index).proxyAddress() + u')';
+    return reply.StatusText;
 }
 
 void DownloadEngine::StoreBody(int index, const QByteArray &data)

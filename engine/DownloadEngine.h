@@ -227,6 +227,8 @@ private:
     void OnTimerTick();
     ReplyOutcome HandleReplyHeader(int index, const QByteArray &header);
     void StoreBody(int index, const QByteArray &data);
+    // The status text of a reply as the error event tells it.
+    QString ReplyText(int index, const HttpRequest::ReplyHeader &reply) const;
     // Reports a failure that a retry would only repeat; false when the host's handler of
     // the error event has closed the attempt meanwhile.
     bool GiveUp(int index, const QString &text, qint32 errNum);

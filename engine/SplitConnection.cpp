@@ -133,7 +133,11 @@ QSslSocket *SplitConnection::createSocket()
                     Q_EMIT tlsFailed(m_tlsErrors.isEmpty() ? socket->errorString() : m_tlsErrors);
                     return;
                 }
-                if (isProxyError(error)) {
+                // Through a proxy, a failure before the server is reached is told by the
+                // proxy, and said to be.
+                const bool proxyFailed = m_target.Proxy.Type != ProxyRules::Kind::Direct &&
+                                         (isProxyError(error) || m_phase == Phase::Connecting);
+                if (proxyFailed) {
                     Q_EMIT failed(QStringLiteral("Proxy ") + m_target.Proxy.address() +
                                   QStringLiteral(": ") + socket->errorString());
                     return;

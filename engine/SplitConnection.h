@@ -62,6 +62,8 @@ public:
     }
     // Whether the attempt under way sends its requests to an HTTP proxy.
     bool sendsToProxy() const { return SendsToProxy(m_target); }
+    // "HOST:PORT" of the attempt's proxy.
+    QString proxyAddress() const { return m_target.Proxy.address(); }
     // Ends the attempt: the socket is dropped without a close event, the part file closed,
     // a retry that was waiting cancelled.
     void close();
