@@ -13,7 +13,8 @@ struct CliOptions
     {
         Download,
         Resume,
-        Help
+        Help,
+        Version
     };
 
     Mode mode = Mode::Download;
@@ -29,7 +30,11 @@ struct CliOptions
     std::optional<QString> agent; // set, possibly empty (then no User-Agent is sent)
     bool quiet = false;
     bool verbose = false;
-    QString error; // non-empty: bad usage, with the reason
+    int timeout = 60;             // -T: seconds; 0 waits for ever
+    QStringList caCertificates;   // --ca-certificate, each file in turn
+    std::optional<QString> proxy; // --proxy: one proxy for every scheme
+    bool noProxy = false;         // --no-proxy: none, whatever the environment says
+    QString error;                // non-empty: bad usage, with the reason
 };
 
 // args without the program name.
@@ -37,3 +42,4 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
                              const QString &defaultDataDir);
 
 QString cliUsage();
+QString cliVersion();
