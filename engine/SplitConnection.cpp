@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr qint64 kTlsReadBuffer = 1024 * 1024;
+
 quint64 nextGeneration()
 {
     static quint64 generations = 0;
@@ -73,6 +75,10 @@ SplitConnection::SplitConnection(Clock &clock, PartFileMaker makePartFile, QObje
       m_socket(createSocket()), m_generation(nextGeneration())
 {
     m_watch = clock.makeTimer(Clock::Repeat::Once, [this] { onTimeoutCheck(); });
+    m_drain = clock.makeTimer(Clock::Repeat::Once, [this] {
+        if (m_phase == Phase::Connected)
+            Q_EMIT dataArrived();
+    });
     m_retry = clock.makeTimer(Clock::Repeat::Once, [this] { Q_EMIT retryDue(); });
     m_refusal = clock.makeTimer(Clock::Repeat::Once, [this] {
         Q_EMIT failed(QStringLiteral("Invalid port: ") + QString::number(m_refusedPort));
@@ -115,6 +121,13 @@ QSslSocket *SplitConnection::createSocket()
         if (m_phase != Phase::Connected)
             return;
         noteActivity();
+        // TLS tells every few kilobytes it decrypts, all in one go: the reply is read once
+        // that is done, in pieces as large as plain connections give.
+        if (m_target.Tls) {
+            if (!m_drain->isActive())
+                m_drain->start(0);
+            return;
+        }
         Q_EMIT dataArrived();
     });
     connect(socket, &QSslSocket::disconnected, this, [this] {
@@ -172,6 +185,7 @@ void SplitConnection::connectTo(const Target &target)
         return;
     }
     if (!target.Tls) {
+        m_socket->setReadBufferSize(0);
         m_socket->connectToHost(target.Host, quint16(target.Port));
         return;
     }
@@ -181,6 +195,9 @@ void SplitConnection::connectTo(const Target &target)
     tls.addCaCertificates(m_extraAuthorities);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     m_socket->setSslConfiguration(tls);
+    // What is decrypted waits here until it is read: a bound keeps a fast server from
+    // filling memory.
+    m_socket->setReadBufferSize(kTlsReadBuffer);
     m_socket->connectToHostEncrypted(target.Host, quint16(target.Port));
 }
 
@@ -222,6 +239,7 @@ void SplitConnection::close()
     m_retry->stop();
     m_refusal->stop();
     m_watch->stop();
+    m_drain->stop();
 }
 
 QAbstractSocket::SocketState SplitConnection::state() const

@@ -159,4 +159,5 @@ private:
     std::unique_ptr<ClockTimer> m_retry;
     std::unique_ptr<ClockTimer> m_refusal; // reports a refused port from the event loop
     std::unique_ptr<ClockTimer> m_watch;   // the time-out
+    std::unique_ptr<ClockTimer> m_drain;   // reads what TLS has decrypted, once it is done
 };
