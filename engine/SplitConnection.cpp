@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr qint64 kTlsReadBuffer = 1024 * 1024;
+constexpr qint64 kTlsReadBuffer = 256 * 1024;
 
 quint64 nextGeneration()
 {

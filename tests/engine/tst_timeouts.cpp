@@ -107,6 +107,14 @@ private:
     std::vector<Timer *> m_timers;
 };
 
+// Reads the request and never answers.
+Behaviour silence()
+{
+    Behaviour b;
+    b.stall = true;
+    return b;
+}
+
 } // namespace
 
 // ConnectTimeout against the test server's stalls, on a clock the test steps: a split that
@@ -165,12 +173,11 @@ void TstTimeouts::stallOnce()
     TestHttpServer server;
     QVERIFY(server.listen());
     server.setGeneratedContent(200 * 1024 + 3);
-    Behaviour stall;
+    Behaviour stall = silence();
     if (afterHeader) {
+        stall.stall = false;
         stall.chunkSize = 1024;
         stall.pauseMs = 600000; // the header, then nothing while the test runs
-    } else {
-        stall.stall = true;
     }
     server.setBehaviourFor(stalled, stall);
 
@@ -196,9 +203,7 @@ void TstTimeouts::stallsEveryTime()
     TestHttpServer server;
     QVERIFY(server.listen());
     server.setGeneratedContent(1000);
-    Behaviour stall;
-    stall.stall = true;
-    server.setDefaultBehaviour(stall);
+    server.setDefaultBehaviour(silence());
 
     auto h = harness();
     h->engine->setMaxConTry(4);
@@ -230,9 +235,7 @@ void TstTimeouts::notBeforeItIsDue()
     TestHttpServer server;
     QVERIFY(server.listen());
     server.setGeneratedContent(1000);
-    Behaviour stall;
-    stall.stall = true;
-    server.setBehaviourFor(1, stall);
+    server.setBehaviourFor(1, silence());
     auto h = harness();
     h->start(server.url(), localFile());
     QVERIFY(QTest::qWaitFor([&] { return server.requestCount() == 1; }, 30000));
@@ -252,9 +255,7 @@ void TstTimeouts::handshakeNeverDone()
     // itself times out, and is tried again as a dropped one.
     TestHttpServer server;
     QVERIFY(server.listen());
-    Behaviour stall;
-    stall.stall = true;
-    server.setDefaultBehaviour(stall);
+    server.setDefaultBehaviour(silence());
     auto h = harness();
     h->engine->setMaxConTry(2);
     h->start(u"https://127.0.0.1:"_s + QString::number(server.port()) + u"/f"_s, localFile());
@@ -272,9 +273,7 @@ void TstTimeouts::zeroMeansNone()
     TestHttpServer server;
     QVERIFY(server.listen());
     server.setGeneratedContent(1000);
-    Behaviour stall;
-    stall.stall = true;
-    server.setDefaultBehaviour(stall);
+    server.setDefaultBehaviour(silence());
     auto h = harness();
     h->engine->setConnectTimeout(0);
     h->start(server.url(), localFile());
