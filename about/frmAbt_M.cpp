@@ -1,6 +1,6 @@
 #include "about/frmAbt_M.h"
 
-#include "about/AboutPictures.h"
+#include "about/ProgramPicture.h"
 
 #include <QLabel>
 
@@ -31,14 +31,14 @@ frmAbt_M::frmAbt_M(QWidget *parent) : AboutDialog(parent)
 
     m_picture = new QLabel(this);
     m_picture->setAlignment(Qt::AlignCenter);
-    m_picture->setPixmap(AboutPictures::programPicture(PictureSize));
+    m_picture->setPixmap(programPicture(PictureSize));
     m_picture->setGeometry(10, 8, PictureSize, PictureSize);
     // Only a click on the window or on a label closes this box; the pictures keep theirs.
     keepClicks(m_picture);
 
     m_icon = new QLabel(this);
     m_icon->setAlignment(Qt::AlignCenter);
-    m_icon->setPixmap(AboutPictures::programPicture(IconSize));
+    m_icon->setPixmap(programPicture(IconSize));
     m_icon->setGeometry(26, 82, IconSize, IconSize);
     keepClicks(m_icon);
 

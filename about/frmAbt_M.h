@@ -1,6 +1,6 @@
 #pragma once
 
-#include "about/AboutDialog.h"
+#include "controls/AboutDialog.h"
 
 class QLabel;
 

@@ -1,8 +1,10 @@
 #include "controls/ActiveLabel.h"
 #include "controls/InputCodes.h"
 
+#include "controls/AmbientFont.h"
 #include "controls/MessageBoxPrompt.h"
 #include "platform/PropertyBag.h"
+#include "platform/PropertyTable.h"
 #include "platform/TextNumber.h"
 
 #include <QApplication>
@@ -22,20 +24,11 @@ double wholeTwips(double twips)
     return double(TextNumber::roundHalfEven(twips));
 }
 
-qint16 toInt16(const QVariant &value, qint16 fallback)
-{
-    bool ok = false;
-    const int v = value.toInt(&ok);
-    if (!ok || v < -32768 || v > 32767)
-        return fallback;
-    return qint16(v);
-}
-
 } // namespace
 
 ActiveLabel::ActiveLabel(QWidget *parent) : SurfaceWidget(parent)
 {
-    surface().setFont(hostFont());
+    surface().setFont(ambientFont(*this));
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
     m_ownPrompt = std::make_unique<MessageBoxPrompt>(this);
@@ -45,11 +38,6 @@ ActiveLabel::ActiveLabel(QWidget *parent) : SurfaceWidget(parent)
 }
 
 ActiveLabel::~ActiveLabel() = default;
-
-QFont ActiveLabel::hostFont() const
-{
-    return parentWidget() ? parentWidget()->font() : QApplication::font();
-}
 
 void ActiveLabel::setPrompt(UserPrompt *prompt)
 {
@@ -187,7 +175,7 @@ QSize ActiveLabel::sizeHint() const
 
 void ActiveLabel::InitProperties()
 {
-    surface().setFont(hostFont());
+    surface().setFont(ambientFont(*this));
     m_formatString.clear();
     m_alignment = 0;
     setCaption(objectName());
@@ -197,28 +185,42 @@ void ActiveLabel::InitProperties()
     m_autoRedraw = true;
 }
 
+const PropertyTable<ActiveLabel> &ActiveLabel::storedProperties()
+{
+    using Table = PropertyTable<ActiveLabel>;
+    static const Table table{
+        Table::value<ColourValue>(
+            QStringLiteral("BackColor"), Colour::system(Colour::ButtonFace),
+            &ActiveLabel::BackColor,
+            [](ActiveLabel &l, ColourValue c) { l.surface().setBackColor(c); }),
+        Table::value<ColourValue>(
+            QStringLiteral("ForeColor"), Colour::system(Colour::ButtonText),
+            &ActiveLabel::ForeColor,
+            [](ActiveLabel &l, ColourValue c) { l.surface().setForeColor(c); }),
+        Table::value<bool>(QStringLiteral("Enabled"), true, &ActiveLabel::Enabled,
+                           [](ActiveLabel &l, bool on) { l.QWidget::setEnabled(on); }),
+        Table::value<QFont>(QStringLiteral("Font"), &ambientFont, &ActiveLabel::Font,
+                            [](ActiveLabel &l, const QFont &f) { l.surface().setFont(f); }),
+        Table::member(QStringLiteral("BackStyle"), &ActiveLabel::m_backStyle, 1),
+        Table::member(QStringLiteral("BorderStyle"), &ActiveLabel::m_borderStyle, 0),
+        Table::member(QStringLiteral("Appearance"), &ActiveLabel::m_appearance, 1),
+        Table::member(QStringLiteral("AutoRedraw"), &ActiveLabel::m_autoRedraw, false),
+        Table::value<QImage>(QStringLiteral("Picture"), QImage(), &ActiveLabel::Picture,
+                             [](ActiveLabel &l, const QImage &p) { l.surface().setPicture(p); }),
+        Table::member(QStringLiteral("Caption"), &ActiveLabel::m_caption, QString()),
+        Table::member(QStringLiteral("FormatString"), &ActiveLabel::m_formatString, QString()),
+        Table::member(QStringLiteral("Alignment"), &ActiveLabel::m_alignment, 0),
+        Table::member(QStringLiteral("EditStart"), &ActiveLabel::m_editStart, -1),
+        Table::member(QStringLiteral("RoundedFill"), &ActiveLabel::m_roundedFill, true),
+        Table::member(QStringLiteral("Formatting"), &ActiveLabel::m_formatting, true),
+    };
+    return table;
+}
+
 void ActiveLabel::ReadProperties(const PropertyBag &bag)
 {
-    DrawSurface &s = surface();
-    m_backStyle = toInt16(bag.ReadProperty(QStringLiteral("BackStyle"), 1), 1);
+    storedProperties().read(bag, *this);
     setAttribute(Qt::WA_OpaquePaintEvent, m_backStyle != 0);
-    m_borderStyle = toInt16(bag.ReadProperty(QStringLiteral("BorderStyle"), 0), 0);
-    m_appearance = toInt16(bag.ReadProperty(QStringLiteral("Appearance"), 1), 1);
-    s.setBackColor(
-        bag.ReadProperty(QStringLiteral("BackColor"), Colour::system(Colour::ButtonFace)).toUInt());
-    s.setForeColor(
-        bag.ReadProperty(QStringLiteral("ForeColor"), Colour::system(Colour::ButtonText)).toUInt());
-    QWidget::setEnabled(bag.ReadProperty(QStringLiteral("Enabled"), true).toBool());
-    s.setFont(bag.ReadProperty(QStringLiteral("Font"), hostFont()).value<QFont>());
-    m_autoRedraw = bag.ReadProperty(QStringLiteral("AutoRedraw"), false).toBool();
-    setPicture(bag.ReadProperty(QStringLiteral("Picture"), QImage()).value<QImage>());
-
-    m_caption = bag.ReadProperty(QStringLiteral("Caption"), QString()).toString();
-    m_formatString = bag.ReadProperty(QStringLiteral("FormatString"), QString()).toString();
-    m_alignment = toInt16(bag.ReadProperty(QStringLiteral("Alignment"), 0), 0);
-    m_editStart = toInt16(bag.ReadProperty(QStringLiteral("EditStart"), -1), -1);
-    m_roundedFill = bag.ReadProperty(QStringLiteral("RoundedFill"), true).toBool();
-    m_formatting = bag.ReadProperty(QStringLiteral("Formatting"), true).toBool();
     ParseFormatString();
     // A loaded label is drawn by the repaint that follows, as after a resize.
     updateGeometry();
@@ -227,21 +229,7 @@ void ActiveLabel::ReadProperties(const PropertyBag &bag)
 
 void ActiveLabel::WriteProperties(PropertyBag &bag) const
 {
-    bag.WriteProperty(QStringLiteral("BackColor"), BackColor(), Colour::system(Colour::ButtonFace));
-    bag.WriteProperty(QStringLiteral("ForeColor"), ForeColor(), Colour::system(Colour::ButtonText));
-    bag.WriteProperty(QStringLiteral("Enabled"), isEnabled(), true);
-    bag.WriteProperty(QStringLiteral("Font"), Font(), hostFont());
-    bag.WriteProperty(QStringLiteral("BackStyle"), int(m_backStyle), 1);
-    bag.WriteProperty(QStringLiteral("BorderStyle"), int(m_borderStyle), 0);
-    bag.WriteProperty(QStringLiteral("Appearance"), int(m_appearance), 1);
-    bag.WriteProperty(QStringLiteral("AutoRedraw"), m_autoRedraw, false);
-    bag.WriteProperty(QStringLiteral("Picture"), Picture(), QImage());
-    bag.WriteProperty(QStringLiteral("Caption"), m_caption, QString());
-    bag.WriteProperty(QStringLiteral("FormatString"), m_formatString, QString());
-    bag.WriteProperty(QStringLiteral("Alignment"), int(m_alignment), 0);
-    bag.WriteProperty(QStringLiteral("EditStart"), int(m_editStart), -1);
-    bag.WriteProperty(QStringLiteral("RoundedFill"), m_roundedFill, true);
-    bag.WriteProperty(QStringLiteral("Formatting"), m_formatting, true);
+    storedProperties().write(bag, *this);
 }
 
 // ---- drawing ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <memory>
 
 class PropertyBag;
+template<class Owner> class PropertyTable;
 class UserPrompt;
 
 // A one-line label whose caption is drawn in runs of their own colours and font styles,
@@ -111,7 +112,7 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
-    QFont hostFont() const;
+    static const PropertyTable<ActiveLabel> &storedProperties();
     int borderPixels() const { return m_borderStyle == 1 ? 1 : 0; }
     bool ensureSurface();
     void drawPass();

@@ -1,8 +1,10 @@
 #include "controls/FlatCheckBox.h"
 #include "controls/InputCodes.h"
 
-#include "about/frmAbt.h"
+#include "controls/AmbientFont.h"
+#include "controls/frmAbt.h"
 #include "platform/PropertyBag.h"
+#include "platform/PropertyTable.h"
 #include "platform/Twips.h"
 
 #include <QApplication>
@@ -140,9 +142,29 @@ void FlatCheckBox::setAppearance(int appearance)
     redraw();
 }
 
-QFont FlatCheckBox::ambientFont() const
+const PropertyTable<FlatCheckBox> &FlatCheckBox::storedProperties()
 {
-    return parentWidget() ? parentWidget()->font() : QApplication::font();
+    using Table = PropertyTable<FlatCheckBox>;
+    static const Table table{
+        Table::member(KeyValue, &FlatCheckBox::m_value, 0),
+        Table::member(KeyCaption, &FlatCheckBox::m_caption, QString()),
+        Table::member(KeyCheckBoxColor, &FlatCheckBox::m_checkBoxColor, DefaultCheckBoxColor),
+        Table::member(KeyHoverCheckColor, &FlatCheckBox::m_hoverCheckColor, DefaultHoverCheckColor),
+        Table::member(KeyUseHover, &FlatCheckBox::m_useHover, true),
+        Table::member(KeyBackColor, &FlatCheckBox::m_backColor, DefaultBackColor),
+        Table::member(KeyForeColor, &FlatCheckBox::m_foreColor, DefaultForeColor),
+        Table::value<bool>(KeyEnabled, true, &FlatCheckBox::Enabled,
+                           [](FlatCheckBox &b, bool on) { b.QWidget::setEnabled(on); }),
+        // The host's font is not set on the box, so that the box follows it when it changes.
+        Table::value<QFont>(KeyFont, &ambientFont, &FlatCheckBox::Font,
+                            [](FlatCheckBox &b, const QFont &f) {
+                                b.QWidget::setFont(f == ambientFont(b) ? QFont() : f);
+                            }),
+        Table::member<qint16>(KeyBackStyle, &FlatCheckBox::m_backStyle, 1),
+        Table::member<qint16>(KeyBorderStyle, &FlatCheckBox::m_borderStyle, 0),
+        Table::member<qint16>(KeyAppearance, &FlatCheckBox::m_appearance, 1),
+    };
+    return table;
 }
 
 void FlatCheckBox::InitProperties()
@@ -151,7 +173,7 @@ void FlatCheckBox::InitProperties()
     m_checkBoxColor = DefaultCheckBoxColor;
     m_hoverCheckColor = DefaultHoverCheckColor;
     m_useHover = true;
-    QWidget::setFont(ambientFont());
+    QWidget::setFont(ambientFont(*this));
     m_caption = objectName().mid(4);
     ParseAccessKey();
     measureBoxSize();
@@ -161,22 +183,7 @@ void FlatCheckBox::InitProperties()
 
 void FlatCheckBox::ReadProperties(const PropertyBag &bag)
 {
-    m_value = bag.ReadProperty(KeyValue, 0).toInt();
-    m_caption = bag.ReadProperty(KeyCaption, QString()).toString();
-    m_checkBoxColor = bag.ReadProperty(KeyCheckBoxColor, DefaultCheckBoxColor).toUInt();
-    m_hoverCheckColor = bag.ReadProperty(KeyHoverCheckColor, DefaultHoverCheckColor).toUInt();
-    m_useHover = bag.ReadProperty(KeyUseHover, true).toBool();
-    m_backColor = bag.ReadProperty(KeyBackColor, DefaultBackColor).toUInt();
-    m_foreColor = bag.ReadProperty(KeyForeColor, DefaultForeColor).toUInt();
-    QWidget::setEnabled(bag.ReadProperty(KeyEnabled, true).toBool());
-    const QFont ambient = ambientFont();
-    const QFont stored = bag.ReadProperty(KeyFont, ambient).value<QFont>();
-    if (stored != ambient)
-        QWidget::setFont(stored);
-    m_backStyle = bag.ReadProperty(KeyBackStyle, 1).toInt();
-    m_borderStyle = bag.ReadProperty(KeyBorderStyle, 0).toInt();
-    m_appearance = bag.ReadProperty(KeyAppearance, 1).toInt();
-
+    storedProperties().read(bag, *this);
     measureBoxSize();
     ParseAccessKey();
     connectHost();
@@ -186,18 +193,7 @@ void FlatCheckBox::ReadProperties(const PropertyBag &bag)
 
 void FlatCheckBox::WriteProperties(PropertyBag &bag) const
 {
-    bag.WriteProperty(KeyValue, m_value, 0);
-    bag.WriteProperty(KeyCaption, m_caption, QString());
-    bag.WriteProperty(KeyCheckBoxColor, m_checkBoxColor, DefaultCheckBoxColor);
-    bag.WriteProperty(KeyHoverCheckColor, m_hoverCheckColor, DefaultHoverCheckColor);
-    bag.WriteProperty(KeyUseHover, m_useHover, true);
-    bag.WriteProperty(KeyBackColor, m_backColor, DefaultBackColor);
-    bag.WriteProperty(KeyForeColor, m_foreColor, DefaultForeColor);
-    bag.WriteProperty(KeyEnabled, Enabled(), true);
-    bag.WriteProperty(KeyFont, font(), ambientFont());
-    bag.WriteProperty(KeyBackStyle, m_backStyle, 1);
-    bag.WriteProperty(KeyBorderStyle, m_borderStyle, 0);
-    bag.WriteProperty(KeyAppearance, m_appearance, 1);
+    storedProperties().write(bag, *this);
 }
 
 void FlatCheckBox::Refresh()
@@ -207,12 +203,7 @@ void FlatCheckBox::Refresh()
 
 void FlatCheckBox::About()
 {
-    // Modal for the user, but the caller is not held in a nested event loop.
-    auto *box = new frmAbt(window());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->SetShape(2);
-    box->show();
+    frmAbt::open(window(), 2);
 }
 
 QChar FlatCheckBox::AccessKey() const

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 class PropertyBag;
+template<class Owner> class PropertyTable;
 
 // A flat, owner-drawn check box: a square box with a hand-drawn check mark, a caption with an
 // optional underlined access key, a dotted focus rectangle and an optional hover colour.
@@ -107,7 +108,7 @@ private:
     void measureBoxSize();
     void connectHost();
     void setHovering(bool on);
-    QFont ambientFont() const;
+    static const PropertyTable<FlatCheckBox> &storedProperties();
 
     int m_value = 0;
     QString m_caption;

@@ -1,12 +1,14 @@
 #include "controls/Logger.h"
 #include "controls/InputCodes.h"
 
-#include "about/frmAbt.h"
+#include "controls/AmbientFont.h"
 #include "controls/FlatScrollBar.h"
 #include "controls/LogBullets.h"
 #include "controls/MessageBoxPrompt.h"
+#include "controls/frmAbt.h"
 #include "platform/DisplayText.h"
 #include "platform/PropertyBag.h"
+#include "platform/PropertyTable.h"
 #include "platform/TextNumber.h"
 
 #include <QAction>
@@ -24,7 +26,6 @@
 #include <QStringEncoder>
 #include <QTimer>
 #include <cmath>
-#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -87,85 +88,6 @@ std::optional<int> byteValue(QStringView text)
     if (value < 0 || value > 255)
         return std::nullopt;
     return int(value);
-}
-
-// Stored properties: a missing key reads as its default, a value that cannot be read is
-// skipped (nothing), so that the current value stays.
-std::optional<QString> storedText(const PropertyBag &bag, const QString &key)
-{
-    if (!bag.contains(key))
-        return std::nullopt;
-    return bag.ReadProperty(key, QVariant()).toString();
-}
-
-std::optional<qint64> readInteger(const PropertyBag &bag, const QString &key, qint64 def,
-                                  qint64 min, qint64 max)
-{
-    const std::optional<QString> text = storedText(bag, key);
-    if (!text)
-        return def;
-    bool ok = false;
-    const qint64 value = text->trimmed().toLongLong(&ok);
-    if (!ok || value < min || value > max)
-        return std::nullopt;
-    return value;
-}
-
-std::optional<int> readShort(const PropertyBag &bag, const QString &key, int def)
-{
-    const auto value = readInteger(bag, key, def, std::numeric_limits<qint16>::min(),
-                                   std::numeric_limits<qint16>::max());
-    return value ? std::optional<int>(int(*value)) : std::nullopt;
-}
-
-std::optional<int> readLong(const PropertyBag &bag, const QString &key, int def)
-{
-    const auto value = readInteger(bag, key, def, std::numeric_limits<qint32>::min(),
-                                   std::numeric_limits<qint32>::max());
-    return value ? std::optional<int>(int(*value)) : std::nullopt;
-}
-
-std::optional<ColourValue> readColour(const PropertyBag &bag, const QString &key, ColourValue def)
-{
-    // Colours may come back signed (a system colour has the top bit set).
-    const auto value = readInteger(bag, key, def, std::numeric_limits<qint32>::min(),
-                                   std::numeric_limits<quint32>::max());
-    return value ? std::optional<ColourValue>(ColourValue(quint32(*value))) : std::nullopt;
-}
-
-std::optional<bool> readBool(const PropertyBag &bag, const QString &key, bool def)
-{
-    const std::optional<QString> text = storedText(bag, key);
-    if (!text)
-        return def;
-    const QString t = text->trimmed().toLower();
-    if (t == u"1" || t == u"-1" || t == u"true")
-        return true;
-    if (t == u"0" || t == u"false")
-        return false;
-    return std::nullopt;
-}
-
-std::optional<QFont> readFont(const PropertyBag &bag, const QString &key, const QFont &def)
-{
-    const std::optional<QString> text = storedText(bag, key);
-    if (!text)
-        return def;
-    QFont font = def;
-    if (!font.fromString(*text))
-        return std::nullopt;
-    return font;
-}
-
-std::optional<QImage> readImage(const PropertyBag &bag, const QString &key)
-{
-    const std::optional<QString> text = storedText(bag, key);
-    if (!text)
-        return QImage();
-    QImage image;
-    if (!text->isEmpty() && !image.loadFromData(QByteArray::fromBase64(text->toLatin1()), "PNG"))
-        return std::nullopt;
-    return image;
 }
 
 } // namespace
@@ -848,14 +770,7 @@ void Logger::showMenu(const QPoint &globalPos)
 
 void Logger::About()
 {
-    if (m_aboutHandler) {
-        m_aboutHandler();
-        return;
-    }
-    frmAbt box(window());
-    box.SetShape(1);
-    box.setTitle(frmAbt::LibraryName());
-    box.exec();
+    frmAbt::open(window(), 1, frmAbt::LibraryName());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -1174,84 +1089,75 @@ void Logger::paintEvent(QPaintEvent *event)
     QFrame::paintEvent(event);
 }
 
-namespace {
-
-QFont ambientFont(const QWidget *control)
+const PropertyTable<Logger> &Logger::storedProperties()
 {
-    return control->parentWidget() ? control->parentWidget()->font() : QApplication::font();
+    using Table = PropertyTable<Logger>;
+    const ColourValue highlight = Colour::system(Colour::Highlight);
+    static const Table table{
+        Table::value<bool>(QStringLiteral("UseBullet"), true, &Logger::UseBullet,
+                           [](Logger &l, bool on) { l.m_buffer.setUseBullet(on); }),
+        Table::value<ColourValue>(
+            QStringLiteral("BackColor"), Colour::system(Colour::ButtonFace), &Logger::BackColor,
+            [](Logger &l, ColourValue c) { l.m_pad->surface().setBackColor(c); }),
+        Table::member<qint16>(QStringLiteral("BorderStyle"), &Logger::m_borderStyle, 0),
+        Table::member<qint16>(QStringLiteral("Appearance"), &Logger::m_appearance, 1),
+        Table::value<bool>(QStringLiteral("Enabled"), true, &Logger::isEnabled,
+                           [](Logger &l, bool on) { l.QFrame::setEnabled(on); }),
+        Table::member(QStringLiteral("Font"), &Logger::m_font, &ambientFont),
+        Table::member(QStringLiteral("ScrollBarStyle"), &Logger::m_scrollBarStyle, 1),
+        Table::value<qint16>(QStringLiteral("LargeChange"), 1, &Logger::LargeChange,
+                             [](Logger &l, qint16 step) { l.m_hs->setPageStep(step); }),
+        Table::value<qint16>(QStringLiteral("SmallChange"), 1, &Logger::SmallChange,
+                             [](Logger &l, qint16 step) { l.m_hs->setSingleStep(step); }),
+        Table::value<QString>(QStringLiteral("InfoToolTip"), QString(), &Logger::InfoToolTip,
+                              [](Logger &l, const QString &tip) { l.m_image->setToolTip(tip); }),
+        Table::member<qint16>(QStringLiteral("TraceBorderWidth"), &Logger::m_traceBorderWidth, 1),
+        Table::member(QStringLiteral("MouseIcon"), &Logger::m_mouseIcon, QImage()),
+        Table::member<qint16>(QStringLiteral("MousePointer"), &Logger::m_mousePointer, 0),
+        Table::member(QStringLiteral("Picture"), &Logger::m_picture, QImage()),
+        Table::member(QStringLiteral("PictureStyle"), &Logger::m_pictureStyle, 0),
+        Table::value<qint16>(QStringLiteral("TrackDrawMode"), 7, &Logger::TrackDrawMode,
+                             [](Logger &l, qint16 mode) { l.m_track.drawMode = mode; }),
+        Table::value<qint16>(QStringLiteral("TrackFillStyle"), 0, &Logger::TrackFillStyle,
+                             [](Logger &l, qint16 style) { l.m_track.fillStyle = style; }),
+        Table::value<ColourValue>(QStringLiteral("TrackFillColor"), highlight,
+                                  &Logger::TrackFillColor,
+                                  [](Logger &l, ColourValue c) { l.m_track.fillColor = c; }),
+        Table::value<qint16>(QStringLiteral("TrackBorderStyle"), 0, &Logger::TrackBorderStyle,
+                             [](Logger &l, qint16 style) { l.m_track.borderStyle = style; }),
+        Table::value<ColourValue>(QStringLiteral("TrackColor"), highlight, &Logger::m_trackColor,
+                                  [](Logger &l, ColourValue c) {
+                                      l.m_trackColor = c;
+                                      l.m_track.borderColor = c;
+                                  }),
+        // Stored values skip the range checks of assignment, all but a wrap length of 0.
+        Table::value<qint16>(QStringLiteral("MaxLogs"), LogBuffer::DefaultMaxLogs, &Logger::MaxLogs,
+                             [](Logger &l, qint16 count) { l.m_buffer.takeStoredMaxLogs(count); }),
+        Table::value<qint16>(
+            QStringLiteral("WordWrapLength"), LogBuffer::DefaultWordWrapLength,
+            &Logger::WordWrapLength,
+            [](Logger &l, qint16 length) { return l.m_buffer.takeStoredWordWrapLength(length); }),
+    };
+    return table;
 }
-
-} // namespace
 
 void Logger::ReadProperties(const PropertyBag &bag)
 {
-    DrawSurface &s = m_pad->surface();
-    const ColourValue highlight = Colour::system(Colour::Highlight);
+    storedProperties().read(bag, *this);
 
-    if (const auto v = readBool(bag, QStringLiteral("UseBullet"), true))
-        m_buffer.setUseBullet(*v);
-    if (const auto v =
-            readColour(bag, QStringLiteral("BackColor"), Colour::system(Colour::ButtonFace)))
-        s.setBackColor(*v);
-    if (const auto v = readShort(bag, QStringLiteral("BorderStyle"), 0))
-        m_borderStyle = *v;
+    // What the values read imply, in the order the pieces depend on each other.
+    DrawSurface &s = m_pad->surface();
     applyFrame();
-    if (const auto v = readFont(bag, QStringLiteral("Font"), ambientFont(this)))
-        m_font = *v;
     s.setFont(m_font);
-    if (const auto v = readLong(bag, QStringLiteral("ScrollBarStyle"), 1))
-        m_scrollBarStyle = *v;
-    applyBackgrounds(s.BackColor(), m_cornerBackColor);
     applyScrollBarStyle();
-    if (const auto v = storedText(bag, QStringLiteral("InfoToolTip")))
-        m_image->setToolTip(*v);
-    else
-        m_image->setToolTip(QString());
-    if (const auto v = readShort(bag, QStringLiteral("Appearance"), 1))
-        m_appearance = *v;
-    applyFrame();
     measureLineHeight();
-    if (const auto v = readColour(bag, QStringLiteral("TrackColor"), highlight)) {
-        m_trackColor = *v;
-        m_track.borderColor = *v;
-    }
-    if (const auto v = readShort(bag, QStringLiteral("MaxLogs"), LogBuffer::DefaultMaxLogs))
-        m_buffer.takeStoredMaxLogs(*v);
-    if (const auto v =
-            readShort(bag, QStringLiteral("WordWrapLength"), LogBuffer::DefaultWordWrapLength))
-        m_buffer.takeStoredWordWrapLength(*v);
-    if (const auto v = readShort(bag, QStringLiteral("TraceBorderWidth"), 1)) {
-        m_traceBorderWidth = *v;
-        s.setDrawWidth(*v);
-    }
-    if (const auto v = readBool(bag, QStringLiteral("Enabled"), true))
-        QFrame::setEnabled(*v);
-    if (const auto v = readShort(bag, QStringLiteral("LargeChange"), 1))
-        m_hs->setPageStep(*v);
-    if (const auto v = readShort(bag, QStringLiteral("SmallChange"), 1))
-        m_hs->setSingleStep(*v);
+    s.setDrawWidth(m_traceBorderWidth);
     m_vs->setPageStep(m_hs->pageStep());
     m_vs->setSingleStep(m_hs->singleStep());
-    if (const auto v = readImage(bag, QStringLiteral("MouseIcon")))
-        m_mouseIcon = *v;
-    if (const auto v = readShort(bag, QStringLiteral("MousePointer"), 0))
-        m_mousePointer = *v;
     applyCursor();
-    if (const auto v = readImage(bag, QStringLiteral("Picture")))
-        m_picture = *v;
-    if (const auto v = readShort(bag, QStringLiteral("TrackDrawMode"), 7))
-        m_track.drawMode = *v;
-    if (const auto v = readShort(bag, QStringLiteral("TrackFillStyle"), 0))
-        m_track.fillStyle = *v;
-    if (const auto v = readColour(bag, QStringLiteral("TrackFillColor"), highlight))
-        m_track.fillColor = *v;
-    if (const auto v = readShort(bag, QStringLiteral("TrackBorderStyle"), 0))
-        m_track.borderStyle = *v;
     m_pad->setShape(m_track);
-    m_cornerBackColor = s.BackColor();
-    update();
-    if (const auto v = readLong(bag, QStringLiteral("PictureStyle"), 0))
-        m_pictureStyle = *v;
+    // The viewport and the control's own background (round the corner) take the surface's.
+    applyBackgrounds(s.BackColor(), s.BackColor());
     if (!m_picture.isNull()) {
         setImage();
         *m_pictureHolder = m_picture;
@@ -1263,28 +1169,5 @@ void Logger::ReadProperties(const PropertyBag &bag)
 
 void Logger::WriteProperties(PropertyBag &bag) const
 {
-    const ColourValue highlight = Colour::system(Colour::Highlight);
-    bag.WriteProperty(QStringLiteral("UseBullet"), m_buffer.UseBullet(), true);
-    bag.WriteProperty(QStringLiteral("BackColor"), BackColor(), Colour::system(Colour::ButtonFace));
-    bag.WriteProperty(QStringLiteral("BorderStyle"), m_borderStyle, 0);
-    bag.WriteProperty(QStringLiteral("Appearance"), m_appearance, 1);
-    bag.WriteProperty(QStringLiteral("Enabled"), isEnabled(), true);
-    bag.WriteProperty(QStringLiteral("Font"), m_font, ambientFont(this));
-    bag.WriteProperty(QStringLiteral("ScrollBarStyle"), m_scrollBarStyle, 1);
-    bag.WriteProperty(QStringLiteral("LargeChange"), LargeChange(), 1);
-    bag.WriteProperty(QStringLiteral("SmallChange"), SmallChange(), 1);
-    bag.WriteProperty(QStringLiteral("InfoToolTip"), InfoToolTip(), QString());
-    bag.WriteProperty(QStringLiteral("TraceBorderWidth"), m_traceBorderWidth, 1);
-    bag.WriteProperty(QStringLiteral("MouseIcon"), m_mouseIcon, QImage());
-    bag.WriteProperty(QStringLiteral("MousePointer"), m_mousePointer, 0);
-    bag.WriteProperty(QStringLiteral("Picture"), m_picture, QImage());
-    bag.WriteProperty(QStringLiteral("PictureStyle"), m_pictureStyle, 0);
-    bag.WriteProperty(QStringLiteral("TrackDrawMode"), m_track.drawMode, 7);
-    bag.WriteProperty(QStringLiteral("TrackFillStyle"), m_track.fillStyle, 0);
-    bag.WriteProperty(QStringLiteral("TrackFillColor"), m_track.fillColor, highlight);
-    bag.WriteProperty(QStringLiteral("TrackBorderStyle"), m_track.borderStyle, 0);
-    bag.WriteProperty(QStringLiteral("TrackColor"), m_trackColor, highlight);
-    bag.WriteProperty(QStringLiteral("MaxLogs"), m_buffer.MaxLogs(), LogBuffer::DefaultMaxLogs);
-    bag.WriteProperty(QStringLiteral("WordWrapLength"), m_buffer.WordWrapLength(),
-                      LogBuffer::DefaultWordWrapLength);
+    storedProperties().write(bag, *this);
 }

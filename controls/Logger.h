@@ -13,6 +13,7 @@
 #include <optional>
 
 class PropertyBag;
+template<class Owner> class PropertyTable;
 class QAction;
 class QLabel;
 class QMenu;
@@ -70,9 +71,8 @@ public:
     int SelectedLine() const { return m_buffer.SelectedLine(); }
     double PadWidth() const;
     void fitPadWidth(double width);
+    // The controls' about box with the log view's icon marked, under the library's name.
     void About();
-    // What "&About" opens; by default the controls' about box, modal.
-    void setAboutHandler(std::function<void()> handler) { m_aboutHandler = std::move(handler); }
 
     QWidget *Frame1() const { return m_frame; }
     LogPad *Pad() const { return m_pad; }
@@ -171,6 +171,7 @@ private:
         Widened
     };
 
+    static const PropertyTable<Logger> &storedProperties();
     void drawLogs();
     Pass drawPass();
     void scheduleDraw();
@@ -215,7 +216,6 @@ private:
     std::unique_ptr<UserPrompt> m_ownPrompt;
     UserPrompt *m_prompt = nullptr;
     std::function<QString()> m_saveDialog;
-    std::function<void()> m_aboutHandler;
 
     QFont m_font; // the surface's font without an entry's style bits
     double m_lineHeight = 0.0;

@@ -231,7 +231,6 @@ void DownloadEngine::PauseNow()
         return;
     SaveSession(false);
     CloseAll();
-    m_tick->stop();
 }
 
 void DownloadEngine::ResumeNow()
@@ -874,6 +873,9 @@ void DownloadEngine::ResetLabels()
 void DownloadEngine::CloseAll()
 {
     CloseConnections();
+    // With no connection left there is nothing to tick for: a stopped download does not go
+    // on counting seconds and redrawing its meters.
+    m_tick->stop();
     m_finalCheck->stop();
     m_busy = false;
 }

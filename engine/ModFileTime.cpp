@@ -10,9 +10,11 @@
 #include <QSaveFile>
 #include <QTime>
 
-#ifdef Q_OS_LINUX
 #include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+
+#ifdef Q_OS_LINUX
 #include <unistd.h>
 #endif
 
@@ -147,20 +149,34 @@ bool IsPathSeparator(QChar c)
     return c == u'/' || c == QDir::separator();
 }
 
-bool MakeDirTree(const QString &path)
+bool MakeDir(const QString &path, QString *errorText)
+{
+    // mkdir itself rather than QDir, so that the reason for a refusal is the system's own.
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0)
+        return true;
+    if (errorText)
+        *errorText = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+bool MakeDirTree(const QString &path, QString *errorText)
 {
     QString tree = path;
     if (tree.isEmpty() || !IsPathSeparator(tree.back()))
         tree += QDir::separator();
-    QDir dir;
     for (qsizetype i = 0; i < tree.size(); ++i) {
         if (!IsPathSeparator(tree.at(i)))
             continue;
         const QString prefix = tree.left(i + 1);
         if (QFileInfo(prefix).isDir())
             continue;
-        if (!dir.mkdir(prefix) && !QFileInfo(prefix).isDir())
+        QString why;
+        // Another program may have made the folder in the meantime: that is no failure.
+        if (!MakeDir(prefix, &why) && !QFileInfo(prefix).isDir()) {
+            if (errorText)
+                *errorText = why;
             return false;
+        }
     }
     return true;
 }

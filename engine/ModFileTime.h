@@ -30,9 +30,15 @@ bool ParseHttpDate(QStringView text, QDateTime &utc, int currentYear = 0);
 // left alone. Always 0.
 int SetFileTimeFromHttpDate(const QString &path, QStringView date);
 
+// Creates the one folder path; its parent must exist. False when it cannot be made, also
+// when something of that name exists already; errorText (when given) then gets the
+// system's description ("File exists", "Permission denied", ...).
+bool MakeDir(const QString &path, QString *errorText = nullptr);
+
 // Creates every missing folder of path, shortest prefix first. False when one of them
-// cannot be created (for example because a regular file stands in its place).
-bool MakeDirTree(const QString &path);
+// cannot be created (for example because a regular file stands in its place), with the
+// system's description in errorText when given.
+bool MakeDirTree(const QString &path, QString *errorText = nullptr);
 
 // The length of a regular file in bytes; -1 when it is missing or no regular file.
 qint64 FileLength(const QString &path);

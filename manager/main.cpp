@@ -1,6 +1,7 @@
 #include "gallery/Gallery.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QStringList>
 #include <cstdio>
@@ -10,6 +11,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vortaq"));
     QApplication::setApplicationVersion(QStringLiteral(VORTAQ_VERSION));
+    // The installed desktop entry and icon theme name the program "vortaq".
+    QApplication::setDesktopFileName(QStringLiteral("vortaq"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vortaq")));
 
     const QStringList args = QApplication::arguments();
     const qsizetype gallery = args.indexOf(QStringLiteral("--gallery"));

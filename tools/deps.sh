@@ -15,8 +15,9 @@ vortaq_install_missing() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# librsvg2-bin renders the program's icon from its SVG into the sizes desktops ask for.
 VORTAQ_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
-                       fonts-dejavu-core)
+                       fonts-dejavu-core librsvg2-bin)
 
 # The real servers and proxies the tests start on loopback, and curl for the fixture checks.
 VORTAQ_TEST_PEERS=(nginx-light lighttpd caddy tinyproxy dante-server openssl curl)

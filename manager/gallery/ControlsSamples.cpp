@@ -1,7 +1,7 @@
 #include "manager/gallery/Gallery.h"
 #include "manager/gallery/Samples.h"
 
-#include "about/frmAbt.h"
+#include "controls/frmAbt.h"
 #include "about/frmAbt_M.h"
 #include "controls/FlatCheckBox.h"
 

@@ -8,6 +8,7 @@ QList<SampleSet> sampleSets()
         renderActiveLabelSamples,
         renderControlsSamples,
         renderLoggerSamples,
+        renderDialogSamples,
     };
 }
 

@@ -14,5 +14,6 @@ QList<SampleSet> sampleSets();
 int renderActiveLabelSamples(const QString &dir);
 int renderControlsSamples(const QString &dir);
 int renderLoggerSamples(const QString &dir);
+int renderDialogSamples(const QString &dir);
 
 } // namespace Gallery

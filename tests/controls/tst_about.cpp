@@ -1,8 +1,12 @@
-#include "about/frmAbt.h"
+#include "controls/frmAbt.h"
 #include "about/frmAbt_M.h"
+#include "controls/FlatCheckBox.h"
+#include "controls/Logger.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 #include <memory>
 
@@ -20,6 +24,16 @@ void addKinds()
     QTest::addColumn<QString>("kind");
     QTest::newRow("frmAbt") << QStringLiteral("frmAbt");
     QTest::newRow("frmAbt_M") << QStringLiteral("frmAbt_M");
+}
+
+// The controls' about box that is open, if any.
+frmAbt *openControlsBox()
+{
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<frmAbt *>(w); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
 }
 
 QColor colourOf(const QLabel *label, QPalette::ColorRole role)
@@ -222,6 +236,52 @@ private Q_SLOTS:
         picture.fill(Qt::magenta);
         box.setAboutPicture(picture);
         QCOMPARE(box.pictureLabel()->pixmap().toImage(), picture.toImage());
+    }
+
+    // Every control of the family opens its box through frmAbt::open: owned by the control's
+    // window, its own icon marked, modal, and discarded when closed.
+    void controlsOpenTheirBoxTheSameWay_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<int>("icon");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("log view About") << QStringLiteral("logger") << 1 << frmAbt::LibraryName();
+        QTest::newRow("log view menu item")
+            << QStringLiteral("logger menu") << 1 << frmAbt::LibraryName();
+        QTest::newRow("flat check box About")
+            << QStringLiteral("check box") << 2 << QStringLiteral("Vortaq Test");
+    }
+
+    void controlsOpenTheirBoxTheSameWay()
+    {
+        QFETCH(QString, opener);
+        QFETCH(int, icon);
+        QFETCH(QString, title);
+        QWidget host;
+        host.resize(400, 300);
+        auto *logger = new Logger(&host);
+        auto *box = new FlatCheckBox(&host);
+        box->move(0, 200);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+
+        if (opener == QLatin1String("logger"))
+            logger->About();
+        else if (opener == QLatin1String("logger menu"))
+            logger->mnuAbt()->trigger();
+        else
+            box->About();
+        QPointer<frmAbt> about = openControlsBox();
+        QVERIFY(about);
+        QVERIFY(about->isModal());
+        QCOMPARE(about->parentWidget(), &host);
+        QCOMPARE(about->shape()->pos(), about->icon(icon)->pos());
+        QCOMPARE(about->titleLabel()->text(), title);
+
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QTest::mouseClick(about, Qt::LeftButton, Qt::NoModifier, QPoint(200, 20));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(about.isNull());
     }
 
     void clickCloses_data()

@@ -529,7 +529,7 @@ private Q_SLOTS:
         PropertyBag bag;
         label.WriteProperties(bag);
         QCOMPARE(bag.keys().size(), 15);
-        QCOMPARE(bag.ReadProperty(QStringLiteral("FormatString"), QString()).toString(),
+        QCOMPARE(bag.storedText(QStringLiteral("FormatString")),
                  QStringLiteral("l=4,bc=255")); // the trimmed value is what is stored
 
         QWidget otherHost;
@@ -555,17 +555,15 @@ private Q_SLOTS:
         PropertyBag again;
         loaded.WriteProperties(again);
         for (const QString &key : bag.keys())
-            QCOMPARE(again.ReadProperty(key, QString()).toString(),
-                     bag.ReadProperty(key, QString()).toString());
+            QCOMPARE(again.storedText(key), bag.storedText(key));
         QCOMPARE(again.keys(), bag.keys());
     }
 
     void loadingTrimsAndParses()
     {
         PropertyBag bag;
-        bag.WriteProperty(QStringLiteral("FormatString"), QStringLiteral(";l=3,bc=255;;"),
-                          QString());
-        bag.WriteProperty(QStringLiteral("Caption"), QStringLiteral("   "), QString());
+        bag.setStoredText(QStringLiteral("FormatString"), QStringLiteral(";l=3,bc=255;;"));
+        bag.setStoredText(QStringLiteral("Caption"), QStringLiteral("   "));
         ActiveLabel label;
         label.ReadProperties(bag);
         QCOMPARE(label.FormatString(), QStringLiteral("l=3,bc=255;"));

@@ -1,10 +1,8 @@
-#include "about/frmAbt.h"
 #include "controls/FlatCheckBox.h"
 #include "platform/PropertyBag.h"
 
 #include <QApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -539,25 +537,6 @@ private Q_SLOTS:
         box.setObjectName(QStringLiteral("FlatCheckBox1"));
         box.InitProperties();
         QCOMPARE(box.Caption(), QStringLiteral("CheckBox1"));
-    }
-
-    void aboutOpensTheBoxWithTheCheckBoxMarked()
-    {
-        Host host;
-        QVERIFY(host.exposed());
-        host.box->About();
-        QPointer<frmAbt> about;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *a = qobject_cast<frmAbt *>(w); a && a->isVisible())
-                about = a;
-        QVERIFY(about);
-        QVERIFY(about->isModal());
-        QCOMPARE(about->shape()->pos(), about->icon(2)->pos());
-        QVERIFY(QTest::qWaitForWindowExposed(about));
-
-        QTest::mouseClick(about, Qt::LeftButton, Qt::NoModifier, QPoint(200, 20));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QVERIFY(about.isNull()); // discarded on closing
     }
 };
 

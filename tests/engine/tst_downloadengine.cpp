@@ -1,5 +1,6 @@
-#include "engine/EngineHarness.h"
+#include "engine/HttpRequest.h"
 #include "platform/DataFolders.h"
+#include "support/EngineHarness.h"
 #include "support/TestHttpServer.h"
 
 #include <QDir>
@@ -41,8 +42,8 @@ private:
 class FailingDiskEngine final : public DownloadEngine
 {
 public:
-    FailingDiskEngine(EngineView *view, UserPrompt *prompt, qint64 budget)
-        : DownloadEngine(view, prompt), m_budget(budget)
+    FailingDiskEngine(EngineView *view, UserPrompt *prompt, Clock *clock, qint64 budget)
+        : DownloadEngine(view, prompt, nullptr, clock), m_budget(budget)
     {}
 
 protected:
@@ -62,7 +63,44 @@ QString expectedRequest(quint16 port, const QString &range, const QString &agent
     return r + QStringLiteral("Accept: *.*, */*\r\n\r\n");
 }
 
+Behaviour dropping(qint64 after, Behaviour b = Behaviour())
+{
+    b.dropAfter = after;
+    return b;
+}
+
+Behaviour withoutRanges(Behaviour b = Behaviour())
+{
+    b.rangeSupport = false;
+    return b;
+}
+
+// A download that ends complete over one connection, however the server answers on the way.
+struct Completing
+{
+    qint64 size = 5000;
+    Behaviour all;                       // every request but those below
+    QList<QPair<int, Behaviour>> byTurn; // the n-th request (1-based)
+    QByteArray before;                   // what the local file held before; empty: nothing
+    int requests = 1;
+    QString secondRange;      // the range the second request asks for; empty: unchecked
+    bool acceptRanges = true; // the reply says Accept-Ranges, so Resume points at that line
+    QString sizeUnknown;      // the error event of a first reply that gives no size; empty: none
+};
+
+// A reply the engine must not store, and how it is reported.
+struct Refused
+{
+    Behaviour reply;
+    QStringList milestones; // the events without DataArrival and the layout ones
+    QString statusOfAll;    // the overall status that names the refusal; empty: none
+    QString statusOfPart;   // split 0's status that names it; empty: none
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Completing)
+Q_DECLARE_METATYPE(Refused)
 
 class TstDownloadEngine : public QObject
 {
@@ -78,17 +116,11 @@ private Q_SLOTS:
     void requestOnTheWire_data();
     void requestOnTheWire();
     void threeChunks();
-    void headerOverSeveralWrites();
-    void serverIgnoresRanges_data();
-    void serverIgnoresRanges();
-    void retryResumesAfterDrop();
-    void retryFromServerIgnoringRanges();
-    void errorReplyNotStored();
-    void refusedReplies_data();
-    void refusedReplies();
-    void headerTooLarge();
+    void completes_data();
+    void completes();
+    void refused_data();
+    void refused();
     void sizeBeyond32Bits();
-    void olderLongerFileIsCut();
 
     void controlCharactersRefused_data();
     void controlCharactersRefused();
@@ -175,6 +207,7 @@ void TstDownloadEngine::freshEngine()
     QCOMPARE(e.Session().User, QStringLiteral("anonymous"));
     const DownloadEngine plain;
     QCOMPARE(plain.DataDir(), DataFolders::engineDefaultDataDir());
+    QCOMPARE(&plain.clock(), &Clock::system());
     QCOMPARE(e.status(), QStringLiteral("Completely stopped.."));
     QCOMPARE(h.view.urlLine, QStringLiteral("URL: ??"));
     QCOMPARE(h.view.sizeLine, QStringLiteral("File Size: ??"));
@@ -208,37 +241,30 @@ void TstDownloadEngine::requestOnTheWire()
 {
     QFETCH(bool, setAgent);
     QFETCH(QString, agent);
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(1000);
+    const auto server = TestHttpServer::serve(1000);
+    QVERIFY(server);
     EngineHarness h;
     if (setAgent)
         h.engine->AgentID = agent;
-    h.start(server.url(), localFile());
+    h.start(server->url(), localFile());
     QVERIFY(h.waitForEnd());
 
-    const QString expected = expectedRequest(server.port(), QStringLiteral("0-"), agent);
-    QCOMPARE(server.requests(), QList<QByteArray>{expected.toLatin1()});
+    const QString expected = expectedRequest(server->port(), QStringLiteral("0-"), agent);
+    QCOMPARE(server->requests(), QList<QByteArray>{expected.toLatin1()});
     QCOMPARE(h.sentRequests, QStringList{expected});
-    QCOMPARE(readFile(localFile()), server.content());
+    QCOMPARE(readFile(localFile()), server->content());
 }
 
 void TstDownloadEngine::threeChunks()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(5000);
-    Behaviour b;
-    b.chunkSize = 1700;
-    b.pauseMs = 40;
-    server.setDefaultBehaviour(b);
-
+    const auto server = TestHttpServer::serve(5000, Behaviour::chunked(1700, 40));
+    QVERIFY(server);
     EngineHarness h;
-    h.start(server.url(), localFile());
+    h.start(server->url(), localFile());
     QVERIFY(h.view.statusesOf(-1).contains(QStringLiteral("Starting session..")));
     QVERIFY(h.waitForEnd());
 
-    QCOMPARE(readFile(localFile()), server.content());
+    QCOMPARE(readFile(localFile()), server->content());
     QCOMPARE(h.milestones(),
              (QStringList{u"RequestSent(1)"_s, u"ReplyCame(1)"_s, u"DownloadComplete(1)"_s,
                           u"PartialInfoSaved(0)"_s, u"DownloadComplete(-1)"_s}));
@@ -249,7 +275,8 @@ void TstDownloadEngine::threeChunks()
              QStringLiteral("Transfering packet No: %1 ..").arg(h.arrivals.size()));
     QVERIFY(h.arrivals.size() >= 1);
 
-    const QString connectText = QStringLiteral("Connect->127.0.0.1:%1 (1 of 5)").arg(server.port());
+    const QString connectText =
+        QStringLiteral("Connect->127.0.0.1:%1 (1 of 5)").arg(server->port());
     const QStringList split0 = h.view.statusesOf(0);
     QVERIFY(split0.contains(connectText));
     QVERIFY(split0.indexOf(connectText) < split0.indexOf(u"Connection established.."_s));
@@ -264,213 +291,185 @@ void TstDownloadEngine::threeChunks()
     QVERIFY(!h.engine->Busy());
     QCOMPARE(h.engine->GetTotalSize(), qint64(0));
     QCOMPARE(h.engine->LocalFilePath(), localFile());
+    QVERIFY(h.idle());
 }
 
-void TstDownloadEngine::headerOverSeveralWrites()
+void TstDownloadEngine::completes_data()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(3000);
-    Behaviour b;
-    b.headerPieces = 6;
-    b.pauseMs = 30;
-    b.chunkSize = 1000;
-    server.setDefaultBehaviour(b);
+    QTest::addColumn<Completing>("row");
+    Completing header;
+    header.size = 3000;
+    header.all = Behaviour::chunked(1000, 30);
+    header.all.headerPieces = 6;
+    QTest::newRow("header over several writes") << header;
+
+    Completing length;
+    length.size = 20000;
+    length.all = withoutRanges(Behaviour::chunked(4096, 5));
+    length.acceptRanges = false;
+    QTest::newRow("ranges ignored, 200 with Content-Length") << length;
+
+    Completing atClose = length;
+    atClose.all.contentLength = false;
+    atClose.all.closeAfterReply = true;
+    atClose.sizeUnknown = u"EncounteredError(1,200, OK)"_s; // the close tells the size
+    QTest::newRow("ranges ignored, 200 that ends at the close") << atClose;
+
+    Completing silent;
+    silent.all.acceptRanges = false;
+    silent.acceptRanges = false;
+    QTest::newRow("ranges honoured without Accept-Ranges") << silent;
+
+    Completing drop;
+    drop.byTurn = {{1, dropping(1000)}};
+    drop.requests = 2;
+    drop.secondRange = u"1000-"_s;
+    QTest::newRow("dropped, then the rest") << drop;
+
+    // The second reply starts again at byte 0 without saying so: its first 1500 bytes must
+    // not be stored at position 1501.
+    Completing restart;
+    restart.size = 6000;
+    restart.all = withoutRanges();
+    restart.byTurn = {{1, dropping(1500, withoutRanges())}};
+    restart.requests = 2;
+    restart.secondRange = u"1500-"_s;
+    restart.acceptRanges = false;
+    QTest::newRow("dropped, then the whole file again") << restart;
+
+    Completing older;
+    older.before = QByteArray(12000, 'Z');
+    QTest::newRow("an older, longer file is cut") << older;
+}
+
+void TstDownloadEngine::completes()
+{
+    QFETCH(Completing, row);
+    const auto server = TestHttpServer::serve(row.size, row.all);
+    QVERIFY(server);
+    for (const auto &[turn, behaviour] : std::as_const(row.byTurn))
+        server->setBehaviourFor(turn, behaviour);
+    if (!row.before.isEmpty())
+        QVERIFY(writeFile(localFile(), row.before));
     EngineHarness h;
-    h.start(server.url(), localFile());
-    QVERIFY(h.waitForEnd());
-    QCOMPARE(readFile(localFile()), server.content());
-    QCOMPARE(h.replyHeaders.size(), 1);
-    QVERIFY(h.replyHeaders.first().startsWith(QStringLiteral("HTTP/1.1 206 Partial Content\r\n")));
-    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
-    QCOMPARE(server.requestCount(), 1);
-}
-
-void TstDownloadEngine::serverIgnoresRanges_data()
-{
-    QTest::addColumn<bool>("contentLength");
-    QTest::addColumn<bool>("acceptRanges");
-    QTest::newRow("200 with Content-Length") << true << false;
-    QTest::newRow("200 without Content-Length, ends at close") << false << false;
-}
-
-void TstDownloadEngine::serverIgnoresRanges()
-{
-    QFETCH(bool, contentLength);
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(20000);
-    Behaviour b;
-    b.rangeSupport = false;
-    b.contentLength = contentLength;
-    b.closeAfterReply = !contentLength;
-    b.chunkSize = 4096;
-    b.pauseMs = 5;
-    server.setDefaultBehaviour(b);
-    EngineHarness h;
-    h.start(server.url(), localFile());
-    QVERIFY(h.waitForEnd());
-
-    QCOMPARE(readFile(localFile()), server.content());
-    QCOMPARE(server.requestCount(), 1); // no refetch of the first chunk
-    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
-    QVERIFY(!h.events.contains(u"DownloadInComplete"_s));
-    QCOMPARE(h.engine->Session().Resume, quint8(0));
-}
-
-void TstDownloadEngine::retryResumesAfterDrop()
-{
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(5000);
-    Behaviour drop;
-    drop.dropAfter = 1000;
-    server.setBehaviourFor(1, drop);
-    EngineHarness h;
-    h.start(server.url(), localFile());
+    h.start(server->url(), localFile());
     QVERIFY(h.waitForEnd());
 
-    QCOMPARE(readFile(localFile()), server.content());
-    QCOMPARE(server.requestCount(), 2);
-    QCOMPARE(QString::fromLatin1(server.requests().at(1)),
-             expectedRequest(server.port(), QStringLiteral("1000-")));
-    // The count starts again once data flowed: the second attempt is u"1 of 5"_s again.
-    const QString first = QStringLiteral("Connect->127.0.0.1:%1 (1 of 5)").arg(server.port());
-    QCOMPARE(h.view.statusesOf(0).count(first), 2);
-    QCOMPARE(h.milestones(),
-             (QStringList{u"RequestSent(1)"_s, u"ReplyCame(1)"_s, u"RequestSent(1)"_s,
-                          u"ReplyCame(1)"_s, u"DownloadComplete(1)"_s, u"PartialInfoSaved(0)"_s,
-                          u"DownloadComplete(-1)"_s}));
+    QCOMPARE(readFile(localFile()), server->content());
+    QCOMPARE(server->requestCount(), row.requests); // no refetch of what was stored
+    if (!row.secondRange.isEmpty())
+        QCOMPARE(QString::fromLatin1(server->requests().at(1)),
+                 expectedRequest(server->port(), row.secondRange));
+    QStringList expected;
+    for (int n = 0; n < row.requests; ++n) {
+        expected << u"RequestSent(1)"_s << u"ReplyCame(1)"_s;
+        if (n == 0 && !row.sizeUnknown.isEmpty())
+            expected << row.sizeUnknown;
+    }
+    expected << u"DownloadComplete(1)"_s << u"PartialInfoSaved(0)"_s << u"DownloadComplete(-1)"_s;
+    QCOMPARE(h.milestones(), expected);
+    // The count starts again once data flowed: every attempt is "1 of 5".
+    const QString first = QStringLiteral("Connect->127.0.0.1:%1 (1 of 5)").arg(server->port());
+    QCOMPARE(h.view.statusesOf(0).count(first), row.requests);
+    // Resume names the line of the last reply that says ranges are accepted, or is 0.
+    const int line = HttpRequest::GetHTTP_VarIndex(
+        HttpRequest::ParseHeaderLines(h.replyHeaders.last()), u"Accept-Ranges"_s, 1);
+    QCOMPARE(line >= 0, row.acceptRanges);
+    QCOMPARE(int(h.engine->Session().Resume), line + 1);
+    QVERIFY(h.idle());
 }
 
-void TstDownloadEngine::retryFromServerIgnoringRanges()
+void TstDownloadEngine::refused_data()
 {
-    // The second reply starts again at byte 0 without saying so: its first 1500 bytes must not
-    // be stored at position 1501.
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(6000);
-    Behaviour b;
-    b.rangeSupport = false;
-    Behaviour drop = b;
-    drop.dropAfter = 1500;
-    server.setDefaultBehaviour(b);
-    server.setBehaviourFor(1, drop);
-    EngineHarness h;
-    h.start(server.url(), localFile());
-    QVERIFY(h.waitForEnd());
+    QTest::addColumn<Refused>("row");
+    const QString sent = u"RequestSent(1)"_s;
+    const QString came = u"ReplyCame(1)"_s;
+    const QStringList end{u"PartialInfoSaved(1)"_s, u"DownloadInComplete"_s};
+    // The first reply of a download that gives no size is reported as such before its own
+    // refusal.
+    const auto error = [](int code, const QString &text) {
+        return QStringLiteral("EncounteredError(1,%1,%2)").arg(code).arg(text);
+    };
 
-    QCOMPARE(server.requestCount(), 2);
-    QVERIFY(server.requests().at(1).contains("Range: bytes=1500-\r\n"));
-    QCOMPARE(readFile(localFile()), server.content());
-    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
+    Behaviour notFound;
+    notFound.status = 404;
+    notFound.useBody = true;
+    notFound.body = "<html>no such file</html>";
+    QTest::newRow("error page") << Refused{
+        notFound, QStringList{sent, came, error(404, u" Not Found"_s)} + end, QString(),
+        u" Not Found"_s};
+
+    const QString notHttp = u"Invalid reply: not an HTTP reply header"_s;
+    QTest::newRow("not HTTP") << Refused{Behaviour::raw("<html>hello</html>\r\n\r\n", "0123456789"),
+                                         QStringList{sent, error(0, notHttp)} + end,
+                                         notHttp + u"[0]"_s, QString()};
+    const QString badRange = u"Invalid Content-Range: bytes x-y/z"_s;
+    QTest::newRow("malformed Content-Range") << Refused{
+        Behaviour::raw("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes x-y/z\r\n\r\n",
+                       "0123456789"),
+        QStringList{sent, came, error(206, u" Partial Content"_s), error(206, badRange)} + end,
+        badRange + u"[0]"_s, QString()};
+    const QString noRange = u"Invalid reply: partial content without Content-Range"_s;
+    QTest::newRow("206 without Content-Range") << Refused{
+        Behaviour::raw("HTTP/1.1 206 Partial Content\r\nContent-Length: 10\r\n\r\n", "0123456789"),
+        QStringList{sent, came, error(206, u" Partial Content"_s), error(206, noRange)} + end,
+        noRange + u"[0]"_s, QString()};
+    const QString past = u"Invalid reply: it starts past the requested byte"_s;
+    QTest::newRow("starts past the asked byte") << Refused{
+        Behaviour::raw("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 10-19/20\r\n\r\n",
+                       "0123456789"),
+        QStringList{sent, came, error(206, past)} + end, past + u"[0]"_s, QString()};
+    const QString coding = u"Unsupported reply: chunked transfer coding"_s;
+    QTest::newRow("chunked") << Refused{
+        Behaviour::raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "0123456789"),
+        QStringList{sent, came, error(200, u" OK"_s), error(200, coding)} + end, coding + u"[0]"_s,
+        QString()};
+
+    QByteArray pad = "HTTP/1.1 200 OK\r\n";
+    while (pad.size() < 70000)
+        pad += "X-Pad: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\r\n";
+    Behaviour endless = Behaviour::raw(pad, QByteArray()); // the header never ends
+    endless.chunkSize = 8192;
+    endless.closeAfterReply = false;
+    const QString large = u"Reply header too large (over 64 KB)"_s;
+    QTest::newRow("header too large")
+        << Refused{endless, QStringList{sent, error(0, large)} + end, large + u"[0]"_s, QString()};
 }
 
-void TstDownloadEngine::errorReplyNotStored()
+void TstDownloadEngine::refused()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    Behaviour b;
-    b.status = 404;
-    b.useBody = true;
-    b.body = "<html>no such file</html>";
-    server.setDefaultBehaviour(b);
-    QVERIFY(writeFile(localFile(), "earlier data"));
-    EngineHarness h;
-    h.start(server.url(), localFile());
-    QVERIFY(h.waitForEnd());
-
-    QCOMPARE(readFile(localFile()), QByteArray("earlier data"));
-    QCOMPARE(server.requestCount(), 1); // the same answer would come again: no retry
-    QCOMPARE(h.milestones(), (QStringList{u"RequestSent(1)"_s, u"ReplyCame(1)"_s,
-                                          u"EncounteredError(1,404, Not Found)"_s,
-                                          u"PartialInfoSaved(1)"_s, u"DownloadInComplete"_s}));
-    QVERIFY(h.view.statusesOf(0).contains(u" Not Found"_s));
-    QVERIFY(!h.view.statusesOf(0).contains(u"Download Complete."_s));
-}
-
-void TstDownloadEngine::refusedReplies_data()
-{
-    QTest::addColumn<QByteArray>("header");
-    QTest::addColumn<QString>("error");
-
-    QTest::newRow("not HTTP") << QByteArray("<html>hello</html>\r\n\r\n")
-                              << u"Invalid reply: not an HTTP reply header"_s;
-    QTest::newRow("malformed Content-Range")
-        << QByteArray("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes x-y/z\r\n\r\n")
-        << u"Invalid Content-Range: bytes x-y/z"_s;
-    QTest::newRow("206 without Content-Range")
-        << QByteArray("HTTP/1.1 206 Partial Content\r\nContent-Length: 10\r\n\r\n")
-        << u"Invalid reply: partial content without Content-Range"_s;
-    QTest::newRow("starts past the asked byte")
-        << QByteArray("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 10-19/20\r\n\r\n")
-        << u"Invalid reply: it starts past the requested byte"_s;
-    QTest::newRow("chunked") << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")
-                             << u"Unsupported reply: chunked transfer coding"_s;
-}
-
-void TstDownloadEngine::refusedReplies()
-{
-    QFETCH(QByteArray, header);
-    QFETCH(QString, error);
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    Behaviour b;
-    b.rawHeader = header;
-    b.useBody = true;
-    b.body = "0123456789";
-    b.closeAfterReply = true;
-    server.setDefaultBehaviour(b);
+    QFETCH(Refused, row);
+    const auto server = TestHttpServer::serve(0, row.reply);
+    QVERIFY(server);
     QVERIFY(writeFile(localFile(), "kept"));
     EngineHarness h;
-    h.start(server.url(), localFile());
+    h.start(server->url(), localFile());
     QVERIFY(h.waitForEnd());
 
     QCOMPARE(readFile(localFile()), QByteArray("kept"));
-    QCOMPARE(server.requestCount(), 1);
-    QVERIFY2(h.events.filter(u"EncounteredError(1,"_s).join(u'|').contains(error),
-             qPrintable(h.events.join(u'|')));
-    QCOMPARE(h.events.last(), QStringLiteral("DownloadInComplete"));
-    QVERIFY(h.view.statusesOf(-1).contains(error + QStringLiteral("[0]")));
-}
-
-void TstDownloadEngine::headerTooLarge()
-{
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    QByteArray header = "HTTP/1.1 200 OK\r\n";
-    while (header.size() < 70000)
-        header += "X-Pad: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\r\n";
-    Behaviour b;
-    b.rawHeader = header; // never ends
-    b.useBody = true;
-    b.stall = false;
-    b.chunkSize = 8192;
-    server.setDefaultBehaviour(b);
-    EngineHarness h;
-    h.start(server.url(), localFile());
-    QVERIFY(h.waitForEnd());
-    QCOMPARE(server.requestCount(), 1);
-    QVERIFY(h.events.contains(u"EncounteredError(1,0,Reply header too large (over 64 KB))"_s));
-    QCOMPARE(h.events.last(), QStringLiteral("DownloadInComplete"));
-    QCOMPARE(QFileInfo(localFile()).size(), qint64(0));
-    QVERIFY(h.replyHeaders.isEmpty());
+    QCOMPARE(server->requestCount(), 1); // the same answer would come again: no retry
+    QCOMPARE(h.milestones(), row.milestones);
+    if (!row.statusOfAll.isEmpty())
+        QVERIFY(h.view.statusesOf(-1).contains(row.statusOfAll));
+    if (!row.statusOfPart.isEmpty())
+        QVERIFY(h.view.statusesOf(0).contains(row.statusOfPart));
+    QVERIFY(!h.view.statusesOf(0).contains(u"Download Complete."_s));
+    QVERIFY(h.idle());
+    QCOMPARE(server->requestCount(), 1);
 }
 
 void TstDownloadEngine::sizeBeyond32Bits()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    Behaviour b;
-    b.rawHeader = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-5999999999/6000000000\r\n"
-                  "Content-Length: 6000000000\r\n\r\n";
-    b.useBody = true;
-    b.body = TestHttpServer::pattern(0, 4000);
-    server.setDefaultBehaviour(b);
+    const auto server =
+        TestHttpServer::serve(0, Behaviour::raw("HTTP/1.1 206 Partial Content\r\n"
+                                                "Content-Range: bytes 0-5999999999/6000000000\r\n"
+                                                "Content-Length: 6000000000\r\n\r\n",
+                                                TestHttpServer::pattern(0, 4000)));
+    QVERIFY(server);
     EngineHarness h;
     h.prompt.fallbackAnswer = true;
     h.engine->setMaxSplit(1); // the one range covers the whole size
-    h.start(server.url(), localFile());
+    h.start(server->url(), localFile());
     QVERIFY(QTest::qWaitFor([&] { return h.engine->GetDoneSize() == 4000; }, 20000));
     QCOMPARE(h.engine->GetTotalSize(), qint64(6000000000));
     QCOMPARE(h.engine->Splits().at(0).EndMarker, qint64(6000000000));
@@ -478,20 +477,7 @@ void TstDownloadEngine::sizeBeyond32Bits()
     QVERIFY(!h.events.join(u'|').contains(u"EncounteredError"_s));
     h.engine->StopDownload();
     QVERIFY(!h.engine->Busy());
-    QCOMPARE(readFile(localFile()), b.body);
-}
-
-void TstDownloadEngine::olderLongerFileIsCut()
-{
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(5000);
-    QVERIFY(writeFile(localFile(), QByteArray(12000, 'Z')));
-    EngineHarness h;
-    h.start(server.url(), localFile());
-    QVERIFY(h.waitForEnd());
-    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
-    QCOMPARE(readFile(localFile()), server.content());
+    QCOMPARE(readFile(localFile()), TestHttpServer::pattern(0, 4000));
 }
 
 // ---- starting, retries, refusals ------------------------------------------------------------
@@ -509,13 +495,12 @@ void TstDownloadEngine::controlCharactersRefused_data()
 void TstDownloadEngine::controlCharactersRefused()
 {
     QFETCH(QString, tail);
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(100);
+    const auto server = TestHttpServer::serve(100);
+    QVERIFY(server);
     EngineHarness h;
-    h.start(server.url(QStringLiteral("/") + tail), localFile());
-    QTest::qWait(100);
-    QCOMPARE(server.connectionCount(), 0);
+    h.start(server->url(QStringLiteral("/") + tail), localFile());
+    QVERIFY(h.idle());
+    QCOMPARE(server->connectionCount(), 0);
     QVERIFY(h.sentRequests.isEmpty());
     QCOMPARE(h.prompt.texts(), QStringList{u"Invalid URL: it holds control characters.."_s});
     QCOMPARE(h.prompt.asked.at(0).title, QStringLiteral("Aborting.."));
@@ -574,89 +559,85 @@ void TstDownloadEngine::acceptThenCloseIsBounded()
 {
     // A server that takes the connection and closes it without a word must not be asked
     // again for ever.
-    TestHttpServer server;
-    QVERIFY(server.listen());
     Behaviour b;
     b.closeWithoutReply = true;
-    server.setDefaultBehaviour(b);
+    const auto server = TestHttpServer::serve(0, b);
+    QVERIFY(server);
     EngineHarness h;
     h.engine->setMaxConTry(3);
-    h.start(server.url(), localFile());
+    h.start(server->url(), localFile());
     QVERIFY(h.waitForEnd());
-    QCOMPARE(server.requestCount(), 2);
+    QCOMPARE(server->requestCount(), 2);
     QCOMPARE(h.milestones(), (QStringList{u"RequestSent(1)"_s, u"RequestSent(1)"_s, u"Timeout(1)"_s,
                                           u"PartialInfoSaved(1)"_s, u"DownloadInComplete"_s}));
+    QVERIFY(h.idle());
+    QCOMPARE(server->requestCount(), 2);
 }
 
 void TstDownloadEngine::urlDecidesPort()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(100);
+    const auto server = TestHttpServer::serve(100);
+    QVERIFY(server);
     EngineHarness h;
     h.engine->setRemotePort(TestHttpServer::closedPort());
-    h.start(server.url(), localFile());
+    h.start(server->url(), localFile());
     QVERIFY(h.waitForEnd());
-    QCOMPARE(h.engine->RemotePort(), qint32(server.port()));
-    QCOMPARE(readFile(localFile()), server.content());
+    QCOMPARE(h.engine->RemotePort(), qint32(server->port()));
+    QCOMPARE(readFile(localFile()), server->content());
 }
 
 void TstDownloadEngine::defaultLocalFile()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(300);
+    const auto server = TestHttpServer::serve(300);
+    QVERIFY(server);
     EngineHarness h;
     h.engine->setDataDir(m_dir->path() + QStringLiteral("/data/"));
-    QCOMPARE(h.engine->DownloadByURL(server.url(QStringLiteral("/dl/file.zip"))), 0);
+    QCOMPARE(h.engine->DownloadByURL(server->url(QStringLiteral("/dl/file.zip"))), 0);
     QVERIFY(h.waitForEnd());
     const QString expected = m_dir->path() + QStringLiteral("/data/tmpDownloads/file.zip");
     QCOMPARE(h.engine->LocalFilePath(), expected);
-    QCOMPARE(readFile(expected), server.content());
+    QCOMPARE(readFile(expected), server->content());
 }
 
 // ---- local file failures and host calls ---------------------------------------------------------
 
 void TstDownloadEngine::localFileCannotOpen()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(1000);
+    const auto server = TestHttpServer::serve(1000);
+    QVERIFY(server);
     QVERIFY(writeFile(localFile(u"plain"_s), "x"));
     const QString target = localFile(u"plain"_s) + QStringLiteral("/out.bin"); // parent is a file
     EngineHarness h;
-    h.start(server.url(), target);
+    h.start(server->url(), target);
     QVERIFY(h.waitForEnd());
 
-    QCOMPARE(server.connectionCount(), 1); // tried once, not again into the same failure
-    QCOMPARE(server.requestCount(), 0);    // nothing asked for that could not be stored
+    QCOMPARE(server->connectionCount(), 1); // tried once, not again into the same failure
+    QCOMPARE(server->requestCount(), 0);    // nothing asked for that could not be stored
     const QStringList errors = h.events.filter(u"EncounteredError(1,"_s);
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors.first().contains(u"Cannot open local file "_s + target));
     QCOMPARE(h.events.last(), QStringLiteral("DownloadInComplete"));
     QVERIFY(h.view.statusesOf(-1).filter(u"Cannot open local file"_s).size() == 1);
+    QVERIFY(h.idle());
+    QCOMPARE(server->connectionCount(), 1);
 }
 
 void TstDownloadEngine::writeFailsMidway()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(50000);
-    Behaviour b;
-    b.chunkSize = 4000;
-    b.pauseMs = 5;
-    server.setDefaultBehaviour(b);
-    EngineHarness h(
-        [](EngineView *v, UserPrompt *p) { return new FailingDiskEngine(v, p, 10000); });
+    const auto server = TestHttpServer::serve(50000, Behaviour::chunked(4000, 5));
+    QVERIFY(server);
+    EngineHarness h([](EngineView *v, UserPrompt *p, Clock *c) {
+        return new FailingDiskEngine(v, p, c, 10000);
+    });
     h.engine->setMaxSplit(1); // one connection, so the file holds the failed split alone
-    h.start(server.url(), localFile());
+    h.start(server->url(), localFile());
     QVERIFY(h.waitForEnd());
 
-    QCOMPARE(server.requestCount(), 1);
+    QCOMPARE(server->requestCount(), 1);
     // The positions say what is really on disk, and that is the file's start.
     QCOMPARE(h.engine->Splits().at(0).CurPos, qint64(10001));
     QCOMPARE(h.engine->GetDoneSize(), qint64(10000));
-    QCOMPARE(readFile(localFile()), server.content().left(10000));
+    QCOMPARE(readFile(localFile()), server->content().left(10000));
     const QStringList errors = h.events.filter(u"EncounteredError(1,"_s);
     QCOMPARE(errors.size(), 1);
     QVERIFY2(errors.first().contains(u"No space left on device"_s), qPrintable(errors.first()));
@@ -666,23 +647,19 @@ void TstDownloadEngine::writeFailsMidway()
 
 void TstDownloadEngine::dropWhileBusyAnsweredNo()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(1000);
-    Behaviour stall;
-    stall.stall = true;
-    server.setDefaultBehaviour(stall);
+    const auto server = TestHttpServer::serve(1000, Behaviour::stalled());
+    QVERIFY(server);
     EngineHarness h;
-    h.start(server.url(), localFile());
+    h.start(server->url(), localFile());
     QVERIFY(QTest::qWaitFor([&] { return h.engine->Busy(); }, 10000));
 
     h.prompt.answers = {false};
-    QCOMPARE(h.engine->DownloadByURL(server.url(QStringLiteral("/other"))), 0);
+    QCOMPARE(h.engine->DownloadByURL(server->url(QStringLiteral("/other"))), 0);
     QCOMPARE(h.prompt.asked.size(), 1);
     QCOMPARE(h.prompt.asked.at(0).text, QStringLiteral("Disconnect current session.."));
     QCOMPARE(h.prompt.asked.at(0).title, QStringLiteral("Drop Session..?"));
     QCOMPARE(h.prompt.asked.at(0).icon, UserPrompt::Icon::Warning);
-    QCOMPARE(h.engine->UrlAddress(), server.url());
+    QCOMPARE(h.engine->UrlAddress(), server->url());
     QCOMPARE(h.engine->LocalFilePath(), localFile());
     QCOMPARE(h.engine->State(), 7);
     QCOMPARE(h.engine->RemoteHostIP(), QStringLiteral("127.0.0.1"));
@@ -695,54 +672,46 @@ void TstDownloadEngine::dropWhileBusyAnsweredNo()
 
 void TstDownloadEngine::stopWhileStalled()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(1000);
-    Behaviour stall;
-    stall.stall = true;
-    server.setDefaultBehaviour(stall);
+    const auto server = TestHttpServer::serve(1000, Behaviour::stalled());
+    QVERIFY(server);
     EngineHarness h;
     h.prompt.fallbackAnswer = true;
-    h.start(server.url(), localFile());
-    QVERIFY(QTest::qWaitFor([&] { return server.requestCount() == 1; }, 10000));
+    h.start(server->url(), localFile());
+    QVERIFY(QTest::qWaitFor([&] { return server->requestCount() == 1; }, 10000));
     h.engine->StopDownload();
     QVERIFY(!h.engine->Busy());
     QCOMPARE(h.engine->status(), QStringLiteral("Completely stopped.."));
     // Nothing comes back later: no retry was left behind.
-    QTest::qWait(200);
-    QCOMPARE(server.connectionCount(), 1);
+    QVERIFY(h.idle());
+    QCOMPARE(server->connectionCount(), 1);
     QVERIFY(!h.ended);
 }
 
 void TstDownloadEngine::pauseAndResumeInPlace()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(6000);
-    Behaviour slow;
-    slow.chunkSize = 1000;
-    slow.pauseMs = 200;
-    server.setBehaviourFor(1, slow);
+    const auto server = TestHttpServer::serve(6000);
+    QVERIFY(server);
+    server->setBehaviourFor(1, Behaviour::heldAfter(1000));
     EngineHarness h;
     h.engine->PauseNow(); // idle: nothing happens
     QVERIFY(h.events.isEmpty());
-    h.start(server.url(), localFile());
-    QVERIFY(QTest::qWaitFor([&] { return h.engine->GetDoneSize() >= 1000; }, 20000));
+    h.start(server->url(), localFile());
+    QVERIFY(h.waitForStored(1, 1000));
     h.engine->PauseNow();
     QVERIFY(!h.engine->Busy());
-    const qint64 kept = h.engine->Splits().at(0).CurPos;
-    QVERIFY(kept > 1 && kept <= 6000);
+    QCOMPARE(h.engine->Splits().at(0).CurPos, qint64(1001));
     QCOMPARE(h.engine->GetTotalSize(), qint64(6000));
+    QVERIFY(h.idle());
+    QCOMPARE(server->requestCount(), 1); // nothing reconnects by itself
 
     h.engine->ResumeNow();
     QVERIFY(h.waitForEnd());
     QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
-    QCOMPARE(server.requestCount(), 2);
+    QCOMPARE(server->requestCount(), 2);
     // The plan stays: split 0 asks for the rest of its own range, bounded.
-    QVERIFY2(server.requests().at(1).contains(
-                 QStringLiteral("Range: bytes=%1-5999\r\n").arg(kept - 1).toLatin1()),
-             server.requests().at(1).constData());
-    QCOMPARE(readFile(localFile()), server.content());
+    QVERIFY2(server->requests().at(1).contains("Range: bytes=1000-5999\r\n"),
+             server->requests().at(1).constData());
+    QCOMPARE(readFile(localFile()), server->content());
 }
 
 QTEST_GUILESS_MAIN(TstDownloadEngine)

@@ -1,4 +1,4 @@
-#include "engine/EngineHarness.h"
+#include "support/EngineHarness.h"
 #include "support/WebServerFixture.h"
 
 #include <QDir>

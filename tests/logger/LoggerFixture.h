@@ -8,18 +8,16 @@
 #include <cmath>
 #include <memory>
 
-// A shown log view in a fixed-width font, whose prompt records and whose about box is a
-// no-op, so no test ever waits on a modal window.
+// A shown log view in a fixed-width font whose prompt records, so no test ever waits on a
+// message box.
 struct LoggerFixture
 {
     RecordingPrompt prompt;
     std::unique_ptr<Logger> logger = std::make_unique<Logger>();
-    int aboutOpened = 0;
 
     LoggerFixture()
     {
         logger->setPrompt(&prompt);
-        logger->setAboutHandler([this] { ++aboutOpened; });
         logger->setFont(QFont(QStringLiteral("Courier New"), 9));
         logger->resize(400, 300);
         logger->show();

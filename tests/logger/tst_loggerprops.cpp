@@ -18,8 +18,8 @@ private Q_SLOTS:
         logger.WriteProperties(bag);
         QCOMPARE(bag.keys(),
                  (QStringList{QStringLiteral("BackColor"), QStringLiteral("TrackColor")}));
-        QCOMPARE(bag.ReadProperty(QStringLiteral("BackColor"), 0u).toUInt(), 2147483653u);
-        QCOMPARE(bag.ReadProperty(QStringLiteral("TrackColor"), 0u).toUInt(), 12582912u);
+        QCOMPARE(bag.storedText(QStringLiteral("BackColor")), QStringLiteral("2147483653"));
+        QCOMPARE(bag.storedText(QStringLiteral("TrackColor")), QStringLiteral("12582912"));
     }
 
     void allDefaultsWriteNoKeys()
@@ -35,11 +35,11 @@ private Q_SLOTS:
     void theManagersStoredLook()
     {
         PropertyBag stored;
-        stored.WriteProperty(QStringLiteral("BackColor"), 0u, 2147483663u);
-        stored.WriteProperty(QStringLiteral("BorderStyle"), 1, 0);
-        stored.WriteProperty(QStringLiteral("Font"), QFont(QStringLiteral("Courier New"), 9),
-                             QApplication::font());
-        stored.WriteProperty(QStringLiteral("TrackColor"), 12582912u, 2147483661u);
+        stored.writeColour(QStringLiteral("BackColor"), 0, 2147483663u);
+        stored.writeInteger(QStringLiteral("BorderStyle"), 1, 0);
+        stored.writeFont(QStringLiteral("Font"), QFont(QStringLiteral("Courier New"), 9),
+                         QApplication::font());
+        stored.writeColour(QStringLiteral("TrackColor"), 12582912u, 2147483661u);
 
         Logger logger;
         logger.ReadProperties(stored);
@@ -110,9 +110,9 @@ private Q_SLOTS:
     void storedValuesSkipTheRangeChecks()
     {
         PropertyBag bag;
-        bag.WriteProperty(QStringLiteral("WordWrapLength"), 100, 255);
-        bag.WriteProperty(QStringLiteral("MaxLogs"), -5, 32767);
-        bag.WriteProperty(QStringLiteral("TraceBorderWidth"), 40, 1);
+        bag.writeInteger(QStringLiteral("WordWrapLength"), 100, 255);
+        bag.writeInteger(QStringLiteral("MaxLogs"), -5, 32767);
+        bag.writeInteger(QStringLiteral("TraceBorderWidth"), 40, 1);
         LoggerFixture f;
         f.logger->ReadProperties(bag);
         QCOMPARE(f.logger->WordWrapLength(), 100);
@@ -131,9 +131,9 @@ private Q_SLOTS:
         logger.setBorderStyle(1);
         logger.setWordWrapLength(400);
         PropertyBag bag;
-        bag.WriteProperty(QStringLiteral("BorderStyle"), QStringLiteral("thick"), QString());
-        bag.WriteProperty(QStringLiteral("WordWrapLength"), 0, 255); // would divide by zero
-        bag.WriteProperty(QStringLiteral("MaxLogs"), 70000, 32767);  // not a 16-bit value
+        bag.setStoredText(QStringLiteral("BorderStyle"), QStringLiteral("thick"));
+        bag.writeInteger(QStringLiteral("WordWrapLength"), 0, 255); // would divide by zero
+        bag.writeInteger(QStringLiteral("MaxLogs"), 70000, 32767);  // not a 16-bit value
         logger.ReadProperties(bag);
         QCOMPARE(logger.BorderStyle(), 1);
         QCOMPARE(logger.WordWrapLength(), 400);

@@ -482,8 +482,6 @@ private Q_SLOTS:
 
         f.logger->mnuClearLog()->trigger();
         QCOMPARE(f.logger->GetCount(), 0);
-        f.logger->mnuAbt()->trigger();
-        QCOMPARE(f.aboutOpened, 1);
     }
 };
 

@@ -7,7 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -51,6 +53,8 @@ private Q_SLOTS:
     void setFileTimeLeavesFilesAloneOnBadInput();
     void makeDirTree();
     void makeDirTreeFailsThroughRegularFile();
+    void makeDirReportsTheSystemsReason_data();
+    void makeDirReportsTheSystemsReason();
     void fileLength();
     void atomicWriteReplacesWithoutLeftovers();
     void atomicWriteKeepsOldFileWhenWriteFails();
@@ -228,8 +232,45 @@ void TstModFileTime::makeDirTreeFailsThroughRegularFile()
     QFile blocker(dir.filePath(u"plain"_s));
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    QVERIFY(!MakeDirTree(dir.path() + u"/plain/sub/deeper"_s));
+    QString why;
+    QVERIFY(!MakeDirTree(dir.path() + u"/plain/sub/deeper"_s, &why));
     QVERIFY(QFileInfo(dir.filePath(u"plain"_s)).isFile());
+    QCOMPARE(why, QString::fromLocal8Bit(std::strerror(EEXIST)));
+}
+
+// One folder, refused for the reasons a user meets: the name is taken, the parent is missing,
+// the name is too long. Each answer is the system's own description.
+void TstModFileTime::makeDirReportsTheSystemsReason_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error"); // 0: created
+    QTest::newRow("new") << u"fresh"_s << 0;
+    QTest::newRow("folder exists") << u"taken"_s << EEXIST;
+    QTest::newRow("file exists") << u"file"_s << EEXIST;
+    QTest::newRow("parent missing") << u"gone/child"_s << ENOENT;
+    QTest::newRow("name too long") << QString(300, u'n') << ENAMETOOLONG;
+}
+
+void TstModFileTime::makeDirReportsTheSystemsReason()
+{
+    QFETCH(QString, name);
+    QFETCH(int, error);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(u"taken"_s));
+    QFile file(dir.filePath(u"file"_s));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    QString why = u"untouched"_s;
+    const QString path = dir.path() + u'/' + name;
+    QCOMPARE(MakeDir(path, &why), error == 0);
+    if (error == 0) {
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(why, u"untouched"_s);
+    } else {
+        QCOMPARE(why, QString::fromLocal8Bit(std::strerror(error)));
+    }
 }
 
 void TstModFileTime::fileLength()

@@ -1,12 +1,9 @@
 #include "platform/Colour.h"
 #include "platform/DrawSurface.h"
-#include "platform/PropertyBag.h"
 #include "platform/Twips.h"
 
 #include <QFont>
 #include <QGuiApplication>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestDrawing : public QObject
@@ -60,43 +57,6 @@ private Q_SLOTS:
         QFETCH(double, twips);
         QFETCH(int, pixels);
         QCOMPARE(Twips::toPixels(twips), pixels);
-    }
-
-    void propertyBagWritesOnlyWhatDiffers()
-    {
-        PropertyBag bag;
-        QFont host(QStringLiteral("DejaVu Sans"), 9);
-        QFont bold = host;
-        bold.setBold(true);
-
-        bag.WriteProperty(QStringLiteral("BackColor"), 16711680u, 16711680u);
-        bag.WriteProperty(QStringLiteral("Caption"), QString(), QString());
-        bag.WriteProperty(QStringLiteral("UseHover"), true, true);
-        bag.WriteProperty(QStringLiteral("Font"), host, host);
-        QVERIFY2(bag.isEmpty(), qPrintable(bag.keys().join(u',')));
-
-        bag.WriteProperty(QStringLiteral("BackColor"), 255u, 16711680u);
-        bag.WriteProperty(QStringLiteral("UseHover"), false, true);
-        bag.WriteProperty(QStringLiteral("Font"), bold, host);
-        bag.WriteProperty(QStringLiteral("Caption"), QStringLiteral("&File Logging"), QString());
-        QCOMPARE(bag.keys().size(), 4);
-
-        // Back to the default removes the key again.
-        bag.WriteProperty(QStringLiteral("Caption"), QString(), QString());
-        QVERIFY(!bag.contains(QStringLiteral("Caption")));
-
-        QTemporaryDir dir;
-        QSettings settings(dir.filePath(QStringLiteral("store.ini")), QSettings::IniFormat);
-        bag.saveTo(settings, QStringLiteral("Vortaq1"));
-        settings.sync();
-
-        PropertyBag loaded;
-        QSettings again(dir.filePath(QStringLiteral("store.ini")), QSettings::IniFormat);
-        loaded.loadFrom(again, QStringLiteral("Vortaq1"));
-        QCOMPARE(loaded.ReadProperty(QStringLiteral("BackColor"), 16711680u).toUInt(), 255u);
-        QCOMPARE(loaded.ReadProperty(QStringLiteral("UseHover"), true).toBool(), false);
-        QCOMPARE(loaded.ReadProperty(QStringLiteral("Font"), host).value<QFont>().bold(), true);
-        QCOMPARE(loaded.ReadProperty(QStringLiteral("Missing"), 42).toInt(), 42);
     }
 
     void surfaceFillBoxIncludesBothCorners()

@@ -1,4 +1,4 @@
-#include "engine/EngineHarness.h"
+#include "support/EngineHarness.h"
 #include "support/TestHttpServer.h"
 
 #include "engine/ModFileTime.h"
@@ -15,13 +15,17 @@
 using namespace Qt::StringLiterals;
 
 using Behaviour = TestHttpServer::Behaviour;
+using Range = QPair<qint64, qint64>;
 
 namespace {
 
 constexpr qint64 kSize = 100000; // four splits of 25000 bytes with the default settings
+constexpr qint64 kHeld = 5000;   // where the server holds a reply, so a pause or a stop lands there
+
+const QDateTime k1994(QDate(1994, 11, 6), QTime(8, 49, 37), Qt::UTC);
 
 // u"Range: bytes=a-b"_s of a raw request; {-1, -1} without one, b = -1 for an open range.
-QPair<qint64, qint64> askedRange(const QByteArray &request)
+Range askedRange(const QByteArray &request)
 {
     static const QRegularExpression re(QStringLiteral("Range: bytes=(\\d+)-(\\d*)\\r\\n"));
     const QRegularExpressionMatch m = re.match(QString::fromLatin1(request));
@@ -30,28 +34,33 @@ QPair<qint64, qint64> askedRange(const QByteArray &request)
     return {m.captured(1).toLongLong(), m.captured(2).isEmpty() ? -1 : m.captured(2).toLongLong()};
 }
 
-QList<QPair<qint64, qint64>> askedRanges(const TestHttpServer &server, int from = 0)
+// The ranges asked for from the request numbered `from` (0-based) on, in order.
+QList<Range> askedRanges(const TestHttpServer &server, int from = 0)
 {
-    QList<QPair<qint64, qint64>> out;
+    QList<Range> out;
     const QList<QByteArray> requests = server.requests();
     for (int i = from; i < requests.size(); ++i)
         out << askedRange(requests.at(i));
     return out;
 }
 
-// Slow enough that a pause or a stop lands in the middle of every range.
-Behaviour slow()
+QList<Range> sorted(QList<Range> ranges)
 {
-    Behaviour b;
-    b.chunkSize = 2500;
-    b.pauseMs = 80;
-    return b;
+    std::sort(ranges.begin(), ranges.end());
+    return ranges;
 }
 
 bool readSession(const QString &path, SessionInfo &info, SplitTable &splits)
 {
     RecordingPrompt prompt;
     return ModFileTime::ReadSessionFile(path, info, splits, &prompt) == 0;
+}
+
+// The system's description of a file that is not there, as a failed open gives it.
+QString missingFileText(const QString &path)
+{
+    QFile missing(path);
+    return missing.open(QIODevice::ReadOnly) ? QString() : missing.errorString();
 }
 
 // Records what the engine asks of the panel's meter rows.
@@ -67,7 +76,30 @@ public:
     QStringList rows;
 };
 
+// A four-split download whose server misbehaves on the way.
+struct Recovery
+{
+    Behaviour all;                       // every request but those below
+    QList<QPair<int, Behaviour>> byTurn; // the n-th request (1-based)
+    int maxConTry = 5;
+    int requests = 0;
+    bool complete = true;
+    qint64 droppedAt = -1; // request 2 drops here; the last one must continue from there
+};
+
+// A part damaged between the end of its split and the join.
+struct Damaged
+{
+    int split = 0;        // the split whose part is damaged once its range is complete
+    qint64 left = -1;     // what is left of the part; -1: it is gone
+    qint64 localSize = 0; // the local file's length after the failed join; -1: none
+    int failedPart = 0;   // 0: "Caught.."; else the join fails opening a file at part k
+};
+
 } // namespace
+
+Q_DECLARE_METATYPE(Recovery)
+Q_DECLARE_METATYPE(Damaged)
 
 class TstSegmented : public QObject
 {
@@ -78,10 +110,8 @@ private Q_SLOTS:
 
     void fourSplitsChunked();
     void rowsFollowThePlan();
-    void dropMidRangeContinues();
-    void laterRequestsAnswered200();
-    void otherRangeThanAskedIsRetried();
-    void wrongRangeForeverIsBounded();
+    void recovers_data();
+    void recovers();
 
     void pauseAndResumeKeepPositions();
     void stopSavesPositions();
@@ -97,24 +127,30 @@ private Q_SLOTS:
 
     void fileChangedBetweenRuns();
     void fileChangedTwiceInOneSession();
-    void shortPartIsNotComplete();
-    void missingPartEndsAssembly();
-    void localFileLostBeforeAssembly_data();
-    void localFileLostBeforeAssembly();
+    void damagedBeforeJoin_data();
+    void damagedBeforeJoin();
     void sessionFileCannotBeWritten();
     void menuCommands();
 
 private:
     QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
     QString out() const { return path(QStringLiteral("out.bin")); }
-    QString part(int number) const
+    QString part(int split) const { return ModFileTime::PartFileName(out(), split); }
+    // The engine keeps its data in the test's folder, so a session file outlives the harness.
+    void prepare(EngineHarness &h) const { h.engine->setDataDir(path(u"data"_s) + u'/'); }
+    // Downloads out.bin from server in h until the download ends, complete or not.
+    bool runToEnd(EngineHarness &h, const TestHttpServer &server) const
     {
-        return out() + QStringLiteral("_PART_") + QString::number(number);
+        prepare(h);
+        h.start(server.url(), out());
+        return h.waitForEnd();
     }
-    // An engine with its data folder in the test's folder; the last saved session is noted.
-    void prepare(EngineHarness &h, QString *saved = nullptr);
-    // Starts out.bin from server and waits until every split has stored a few chunks.
-    bool startAndWaitForAllSplits(EngineHarness &h, const TestHttpServer &server);
+    // Starts out.bin in h from a server of its own that holds every reply after kHeld bytes,
+    // and waits until all four splits stand there; null when they do not get there.
+    std::unique_ptr<TestHttpServer> startAndHold(EngineHarness &h);
+    // Stops a download of out.bin at the held place in an engine of its own: the session
+    // file it saved, and its server (null when the splits did not get there).
+    std::unique_ptr<TestHttpServer> stoppedSession(QString *saved);
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -125,66 +161,54 @@ void TstSegmented::init()
     QVERIFY(m_dir->isValid());
 }
 
-void TstSegmented::prepare(EngineHarness &h, QString *saved)
+std::unique_ptr<TestHttpServer> TstSegmented::startAndHold(EngineHarness &h)
 {
-    h.engine->setDataDir(path(QStringLiteral("data")) + u'/');
-    if (saved) {
-        QObject::connect(h.engine.get(), &DownloadEngine::PartialInfoSaved, h.engine.get(),
-                         [saved](const QString &file, bool) { *saved = file; });
-    }
+    auto server = TestHttpServer::serve(kSize, Behaviour::heldAfter(kHeld));
+    if (!server)
+        return nullptr;
+    prepare(h);
+    h.start(server->url(), out());
+    return h.waitForStored(4, kHeld) ? std::move(server) : nullptr;
 }
 
-bool TstSegmented::startAndWaitForAllSplits(EngineHarness &h, const TestHttpServer &server)
+std::unique_ptr<TestHttpServer> TstSegmented::stoppedSession(QString *saved)
 {
-    h.start(server.url(), out());
-    return QTest::qWaitFor(
-        [&] {
-            const SplitTable &splits = h.engine->Splits();
-            if (splits.size() != 4)
-                return false;
-            for (const SplitRecord &s : splits) {
-                if (s.CurPos - s.Offset - 1 < 5000)
-                    return false;
-            }
-            return true;
-        },
-        20000);
+    EngineHarness h;
+    h.prompt.fallbackAnswer = true; // "Disconnect current session.." Yes
+    auto server = startAndHold(h);
+    if (server) {
+        h.engine->StopDownload();
+        *saved = h.savedSession;
+    }
+    return server;
 }
 
 // ---- the transfer ------------------------------------------------------------------------
 
 void TstSegmented::fourSplitsChunked()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(kSize);
-    server.setLastModified("Sun, 06 Nov 1994 08:49:37 GMT");
     Behaviour b;
     b.chunkSize = 1777;
     b.pauseMs = 2;
-    server.setDefaultBehaviour(b);
+    const auto server = TestHttpServer::serve(kSize, b);
+    QVERIFY(server);
+    server->setLastModified("Sun, 06 Nov 1994 08:49:37 GMT");
     EngineHarness h;
-    QString saved;
-    prepare(h, &saved);
-    h.start(server.url(), out());
-    QVERIFY(h.waitForEnd());
+    QVERIFY(runToEnd(h, *server));
 
-    QVERIFY(readFile(out()) == server.content());
-    QCOMPARE(server.requestCount(), 4);
-    QList<QPair<qint64, qint64>> ranges = askedRanges(server);
-    std::sort(ranges.begin(), ranges.end());
-    QCOMPARE(ranges, (QList<QPair<qint64, qint64>>{
-                         {0, -1}, {25000, 49999}, {50000, 74999}, {75000, 99999}}));
+    QVERIFY(readFile(out()) == server->content());
+    QCOMPARE(server->requestCount(), 4);
+    QCOMPARE(sorted(askedRanges(*server)),
+             (QList<Range>{{0, -1}, {25000, 49999}, {50000, 74999}, {75000, 99999}}));
     // Each part holds its own range from its first byte on, and stays on disk.
-    for (int k = 2; k <= 4; ++k)
-        QVERIFY(readFile(part(k)) == server.content().mid((k - 1) * 25000, 25000));
-    QVERIFY(!QFileInfo::exists(part(5)));
+    for (int i = 1; i < 4; ++i)
+        QVERIFY(readFile(part(i)) == server->content().mid(i * 25000, 25000));
+    QVERIFY(!QFileInfo::exists(part(4)));
     for (int k = 1; k <= 4; ++k)
         QVERIFY(h.events.contains(QStringLiteral("DownloadComplete(%1)").arg(k)));
     QCOMPARE(h.milestones().mid(h.milestones().indexOf(u"PartialInfoSaved(0)"_s)),
              (QStringList{u"PartialInfoSaved(0)"_s, u"DownloadComplete(-1)"_s}));
-    QCOMPARE(QFileInfo(out()).lastModified().toUTC(),
-             QDateTime(QDate(1994, 11, 6), QTime(8, 49, 37), Qt::UTC));
+    QCOMPARE(QFileInfo(out()).lastModified().toUTC(), k1994);
     const QStringList whole = h.view.statusesOf(-1);
     QVERIFY(whole.contains(u"Download complete..Assembling file.."_s));
     QVERIFY(whole.contains(u"Download complete..Assembling file..: Done"_s));
@@ -194,27 +218,27 @@ void TstSegmented::fourSplitsChunked()
     // The session file of the completed download: every range complete.
     SessionInfo info;
     SplitTable splits;
-    QCOMPARE(saved, path(u"data/DownloadConf/HTTP_out.bin.conf"_s));
-    QVERIFY(readSession(saved, info, splits));
+    QCOMPARE(h.savedSession, path(u"data/DownloadConf/HTTP_out.bin.conf"_s));
+    QVERIFY(readSession(h.savedSession, info, splits));
     QCOMPARE(info.SplitCount, qint16(4));
     for (const SplitRecord &s : splits)
         QCOMPARE(s.CurPos, s.EndMarker + 1);
     QVERIFY(!h.engine->Busy());
     QCOMPARE(h.engine->Splits().size(), 1);
+    QVERIFY(h.idle());
 }
 
 void TstSegmented::rowsFollowThePlan()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(4 * 1048576 + 3);
+    const auto server = TestHttpServer::serve(4 * 1048576 + 3);
+    QVERIFY(server);
     RowView view;
     RecordingPrompt prompt;
     DownloadEngine engine(&view, &prompt);
     engine.setDataDir(path(u"data"_s));
     bool ended = false;
     connect(&engine, &DownloadEngine::DownloadComplete, this, [&](qint16 i) { ended = i == -1; });
-    engine.setUrlAddress(server.url());
+    engine.setUrlAddress(server->url());
     engine.setLocalFilePath(out());
     view.rows.clear();
     engine.StartDownload();
@@ -223,206 +247,160 @@ void TstSegmented::rowsFollowThePlan()
     QCOMPARE(view.rows,
              (QStringList{u"0=?? MB"_s, u"+1"_s, u"+2"_s, u"+3"_s, u"0="_s + one, u"1="_s + one,
                           u"2="_s + one, u"3="_s + one, u"-1"_s, u"-2"_s, u"-3"_s, u"0=?? MB"_s}));
-    QVERIFY(readFile(out()) == server.content());
+    QVERIFY(readFile(out()) == server->content());
 }
 
-void TstSegmented::dropMidRangeContinues()
+void TstSegmented::recovers_data()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(kSize);
+    QTest::addColumn<Recovery>("row");
+
     Behaviour drop;
     drop.dropAfter = 7000;
     drop.chunkSize = 1000;
-    server.setBehaviourFor(2, drop); // whichever of splits 1..3 asks first
-    EngineHarness h;
-    prepare(h);
-    h.start(server.url(), out());
-    QVERIFY(h.waitForEnd());
+    // Whichever of splits 1..3 asks first loses its connection mid-range.
+    QTest::newRow("a split dropped mid-range")
+        << Recovery{Behaviour(), {{2, drop}}, 5, 5, true, drop.dropAfter};
 
-    QVERIFY(readFile(out()) == server.content());
-    QCOMPARE(server.requestCount(), 5);
-    const QPair<qint64, qint64> dropped = askedRange(server.requests().at(1));
-    QCOMPARE(askedRange(server.requests().at(4)),
-             (QPair<qint64, qint64>{dropped.first + 7000, dropped.second}));
-    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
-}
-
-void TstSegmented::laterRequestsAnswered200()
-{
     // The first reply honours the range; every later one sends the whole file with 200. No
     // byte may land at another position than its own.
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(kSize);
     Behaviour noRanges;
     noRanges.rangeSupport = false;
     noRanges.chunkSize = 3000;
-    server.setDefaultBehaviour(noRanges);
-    server.setBehaviourFor(1, Behaviour());
-    EngineHarness h;
-    prepare(h);
-    h.start(server.url(), out());
-    QVERIFY(h.waitForEnd());
-    QVERIFY(readFile(out()) == server.content());
-    QCOMPARE(server.requestCount(), 4);
-    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
+    QTest::newRow("later requests answered 200 with the whole file")
+        << Recovery{noRanges, {{1, Behaviour()}}, 5, 4, true, -1};
+
+    const Behaviour wrong =
+        Behaviour::raw("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100000\r\n\r\n",
+                       TestHttpServer::pattern(0, 100));
+    QTest::newRow("another range than asked, once: the retry gets it")
+        << Recovery{Behaviour(), {{2, wrong}, {3, wrong}, {4, wrong}}, 5, 1 + 3 * 2, true, -1};
+    QTest::newRow("another range than asked for ever: bounded by the attempts")
+        << Recovery{wrong, {{1, Behaviour()}}, 3, 1 + 3 * 2, false, -1};
 }
 
-void TstSegmented::otherRangeThanAskedIsRetried()
+void TstSegmented::recovers()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(kSize);
-    Behaviour wrong;
-    wrong.rawHeader = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100000\r\n\r\n";
-    wrong.useBody = true;
-    wrong.body = TestHttpServer::pattern(0, 100);
-    for (int n = 2; n <= 4; ++n)
-        server.setBehaviourFor(n, wrong);
+    QFETCH(Recovery, row);
+    const auto server = TestHttpServer::serve(kSize, row.all);
+    QVERIFY(server);
+    for (const auto &[turn, behaviour] : std::as_const(row.byTurn))
+        server->setBehaviourFor(turn, behaviour);
     EngineHarness h;
-    prepare(h);
-    h.start(server.url(), out());
-    QVERIFY(h.waitForEnd());
-    QVERIFY(readFile(out()) == server.content());
-    QCOMPARE(server.requestCount(), 7);
-    QVERIFY(!h.events.join(u'|').contains(u"Timeout"_s));
-}
+    h.engine->setMaxConTry(quint8(row.maxConTry));
+    QVERIFY(runToEnd(h, *server));
 
-void TstSegmented::wrongRangeForeverIsBounded()
-{
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(kSize);
-    Behaviour wrong;
-    wrong.rawHeader = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/100000\r\n\r\n";
-    wrong.useBody = true;
-    wrong.body = TestHttpServer::pattern(0, 100);
-    server.setDefaultBehaviour(wrong);
-    server.setBehaviourFor(1, Behaviour());
-    EngineHarness h;
-    prepare(h);
-    h.engine->setMaxConTry(3); // two attempts a split
-    h.start(server.url(), out());
-    QVERIFY(h.waitForEnd());
-    QCOMPARE(server.requestCount(), 1 + 3 * 2);
-    for (int k = 2; k <= 4; ++k)
-        QVERIFY(h.events.contains(QStringLiteral("Timeout(%1)").arg(k)));
-    QCOMPARE(h.events.last(), QStringLiteral("DownloadInComplete"));
-    QVERIFY(readFile(out()) == server.content().left(25000));
-    for (int k = 2; k <= 4; ++k)
-        QCOMPARE(QFileInfo(part(k)).size(), qint64(0));
-    QTest::qWait(100);
-    QCOMPARE(server.requestCount(), 7);
+    QCOMPARE(server->requestCount(), row.requests);
+    if (row.complete) {
+        QVERIFY(readFile(out()) == server->content());
+        QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
+        QVERIFY(!h.events.join(u'|').contains(u"Timeout"_s));
+    } else {
+        for (int k = 2; k <= 4; ++k)
+            QVERIFY(h.events.contains(QStringLiteral("Timeout(%1)").arg(k)));
+        QCOMPARE(h.events.last(), QStringLiteral("DownloadInComplete"));
+        // Nothing of the wrong bytes was stored anywhere.
+        QVERIFY(readFile(out()) == server->content().left(25000));
+        for (int i = 1; i < 4; ++i)
+            QCOMPARE(QFileInfo(part(i)).size(), qint64(0));
+    }
+    if (row.droppedAt >= 0) {
+        const Range dropped = askedRange(server->requests().at(1));
+        QCOMPARE(askedRange(server->requests().last()),
+                 (Range{dropped.first + row.droppedAt, dropped.second}));
+    }
+    QVERIFY(h.idle());
+    QCOMPARE(server->requestCount(), row.requests);
 }
 
 // ---- pause, stop, session files and resume ----------------------------------------------------
 
 void TstSegmented::pauseAndResumeKeepPositions()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(kSize);
-    server.setDefaultBehaviour(slow());
     EngineHarness h;
-    QString saved;
-    prepare(h, &saved);
-    QVERIFY(startAndWaitForAllSplits(h, server));
+    const auto server = startAndHold(h);
+    QVERIFY(server);
+    QCOMPARE(server->heldCount(), 4);
     h.engine->PauseNow();
     QVERIFY(!h.engine->Busy());
     QVERIFY(!h.engine->IsActive());
     const SplitTable paused = h.engine->Splits();
-    const int asked = server.requestCount();
+    const int asked = server->requestCount();
 
     // The file written at the pause has every split's position, and each is what its part
-    // really holds.
+    // really holds: the place where the server held it.
     SessionInfo info;
     SplitTable splits;
-    QVERIFY(readSession(saved, info, splits));
+    QVERIFY(readSession(h.savedSession, info, splits));
     QCOMPARE(splits.size(), 4);
     for (int i = 0; i < 4; ++i) {
+        QCOMPARE(paused.at(i).CurPos, i * 25000 + kHeld + 1);
         QCOMPARE(splits.at(i).CurPos, paused.at(i).CurPos);
-        QCOMPARE(ModFileTime::FileLength(ModFileTime::PartFileName(out(), i)),
-                 paused.at(i).CurPos - paused.at(i).Offset - 1);
+        QCOMPARE(ModFileTime::FileLength(part(i)), kHeld);
     }
-    QTest::qWait(150);
-    QCOMPARE(server.requestCount(), asked); // nothing reconnects by itself
+    QVERIFY(h.idle());
+    QCOMPARE(server->requestCount(), asked); // nothing reconnects by itself
+    QCOMPARE(server->heldCount(), 0);        // the pause closed every connection
 
+    server->setDefaultBehaviour(Behaviour());
     h.engine->ResumeNow();
     QVERIFY(h.waitForEnd());
-    QVERIFY(readFile(out()) == server.content());
+    QVERIFY(readFile(out()) == server->content());
     QCOMPARE(h.events.count(u"SlideDown"_s), 1); // planned once
     // Every split asked for the rest of its own range, split 0 bounded too.
-    QList<QPair<qint64, qint64>> resumed = askedRanges(server, asked);
-    std::sort(resumed.begin(), resumed.end());
-    QList<QPair<qint64, qint64>> expected;
-    for (const SplitRecord &s : paused) {
-        if (s.CurPos <= s.EndMarker)
-            expected << QPair<qint64, qint64>{s.CurPos - 1, s.EndMarker - 1};
-    }
-    QCOMPARE(resumed, expected);
+    QCOMPARE(sorted(askedRanges(*server, asked)), (QList<Range>{{kHeld, 24999},
+                                                                {25000 + kHeld, 49999},
+                                                                {50000 + kHeld, 74999},
+                                                                {75000 + kHeld, 99999}}));
 }
 
 void TstSegmented::stopSavesPositions()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(kSize);
-    server.setDefaultBehaviour(slow());
     EngineHarness h;
-    h.prompt.fallbackAnswer = true; // u"Disconnect current session.."_s Yes
-    QString saved;
-    prepare(h, &saved);
-    QVERIFY(startAndWaitForAllSplits(h, server));
+    h.prompt.fallbackAnswer = true; // "Disconnect current session.." Yes
+    const auto server = startAndHold(h);
+    QVERIFY(server);
     h.engine->StopDownload();
     QVERIFY(h.events.contains(u"PartialInfoSaved(0)"_s));
     QCOMPARE(h.engine->GetTotalSize(), qint64(0));
     QCOMPARE(h.engine->Splits().size(), 1);
-    const int asked = server.requestCount();
+    const int asked = server->requestCount();
 
     SessionInfo info;
     SplitTable splits;
-    QVERIFY(readSession(saved, info, splits));
+    QVERIFY(readSession(h.savedSession, info, splits));
     QCOMPARE(info.TotalSize, kSize);
     QCOMPARE(splits.size(), 4);
     for (int i = 0; i < 4; ++i) {
-        const qint64 stored = splits.at(i).CurPos - splits.at(i).Offset - 1;
-        QVERIFY(stored >= 5000 && stored < 25000);
-        QCOMPARE(ModFileTime::FileLength(ModFileTime::PartFileName(out(), i)), stored);
-        QVERIFY(readFile(ModFileTime::PartFileName(out(), i), 0, stored) ==
-                server.content().mid(splits.at(i).Offset, stored));
+        QCOMPARE(splits.at(i).CurPos, splits.at(i).Offset + kHeld + 1);
+        QCOMPARE(ModFileTime::FileLength(part(i)), kHeld);
+        QVERIFY(readFile(part(i)) == server->content().mid(splits.at(i).Offset, kHeld));
     }
-    QTest::qWait(200);
-    QCOMPARE(server.requestCount(), asked);
+    QVERIFY(h.idle());
+    QCOMPARE(server->requestCount(), asked);
     QVERIFY(!h.ended);
 }
 
 void TstSegmented::sessionFileReadsBack()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(kSize);
-    server.setDefaultBehaviour(slow());
     EngineHarness h;
-    QString saved;
-    prepare(h, &saved);
     h.engine->setConnectTimeout(17);
-    QVERIFY(startAndWaitForAllSplits(h, server));
+    const auto server = startAndHold(h);
+    QVERIFY(server);
     h.engine->PauseNow();
     const SessionInfo &held = h.engine->Session();
     const SplitTable &splits = h.engine->Splits();
 
     SessionInfo info;
     SplitTable read;
-    QVERIFY(readSession(saved, info, read));
-    QCOMPARE(info.Url, server.url());
+    QVERIFY(readSession(h.savedSession, info, read));
+    QCOMPARE(info.Url, server->url());
     QCOMPARE(info.User, QStringLiteral("anonymous"));
     QCOMPARE(info.Password, QString());
     QCOMPARE(info.LocalFile, out());
     QCOMPARE(info.TotalSize, kSize);
     QCOMPARE(info.TotalPackets, held.TotalPackets);
     QCOMPARE(info.SplitCount, qint16(4));
-    QCOMPARE(info.RemotePort, qint32(server.port()));
+    QCOMPARE(info.RemotePort, qint32(server->port()));
     QCOMPARE(info.Resume, held.Resume);
     QVERIFY(info.Resume >= 2); // the reply's Accept-Ranges line
     QCOMPARE(read.size(), 4);
@@ -433,7 +411,7 @@ void TstSegmented::sessionFileReadsBack()
     }
 
     // And its exact text.
-    const QString text = QString::fromUtf8(readFile(saved));
+    const QString text = QString::fromUtf8(readFile(h.savedSession));
     QVERIFY(text.endsWith(u"\r\n"_s));
     QStringList lines = text.split(u"\r\n"_s);
     lines.removeLast();
@@ -442,72 +420,49 @@ void TstSegmented::sessionFileReadsBack()
         u"# Please don't modify this file as it stores the "_s,
         u"# download settings and restart marker for successfull "_s,
         u"# segmented download..! If you are confident then modify but with due care.."_s,
-        u"URL="_s + server.url(),
+        u"URL="_s + server->url(),
         u"USER=anonymous"_s,
         u"PASSWORD="_s,
         u"LOCAL_FILE="_s + out(),
         u"TOTAL_SIZE=100000"_s,
         u"TOTAL_PACKETS="_s + QString::number(held.TotalPackets),
         u"SPLIT_COUNT=4"_s,
-        u"REMOTE_PORT="_s + QString::number(server.port()),
+        u"REMOTE_PORT="_s + QString::number(server->port()),
         u"RESUME="_s + QString::number(held.Resume)};
     for (int i = 0; i < 4; ++i) {
         expected << u"<SPLIT>"_s << u"ID="_s + QString::number(i + 1)
-                 << u"OFFSET="_s + QString::number(splits.at(i).Offset)
-                 << u"CURPOS="_s + QString::number(splits.at(i).CurPos)
-                 << u"ENDMARKER="_s + QString::number(splits.at(i).EndMarker) << u"</SPLIT>"_s;
+                 << u"OFFSET="_s + QString::number(i * 25000)
+                 << u"CURPOS="_s + QString::number(i * 25000 + kHeld + 1)
+                 << u"ENDMARKER="_s + QString::number((i + 1) * 25000) << u"</SPLIT>"_s;
     }
     expected << u"COD_TIMEOUT=17"_s << u"# -- End Config --"_s;
     QCOMPARE(lines.mid(1), expected);
-    QCOMPARE(h.engine->GetConfFileName(), saved);
+    QCOMPARE(h.engine->GetConfFileName(), h.savedSession);
 }
 
 void TstSegmented::resumeInNewEngine()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(kSize);
-    server.setDefaultBehaviour(slow());
     QString saved;
-    SplitTable stopped;
-    {
-        EngineHarness h;
-        h.prompt.fallbackAnswer = true;
-        prepare(h, &saved);
-        QVERIFY(startAndWaitForAllSplits(h, server));
-        stopped = h.engine->Splits();
-        h.engine->StopDownload();
-    }
-    SessionInfo info;
-    SplitTable splits;
-    QVERIFY(readSession(saved, info, splits));
+    const auto server = stoppedSession(&saved);
+    QVERIFY(server);
     // The disk decides on resume: part 3 is lost, part 2 lost its last 1000 bytes.
-    QVERIFY(QFile::remove(part(3)));
-    const qint64 part2 = QFileInfo(part(2)).size();
-    QVERIFY(QFile::resize(part(2), part2 - 1000));
-    const int asked = server.requestCount();
-    server.setDefaultBehaviour(Behaviour());
+    QVERIFY(QFile::remove(part(2)));
+    QVERIFY(QFile::resize(part(1), kHeld - 1000));
+    const int asked = server->requestCount();
+    server->setDefaultBehaviour(Behaviour());
 
     EngineHarness h;
     prepare(h);
     h.engine->ResumeDownload(saved);
     QVERIFY(h.engine->Resumed());
-    QCOMPARE(h.engine->Splits().at(2).CurPos, splits.at(2).Offset + 1);
-    QCOMPARE(h.engine->Splits().at(1).CurPos, splits.at(1).Offset + part2 - 1000 + 1);
+    QCOMPARE(h.engine->Splits().at(2).CurPos, qint64(50001));
+    QCOMPARE(h.engine->Splits().at(1).CurPos, qint64(25000 + kHeld - 1000 + 1));
     QVERIFY(h.waitForEnd());
-    QVERIFY(readFile(out()) == server.content());
-    QList<QPair<qint64, qint64>> resumed = askedRanges(server, asked);
-    std::sort(resumed.begin(), resumed.end());
-    QList<QPair<qint64, qint64>> expected;
-    for (int i = 0; i < 4; ++i) {
-        qint64 stored = splits.at(i).CurPos - splits.at(i).Offset - 1;
-        if (i == 1)
-            stored -= 1000;
-        if (i == 2)
-            stored = 0;
-        expected << QPair<qint64, qint64>{splits.at(i).Offset + stored, splits.at(i).EndMarker - 1};
-    }
-    QCOMPARE(resumed, expected);
+    QVERIFY(readFile(out()) == server->content());
+    QCOMPARE(sorted(askedRanges(*server, asked)), (QList<Range>{{kHeld, 24999},
+                                                                {25000 + kHeld - 1000, 49999},
+                                                                {50000, 74999},
+                                                                {75000 + kHeld, 99999}}));
     QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
 }
 
@@ -515,37 +470,34 @@ void TstSegmented::staleFilesOfAnOlderDownload()
 {
     // Files of the same names from some older download: longer than this one's ranges. The
     // splits 1..3 get no answer before the stop, so their parts are saved with nothing stored.
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(kSize);
-    server.setBehaviourFor(1, slow());
-    Behaviour stall;
-    stall.stall = true;
-    for (int n = 2; n <= 4; ++n)
-        server.setBehaviourFor(n, stall);
+    const auto server = TestHttpServer::serve(kSize, Behaviour::stalled());
+    QVERIFY(server);
+    server->setBehaviourFor(1, Behaviour::heldAfter(kHeld));
     QVERIFY(writeFile(out(), QByteArray(200000, 'Z')));
-    for (int k = 2; k <= 4; ++k)
-        QVERIFY(writeFile(part(k), QByteArray(30000, 'Y')));
+    for (int i = 1; i < 4; ++i)
+        QVERIFY(writeFile(part(i), QByteArray(30000, 'Y')));
     QString saved;
     {
         EngineHarness h;
         h.prompt.fallbackAnswer = true;
-        prepare(h, &saved);
-        h.start(server.url(), out());
+        prepare(h);
+        h.start(server->url(), out());
         QVERIFY(QTest::qWaitFor(
-            [&] { return server.requestCount() == 4 && h.engine->GetDoneSize() >= 5000; }, 20000));
+            [&] { return server->requestCount() == 4 && h.engine->GetDoneSize() == kHeld; },
+            20000));
         h.engine->StopDownload();
+        saved = h.savedSession;
     }
-    for (int k = 2; k <= 4; ++k)
-        QCOMPARE(QFileInfo(part(k)).size(), qint64(0));
+    for (int i = 1; i < 4; ++i)
+        QCOMPARE(QFileInfo(part(i)).size(), qint64(0));
 
-    server.setDefaultBehaviour(Behaviour());
+    server->setDefaultBehaviour(Behaviour());
     EngineHarness h;
     prepare(h);
     h.engine->ResumeDownload(saved);
     QVERIFY(h.waitForEnd());
     QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
-    QVERIFY(readFile(out()) == server.content());
+    QVERIFY(readFile(out()) == server->content());
 }
 
 void TstSegmented::resumeWithSplit0Complete_data()
@@ -560,20 +512,19 @@ void TstSegmented::resumeWithSplit0Complete()
 {
     QFETCH(qint64, lastPartBytes);
     QFETCH(int, requests);
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(kSize);
-    const QByteArray content = server.content();
+    const auto server = TestHttpServer::serve(kSize);
+    QVERIFY(server);
+    const QByteArray content = server->content();
     QVERIFY(writeFile(out(), content.left(25000)));
-    QVERIFY(writeFile(part(2), content.mid(25000, 25000)));
-    QVERIFY(writeFile(part(3), content.mid(50000, 25000)));
-    QVERIFY(writeFile(part(4), content.mid(75000, lastPartBytes)));
+    QVERIFY(writeFile(part(1), content.mid(25000, 25000)));
+    QVERIFY(writeFile(part(2), content.mid(50000, 25000)));
+    QVERIFY(writeFile(part(3), content.mid(75000, lastPartBytes)));
     SessionInfo info;
-    info.Url = server.url();
+    info.Url = server->url();
     info.LocalFile = out();
     info.TotalSize = kSize;
     info.SplitCount = 4;
-    info.RemotePort = server.port();
+    info.RemotePort = server->port();
     SplitTable splits(4);
     for (int i = 0; i < 4; ++i) {
         splits[i].Offset = 25000 * i;
@@ -590,10 +541,9 @@ void TstSegmented::resumeWithSplit0Complete()
     QVERIFY(h.waitForEnd());
     QVERIFY2(h.events.contains(u"DownloadComplete(-1)"_s), qPrintable(h.events.join(u'|')));
     QVERIFY(readFile(out()) == content);
-    QCOMPARE(server.requestCount(), requests);
+    QCOMPARE(server->requestCount(), requests);
     if (requests)
-        QCOMPARE(askedRange(server.requests().at(0)),
-                 (QPair<qint64, qint64>{75000 + lastPartBytes, 99999}));
+        QCOMPARE(askedRange(server->requests().at(0)), (Range{75000 + lastPartBytes, 99999}));
 }
 
 void TstSegmented::resumeRefusesBadSession_data()
@@ -626,23 +576,21 @@ void TstSegmented::resumeRefusesBadSession()
                              .arg(conf)});
     QVERIFY(!h.engine->IsActive());
     QCOMPARE(h.engine->State(), 0);
+    QVERIFY(h.idle());
 }
 
 void TstSegmented::resumeWhileBusy()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    Behaviour stall;
-    stall.stall = true;
-    server.setDefaultBehaviour(stall);
+    const auto server = TestHttpServer::serve(0, Behaviour::stalled());
+    QVERIFY(server);
     EngineHarness h;
     prepare(h);
-    h.start(server.url(), out());
+    h.start(server->url(), out());
     QVERIFY(QTest::qWaitFor([&] { return h.engine->Busy(); }, 10000));
     h.engine->ResumeDownload(path(u"any.conf"_s));
     QCOMPARE(h.prompt.texts(), QStringList{u"Not ideal currently.. Try latter.."_s});
     QCOMPARE(h.prompt.asked.at(0).icon, UserPrompt::Icon::Information);
-    QCOMPARE(h.engine->UrlAddress(), server.url());
+    QCOMPARE(h.engine->UrlAddress(), server->url());
     QCOMPARE(h.engine->State(), 7);
 }
 
@@ -650,14 +598,13 @@ void TstSegmented::resumeFromTheSavedEvent()
 {
     // The main window resumes an interrupted download from inside its PartialInfoSaved
     // handler, before the engine has raised DownloadInComplete.
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(kSize);
     Behaviour missing;
     missing.status = 404;
     missing.useBody = true;
     missing.body = "gone for now";
-    server.setBehaviourFor(2, missing);
+    const auto server = TestHttpServer::serve(kSize);
+    QVERIFY(server);
+    server->setBehaviourFor(2, missing);
     EngineHarness h;
     prepare(h);
     int resumes = 0;
@@ -666,40 +613,28 @@ void TstSegmented::resumeFromTheSavedEvent()
                 if (incomplete && resumes++ == 0)
                     h.engine->ResumeDownload(file);
             });
-    h.start(server.url(), out());
+    h.start(server->url(), out());
     QVERIFY(QTest::qWaitFor([&] { return h.events.contains(u"DownloadComplete(-1)"_s); }, 20000));
     QCOMPARE(resumes, 1);
-    QVERIFY(readFile(out()) == server.content());
+    QVERIFY(readFile(out()) == server->content());
     const int first = h.events.indexOf(u"PartialInfoSaved(1)"_s);
     QCOMPARE(h.events.at(first + 1), QStringLiteral("SlideUP")); // the resume began at once
     QVERIFY(h.events.indexOf(u"DownloadInComplete"_s) > first);
-    QCOMPARE(server.requestCount(), 5); // four, then only the missing range
+    QCOMPARE(server->requestCount(), 5); // four, then only the missing range
 }
 
 // ---- the file changes on the server ---------------------------------------------------------
 
 void TstSegmented::fileChangedBetweenRuns()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(kSize);
-    server.setDefaultBehaviour(slow());
     QString saved;
-    {
-        EngineHarness h;
-        h.prompt.fallbackAnswer = true;
-        prepare(h, &saved);
-        QVERIFY(startAndWaitForAllSplits(h, server));
-        h.engine->StopDownload();
-    }
+    const auto server = stoppedSession(&saved);
+    QVERIFY(server);
     // Another file under the same name now: other bytes, another size.
     const QByteArray changed = TestHttpServer::pattern(777, 120000);
-    server.setContent(changed);
-    server.setDefaultBehaviour(Behaviour());
-    const int asked = server.requestCount();
-    SessionInfo info;
-    SplitTable before;
-    QVERIFY(readSession(saved, info, before));
+    server->setContent(changed);
+    server->setDefaultBehaviour(Behaviour());
+    const int asked = server->requestCount();
 
     EngineHarness h;
     prepare(h);
@@ -709,36 +644,32 @@ void TstSegmented::fileChangedBetweenRuns()
         u"File changed on the server: starting over from byte 0.."_s));
     QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
     QVERIFY(readFile(out()) == changed);
-    for (int k = 2; k <= 4; ++k)
-        QVERIFY(readFile(part(k)) == changed.mid((k - 1) * 30000, 30000));
+    for (int i = 1; i < 4; ++i)
+        QVERIFY(readFile(part(i)) == changed.mid(i * 30000, 30000));
     // The bounded request of the old plan, then a fresh start from byte 0 and a new plan.
-    const QList<QPair<qint64, qint64>> ranges = askedRanges(server, asked);
-    QCOMPARE(ranges.at(0), (QPair<qint64, qint64>{before.at(0).CurPos - 1, 24999}));
-    QCOMPARE(ranges.at(1), (QPair<qint64, qint64>{0, -1}));
+    const QList<Range> ranges = askedRanges(*server, asked);
+    QCOMPARE(ranges.at(0), (Range{kHeld, 24999}));
+    QCOMPARE(ranges.at(1), (Range{0, -1}));
     QCOMPARE(ranges.size(), 5);
 }
 
 void TstSegmented::fileChangedTwiceInOneSession()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(kSize);
-    server.setDefaultBehaviour(slow());
     EngineHarness h;
-    QString saved;
-    prepare(h, &saved);
-    QVERIFY(startAndWaitForAllSplits(h, server));
+    const auto server = startAndHold(h);
+    QVERIFY(server);
     h.engine->PauseNow();
 
     const QByteArray second = TestHttpServer::pattern(333, 120000);
     const QByteArray third = TestHttpServer::pattern(555, 130000);
-    server.setContent(second);
+    server->setContent(second);
     // Once the download started over, the file changes again before the other splits ask.
     connect(h.engine.get(), &DownloadEngine::ReplyCame, this, [&](qint16 part, const QString &) {
         if (part == 1 && h.view.statusesOf(-1).contains(
                              u"File changed on the server: starting over from byte 0.."_s))
-            server.setContent(third);
+            server->setContent(third);
     });
+    server->setDefaultBehaviour(Behaviour());
     h.engine->ResumeNow();
     QVERIFY(h.waitForEnd());
 
@@ -751,170 +682,94 @@ void TstSegmented::fileChangedTwiceInOneSession()
     // What is on disk is of the second version only, each part at its own place.
     SessionInfo info;
     SplitTable splits;
-    QVERIFY(readSession(saved, info, splits));
+    QVERIFY(readSession(h.savedSession, info, splits));
     QCOMPARE(info.TotalSize, qint64(120000));
     for (int i = 0; i < splits.size(); ++i) {
         const qint64 stored = splits.at(i).CurPos - splits.at(i).Offset - 1;
-        const QString file = ModFileTime::PartFileName(out(), i);
-        QCOMPARE(ModFileTime::FileLength(file), stored);
-        QVERIFY(readFile(file) == second.mid(splits.at(i).Offset, stored));
+        QCOMPARE(ModFileTime::FileLength(part(i)), stored);
+        QVERIFY(readFile(part(i)) == second.mid(splits.at(i).Offset, stored));
     }
-    const int asked = server.requestCount();
-    QTest::qWait(150);
-    QCOMPARE(server.requestCount(), asked);
+    const int asked = server->requestCount();
+    QVERIFY(h.idle());
+    QCOMPARE(server->requestCount(), asked);
 }
 
 // ---- assembly and saving failures ------------------------------------------------------------
 
-void TstSegmented::shortPartIsNotComplete()
+void TstSegmented::damagedBeforeJoin_data()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(kSize);
-    server.setLastModified("Sun, 06 Nov 1994 08:49:37 GMT");
-    EngineHarness h;
-    QString saved;
-    prepare(h, &saved);
-    // Part 2 loses bytes after its split was done: the file would have a hole.
-    connect(h.engine.get(), &DownloadEngine::DownloadComplete, this, [&](qint16 part) {
-        if (part == 2)
-            QFile::resize(this->part(2), 10000);
-    });
-    h.start(server.url(), out());
-    QVERIFY(h.waitForEnd());
-
-    QVERIFY(h.prompt.texts().contains(u"Caught.."_s));
-    QVERIFY(!h.prompt.texts().contains(u"Download completed.. Check it ??"_s));
-    QVERIFY(!h.events.contains(u"DownloadComplete(-1)"_s));
-    QCOMPARE(h.events.mid(h.events.size() - 2),
-             (QStringList{u"PartialInfoSaved(1)"_s, u"DownloadInComplete"_s}));
-    QVERIFY(QFileInfo(out()).lastModified().toUTC().date().year() != 1994);
-    // The marker follows the part, in the engine and in the saved session.
-    QCOMPARE(h.engine->Splits().at(1).CurPos, qint64(25000 + 10000 + 1));
-    SessionInfo info;
-    SplitTable splits;
-    QVERIFY(readSession(saved, info, splits));
-    QCOMPARE(splits.at(1).CurPos, qint64(25000 + 10000 + 1));
-    QCOMPARE(splits.at(3).CurPos, qint64(100001));
-
-    // Resuming finds the hole and fetches only what is missing.
-    const int asked = server.requestCount();
-    EngineHarness again;
-    prepare(again);
-    again.engine->ResumeDownload(saved);
-    QVERIFY(again.waitForEnd());
-    QVERIFY(again.events.contains(u"DownloadComplete(-1)"_s));
-    QVERIFY(readFile(out()) == server.content());
-    QCOMPARE(askedRanges(server, asked), (QList<QPair<qint64, qint64>>{{35000, 49999}}));
-    QCOMPARE(QFileInfo(out()).lastModified().toUTC(),
-             QDateTime(QDate(1994, 11, 6), QTime(8, 49, 37), Qt::UTC));
+    QTest::addColumn<Damaged>("row");
+    // A part that loses bytes after its split was done: the file would have a hole.
+    QTest::newRow("part 2 cut short") << Damaged{1, 10000, kSize, 0};
+    // The system's description of the failure, followed by the part number; the parts after
+    // it are not copied.
+    QTest::newRow("part 3 missing") << Damaged{2, -1, 50000, 3};
+    // The local file holds split 0's bytes. Lost before the join, it must not be rebuilt
+    // from the other parts alone and called complete with a hole at its start. Gone, it
+    // fails to open where the join would start with part 2.
+    QTest::newRow("local file removed") << Damaged{0, -1, -1, 2};
+    QTest::newRow("local file cut short") << Damaged{0, 10000, 10000, 0};
 }
 
-void TstSegmented::missingPartEndsAssembly()
+void TstSegmented::damagedBeforeJoin()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(kSize);
-    server.setLastModified("Sun, 06 Nov 1994 08:49:37 GMT");
+    QFETCH(Damaged, row);
+    const auto server = TestHttpServer::serve(kSize);
+    QVERIFY(server);
+    server->setLastModified("Sun, 06 Nov 1994 08:49:37 GMT");
     EngineHarness h;
-    QString saved;
-    prepare(h, &saved);
-    // Part 3 is gone by the time the file is joined.
-    connect(h.engine.get(), &DownloadEngine::DownloadComplete, this, [&](qint16 part) {
-        if (part == 3)
-            QFile::remove(this->part(3));
-    });
-    h.start(server.url(), out());
-    QVERIFY(h.waitForEnd());
-
-    // The system's own description of the failure, followed by the part number; the parts
-    // after it are not copied and the file is neither stamped nor called complete.
-    QFile missing(part(3));
-    QVERIFY(!missing.open(QIODevice::ReadOnly));
-    QCOMPARE(h.prompt.texts(), QStringList{missing.errorString() + u'3'});
-    QCOMPARE(QFileInfo(out()).size(), qint64(50000));
-    QVERIFY(QFileInfo(out()).lastModified().toUTC().date().year() != 1994);
-    QVERIFY(!h.events.contains(u"DownloadComplete(-1)"_s));
-    QCOMPARE(h.events.mid(h.events.size() - 2),
-             (QStringList{u"PartialInfoSaved(1)"_s, u"DownloadInComplete"_s}));
-    SessionInfo info;
-    SplitTable splits;
-    QVERIFY(readSession(saved, info, splits));
-    QCOMPARE(splits.at(2).CurPos, splits.at(2).Offset + 1);
-
-    // Resuming fetches the missing range again and joins every part.
-    const int asked = server.requestCount();
-    EngineHarness again;
-    prepare(again);
-    again.engine->ResumeDownload(saved);
-    QVERIFY(again.waitForEnd());
-    QVERIFY(again.events.contains(u"DownloadComplete(-1)"_s));
-    QVERIFY(readFile(out()) == server.content());
-    QCOMPARE(askedRanges(server, asked), (QList<QPair<qint64, qint64>>{{50000, 74999}}));
-}
-
-void TstSegmented::localFileLostBeforeAssembly_data()
-{
-    QTest::addColumn<qint64>("left"); // what is left of the local file; -1: it is gone
-    QTest::newRow("removed") << qint64(-1);
-    QTest::newRow("cut short") << qint64(10000);
-}
-
-void TstSegmented::localFileLostBeforeAssembly()
-{
-    // The local file holds split 0's bytes. Lost before the join, it must not be rebuilt from
-    // the other parts alone and called complete with a hole at its start.
-    QFETCH(qint64, left);
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(kSize);
-    EngineHarness h;
-    QString saved;
-    prepare(h, &saved);
-    connect(h.engine.get(), &DownloadEngine::DownloadComplete, this, [&](qint16 part) {
-        if (part != 1)
+    const QString damaged = part(row.split);
+    connect(h.engine.get(), &DownloadEngine::DownloadComplete, this, [&](qint16 index) {
+        if (index != row.split + 1)
             return;
-        if (left < 0)
-            QFile::remove(out());
+        if (row.left < 0)
+            QFile::remove(damaged);
         else
-            QFile::resize(out(), left);
+            QFile::resize(damaged, row.left);
     });
-    h.start(server.url(), out());
-    QVERIFY(h.waitForEnd());
+    QVERIFY(runToEnd(h, *server));
 
+    // Neither joined whole nor stamped nor called complete.
+    const QString note = row.failedPart == 0
+                             ? u"Caught.."_s
+                             : missingFileText(damaged) + QString::number(row.failedPart);
+    QCOMPARE(h.prompt.texts(), QStringList{note});
     QVERIFY(!h.events.contains(u"DownloadComplete(-1)"_s));
-    QVERIFY(!h.prompt.texts().contains(u"Download completed.. Check it ??"_s));
     QCOMPARE(h.events.mid(h.events.size() - 2),
              (QStringList{u"PartialInfoSaved(1)"_s, u"DownloadInComplete"_s}));
-    QCOMPARE(ModFileTime::FileLength(out()), left);
-    if (left >= 0)
-        QCOMPARE(h.prompt.texts(), QStringList{u"Caught.."_s});
+    QCOMPARE(ModFileTime::FileLength(out()), row.localSize);
+    if (row.localSize >= 0)
+        QVERIFY(QFileInfo(out()).lastModified().toUTC() != k1994);
+    // The marker follows the part, in the engine and in the saved session.
+    const qint64 marker = row.split * 25000 + qMax<qint64>(row.left, 0) + 1;
+    QCOMPARE(h.engine->Splits().at(row.split).CurPos, marker);
     SessionInfo info;
     SplitTable splits;
-    QVERIFY(readSession(saved, info, splits));
-    QCOMPARE(splits.at(0).CurPos, qMax<qint64>(left, 0) + 1);
+    QVERIFY(readSession(h.savedSession, info, splits));
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(splits.at(i).CurPos, i == row.split ? marker : splits.at(i).EndMarker + 1);
 
-    // Resuming fetches what split 0 lost, then joins the whole file.
-    const int asked = server.requestCount();
+    // Resuming fetches only what is missing, then joins and stamps the whole file.
+    const int asked = server->requestCount();
     EngineHarness again;
     prepare(again);
-    again.engine->ResumeDownload(saved);
+    again.engine->ResumeDownload(h.savedSession);
     QVERIFY(again.waitForEnd());
     QVERIFY(again.events.contains(u"DownloadComplete(-1)"_s));
-    QVERIFY(readFile(out()) == server.content());
-    QCOMPARE(askedRanges(server, asked),
-             (QList<QPair<qint64, qint64>>{{qMax<qint64>(left, 0), 24999}}));
+    QVERIFY(readFile(out()) == server->content());
+    QCOMPARE(askedRanges(*server, asked),
+             (QList<Range>{{marker - 1, (row.split + 1) * 25000 - 1}}));
+    QCOMPARE(QFileInfo(out()).lastModified().toUTC(), k1994);
 }
 
 void TstSegmented::sessionFileCannotBeWritten()
 {
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(kSize);
+    const auto server = TestHttpServer::serve(kSize);
+    QVERIFY(server);
     QVERIFY(writeFile(path(u"plain"_s), "x"));
     EngineHarness h;
     h.engine->setDataDir(path(u"plain"_s) + QStringLiteral("/data/")); // its parent is a file
-    h.start(server.url(), out());
+    h.start(server->url(), out());
     QVERIFY(h.waitForEnd());
 
     const QString conf = path(u"plain"_s) + QStringLiteral("/data/DownloadConf/HTTP_out.bin.conf");
@@ -923,11 +778,11 @@ void TstSegmented::sessionFileCannotBeWritten()
     QCOMPARE(errors.size(), 1);
     QVERIFY(!h.events.join(u'|').contains(u"PartialInfoSaved"_s));
     QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s)); // the file itself is whole
-    QVERIFY(readFile(out()) == server.content());
+    QVERIFY(readFile(out()) == server->content());
     QVERIFY(h.view.statusesOf(-1).filter(u"Cannot save session file"_s).size() == 1);
 
     // Saving by hand is not called saved either.
-    h.engine->setUrlAddress(server.url());
+    h.engine->setUrlAddress(server->url());
     h.prompt.asked.clear();
     h.engine->MenuSaveConfiguration();
     QVERIFY(!h.prompt.texts().contains(u"Session Configuration saved.."_s));
@@ -937,8 +792,7 @@ void TstSegmented::sessionFileCannotBeWritten()
 void TstSegmented::menuCommands()
 {
     EngineHarness h;
-    QString saved;
-    prepare(h, &saved);
+    prepare(h);
     h.engine->setUrlAddress(u"??"_s);
     h.engine->MenuSaveConfiguration();
     QCOMPARE(h.prompt.texts(), QStringList{u"No Url specified.."_s});
@@ -953,27 +807,26 @@ void TstSegmented::menuCommands()
     QCOMPARE(h.engine->PauseCaption(), QStringLiteral("Resume"));
     h.engine->MenuPause();
     QCOMPARE(h.engine->PauseCaption(), QStringLiteral("&Pause"));
-    QVERIFY(saved.isEmpty());
+    QVERIFY(h.savedSession.isEmpty());
 
     h.engine->setUrlAddress(u"http://127.0.0.1:1/a.bin"_s);
     h.engine->setLocalFilePath(out());
     h.prompt.asked.clear();
     h.engine->MenuSaveConfiguration();
     QCOMPARE(h.prompt.texts(), QStringList{u"Session Configuration saved.."_s});
-    QCOMPARE(saved, path(u"data/DownloadConf/HTTP_out.bin.conf"_s));
+    QCOMPARE(h.savedSession, path(u"data/DownloadConf/HTTP_out.bin.conf"_s));
     QVERIFY(h.events.contains(u"PartialInfoSaved(0)"_s));
 
     h.engine->MenuReconnect(); // no action
     QCOMPARE(h.engine->State(), 0);
 
     // Clipboard Connect downloads the clipboard's URL.
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(300);
-    h.engine->MenuClipboardConnect(server.url(u"/dl/clip.bin"_s));
+    const auto server = TestHttpServer::serve(300);
+    QVERIFY(server);
+    h.engine->MenuClipboardConnect(server->url(u"/dl/clip.bin"_s));
     QVERIFY(h.waitForEnd());
     QCOMPARE(h.engine->LocalFilePath(), path(u"data/tmpDownloads/clip.bin"_s));
-    QVERIFY(readFile(path(u"data/tmpDownloads/clip.bin"_s)) == server.content());
+    QVERIFY(readFile(path(u"data/tmpDownloads/clip.bin"_s)) == server->content());
 }
 
 QTEST_GUILESS_MAIN(TstSegmented)

@@ -1,4 +1,4 @@
-#include "engine/EngineHarness.h"
+#include "support/EngineHarness.h"
 #include "support/NginxFixture.h"
 
 #include "engine/FileList.h"

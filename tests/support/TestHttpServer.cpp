@@ -54,6 +54,39 @@ bool readRange(const QByteArray &request, qint64 &first, qint64 &last)
 
 } // namespace
 
+TestHttpServer::Behaviour TestHttpServer::Behaviour::stalled()
+{
+    Behaviour b;
+    b.stall = true;
+    return b;
+}
+
+TestHttpServer::Behaviour TestHttpServer::Behaviour::heldAfter(qint64 bodyBytes)
+{
+    Behaviour b;
+    b.holdAfter = bodyBytes;
+    return b;
+}
+
+TestHttpServer::Behaviour TestHttpServer::Behaviour::chunked(qint64 size, int pauseMs)
+{
+    Behaviour b;
+    b.chunkSize = size;
+    b.pauseMs = pauseMs;
+    return b;
+}
+
+TestHttpServer::Behaviour TestHttpServer::Behaviour::raw(const QByteArray &header,
+                                                         const QByteArray &body)
+{
+    Behaviour b;
+    b.rawHeader = header;
+    b.useBody = true;
+    b.body = body;
+    b.closeAfterReply = true;
+    return b;
+}
+
 // One connection: reads one request, answers it as its Behaviour says.
 class TestHttpServer::Exchange final : public QObject
 {
@@ -62,8 +95,20 @@ public:
         : QObject(server), m_server(server), m_socket(socket)
     {
         socket->setParent(this);
+        m_server->m_exchanges.append(this);
         connect(socket, &QTcpSocket::readyRead, this, &Exchange::onReadyRead);
         connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
+    }
+    ~Exchange() override { m_server->m_exchanges.removeOne(this); }
+
+    bool isHeld() const { return m_held && m_socket->state() == QAbstractSocket::ConnectedState; }
+
+    void release()
+    {
+        if (!m_held)
+            return;
+        m_held = false;
+        sendNext();
     }
 
 private:
@@ -152,15 +197,32 @@ private:
             }
             m_pieces.append(header.mid(at, step));
         }
+        // A piece ends at the hold, so that exactly holdAfter body bytes go out before it.
+        const qint64 hold = b.holdAfter < body.size() ? b.holdAfter : -1;
+        if (hold == 0)
+            m_holdAt = m_pieces.size();
         const qint64 chunk = b.chunkSize > 0 ? b.chunkSize : qMax<qint64>(body.size(), 1);
-        for (qint64 at = 0; at < body.size(); at += chunk)
-            m_pieces.append(body.mid(at, chunk));
+        for (qint64 at = 0; at < body.size();) {
+            qint64 next = qMin<qint64>(at + chunk, body.size());
+            if (hold > at && hold < next)
+                next = hold;
+            m_pieces.append(body.mid(at, next - at));
+            if (next == hold)
+                m_holdAt = m_pieces.size();
+            at = next;
+        }
         sendNext();
     }
 
     void sendNext()
     {
         while (m_next < m_pieces.size()) {
+            if (m_next == m_holdAt) {
+                m_holdAt = -1;
+                m_held = true;
+                m_socket->flush();
+                return;
+            }
             m_socket->write(m_pieces.at(m_next++));
             if (m_behaviour.pauseMs > 0 && m_next < m_pieces.size()) {
                 m_socket->flush();
@@ -177,6 +239,8 @@ private:
     QByteArray m_in;
     bool m_answered = false;
     Behaviour m_behaviour;
+    qsizetype m_holdAt = -1; // the piece before which the reply is held
+    bool m_held = false;
     QList<QByteArray> m_pieces;
     qsizetype m_next = 0;
     bool m_closeAtEnd = false;
@@ -187,7 +251,42 @@ TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent), m_server(new 
     connect(m_server, &QTcpServer::newConnection, this, &TestHttpServer::onNewConnection);
 }
 
-TestHttpServer::~TestHttpServer() = default;
+TestHttpServer::~TestHttpServer()
+{
+    // Before the members they report to are gone.
+    const QList<Exchange *> open = m_exchanges;
+    qDeleteAll(open);
+}
+
+std::unique_ptr<TestHttpServer> TestHttpServer::serve(qint64 size, const Behaviour &behaviour)
+{
+    auto server = std::make_unique<TestHttpServer>();
+    if (!server->listen())
+        return nullptr;
+    server->setGeneratedContent(size);
+    server->setDefaultBehaviour(behaviour);
+    return server;
+}
+
+std::unique_ptr<TestHttpServer> TestHttpServer::serve(qint64 size)
+{
+    return serve(size, Behaviour());
+}
+
+int TestHttpServer::heldCount() const
+{
+    int held = 0;
+    for (const Exchange *exchange : m_exchanges)
+        held += exchange->isHeld() ? 1 : 0;
+    return held;
+}
+
+void TestHttpServer::release()
+{
+    const QList<Exchange *> open = m_exchanges;
+    for (Exchange *exchange : open)
+        exchange->release();
+}
 
 bool TestHttpServer::listen()
 {

@@ -1,4 +1,4 @@
-#include "about/AboutDialog.h"
+#include "controls/AboutDialog.h"
 
 #include "platform/Twips.h"
 

@@ -1,6 +1,6 @@
-#include "about/frmAbt.h"
+#include "controls/frmAbt.h"
 
-#include "about/AboutPictures.h"
+#include "controls/ControlIcons.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -57,8 +57,8 @@ frmAbt::frmAbt(QWidget *parent) : AboutDialog(parent)
 
     // Icon 0 on top, icons 1 and 2 below it to the left and to the right.
     const QPoint places[] = {QPoint(30, 42), QPoint(10, 80), QPoint(50, 80)};
-    const QPixmap pictures[] = {AboutPictures::panelIcon(), AboutPictures::logIcon(),
-                                AboutPictures::checkBoxIcon()};
+    const QPixmap pictures[] = {ControlIcons::panelIcon(), ControlIcons::logIcon(),
+                                ControlIcons::checkBoxIcon()};
     const QString tips[] = {QStringLiteral("Vortaq"), QStringLiteral("Logger"),
                             QStringLiteral("FlatCheckBox")};
     for (int i = 0; i < 3; ++i) {
@@ -84,6 +84,18 @@ frmAbt::frmAbt(QWidget *parent) : AboutDialog(parent)
                               "should not be used for commercial projects."),
                8421504u, 16777152u);
     SetShape(0);
+}
+
+frmAbt *frmAbt::open(QWidget *owner, int Index, const QString &title)
+{
+    auto *box = new frmAbt(owner);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->SetShape(Index);
+    if (!title.isEmpty())
+        box->setTitle(title);
+    box->show();
+    return box;
 }
 
 QString frmAbt::LibraryName()

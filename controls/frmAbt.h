@@ -1,6 +1,6 @@
 #pragma once
 
-#include "about/AboutDialog.h"
+#include "controls/AboutDialog.h"
 
 #include <array>
 
@@ -15,6 +15,12 @@ class frmAbt final : public AboutDialog
 
 public:
     explicit frmAbt(QWidget *parent = nullptr);
+
+    // How every control of the family opens this box: owned by `owner` (none for no owner),
+    // icon `Index` marked (SetShape), `title` in place of the product name when one is given,
+    // shown modal for the user without holding the caller in a nested event loop. The box
+    // deletes itself when it is closed.
+    static frmAbt *open(QWidget *owner, int Index, const QString &title = QString());
 
     // Moves the marking square onto icon 0, 1 or 2; any other index leaves it where it is.
     void SetShape(int Index);

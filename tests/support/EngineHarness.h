@@ -1,8 +1,11 @@
 #pragma once
 
 #include "engine/DownloadEngine.h"
+#include "support/Idle.h"
+#include "support/ManualClock.h"
 #include "support/RecordingPrompt.h"
 #include "support/TestFiles.h"
+#include "support/TestHttpServer.h"
 
 #include <QFile>
 #include <QStringList>
@@ -14,10 +17,18 @@
 
 using namespace Qt::StringLiterals;
 
-// Records what the engine tells its panel.
+// Records what the engine tells its panel. It answers the meter as a panel does: the
+// kilobytes of the last second, and the share of the range stored.
 class RecordingView final : public EngineView
 {
 public:
+    struct Meter
+    {
+        int index;
+        bool full;
+        qint64 secondBytes;
+    };
+
     void ShowStatus(int index, const QString &text) override
     {
         statuses.append(QString::number(index) + u':' + text);
@@ -25,6 +36,18 @@ public:
     void SetUrlLine(const QString &caption) override { urlLine = caption; }
     void SetFileSizeLine(const QString &caption) override { sizeLine = caption; }
     void SetLocalFileLine(const QString &caption) override { localLine = caption; }
+    SplitMeter UpdateSplitMeter(int index, bool full, const SplitRecord &split, bool) override
+    {
+        meters.append({index, full, split.SecondBytes});
+        const qint64 range = split.EndMarker - split.Offset;
+        const qint64 stored = split.CurPos - split.Offset - 1;
+        return {range > 0 ? float(100.0 * double(stored) / double(range)) : 0.0f,
+                float(double(split.SecondBytes) / 1024.0)};
+    }
+    void ShowDoneText(qint64 doneSize, qint64 totalSize) override
+    {
+        doneTexts.append({doneSize, totalSize});
+    }
 
     // Statuses of one index, in order.
     QStringList statusesOf(int index) const
@@ -42,16 +65,20 @@ public:
     QString urlLine;
     QString sizeLine;
     QString localLine;
+    QList<Meter> meters;
+    QList<QPair<qint64, qint64>> doneTexts; // done, total
 };
 
-// An engine with a recording view and prompt, and every event written down as text.
+// An engine with a recording view and prompt, a clock that the test moves, its files in a
+// folder of its own, and every event written down as text.
 class EngineHarness
 {
 public:
-    using Maker = std::function<DownloadEngine *(EngineView *, UserPrompt *)>;
+    using Maker = std::function<DownloadEngine *(EngineView *, UserPrompt *, Clock *)>;
 
     explicit EngineHarness(const Maker &make = Maker())
-        : engine(make ? make(&view, &prompt) : new DownloadEngine(&view, &prompt))
+        : engine(make ? make(&view, &prompt, &clock)
+                      : new DownloadEngine(&view, &prompt, nullptr, &clock))
     {
         DownloadEngine *e = engine.get();
         // Session files and default downloads stay inside the test's own folder.
@@ -77,9 +104,11 @@ public:
             events << QStringLiteral("DataArrival(%1)").arg(i);
             arrivals << n;
         });
-        QObject::connect(e, &DownloadEngine::PartialInfoSaved, e, [this](const QString &, bool b) {
-            events << QStringLiteral("PartialInfoSaved(%1)").arg(b);
-        });
+        QObject::connect(e, &DownloadEngine::PartialInfoSaved, e,
+                         [this](const QString &file, bool b) {
+                             events << QStringLiteral("PartialInfoSaved(%1)").arg(b);
+                             savedSession = file;
+                         });
         QObject::connect(e, &DownloadEngine::SlideDown, e, [this] { events << u"SlideDown"_s; });
         QObject::connect(e, &DownloadEngine::SlideUP, e, [this] { events << u"SlideUP"_s; });
         QObject::connect(e, &DownloadEngine::Timeout, e,
@@ -91,7 +120,6 @@ public:
             });
     }
 
-    // Waits until the download ended, complete or not; a bound, not a speed check.
     // Points the engine at a URL and a local file and starts the download.
     void start(const QString &url, const QString &localFile)
     {
@@ -100,10 +128,33 @@ public:
         engine->StartDownload();
     }
 
+    // Waits until the download ended, complete or not; a bound, not a speed check.
     bool waitForEnd(int ms = 30000)
     {
         return QTest::qWaitFor([this] { return ended; }, ms);
     }
+
+    // Waits until every split of the plan has stored `bytes`, exactly: with a server that
+    // holds each reply after that many bytes, the download then stands at a known place.
+    bool waitForStored(int splits, qint64 bytes, int ms = 20000)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const SplitTable &table = engine->Splits();
+                if (table.size() != splits)
+                    return false;
+                for (const SplitRecord &s : table) {
+                    if (s.CurPos - s.Offset - 1 != bytes)
+                        return false;
+                }
+                return true;
+            },
+            ms);
+    }
+
+    // Lets the event loop run out and checks that nothing is left to happen: the engine has
+    // no connection running, no retry or end waiting, and no timer waiting for time.
+    bool idle() { return Idle::settle() && !engine->IsActive() && clock.waitingTimers() == 0; }
 
     // The events without the per-chunk and layout ones, whose count depends on how the
     // bytes were batched on the way.
@@ -118,6 +169,7 @@ public:
         return out;
     }
 
+    ManualClock clock; // declared before the engine, so it outlives the engine's timers
     RecordingView view;
     RecordingPrompt prompt;
     QTemporaryDir dataDir; // declared before the engine, so it outlives it
@@ -126,5 +178,6 @@ public:
     QStringList sentRequests;
     QStringList replyHeaders;
     QList<qint64> arrivals;
+    QString savedSession; // the file of the last PartialInfoSaved
     bool ended = false;
 };

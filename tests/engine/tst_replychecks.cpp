@@ -1,0 +1,198 @@
+#include "engine/ReplyChecks.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+using namespace ReplyChecks;
+
+namespace {
+
+HttpRequest::ReplyHeader reply(const QString &text)
+{
+    return HttpRequest::ReadReplyHeader(text);
+}
+
+const QString k206 = u"HTTP/1.1 206 Partial Content\r\n"_s;
+const QString k200 = u"HTTP/1.1 200 OK\r\n"_s;
+
+} // namespace
+
+Q_DECLARE_METATYPE(ReplyChecks::Verdict)
+
+class TstReplyChecks : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void size_data();
+    void size();
+    void accept_data();
+    void accept();
+    void cutBody_data();
+    void cutBody();
+};
+
+void TstReplyChecks::size_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<qint64>("stated"); // StatedTotal
+    QTest::addColumn<qint64>("total");  // FileSizeOf
+    QTest::addColumn<bool>("known");
+
+    QTest::newRow("206 with its total")
+        << k206 + u"Content-Range: bytes 0-99/1000"_s << qint64(1000) << qint64(1000) << true;
+    QTest::newRow("206 with an unknown total")
+        << k206 + u"Content-Range: bytes 0-99/*"_s << qint64(-1) << qint64(0) << false;
+    QTest::newRow("206 with a malformed range")
+        << k206 + u"Content-Range: bytes x-y/z"_s << qint64(-1) << qint64(0) << false;
+    QTest::newRow("200 that carries a range")
+        << k200 + u"Content-Range: bytes 0-99/1000\r\nContent-Length: 100"_s << qint64(1000)
+        << qint64(1000) << true;
+    QTest::newRow("200 ignoring the range: its length")
+        << k200 + u"Content-Length: 5000"_s << qint64(5000) << qint64(5000) << true;
+    QTest::newRow("200 of an empty file")
+        << k200 + u"Content-Length: 0"_s << qint64(0) << qint64(0) << true;
+    QTest::newRow("200 without a length") << k200 << qint64(-1) << qint64(0) << false;
+    QTest::newRow("200 chunked, length ignored")
+        << k200 + u"Transfer-Encoding: chunked\r\nContent-Length: 5000"_s << qint64(-1) << qint64(0)
+        << false;
+    QTest::newRow("error page: its length is its own")
+        << u"HTTP/1.1 404 Not Found\r\nContent-Length: 300"_s << qint64(-1) << qint64(0) << false;
+    QTest::newRow("416 with the total") << u"HTTP/1.1 416 Range Not Satisfiable\r\n"
+                                           "Content-Range: bytes */1000"_s
+                                        << qint64(-1) << qint64(0) << false;
+}
+
+void TstReplyChecks::size()
+{
+    QFETCH(QString, header);
+    QFETCH(qint64, stated);
+    QFETCH(qint64, total);
+    QFETCH(bool, known);
+    const HttpRequest::ReplyHeader r = reply(header);
+    QCOMPARE(StatedTotal(r), stated);
+    const FileSize size = FileSizeOf(r);
+    QCOMPARE(size.Total, total);
+    QCOMPARE(size.Known, known);
+    // Another file only when a size is stated and differs from the known one.
+    QCOMPARE(StatesOtherFile(r, 1000), stated >= 0 && stated != 1000);
+    QVERIFY(!StatesOtherFile(r, stated));
+}
+
+void TstReplyChecks::accept_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<qint64>("curPos");
+    QTest::addColumn<Verdict>("verdict");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("bodyPos");
+    QTest::addColumn<qint64>("bodyLeft");
+
+    const QString range = u"Content-Range: bytes 100-199/1000"_s;
+    QTest::newRow("the range asked for")
+        << k206 + range << qint64(101) << Verdict::Store << QString() << qint64(101) << qint64(100);
+    QTest::newRow("starting before the split's position: the overlap is dropped later")
+        << k206 + range << qint64(150) << Verdict::Store << QString() << qint64(101) << qint64(100);
+    QTest::newRow("starting after the split's position")
+        << k206 + range << qint64(50) << Verdict::StartsPastRequest
+        << u"Invalid reply: it starts past the requested byte"_s << qint64(101) << qint64(100);
+    QTest::newRow("200 with a length: the file from its start")
+        << k200 + u"Content-Length: 500"_s << qint64(300) << Verdict::Store << QString()
+        << qint64(1) << qint64(500);
+    QTest::newRow("200 without a length: it ends at the close")
+        << k200 << qint64(1) << Verdict::Store << QString() << qint64(1) << qint64(-1);
+    QTest::newRow("200 that carries a range")
+        << k200 + u"Content-Range: bytes 0-99/1000"_s << qint64(1) << Verdict::Store << QString()
+        << qint64(1) << qint64(100);
+    QTest::newRow("error page") << u"HTTP/1.1 404 Not Found\r\nContent-Length: 5"_s << qint64(1)
+                                << Verdict::ErrorStatus << QString() << qint64(1) << qint64(-1);
+    QTest::newRow("redirect") << u"HTTP/1.1 302 Found\r\nLocation: /x"_s << qint64(1)
+                              << Verdict::ErrorStatus << QString() << qint64(1) << qint64(-1);
+    QTest::newRow("chunked") << k200 + u"Transfer-Encoding: chunked"_s << qint64(1)
+                             << Verdict::Chunked << u"Unsupported reply: chunked transfer coding"_s
+                             << qint64(1) << qint64(-1);
+    QTest::newRow("chunked with a good range")
+        << k206 + range + u"\r\nTransfer-Encoding: Chunked"_s << qint64(101) << Verdict::Chunked
+        << u"Unsupported reply: chunked transfer coding"_s << qint64(1) << qint64(-1);
+    QTest::newRow("malformed range")
+        << k206 + u"Content-Range: bytes x-y/z"_s << qint64(1) << Verdict::BadContentRange
+        << u"Invalid Content-Range: bytes x-y/z"_s << qint64(1) << qint64(-1);
+    QTest::newRow("last before first")
+        << k206 + u"Content-Range: bytes 10-5/100"_s << qint64(1) << Verdict::BadContentRange
+        << u"Invalid Content-Range: bytes 10-5/100"_s << qint64(1) << qint64(-1);
+    QTest::newRow("206 without a range")
+        << k206 + u"Content-Length: 10"_s << qint64(1) << Verdict::PartialNoRange
+        << u"Invalid reply: partial content without Content-Range"_s << qint64(1) << qint64(-1);
+}
+
+void TstReplyChecks::accept()
+{
+    QFETCH(QString, header);
+    QFETCH(qint64, curPos);
+    QFETCH(Verdict, verdict);
+    QFETCH(QString, text);
+    QFETCH(qint64, bodyPos);
+    QFETCH(qint64, bodyLeft);
+    const Acceptance a = Accept(reply(header), curPos);
+    QCOMPARE(a.Result, verdict);
+    QCOMPARE(a.Text, text);
+    QCOMPARE(a.Body.BodyPos, bodyPos);
+    QCOMPARE(a.Body.BodyLeft, bodyLeft);
+}
+
+void TstReplyChecks::cutBody_data()
+{
+    QTest::addColumn<qint64>("bodyPos");
+    QTest::addColumn<qint64>("bodyLeft");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("curPos");
+    QTest::addColumn<qint64>("lastPos");
+    QTest::addColumn<qint64>("drop");
+    QTest::addColumn<qint64>("keep");
+    QTest::addColumn<qint64>("nextPos");
+    QTest::addColumn<qint64>("nextLeft");
+
+    QTest::newRow("all of it") << qint64(1) << qint64(100) << qint64(100) << qint64(1) << qint64(0)
+                               << qint64(0) << qint64(100) << qint64(101) << qint64(0);
+    QTest::newRow("more than the reply owes")
+        << qint64(1) << qint64(100) << qint64(150) << qint64(1) << qint64(0) << qint64(0)
+        << qint64(100) << qint64(101) << qint64(0);
+    QTest::newRow("the reply owes nothing more")
+        << qint64(101) << qint64(0) << qint64(50) << qint64(101) << qint64(0) << qint64(0)
+        << qint64(0) << qint64(101) << qint64(0);
+    QTest::newRow("stored already: from the file's start again")
+        << qint64(1) << qint64(-1) << qint64(1000) << qint64(1501) << qint64(6000) << qint64(1000)
+        << qint64(0) << qint64(1001) << qint64(-1);
+    QTest::newRow("reaching the split's position")
+        << qint64(1001) << qint64(-1) << qint64(1000) << qint64(1501) << qint64(6000) << qint64(500)
+        << qint64(500) << qint64(2001) << qint64(-1);
+    QTest::newRow("past the range: the next split's bytes")
+        << qint64(1) << qint64(-1) << qint64(1000) << qint64(1) << qint64(600) << qint64(0)
+        << qint64(600) << qint64(1001) << qint64(-1);
+    QTest::newRow("the range is full")
+        << qint64(601) << qint64(-1) << qint64(10) << qint64(601) << qint64(600) << qint64(0)
+        << qint64(0) << qint64(611) << qint64(-1);
+}
+
+void TstReplyChecks::cutBody()
+{
+    QFETCH(qint64, bodyPos);
+    QFETCH(qint64, bodyLeft);
+    QFETCH(qint64, size);
+    QFETCH(qint64, curPos);
+    QFETCH(qint64, lastPos);
+    QFETCH(qint64, drop);
+    QFETCH(qint64, keep);
+    QFETCH(qint64, nextPos);
+    QFETCH(qint64, nextLeft);
+    Placement placement{bodyPos, bodyLeft};
+    const BodyCut cut = CutBody(placement, size, curPos, lastPos);
+    QCOMPARE(cut.Drop, drop);
+    QCOMPARE(cut.Keep, keep);
+    QCOMPARE(placement.BodyPos, nextPos);
+    QCOMPARE(placement.BodyLeft, nextLeft);
+}
+
+QTEST_APPLESS_MAIN(TstReplyChecks)
+#include "tst_replychecks.moc"
