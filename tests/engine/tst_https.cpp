@@ -1,4 +1,4 @@
-#include "engine/EngineHarness.h"
+#include "support/EngineHarness.h"
 #include "engine/ModFileTime.h"
 #include "support/NginxFixture.h"
 
@@ -130,8 +130,6 @@ void TstHttps::resumeOverTls()
     QString conf;
     {
         EngineHarness h;
-        QObject::connect(h.engine.get(), &DownloadEngine::PartialInfoSaved, h.engine.get(),
-                         [&conf](const QString &path, bool) { conf = path; });
         h.engine->setDataDir(m_dir.filePath(u"data/"_s));
         h.engine->setMaxSplit(4);
         h.engine->setExtraAuthorities(authority());
@@ -147,6 +145,7 @@ void TstHttps::resumeOverTls()
             30000));
         h.prompt.fallbackAnswer = true; // yes, drop the running session
         h.engine->StopDownload();
+        conf = h.savedSession;
         QVERIFY(!conf.isEmpty());
     }
     // The session keeps the URL with its scheme.

@@ -1,4 +1,4 @@
-#include "engine/EngineHarness.h"
+#include "support/EngineHarness.h"
 #include "support/NginxFixture.h"
 #include "support/ProxyFixture.h"
 #include "support/TestHttpServer.h"

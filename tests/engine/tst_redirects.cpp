@@ -1,4 +1,4 @@
-#include "engine/EngineHarness.h"
+#include "support/EngineHarness.h"
 #include "support/NginxFixture.h"
 #include "support/TestHttpServer.h"
 
@@ -156,9 +156,6 @@ void TstRedirects::bodyNeverStoredAndGivenUrlKept()
     server.setBehaviourFor(1, redirect);
 
     EngineHarness h;
-    QString conf;
-    QObject::connect(h.engine.get(), &DownloadEngine::PartialInfoSaved, h.engine.get(),
-                     [&conf](const QString &path, bool) { conf = path; });
     const QString given = server.url(u"/dir/given.bin"_s);
     h.engine->setMaxSplit(2);
     h.engine->setUrlAddress(given);
@@ -170,10 +167,10 @@ void TstRedirects::bodyNeverStoredAndGivenUrlKept()
     QVERIFY(server.requestCount() >= 3);
     QVERIFY(server.requests().at(1).startsWith("GET /final/file.bin?x=1 HTTP/1.1\r\n"));
     // The session file names the URL the user gave.
-    QVERIFY(!conf.isEmpty());
-    QVERIFY2(readFile(conf).contains("URL=" + given.toLatin1() + "\r\n") ||
-                 readFile(conf).contains("URL=" + given.toLatin1() + "\n"),
-             readFile(conf).constData());
+    const QByteArray saved = readFile(h.savedSession);
+    QVERIFY2(saved.contains("URL=" + given.toLatin1() + "\r\n") ||
+                 saved.contains("URL=" + given.toLatin1() + "\n"),
+             saved.constData());
 }
 
 void TstRedirects::httpsToHttpRefused()

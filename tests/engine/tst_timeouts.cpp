@@ -1,111 +1,16 @@
-#include "engine/Clock.h"
-#include "engine/EngineHarness.h"
+#include "support/EngineHarness.h"
+#include "support/Idle.h"
 #include "support/TestHttpServer.h"
 
 #include <QFileInfo>
-#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-
-#include <map>
 
 using namespace Qt::StringLiterals;
 
 using Behaviour = TestHttpServer::Behaviour;
 
 namespace {
-
-// Time moved by hand: the engine's timers fire when the test steps the clock past them, so a
-// time-out of seconds takes none. A wait of 0 ms still runs from the event loop, as the real
-// clock's does.
-class StepClock final : public Clock
-{
-public:
-    qint64 now() const override { return m_now; }
-
-    std::unique_ptr<ClockTimer> makeTimer(Repeat repeat, std::function<void()> onTimeout) override
-    {
-        return std::make_unique<Timer>(*this, repeat, std::move(onTimeout));
-    }
-
-    // Moves time on by ms, firing every timer that falls due on the way, earliest first.
-    void advance(qint64 ms)
-    {
-        const qint64 end = m_now + ms;
-        while (true) {
-            Timer *next = nullptr;
-            for (Timer *timer : m_timers) {
-                if (timer->m_due >= 0 && timer->m_due <= end &&
-                    (!next || timer->m_due < next->m_due))
-                    next = timer;
-            }
-            if (!next)
-                break;
-            m_now = next->m_due;
-            next->fire();
-        }
-        m_now = end;
-    }
-
-private:
-    class Timer final : public ClockTimer
-    {
-    public:
-        Timer(StepClock &clock, Repeat repeat, std::function<void()> onTimeout)
-            : m_clock(clock), m_repeat(repeat), m_onTimeout(std::move(onTimeout))
-        {
-            m_clock.m_timers.push_back(this);
-        }
-        ~Timer() override { std::erase(m_clock.m_timers, this); }
-
-        void start(qint64 ms) override
-        {
-            stop();
-            m_period = qMax<qint64>(ms, 0);
-            if (m_period > 0) {
-                m_due = m_clock.m_now + m_period;
-                return;
-            }
-            m_soon = true;
-            QTimer::singleShot(0, &m_context, [this, generation = ++m_generation] {
-                if (generation == m_generation && m_soon) {
-                    m_soon = false;
-                    if (m_repeat == Repeat::Every)
-                        start(0);
-                    m_onTimeout();
-                }
-            });
-        }
-        void stop() override
-        {
-            m_due = -1;
-            m_soon = false;
-            ++m_generation;
-        }
-        bool isActive() const override { return m_due >= 0 || m_soon; }
-
-        void fire()
-        {
-            m_due = m_repeat == Repeat::Every ? m_due + m_period : -1;
-            m_onTimeout();
-        }
-
-        qint64 m_due = -1;
-
-    private:
-        StepClock &m_clock;
-        Repeat m_repeat;
-        std::function<void()> m_onTimeout;
-        qint64 m_period = 0;
-        bool m_soon = false;
-        quint64 m_generation = 0;
-        QObject m_context;
-    };
-
-    qint64 m_now = 0;
-    std::vector<Timer *> m_timers;
-};
 
 // Reads the request and never answers.
 Behaviour silence()
@@ -117,7 +22,7 @@ Behaviour silence()
 
 } // namespace
 
-// ConnectTimeout against the test server's stalls, on a clock the test steps: a split that
+// ConnectTimeout against the test server's stalls, on a clock the test moves: a split that
 // stalls once is tried again and the file completes; one that stalls every time ends
 // incomplete after its attempts; no time-out fires before it is due, and 0 means none.
 class TstTimeouts : public QObject
@@ -134,18 +39,15 @@ private Q_SLOTS:
     void zeroMeansNone();
 
 private:
-    // An engine on the step clock, with a 5-second time-out.
+    // An engine on the harness's manual clock, with a 5-second time-out.
     std::unique_ptr<EngineHarness> harness()
     {
-        auto h = std::make_unique<EngineHarness>([this](EngineView *view, UserPrompt *prompt) {
-            return new DownloadEngine(view, prompt, nullptr, &m_clock);
-        });
+        auto h = std::make_unique<EngineHarness>();
         h->engine->setConnectTimeout(5);
         return h;
     }
     QString localFile() const { return m_dir->filePath(u"file.bin"_s); }
 
-    StepClock m_clock; // outlives every engine of a test
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
@@ -189,7 +91,7 @@ void TstTimeouts::stallOnce()
         [&] { return h->events.filter(u"DownloadComplete("_s).size() == splits - 1; }, 30000));
     QVERIFY(QTest::qWaitFor([&] { return server.requestCount() == splits; }, 30000));
     QVERIFY(h->engine->IsActive());
-    m_clock.advance(5000);
+    h->clock.advance(5000);
     QVERIFY(h->waitForEnd());
     QVERIFY2(h->events.contains(u"DownloadComplete(-1)"_s), qPrintable(h->milestones().join(u'|')));
     QVERIFY(readFile(localFile()) == server.content());
@@ -207,27 +109,24 @@ void TstTimeouts::stallsEveryTime()
 
     auto h = harness();
     h->engine->setMaxConTry(4);
-    QString conf;
-    QObject::connect(h->engine.get(), &DownloadEngine::PartialInfoSaved, h->engine.get(),
-                     [&conf](const QString &path, bool) { conf = path; });
-    const qint64 began = m_clock.now();
+    const qint64 began = h->clock.now();
     h->start(server.url(), localFile());
     // Each attempt is closed after 5 s of silence and counts: the attempt that would reach
     // the most is refused, so three requests go out.
     for (int request = 1; request <= 3; ++request) {
         QVERIFY(QTest::qWaitFor([&] { return server.requestCount() == request; }, 30000));
         QVERIFY(!h->ended);
-        m_clock.advance(5000);
+        h->clock.advance(5000);
     }
     QVERIFY(h->waitForEnd());
-    QCOMPARE(m_clock.now() - began, 15000);
+    QCOMPARE(h->clock.now() - began, 15000);
     QCOMPARE(server.requestCount(), 3);
     QCOMPARE(h->milestones(),
              (QStringList{u"RequestSent(1)"_s, u"RequestSent(1)"_s, u"RequestSent(1)"_s,
                           u"Timeout(1)"_s, u"PartialInfoSaved(1)"_s, u"DownloadInComplete"_s}));
     QVERIFY(!h->engine->IsActive());
     // The session file holds the time-out.
-    QVERIFY(readFile(conf).contains("COD_TIMEOUT=5"));
+    QVERIFY(readFile(h->savedSession).contains("COD_TIMEOUT=5"));
 }
 
 void TstTimeouts::notBeforeItIsDue()
@@ -239,12 +138,12 @@ void TstTimeouts::notBeforeItIsDue()
     auto h = harness();
     h->start(server.url(), localFile());
     QVERIFY(QTest::qWaitFor([&] { return server.requestCount() == 1; }, 30000));
-    m_clock.advance(4999);
-    QCoreApplication::processEvents();
+    h->clock.advance(4999);
+    QVERIFY(Idle::settle());
     QCOMPARE(server.requestCount(), 1);
     QVERIFY(h->engine->SplitConnected(0));
     QVERIFY(h->view.statusesOf(-1).filter(u"Timed out"_s).isEmpty());
-    m_clock.advance(1);
+    h->clock.advance(1);
     QVERIFY(h->waitForEnd());
     QVERIFY(readFile(localFile()) == server.content());
 }
@@ -260,7 +159,7 @@ void TstTimeouts::handshakeNeverDone()
     h->engine->setMaxConTry(2);
     h->start(u"https://127.0.0.1:"_s + QString::number(server.port()) + u"/f"_s, localFile());
     QVERIFY(QTest::qWaitFor([&] { return server.connectionCount() == 1; }, 30000));
-    m_clock.advance(5000);
+    h->clock.advance(5000);
     QVERIFY(h->waitForEnd());
     QVERIFY2(h->view.statusesOf(-1).filter(u"Timed out: not connected after 5 s[0]"_s).size() == 1,
              qPrintable(h->view.statusesOf(-1).join(u'\n')));
@@ -278,8 +177,8 @@ void TstTimeouts::zeroMeansNone()
     h->engine->setConnectTimeout(0);
     h->start(server.url(), localFile());
     QVERIFY(QTest::qWaitFor([&] { return server.requestCount() == 1; }, 30000));
-    m_clock.advance(24 * 3600 * 1000);
-    QCoreApplication::processEvents();
+    h->clock.advance(24 * 3600 * 1000);
+    QVERIFY(Idle::settle());
     QCOMPARE(server.requestCount(), 1);
     QVERIFY(h->engine->SplitConnected(0));
     QVERIFY(!h->ended);
