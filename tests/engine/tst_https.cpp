@@ -1,5 +1,6 @@
 #include "support/EngineHarness.h"
 #include "engine/ModFileTime.h"
+#include "engine/SplitPlan.h"
 #include "support/NginxFixture.h"
 
 #include <QFileInfo>
@@ -159,11 +160,15 @@ void TstHttps::resumeOverTls()
     QVERIFY(h.waitForEnd(60000));
     QVERIFY2(h.events.contains(u"DownloadComplete(-1)"_s), qPrintable(h.milestones().join(u'|')));
     QVERIFY(readFile(out) == m_nginx.fileContent());
-    // Every split continued where its part ended, over TLS.
+    // Every split continued where its part ended, over TLS: none asked its range's start.
     QCOMPARE(h.sentRequests.size(), 4);
-    for (const QString &request : std::as_const(h.sentRequests))
-        QVERIFY2(!request.contains(u"Range: bytes=0-"_s) || request == h.sentRequests.first(),
-                 qPrintable(request));
+    const QList<SplitPlan::PlannedRange> plan =
+        SplitPlan::PlanRanges(m_nginx.fileContent().size(), 4, 10);
+    for (const QString &request : std::as_const(h.sentRequests)) {
+        for (const SplitPlan::PlannedRange &range : plan)
+            QVERIFY2(!request.contains(u"Range: bytes="_s + QString::number(range.Offset) + u'-'),
+                     qPrintable(request));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstHttps)
