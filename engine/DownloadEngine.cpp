@@ -13,7 +13,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QUrl>
 
 // The session of one download: its lifecycle from the start to the end, what each reply
 // means for it, and what the end of each split's connection means. The connections
@@ -1035,7 +1034,6 @@ void DownloadEngine::ForgetTarget()
 {
     m_targetUrl.clear();
     m_target = HttpRequest::UrlParts();
-    m_target.Host.clear();
     m_visited.clear();
 }
 
