@@ -396,7 +396,7 @@ void DownloadEngine::BeginSession()
                          QStringLiteral("Aborting.."), UserPrompt::Icon::Warning);
         return;
     }
-    if (const QString text = UrlRefusal(m_session.Url); !text.isEmpty()) {
+    if (const QString text = HttpRequest::UrlRefusal(m_session.Url.trimmed()); !text.isEmpty()) {
         ShowStatus(-1, text);
         m_prompt->notify(text, QStringLiteral("Aborting.."), UserPrompt::Icon::Warning);
         return;
@@ -1003,21 +1003,11 @@ bool DownloadEngine::FitLocalFile()
     return false;
 }
 
-QString DownloadEngine::UrlRefusal(const QString &url)
-{
-    if (HttpRequest::HasControlChars(url.trimmed()))
-        return QStringLiteral("Invalid URL: it holds control characters..");
-    const QString scheme = HttpRequest::SchemeOf(url.trimmed());
-    if (!HttpRequest::SchemeSupported(scheme))
-        return HttpRequest::UnsupportedSchemeText(scheme);
-    return QString();
-}
-
 bool DownloadEngine::TakeUrlApart()
 {
     const QString url = m_session.Url.trimmed();
-    if (const QString refusal = UrlRefusal(url); !refusal.isEmpty()) {
-        ShowStatus(-1, refusal);
+    if (const QString text = HttpRequest::UrlRefusal(url); !text.isEmpty()) {
+        ShowStatus(-1, text);
         return false;
     }
     const HttpRequest::UrlParts parts = HttpRequest::ParseUrl(url);

@@ -199,9 +199,6 @@ private:
     // Host, Path and RemotePort from the URL, which is also where the requests go until a
     // redirect leads elsewhere; false, with a status, when the URL must not be sent.
     bool TakeUrlApart();
-    // Why the URL cannot be fetched (control characters, a scheme other than http or https);
-    // empty when it can.
-    static QString UrlRefusal(const QString &url);
     // The next request goes to the given URL again, and its redirects are followed afresh.
     void ForgetTarget();
     ReplyOutcome FollowRedirect(int index, const HttpRequest::ReplyHeader &reply);

@@ -76,6 +76,15 @@ QString UnsupportedSchemeText(const QString &scheme)
            QStringLiteral("://\": only http:// and https:// URLs can be fetched..");
 }
 
+QString UrlRefusal(const QString &url)
+{
+    if (HasControlChars(url))
+        return QStringLiteral("Invalid URL: it holds control characters..");
+    if (const QString scheme = SchemeOf(url); !SchemeSupported(scheme))
+        return UnsupportedSchemeText(scheme);
+    return QString();
+}
+
 UrlParts ParseUrl(const QString &url)
 {
     UrlParts parts;

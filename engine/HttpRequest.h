@@ -30,6 +30,11 @@ bool SchemeSupported(const QString &scheme);
 // The status of a URL refused for its scheme, naming the schemes that work.
 QString UnsupportedSchemeText(const QString &scheme);
 
+// Why the engine must not fetch this URL, in the words shown to the user; empty when it may.
+// Control characters could end the request line; other schemes than http and https are not
+// spoken.
+QString UrlRefusal(const QString &url);
+
 // The name to connect to: Host up to its first ":".
 QString HostName(const QString &host);
 

@@ -103,6 +103,7 @@ void TstHttpRequest::schemes()
     QFETCH(bool, supported);
     QCOMPARE(SchemeOf(url), scheme);
     QCOMPARE(SchemeSupported(SchemeOf(url)), supported);
+    QCOMPARE(UrlRefusal(url), supported ? QString() : UnsupportedSchemeText(scheme));
 }
 
 void TstHttpRequest::resolveLocation_data()
