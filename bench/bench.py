@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""vortaq-get against curl and aria2c, downloading from nginx on loopback, plain and over TLS.
+"""vortaq-get against curl and aria2c, downloading from nginx on loopback, plain and over
+TLS; and the desktop panel (vortaq-bench-panel, one panel shown offscreen) against vortaq-get.
 
 Run through bench/run, which installs the tools first. Python standard library only.
 Every download is checked against the source's SHA-256; wall time is measured here,
@@ -35,6 +36,12 @@ THROTTLED_MIN_FRACTION = 0.95
 UNTHROTTLED_MAX_CURL_RATIO = 1.5
 HTTPS_MAX_CURL_RATIO = 1.0
 PEAK_RSS_LIMIT_MIB = 64
+PANEL_MAX_CPU_RATIO = 1.10  # the panel's CPU time against vortaq-get's on the same file
+PANEL_MAX_REDRAWS_PER_S = 10
+# The main window beside vortaq-get: CPU at most this ratio, and a 10 ms timer on the
+# window's event loop never later than this while the download runs.
+WINDOW_MAX_CPU_RATIO = 1.10
+WINDOW_MAX_DELAY_MS = 50
 
 
 class Interrupted(Exception):
@@ -82,6 +89,9 @@ def parse_args():
         description="vortaq-get against curl and aria2c on loopback nginx")
     p.add_argument("--binary", default=os.path.join(REPO, "build", "bin", "vortaq-get"),
                    help="vortaq-get to measure (default: build/bin/vortaq-get)")
+    p.add_argument("--panel-binary",
+                   default=os.path.join(REPO, "build", "bin", "vortaq-bench-panel"),
+                   help="the panel driver (default: build/bin/vortaq-bench-panel)")
     p.add_argument("--quick", action="store_true",
                    help="skip the 1 GiB file; the unthrottled case uses the 64 MiB one")
     p.add_argument("--rate", default="1m", type=str,
@@ -90,13 +100,19 @@ def parse_args():
                    help="runs per tool and case, 1 to 9; the median is shown (default 1)")
     p.add_argument("--tmpdir", default=None,
                    help="where the temp folder goes (default: a local-disk temp folder)")
-    p.add_argument("--only", choices=["throttled", "unthrottled", "https"], default=None,
+    p.add_argument("--window-binary",
+                   default=os.path.join(REPO, "build", "bin", "vortaq-bench-window"),
+                   help="the main window's driver (default: build/bin/vortaq-bench-window)")
+    p.add_argument("--only", choices=["throttled", "unthrottled", "https", "panel", "window"],
+                   default=None,
                    help="run one group of cases only")
     args = p.parse_args()
     args.rate_bytes = rate_bytes(args.rate)
     if not 1 <= args.repeat <= 9:
         p.error("--repeat takes 1 to 9")
     args.binary = os.path.abspath(args.binary)
+    args.panel_binary = os.path.abspath(args.panel_binary)
+    args.window_binary = os.path.abspath(args.window_binary)
     return args
 
 
@@ -363,12 +379,17 @@ def run_measured(cmd, log_path, timeout):
     return code, wall, cpu, rss, timed_out
 
 
-def tool_commands(binary, tool, splits, url, out_dir, name, data_dir, ca=None):
+def tool_commands(args, tool, splits, url, out_dir, name, data_dir, ca=None):
     """The command of a run; ca: the authority file each tool is told to trust."""
     out = os.path.join(out_dir, name)
     if tool == "vortaq-get":
         trust = ["--ca-certificate", ca] if ca else []
-        return [binary, "-q", "-s", str(splits), "-d", data_dir] + trust + ["-o", out, url], out
+        return ([args.binary, "-q", "-s", str(splits), "-d", data_dir] + trust
+                + ["-o", out, url]), out
+    if tool == "vortaq-panel":
+        return [args.panel_binary, "-s", str(splits), "-d", data_dir, "-o", out, url], out
+    if tool == "vortaq-window":
+        return [args.window_binary, "-s", str(splits), "-d", data_dir, "-o", out, url], out
     if tool == "curl":
         trust = ["--cacert", ca] if ca else []
         return ["curl", "-q", "-sS", "--fail"] + trust + ["-o", out, url], out
@@ -389,6 +410,8 @@ class Result:
         self.cpus = []
         self.rsss = []
         self.conns = []
+        self.redraws = []  # the panel driver's (redraws, paint events, download seconds)
+        self.delays = []  # the window driver's worst timer delays (ranges arriving, join), ms
         self.ok = True
         self.problems = []
 
@@ -402,6 +425,15 @@ class Result:
         return statistics.median(values) if values else None
 
     @property
+    def redraw_rate(self):
+        """Median redraws per second of download, with the redraws and paints of that run."""
+        if not self.redraws:
+            return None
+        runs = sorted(self.redraws, key=lambda r: r[0] / r[2] if r[2] > 0 else 0)
+        redraws, paints, seconds = runs[len(runs) // 2]
+        return (redraws / seconds if seconds > 0 else None), redraws, paints, seconds
+
+    @property
     def rss(self):
         values = [r for r in self.rsss if r is not None]
         return max(values) if values else None
@@ -410,7 +442,7 @@ class Result:
 def run_one(args, nginx, work, case, tool, splits, label, run_index):
     path = case["path"]
     tls = case.get("tls", False)
-    cmd, out = tool_commands(args.binary, tool, splits, nginx.url(path, tls), work["out"],
+    cmd, out = tool_commands(args, tool, splits, nginx.url(path, tls), work["out"],
                              case["file"], work["data"], work["ca"] if tls else None)
     os.makedirs(work["out"], exist_ok=True)
     log_path = os.path.join(work["logs"], f"{case['key']}-{label}-{run_index}.log")
@@ -439,11 +471,43 @@ def run_one(args, nginx, work, case, tool, splits, label, run_index):
             tail = ""
         if tail:
             problems.append("output: " + tail.replace("\n", " | "))
+    figures = None  # what the drivers print of themselves
+    if tool == "vortaq-panel" and not problems:
+        figures = panel_redraws(log_path)
+        if figures is None:
+            problems.append("no redraw count in its output")
+    if tool == "vortaq-window" and not problems:
+        figures = window_delays(log_path)
+        if figures is None:
+            problems.append("no delay figures in its output")
     leftovers = sorted(n for n in os.listdir(work["out"]) if n != case["file"])
     # Start every run from an empty folder and leave the disk as it was.
     shutil.rmtree(work["out"], ignore_errors=True)
     shutil.rmtree(work["data"], ignore_errors=True)
-    return wall, cpu, rss, count, problems, leftovers
+    return wall, cpu, rss, count, problems, leftovers, figures
+
+
+def driver_figures(log_path, pattern):
+    """The match of pattern in what a driver printed, or None."""
+    try:
+        with open(log_path, errors="replace") as f:
+            return re.search(pattern, f.read())
+    except OSError:
+        return None
+
+
+def window_delays(log_path):
+    """The window driver's line: "worst_delay_ms=N worst_join_delay_ms=M"."""
+    m = driver_figures(log_path, r"worst_delay_ms=(\d+) worst_join_delay_ms=(\d+)")
+    return (int(m.group(1)), int(m.group(2))) if m else None
+
+
+def panel_redraws(log_path):
+    """The driver's last line: "redraws N paints M seconds S"."""
+    m = driver_figures(log_path, r"redraws (\d+) paints (\d+) seconds ([\d.]+)")
+    if not m:
+        return None
+    return int(m.group(1)), int(m.group(2)), float(m.group(3))
 
 
 def warm_up(nginx, work, case):
@@ -482,6 +546,11 @@ def print_table(results, rate):
         print(f"{r.case['title']:<22} {r.label:<26} {fmt(r.wall, '8.2f'):>8} "
               f"{fmt(mibs, '8.1f'):>8} {fmt(frac, '7.3f'):>7} {fmt(r.cpu, '7.2f'):>7} "
               f"{fmt(r.rss, '8.1f'):>8} {conns:>5}  {'ok' if r.ok else 'FAILED'}")
+    for r in results:
+        if r.redraw_rate is not None and r.redraw_rate[0] is not None:
+            rate, redraws, paints, seconds = r.redraw_rate
+            print(f"{r.case['title']:<22} {r.label:<26} {redraws} redraws, {paints} paint "
+                  f"events in {seconds:.2f} s of download: {rate:.1f} redraws/s")
 
 
 def judge(results, rate):
@@ -509,6 +578,22 @@ def judge(results, rate):
     for key, limit in (("unthrottled", UNTHROTTLED_MAX_CURL_RATIO),
                        ("https", HTTPS_MAX_CURL_RATIO)):
         lines += judge_against_curl(by, key, limit)
+    v = by.get(("panel", "vortaq-s4"))
+    p = by.get(("panel", "panel-s4"))
+    if v is not None and p is not None and v.ok and p.ok:
+        title = p.case["title"]
+        if v.cpu and p.cpu is not None:
+            ratio = p.cpu / v.cpu
+            lines.append((f"{title}: cpu panel/vortaq-get = {ratio:.3f} "
+                          f"(target <= {PANEL_MAX_CPU_RATIO:.2f})", ratio <= PANEL_MAX_CPU_RATIO))
+        if v.wall and p.wall:
+            lines.append((f"{title}: wall panel/vortaq-get = {p.wall / v.wall:.3f} "
+                          "(no target)", None))
+        if p.redraw_rate is not None and p.redraw_rate[0] is not None:
+            rate = p.redraw_rate[0]
+            lines.append((f"{title}: panel redraws {rate:.1f}/s "
+                          f"(target <= {PANEL_MAX_REDRAWS_PER_S})", rate <= PANEL_MAX_REDRAWS_PER_S))
+    lines += judge_window(by)
     print()
     for text, passed in lines:
         mark = "    " if passed is None else verdict(passed)
@@ -539,6 +624,31 @@ def judge_against_curl(by, key, limit):
         if v.rss is not None:
             lines.append((f"{title}: vortaq-get peak RSS {v.rss:.1f} MiB "
                           f"(target < {PEAK_RSS_LIMIT_MIB})", v.rss < PEAK_RSS_LIMIT_MIB))
+    return lines
+
+
+def judge_window(by):
+    """The main window's lines: its CPU against vortaq-get's, and its event loop's delays."""
+    w = by.get(("window", "window-s4"))
+    v = by.get(("window", "vortaq-s4"))
+    lines = []
+    if w is None or not w.ok:
+        return lines
+    title = w.case["title"]
+    if v is not None and v.ok and w.cpu is not None and v.cpu:
+        ratio = w.cpu / v.cpu
+        lines.append((f"{title}: cpu window/vortaq-get = {ratio:.3f} "
+                      f"(target <= {WINDOW_MAX_CPU_RATIO:.2f})", ratio <= WINDOW_MAX_CPU_RATIO))
+    if v is not None and v.ok and w.wall and v.wall:
+        lines.append((f"{title}: wall window/vortaq-get = {w.wall / v.wall:.3f} (no target)",
+                      None))
+    if w.delays:
+        arriving = max(d[0] for d in w.delays)
+        joining = max(d[1] for d in w.delays)
+        lines.append((f"{title}: worst delay of a 10 ms timer while ranges arrive {arriving} ms "
+                      f"(target <= {WINDOW_MAX_DELAY_MS})", arriving <= WINDOW_MAX_DELAY_MS))
+        lines.append((f"{title}: worst delay while the engine joins the parts {joining} ms "
+                      f"(target <= {WINDOW_MAX_DELAY_MS})", joining <= WINDOW_MAX_DELAY_MS))
     return lines
 
 
@@ -581,8 +691,13 @@ def tool_versions(binary):
 
 def main():
     args = parse_args()
-    for name, path in (("vortaq-get", args.binary), ("time", TIME_BIN), ("nginx", NGINX_BIN),
-                       ("openssl", OPENSSL_BIN)):
+    tools = [("vortaq-get", args.binary), ("time", TIME_BIN), ("nginx", NGINX_BIN),
+             ("openssl", OPENSSL_BIN)]
+    if args.only in (None, "panel"):
+        tools.append(("vortaq-bench-panel", args.panel_binary))
+    if args.only in (None, "window"):
+        tools.append(("vortaq-bench-window", args.window_binary))
+    for name, path in tools:
         if not os.access(path, os.X_OK):
             print(f"bench: {name} is missing: {path}", file=sys.stderr)
             return 2
@@ -646,16 +761,28 @@ def main():
                          ("aria2c", 4, "aria2c-x4", "aria2c -x4 -s4 -k1M"),
                          ("vortaq-get", 6, "vortaq-s6", "vortaq-get -s 6"),
                          ("aria2c", 6, "aria2c-x6", "aria2c -x6 -s6 -k1M")]})
-        if args.only in (None, "unthrottled"):
+        def unthrottled_case(key, runs):
+            """A case on the big file over the plain location."""
             size = files[big]
-            cases.append({
-                "key": "unthrottled", "title": f"unthrottled {size // MIB} MiB"
-                if size < 1024 * MIB else "unthrottled 1 GiB", "throttled": False,
+            return {
+                "key": key, "title": f"{key} {size // MIB} MiB"
+                if size < 1024 * MIB else f"{key} 1 GiB", "throttled": False,
                 "file": f"file{big}.bin", "path": f"/file{big}.bin", "size": size,
-                "sha256": sums[big], "timeout": 300,
-                "runs": [("vortaq-get", 4, "vortaq-s4", "vortaq-get -s 4"),
-                         ("curl", 1, "curl", "curl -o"),
-                         ("aria2c", 4, "aria2c-x4", "aria2c -x4 -s4 -k1M")]})
+                "sha256": sums[big], "timeout": 300, "runs": runs}
+
+        if args.only in (None, "unthrottled"):
+            cases.append(unthrottled_case("unthrottled", [
+                ("vortaq-get", 4, "vortaq-s4", "vortaq-get -s 4"),
+                ("curl", 1, "curl", "curl -o"),
+                ("aria2c", 4, "aria2c-x4", "aria2c -x4 -s4 -k1M")]))
+        if args.only in (None, "panel"):
+            cases.append(unthrottled_case("panel", [
+                ("vortaq-get", 4, "vortaq-s4", "vortaq-get -s 4"),
+                ("vortaq-panel", 4, "panel-s4", "vortaq-bench-panel -s 4")]))
+        if args.only in (None, "window"):
+            cases.append(unthrottled_case("window", [
+                ("vortaq-get", 4, "vortaq-s4", "vortaq-get -s 4"),
+                ("vortaq-window", 4, "window-s4", "vortaq-bench-window -s 4")]))
 
         if args.only in (None, "https"):
             size = files[big]
@@ -683,7 +810,7 @@ def main():
                 for r in rows:
                     print(f"  {case['title']}: {r.label} (run {run_index + 1}) ...", end="",
                           flush=True)
-                    wall, cpu, rss, count, problems, leftovers = run_one(
+                    wall, cpu, rss, count, problems, leftovers, figures = run_one(
                         args, nginx, work, case, r.tool, r.splits, r.key, run_index)
                     print(f" {wall:.2f} s, {count} GET(s)"
                           + (f", left behind: {' '.join(leftovers)}" if leftovers else "")
@@ -696,6 +823,8 @@ def main():
                         r.walls.append(wall)
                         r.cpus.append(cpu)
                         r.rsss.append(rss)
+                        if figures is not None:
+                            (r.delays if r.tool == "vortaq-window" else r.redraws).append(figures)
                     r.conns.append(count)
             results += rows
 

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 // A whole decimal number (optionally negative) within int; the engine judges its range.
@@ -13,6 +15,21 @@ std::optional<int> wholeNumber(const QString &text)
     if (!ok)
         return std::nullopt;
     return value;
+}
+
+// A line feed in -o split the session file's line and the resume wrote into another file; CR LF
+// in -A sent a header of the user's making. No file name or agent text needs one.
+bool holdsControl(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+QString controlRefused(const char *option, const char *what)
+{
+    return QLatin1String(option) +
+           QStringLiteral(" holds a control character (a line feed, tab or the like): ") +
+           QLatin1String(what);
 }
 
 // A session file in DATA_DIR/DownloadConf names its own data folder.
@@ -113,6 +130,8 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
             QString out;
             if (!value(out) || out.isEmpty())
                 return fail(QStringLiteral("%1 needs a file name").arg(written));
+            if (holdsControl(out))
+                return fail(controlRefused("-o", "that is no file name"));
             o.output = QDir::cleanPath(QDir(currentDir).absoluteFilePath(out));
         } else if (arg == QLatin1String("-s")) {
             if (const QString e = number(o.splits); !e.isEmpty())
@@ -136,12 +155,16 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
             QString dir;
             if (!value(dir) || dir.isEmpty())
                 return fail(QStringLiteral("%1 needs a folder").arg(written));
+            if (holdsControl(dir))
+                return fail(controlRefused("-d", "that is no folder name"));
             o.dataDir = QDir::cleanPath(QDir(currentDir).absoluteFilePath(dir));
             dataDirGiven = true;
         } else if (arg == QLatin1String("-A")) {
             QString agent;
             if (!value(agent))
                 return fail(QStringLiteral("%1 needs a value (\"\" sends none)").arg(written));
+            if (holdsControl(agent))
+                return fail(controlRefused("-A", "a User-Agent is one line of plain text"));
             o.agent = agent;
         } else if (arg == QLatin1String("-q")) {
             o.quiet = true;
@@ -151,11 +174,15 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
             QString file;
             if (!value(file) || file.isEmpty())
                 return fail(QStringLiteral("--ca-certificate needs a file"));
+            if (holdsControl(file))
+                return fail(controlRefused("--ca-certificate", "that is no file name"));
             o.caCertificates << QDir::cleanPath(QDir(currentDir).absoluteFilePath(file));
         } else if (arg == QLatin1String("--proxy")) {
             QString proxy;
             if (!value(proxy) || proxy.trimmed().isEmpty())
                 return fail(QStringLiteral("--proxy needs a proxy URL"));
+            if (holdsControl(proxy))
+                return fail(controlRefused("--proxy", "a proxy URL is one line of plain text"));
             o.proxy = proxy.trimmed();
         } else if (arg == QLatin1String("--no-proxy")) {
             o.noProxy = true;
@@ -163,6 +190,8 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
             QString file;
             if (!value(file) || file.isEmpty())
                 return fail(QStringLiteral("--resume needs a session file"));
+            if (holdsControl(file))
+                return fail(controlRefused("--resume", "that is no file name"));
             o.mode = CliOptions::Mode::Resume;
             o.sessionFile = QDir::cleanPath(QDir(currentDir).absoluteFilePath(file));
         } else {

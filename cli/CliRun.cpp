@@ -170,9 +170,8 @@ void CliRun::onComplete(qint16 partIndex)
     if (m_options.mode == CliOptions::Mode::Resume && m_options.sessionFile != m_sessionFile)
         unlistSession(m_options.sessionFile);
     if (!m_console.quiet())
-        m_console.print(QStringLiteral("%1 (%2 bytes)\n")
-                            .arg(m_engine.LocalFilePath())
-                            .arg(m_engine.GetTotalSize()));
+        m_console.print(m_engine.LocalFilePath() + QStringLiteral(" (") +
+                        QString::number(m_engine.GetTotalSize()) + QStringLiteral(" bytes)\n"));
     end(Complete);
 }
 
@@ -228,7 +227,10 @@ void CliRun::listSession(const QString &session)
     const QString list = fileListPath();
     // The first entry creates the list; that it was missing is no news.
     UserPrompt *tell = QFileInfo::exists(list) ? &m_prompt : nullptr;
-    ModFileTime::AddToFileList(list, session, tell);
+    QString error;
+    if (!ModFileTime::AddToFileList(list, session, tell, &error) && !error.isEmpty())
+        m_console.tell(QStringLiteral("vortaq-get: the session could not be listed: ") + error +
+                       u'\n');
 }
 
 void CliRun::unlistSession(const QString &session)

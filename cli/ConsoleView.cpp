@@ -40,7 +40,7 @@ void ConsoleView::watch(const DownloadEngine &engine)
         m_chunkCountDue = true;
     });
     connect(e, &DownloadEngine::PartialInfoSaved, this, [this](const QString &path, bool context) {
-        traceEvent(QStringLiteral("PartialInfoSaved(%1, %2)").arg(path).arg(context));
+        traceEvent(QStringLiteral("PartialInfoSaved(%1, %2)").arg(path, QString::number(context)));
     });
     connect(e, &DownloadEngine::SlideDown, this,
             [this] { traceEvent(QStringLiteral("SlideDown")); });

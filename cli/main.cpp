@@ -17,16 +17,18 @@
 
 namespace {
 
-// Ctrl-C: the handler only writes a byte; the event loop does the stopping.
+// Ctrl-C, and SIGTERM or SIGHUP (a shutdown, a closed terminal) the same way, so that the
+// session is saved and listed for a resume: the handler only writes a byte; the event loop
+// does the stopping.
 int g_signalPipe[2] = {-1, -1};
 
-void onSigint(int)
+void onStopSignal(int)
 {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
 }
 
-void stopOnCtrlC(CliRun &run)
+void stopOnSignals(CliRun &run)
 {
     if (::pipe(g_signalPipe) != 0)
         return;
@@ -36,7 +38,8 @@ void stopOnCtrlC(CliRun &run)
         [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &byte, 1);
         run.interrupt();
     });
-    std::signal(SIGINT, onSigint);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        std::signal(signal, onStopSignal);
 }
 
 } // namespace
@@ -77,7 +80,7 @@ int main(int argc, char *argv[])
 
     CliRun run(options, console);
     QObject::connect(&run, &CliRun::finished, &app, &QCoreApplication::exit);
-    stopOnCtrlC(run);
+    stopOnSignals(run);
     if (!run.start())
         return run.exitStatus();
     return QCoreApplication::exec();

@@ -26,9 +26,6 @@ const QString kInvalidValue = QStringLiteral("Invalid value..?");
 
 constexpr qint64 kTickMs = 1000;
 
-// Error number of a session file whose ranges do not tile its file.
-constexpr qint32 kBadRanges = 380;
-
 // Error number of a session file that could not be written (a file access error).
 constexpr qint32 kSaveFailed = 75;
 
@@ -264,22 +261,20 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     info.User.clear();
     info.SplitCount = 0;
     SplitTable splits = m_splits;
-    const int err = ModFileTime::ReadSessionFile(ConfFile, info, splits, m_prompt);
-    qint32 errNum = err;
-    if (err == 0 &&
-        (info.SplitCount < 1 || info.SplitCount > 6 || splits.size() != info.SplitCount))
-        errNum = ModFileTime::SessionIndexOutOfRange;
+    QString why;
+    qint32 errNum = ModFileTime::ReadSessionFile(ConfFile, info, splits, m_prompt, &why);
     if (errNum == 0) {
         ModFileTime::CheckMarkers(info.LocalFile, splits);
         ModFileTime::ComputeProgress(info, splits);
         // Ranges that overlap or leave gaps would put bytes where they do not belong.
-        if (info.TotalSize < 0 || !SplitPlan::RangesTileFile(splits, info.TotalSize))
-            errNum = kBadRanges;
+        errNum = ModFileTime::CheckSessionRecord(info, splits, &why);
     }
     if (errNum != 0) {
-        // A record read only in part is not continued: the engine stays idle.
-        Q_EMIT EncounteredError(
-            1, errNum, QStringLiteral("Error occured while loading config file: ") + ConfFile);
+        // A record read only in part is not continued: the engine stays idle. The words say
+        // what is wrong; the number alone would not.
+        Q_EMIT EncounteredError(1, errNum,
+                                QStringLiteral("Error occured while loading config file: ") +
+                                    ConfFile + QStringLiteral(": ") + why);
         return;
     }
 
@@ -1014,6 +1009,11 @@ bool DownloadEngine::TakeUrlApart()
     m_session.Host = parts.Host;
     m_session.Path = parts.Path;
     m_session.RemotePort = parts.Port;
+    if (parts.HasUserInfo) {
+        // Kept for Basic authentication over a secure connection; the password stays in memory.
+        m_session.User = parts.User;
+        m_session.Password = parts.Password;
+    }
     m_targetUrl = url;
     m_target = parts;
     m_visited = QStringList{HttpRequest::AbsoluteUrl(url)};
@@ -1048,8 +1048,8 @@ DownloadEngine::ReplyOutcome DownloadEngine::FollowRedirect(int index,
     else if (m_visited.size() > MaxRedirects)
         refusal = QStringLiteral("Too many redirects (more than ") + QString::number(MaxRedirects) +
                   QStringLiteral(")");
-    else if (HttpRequest::HasControlChars(next))
-        refusal = QStringLiteral("Redirect refused: the location holds control characters");
+    else if (const QString why = HttpRequest::UrlRefusal(next); !why.isEmpty())
+        refusal = QStringLiteral("Redirect refused: ") + why;
     if (!refusal.isEmpty())
         return Refuse(index, refusal, reply.StatusCode);
 

@@ -26,6 +26,20 @@ QByteArray listText(const QStringList &names)
     return out;
 }
 
+bool rewriteList(const QString &listPath, const QStringList &names, UserPrompt *prompt,
+                 QString *writeError)
+{
+    QString error;
+    if (WriteFileAtomically(listPath, listText(names), &error))
+        return true;
+    const QString text = error + QStringLiteral(": ") + listPath;
+    if (writeError)
+        *writeError = text;
+    else if (prompt)
+        prompt->notify(text, QString(), UserPrompt::Icon::None);
+    return false;
+}
+
 } // namespace
 
 QByteArray FileListHeader()
@@ -163,7 +177,8 @@ FileListRead ReadFileList(const QString &listPath, QStringList &names, UserPromp
     return result;
 }
 
-bool AddToFileList(const QString &listPath, const QString &name, UserPrompt *prompt)
+bool AddToFileList(const QString &listPath, const QString &name, UserPrompt *prompt,
+                   QString *writeError)
 {
     QStringList names;
     if (ReadFileList(listPath, names, prompt) == FileListRead::Failed)
@@ -173,10 +188,11 @@ bool AddToFileList(const QString &listPath, const QString &name, UserPrompt *pro
             return false;
     }
     names.append(name);
-    return WriteFileAtomically(listPath, listText(names));
+    return rewriteList(listPath, names, prompt, writeError);
 }
 
-bool RemoveFromFileList(const QString &listPath, const QString &name, UserPrompt *prompt)
+bool RemoveFromFileList(const QString &listPath, const QString &name, UserPrompt *prompt,
+                        QString *writeError)
 {
     QStringList names;
     if (ReadFileList(listPath, names, prompt) != FileListRead::Complete)
@@ -185,7 +201,7 @@ bool RemoveFromFileList(const QString &listPath, const QString &name, UserPrompt
     names.removeIf([&name](const QString &listed) { return SameListEntry(listed, name); });
     if (names.size() == before)
         return false;
-    return WriteFileAtomically(listPath, listText(names));
+    return rewriteList(listPath, names, prompt, writeError);
 }
 
 } // namespace ModFileTime

@@ -50,11 +50,16 @@ FileListRead ReadFileList(const QString &listPath, QStringList &names, UserPromp
 
 // Adds a session file's path to the list, creating the list when it does not exist. False
 // when it was listed already, when the list could not be read completely (rewriting it
-// would lose the entries not read), or when the new list could not be written.
-bool AddToFileList(const QString &listPath, const QString &name, UserPrompt *prompt);
+// would lose the entries not read), or when the new list could not be written; the old list
+// then stays as it was. A failed write is described (the system's words, then ": " and the
+// list's path) in writeError when given, else told to prompt.
+bool AddToFileList(const QString &listPath, const QString &name, UserPrompt *prompt,
+                   QString *writeError = nullptr);
 
 // Drops every line naming the session file. False when it was not listed, when the list
-// could not be read completely, or when the new list could not be written.
-bool RemoveFromFileList(const QString &listPath, const QString &name, UserPrompt *prompt);
+// could not be read completely, or when the new list could not be written (told as by
+// AddToFileList).
+bool RemoveFromFileList(const QString &listPath, const QString &name, UserPrompt *prompt,
+                        QString *writeError = nullptr);
 
 } // namespace ModFileTime

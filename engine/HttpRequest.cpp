@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace HttpRequest {
 
@@ -29,6 +30,12 @@ bool readCount(QStringView text, qint64 &out)
     }
     out = value;
     return true;
+}
+
+// CR, LF, TAB, any other code below 32, or DEL: never part of a request line.
+bool isControl(QChar c)
+{
+    return c.unicode() < 32 || c.unicode() == 127;
 }
 
 bool sameName(const QString &a, const QString &b, int CmpMode)
@@ -57,6 +64,31 @@ qsizetype schemeLength(const QString &url)
     return mark;
 }
 
+// Where the authority (user information, host, port) lies in a URL: from..to, exclusive.
+struct Authority
+{
+    qsizetype From = 0;
+    qsizetype To = 0;
+    qsizetype At = -1; // its last "@", or -1
+};
+
+Authority authorityOf(const QString &url)
+{
+    Authority a;
+    const qsizetype scheme = schemeLength(url);
+    a.From = scheme > 0 ? scheme + 3 : 0;
+    const qsizetype slash = url.indexOf(u'/', a.From);
+    a.To = slash < 0 ? url.size() : slash;
+    const qsizetype at = url.lastIndexOf(u'@', a.To - 1);
+    a.At = at >= a.From ? at : -1;
+    return a;
+}
+
+QString percentDecoded(const QString &text)
+{
+    return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
+}
+
 } // namespace
 
 QString SchemeOf(const QString &url)
@@ -76,29 +108,22 @@ QString UnsupportedSchemeText(const QString &scheme)
            QStringLiteral("://\": only http:// and https:// URLs can be fetched..");
 }
 
-QString UrlRefusal(const QString &url)
-{
-    if (HasControlChars(url))
-        return QStringLiteral("Invalid URL: it holds control characters..");
-    if (const QString scheme = SchemeOf(url); !SchemeSupported(scheme))
-        return UnsupportedSchemeText(scheme);
-    return QString();
-}
-
 UrlParts ParseUrl(const QString &url)
 {
     UrlParts parts;
-    const qsizetype length = schemeLength(url);
-    const qsizetype start = length > 0 ? length + 3 : 0;
     parts.Scheme = SchemeOf(url);
     parts.Port = parts.Secure() ? 443 : 80;
-    const qsizetype slash = url.indexOf(u'/', start);
-    if (slash < 0) {
-        parts.Host = url.mid(start);
-        parts.Path = QStringLiteral("/");
-    } else {
-        parts.Host = url.mid(start, slash - start);
-        parts.Path = url.mid(slash);
+    const Authority authority = authorityOf(url);
+    const qsizetype hostFrom = authority.At >= 0 ? authority.At + 1 : authority.From;
+    parts.Host = url.mid(hostFrom, authority.To - hostFrom);
+    parts.Path = authority.To < url.size() ? url.mid(authority.To) : QStringLiteral("/");
+    if (authority.At >= 0) {
+        // Before, "user:pw@host" was the host: the engine connected to "user".
+        parts.HasUserInfo = true;
+        const QString info = url.mid(authority.From, authority.At - authority.From);
+        const qsizetype colon = info.indexOf(u':');
+        parts.User = percentDecoded(colon < 0 ? info : info.left(colon));
+        parts.Password = colon < 0 ? QString() : percentDecoded(info.mid(colon + 1));
     }
     const qsizetype colon = parts.Host.indexOf(u':');
     if (colon >= 0 && colon + 1 < parts.Host.size()) {
@@ -117,6 +142,30 @@ UrlParts ParseUrl(const QString &url)
     return parts;
 }
 
+QString UrlWithoutPassword(const QString &url)
+{
+    const Authority authority = authorityOf(url);
+    if (authority.At < 0)
+        return url;
+    const qsizetype colon = url.indexOf(u':', authority.From);
+    if (colon < 0 || colon > authority.At)
+        return url;
+    return url.left(colon) + url.mid(authority.At);
+}
+
+QString UrlRefusal(const QString &url)
+{
+    if (HasControlChars(url))
+        return QStringLiteral("Invalid URL: it holds control characters..");
+    if (const QString scheme = SchemeOf(url); !SchemeSupported(scheme))
+        return UnsupportedSchemeText(scheme);
+    const UrlParts parts = ParseUrl(url);
+    if (parts.HasUserInfo && !parts.Secure())
+        return QStringLiteral("Refused: the URL holds a user name and password, which http:// "
+                              "would send in the clear..");
+    return QString();
+}
+
 QString HostName(const QString &host)
 {
     const qsizetype colon = host.indexOf(u':');
@@ -125,11 +174,7 @@ QString HostName(const QString &host)
 
 bool HasControlChars(const QString &text)
 {
-    for (QChar c : text) {
-        if (c.unicode() < 32 || c.unicode() == 127)
-            return true;
-    }
-    return false;
+    return std::any_of(text.cbegin(), text.cend(), isControl);
 }
 
 QString getRequest(const QString &AbsUrl, const QString &CONTENT, qint64 startByte, qint64 EndByte,
@@ -144,8 +189,13 @@ QString getRequest(const QString &AbsUrl, const QString &CONTENT, qint64 startBy
             request += QString::number(EndByte);
         request += crlf;
     }
-    if (!AgentID.isEmpty())
-        request += QLatin1String("User-Agent: ") + AgentID + crlf;
+    // The agent comes from the user or a settings file: a CR LF in it would end the line and
+    // let the text after it stand as a header of its own. Control characters are dropped, so
+    // the agent always stays one line.
+    QString agent = AgentID;
+    agent.removeIf(isControl);
+    if (!agent.isEmpty())
+        request += QLatin1String("User-Agent: ") + agent + crlf;
     request += QLatin1String("Accept: *.*, */*") + crlf;
     request += crlf;
     return request;
@@ -286,9 +336,23 @@ ReplyHeader ReadReplyHeader(const QString &headerText)
     if (GetHTTP_VarIndex(reply.Table, QStringLiteral("Content-Range"), 1) >= 0)
         reply.Range =
             ParseContentRange(GetHTTP_Var(reply.Table, QStringLiteral("Content-Range"), 1));
-    qint64 length = 0;
-    if (readCount(GetHTTP_Var(reply.Table, QStringLiteral("Content-Length"), 1), length))
-        reply.ContentLength = length;
+    // Every Content-Length line counts, and a line may list the value more than once
+    // ("5, 5"); they must all be the same plain count of bytes.
+    std::optional<qint64> length;
+    for (qsizetype i = 1; i < reply.Table.size() && !reply.ContentLengthBad; ++i) {
+        if (!sameName(reply.Table.at(i).Name, QStringLiteral("Content-Length"), 1))
+            continue;
+        for (const QStringView item : QStringView(reply.Table.at(i).Value).split(u',')) {
+            qint64 value = 0;
+            if (!readCount(item.trimmed(), value) || (length && *length != value)) {
+                reply.ContentLengthBad = true;
+                break;
+            }
+            length = value;
+        }
+    }
+    if (length && !reply.ContentLengthBad)
+        reply.ContentLength = *length;
     reply.Chunked = GetHTTP_Var(reply.Table, QStringLiteral("Transfer-Encoding"), 1)
                         .contains(QLatin1String("chunked"), Qt::CaseInsensitive);
     return reply;

@@ -17,10 +17,15 @@ struct UrlParts
     QString Host;                            // as written in the URL, port part included
     QString Path = QStringLiteral("/");      // query included
     qint32 Port = 80;                        // 443 by default for https
+    // "user:password@" before the host, percent-decoded; HasUserInfo even when both are empty.
+    bool HasUserInfo = false;
+    QString User;
+    QString Password;
     bool Secure() const { return Scheme == QLatin1String("https"); }
 };
 
-// Takes a URL apart. A URL without "scheme://" is taken as http://.
+// Takes a URL apart. A URL without "scheme://" is taken as http://. The authority ends at the
+// first "/"; user information is everything in it up to its last "@", divided at its first ":".
 UrlParts ParseUrl(const QString &url);
 
 // The lower-case scheme a URL names before "://" ("http" when it names none).
@@ -30,9 +35,13 @@ bool SchemeSupported(const QString &scheme);
 // The status of a URL refused for its scheme, naming the schemes that work.
 QString UnsupportedSchemeText(const QString &scheme);
 
+// The URL without the password of its user information ("http://u:pw@h/" -> "http://u@h/"), as
+// it may be stored or shown; any other URL as it is.
+QString UrlWithoutPassword(const QString &url);
+
 // Why the engine must not fetch this URL, in the words shown to the user; empty when it may.
 // Control characters could end the request line; other schemes than http and https are not
-// spoken.
+// spoken; user information over plain http:// would send the password in the clear.
 QString UrlRefusal(const QString &url);
 
 // The name to connect to: Host up to its first ":".
@@ -42,7 +51,9 @@ QString HostName(const QString &host);
 // any other code below 32, or DEL.
 bool HasControlChars(const QString &text);
 
-// The request text, every line ending in CR LF. An empty AgentID sends no User-Agent line.
+// The request text, every line ending in CR LF. An empty AgentID sends no User-Agent line;
+// control characters (CR, LF, TAB, DEL, ...) are dropped from it, so that no agent text can add
+// a header line.
 QString getRequest(const QString &AbsUrl, const QString &CONTENT, qint64 startByte, qint64 EndByte,
                    const QString &AgentID);
 
@@ -100,8 +111,12 @@ struct ReplyHeader
     qint16 StatusCode = 0;
     QString StatusText; // from the 4th character of the status value on: " OK"
     ContentRange Range;
-    qint64 ContentLength = -1; // -1 when absent or unreadable
-    bool Chunked = false;      // Transfer-Encoding names chunked
+    qint64 ContentLength = -1; // -1 when absent, or when ContentLengthBad
+    // A Content-Length that is no count of bytes: negative, not a number, beyond 64 bits, or
+    // several that differ. Read as "absent", such a reply was taken as "until the server closes"
+    // and its body reported complete; a reply with this set must be refused.
+    bool ContentLengthBad = false;
+    bool Chunked = false; // Transfer-Encoding names chunked
 };
 
 // Reads the header text (everything before the blank line).

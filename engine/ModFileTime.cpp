@@ -14,7 +14,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#ifdef Q_OS_LINUX
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -189,26 +190,65 @@ qint64 FileLength(const QString &path)
     return info.size();
 }
 
+qint64 WriteFully(QIODevice &out, const QByteArray &bytes, QString *errorText)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = out.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0) {
+            // A short write sets no error; the write after it is the one that says why.
+            if (errorText)
+                *errorText = out.errorString();
+            break;
+        }
+        done += n;
+    }
+    return done;
+}
+
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *errorText)
 {
     QSaveFile file(path);
     // Never fall back to writing the target in place: that is what the temporary file avoids.
     file.setDirectWriteFallback(false);
+    QString error;
     auto fail = [&] {
         if (errorText)
-            *errorText = file.errorString();
+            *errorText = error.isEmpty() ? file.errorString() : error;
         file.cancelWriting();
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so that every write reaches the system here and its failure is seen: a
+    // buffered write "succeeds" and the commit then renames a short file over the old one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail();
-    if (file.write(bytes) != bytes.size())
+    if (WriteFully(file, bytes, &error) != bytes.size())
         return fail();
+    if (!file.flush())
+        return fail();
+#ifdef Q_OS_UNIX
+    // Blocks a file system allocates late fail here, and only here; the commit ignores it.
+    // A file system that cannot sync at all says EINVAL: nothing was lost there.
+    if (::fsync(file.handle()) != 0 && errno != EINVAL) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        return fail();
+    }
+#endif
     if (!file.commit()) {
         if (errorText)
             *errorText = file.errorString();
         return false;
     }
+#ifdef Q_OS_UNIX
+    // The rename itself lives in the folder; a failure here leaves the new file in place, so it
+    // is not reported.
+    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+#endif
     return true;
 }
 

@@ -10,6 +10,7 @@ class QDateTime;
 // Small helpers shared by the engine and the manager: HTTP dates, file times, folder trees,
 // file lengths, and the atomic replacement of the text files another run reads back.
 class QFile;
+class QIODevice;
 
 namespace ModFileTime {
 
@@ -52,9 +53,16 @@ bool IsPathSeparator(QChar c);
 // text when a read or write fails or `from` ends early.
 bool CopyFileRange(QFile &from, QFile &to, qint64 toOffset, qint64 length, QString *error);
 
+// Writes all of bytes to out, going on after a short write, so that a device that takes only
+// part (a disk filling up) ends with its own description of why. Returns how many bytes it
+// took; when fewer than all, errorText (when given) gets that description.
+qint64 WriteFully(QIODevice &out, const QByteArray &bytes, QString *errorText = nullptr);
+
 // Replaces the file at path with bytes in one step: the bytes go to a temporary file beside
-// it, which is then renamed over it, so a failure leaves the old file whole and no
-// temporary file behind. On failure errorText (when given) gets the system's description.
+// it, every write is checked, the data is flushed and handed to the disk (fsync), and only
+// then is it renamed over the old file. So a full disk or any other failure leaves the old
+// file whole (never shorter, never empty) and no temporary file behind. On failure
+// errorText (when given) gets the system's description.
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes,
                          QString *errorText = nullptr);
 

@@ -45,6 +45,11 @@ Acceptance Accept(const ReplyHeader &reply, qint64 curPos)
     } else if (reply.Chunked) {
         out.Result = Verdict::Chunked;
         out.Text = QStringLiteral("Unsupported reply: chunked transfer coding");
+    } else if (reply.ContentLengthBad) {
+        // Read as no length, it made the body run until the close and be called complete.
+        out.Result = Verdict::BadContentLength;
+        out.Text = QStringLiteral("Invalid Content-Length: ") +
+                   HttpRequest::GetHTTP_Var(reply.Table, QStringLiteral("Content-Length"), 1);
     } else if (reply.Range.Present && !reply.Range.Valid) {
         out.Result = Verdict::BadContentRange;
         out.Text = QStringLiteral("Invalid Content-Range: ") +

@@ -42,6 +42,7 @@ enum class Verdict
     Store,             // the body is this file's bytes from Placement.BodyPos on
     ErrorStatus,       // not a 2xx reply: an error page is no part of the file
     Chunked,           // a transfer coding the engine does not read
+    BadContentLength,  // a Content-Length that is no count of bytes (negative, letters, ...)
     BadContentRange,   // a Content-Range that does not read cleanly
     PartialNoRange,    // a partial reply that does not say which bytes it carries
     StartsPastRequest, // it starts after the byte the split needs next

@@ -1,7 +1,9 @@
 #include "engine/SessionFile.h"
 #include "engine/TextLines.h"
 
+#include "engine/HttpRequest.h"
 #include "engine/ModFileTime.h"
+#include "engine/SplitPlan.h"
 #include "platform/TextNumber.h"
 #include "platform/UserPrompt.h"
 
@@ -10,22 +12,55 @@
 #include <QStringList>
 
 #include <limits>
+#include <utility>
 
 namespace ModFileTime {
 
 namespace {
 
-// The value's number in the range of T; false when it does not fit.
-template<typename T> bool numberFor(QStringView value, T &field)
+// A number and nothing else: blanks, an optional sign, digits, an optional fraction, blanks.
+// Anything more is a file someone or something has changed, and reading its leading digits
+// (or 0) would put bytes at the wrong place.
+bool holdsNumber(QStringView value)
 {
+    qsizetype i = 0;
+    const qsizetype n = value.size();
+    auto blanks = [&] {
+        while (i < n && (value[i] == u' ' || value[i] == u'\t'))
+            ++i;
+    };
+    auto digits = [&] {
+        const qsizetype from = i;
+        while (i < n && value[i] >= u'0' && value[i] <= u'9')
+            ++i;
+        return i - from;
+    };
+    blanks();
+    if (i < n && (value[i] == u'+' || value[i] == u'-'))
+        ++i;
+    if (digits() == 0)
+        return false;
+    if (i < n && value[i] == u'.') {
+        ++i;
+        digits();
+    }
+    blanks();
+    return i == n;
+}
+
+// The value's number in the range of T: SessionOk, SessionNotANumber or SessionNumberTooLarge.
+template<typename T> int numberFor(QStringView value, T &field)
+{
+    if (!holdsNumber(value))
+        return SessionNotANumber;
     qint64 number = 0;
     if (!TextNumber::leadingWhole(value, number))
-        return false;
+        return SessionNumberTooLarge;
     if (number < qint64(std::numeric_limits<T>::min()) ||
         number > qint64(std::numeric_limits<T>::max()))
-        return false;
+        return SessionNumberTooLarge;
     field = static_cast<T>(number);
-    return true;
+    return SessionOk;
 }
 
 QString withoutSeparators(QString text)
@@ -45,10 +80,19 @@ QString errorDescription(int code)
     case SessionIndexOutOfRange:
         return QStringLiteral("Split index out of range");
     case SessionNumberTooLarge:
-        return QStringLiteral("Number too large");
+        return QStringLiteral("Number too large for its field");
+    case SessionNotANumber:
+        return QStringLiteral("Not a number");
     default:
         return QStringLiteral("File access error");
     }
+}
+
+// A line as it is quoted in a refusal: short enough to read.
+QString quoted(const QString &line)
+{
+    constexpr qsizetype kMost = 80;
+    return line.size() <= kMost ? line : line.left(kMost) + QStringLiteral("..");
 }
 
 } // namespace
@@ -92,7 +136,8 @@ QByteArray SessionFileText(const SessionInfo &info, const SplitTable &splits, qi
     line(QStringLiteral("# download settings and restart marker for successfull "));
     line(QStringLiteral(
         "# segmented download..! If you are confident then modify but with due care.."));
-    entry("URL", info.Url);
+    // The URL's own password would be as plain as the PASSWORD line that is left empty.
+    entry("URL", HttpRequest::UrlWithoutPassword(info.Url));
     entry("USER", info.User);
     entry("PASSWORD", QString());
     entry("LOCAL_FILE", info.LocalFile);
@@ -120,18 +165,33 @@ QByteArray SessionFileText(const SessionInfo &info, const SplitTable &splits, qi
 bool WriteSessionFile(const QString &path, const SessionInfo &info, const SplitTable &splits,
                       qint32 codTimeout, const QString &savedOn, QString *errorText)
 {
+    // A line break in a value would end its line: a local file name holding one made the
+    // resume read the rest as entries of their own and write into another file.
+    const std::pair<const char *, const QString *> texts[] = {
+        {"URL", &info.Url}, {"USER", &info.User}, {"LOCAL_FILE", &info.LocalFile}};
+    for (const auto &[key, text] : texts) {
+        if (text->contains(u'\r') || text->contains(u'\n')) {
+            if (errorText)
+                *errorText = QLatin1String(key) +
+                             QStringLiteral(" holds a line break: the session would not read back");
+            return false;
+        }
+    }
     return WriteFileAtomically(path, SessionFileText(info, splits, codTimeout, savedOn), errorText);
 }
 
-int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, UserPrompt *prompt)
+int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, UserPrompt *prompt,
+                    QString *errorText)
 {
     QString systemText;
-    auto fail = [&](int code) {
-        if (prompt) {
-            const QString description = systemText.isEmpty() ? errorDescription(code) : systemText;
+    auto fail = [&](int code, const QString &where = QString()) {
+        const QString description =
+            (systemText.isEmpty() ? errorDescription(code) : systemText) + where;
+        if (errorText)
+            *errorText = description;
+        if (prompt)
             prompt->notify(description + QStringLiteral(": ") + path, QString(),
                            UserPrompt::Icon::None);
-        }
         return code;
     };
 
@@ -151,8 +211,15 @@ int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, 
 
     bool inBlock = false;
     qint64 index = 0; // carries over from one block to the next
+    int lineNumber = 0;
     for (const QString &raw : SplitLines(QString::fromUtf8(bytes))) {
+        ++lineNumber;
         const QString line = TrimSpaces(raw);
+        // Where a refusal happened: the line's number and the line itself.
+        auto at = [&](const QString &more = QString()) {
+            return QStringLiteral(" in line ") + QString::number(lineNumber) +
+                   QStringLiteral(" (") + quoted(line) + u')' + more;
+        };
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         if (line.compare(QLatin1String("<SPLIT>"), Qt::CaseInsensitive) == 0) {
@@ -173,8 +240,8 @@ int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, 
             const QString upper = key.toUpper();
             if (upper == QLatin1String("ID")) {
                 qint32 id = 0;
-                if (!numberFor(value, id))
-                    return fail(SessionNumberTooLarge);
+                if (const int code = numberFor(value, id))
+                    return fail(code, at());
                 index = qint64(id) - 1;
                 continue;
             }
@@ -188,40 +255,60 @@ int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, 
             else
                 continue;
             if (index < 0 || index >= splits.size())
-                return fail(SessionIndexOutOfRange);
-            if (!numberFor(value, splits[index].*field))
-                return fail(SessionNumberTooLarge);
+                return fail(SessionIndexOutOfRange,
+                            at(QStringLiteral(": split ") + QString::number(index + 1) +
+                               QStringLiteral(" of ") + QString::number(splits.size())));
+            if (const int code = numberFor(value, splits[index].*field))
+                return fail(code, at());
             continue;
         }
 
-        bool fits = true;
+        int code = SessionOk;
         if (key == QLatin1String("URL")) {
             info.Url = value.toString();
         } else if (key == QLatin1String("REMOTE_PORT")) {
-            fits = numberFor(value, info.RemotePort);
+            code = numberFor(value, info.RemotePort);
         } else if (key == QLatin1String("USER")) {
             info.User = value.toString();
         } else if (key == QLatin1String("PASSWORD")) {
             info.Password = value.toString();
         } else if (key == QLatin1String("SPLIT_COUNT")) {
             qint16 count = 0;
-            fits = numberFor(value, count);
-            if (fits) {
+            code = numberFor(value, count);
+            if (code == SessionOk) {
                 info.SplitCount = qint16(qBound(1, int(count), 6));
                 splits = SplitTable(info.SplitCount);
             }
         } else if (key == QLatin1String("LOCAL_FILE")) {
             info.LocalFile = value.toString();
         } else if (key == QLatin1String("TOTAL_SIZE")) {
-            fits = numberFor(value, info.TotalSize);
+            code = numberFor(value, info.TotalSize);
         } else if (key == QLatin1String("RESUME")) {
-            fits = numberFor(value, info.Resume);
+            code = numberFor(value, info.Resume);
         } else if (key == QLatin1String("TOTAL_PACKETS")) {
-            fits = numberFor(value, info.TotalPackets);
+            code = numberFor(value, info.TotalPackets);
         }
-        if (!fits)
-            return fail(SessionNumberTooLarge);
+        if (code != SessionOk)
+            return fail(code, at());
     }
+    return SessionOk;
+}
+
+int CheckSessionRecord(const SessionInfo &info, const SplitTable &splits, QString *errorText)
+{
+    auto fail = [errorText](int code, const QString &text) {
+        if (errorText)
+            *errorText = text;
+        return code;
+    };
+    if (info.SplitCount < 1 || info.SplitCount > 6 || splits.size() != info.SplitCount)
+        return fail(SessionIndexOutOfRange,
+                    QStringLiteral("No split count of 1 to 6 (SPLIT_COUNT)"));
+    if (info.TotalSize < 0 || !SplitPlan::RangesTileFile(splits, info.TotalSize))
+        return fail(SessionBadRanges,
+                    QStringLiteral("The split ranges do not cover the file's ") +
+                        QString::number(info.TotalSize) +
+                        QStringLiteral(" bytes exactly once (OFFSET, CURPOS, ENDMARKER)"));
     return SessionOk;
 }
 

@@ -14,15 +14,18 @@ class UserPrompt;
 // check of its restart markers against the part files on disk.
 namespace ModFileTime {
 
-// Result codes of ReadSessionFile.
+// Result codes of ReadSessionFile and CheckSessionRecord. Each comes with words saying what is
+// wrong; the numbers stay for the callers that tell them apart.
 enum SessionFileError : int
 {
     SessionOk = 0,
     SessionNumberTooLarge = 6,
-    SessionIndexOutOfRange = 9,
+    SessionIndexOutOfRange = 9, // also: no usable split count
+    SessionNotANumber = 13,
     SessionFileNotFound = 53,
     SessionReadFailed = 57,
     SessionAccessFailed = 75,
+    SessionBadRanges = 380,
 };
 
 // The file a split stores its range in (engine/PartFiles.h).
@@ -38,23 +41,36 @@ QString ConfFileName(const QString &dataDir, const QString &host, const QString 
 
 // The complete text of a session file, lines ending in CR LF, UTF-8. info.RemotePort is
 // written as REMOTE_PORT: the caller passes the port its first connection was set to use.
-// The password is never written. savedOn is the date-time text of the first line.
+// The password is never written: not on its line, nor in the URL. savedOn is the date-time text of
+// the first line.
 QByteArray SessionFileText(const SessionInfo &info, const SplitTable &splits, qint32 codTimeout,
                            const QString &savedOn);
 
 // Writes SessionFileText to path, replacing any older file in one step. False, with the
 // system's description in errorText, when the file could not be written; the old file is
-// then left as it was.
+// then left as it was. A URL, user or local file holding a line break is not written at all
+// (it would not read back as it was), with errorText saying which.
 bool WriteSessionFile(const QString &path, const SessionInfo &info, const SplitTable &splits,
                       qint32 codTimeout, const QString &savedOn, QString *errorText = nullptr);
 
 // Reads a session file into info and splits (fields the file does not name keep what the
 // caller passed in; a SPLIT_COUNT line replaces splits with that many zeroed entries, so
-// the caller must not hold open part files in it). Returns 0, or on failure an error code
-// (53 missing file, 9 split index outside the table, 6 number too large for its field,
-// 75 or 57 when the file cannot be opened or read) after telling prompt, when given, the
-// error's description. Values read before a failure stay in info and splits.
-int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, UserPrompt *prompt);
+// the caller must not hold open part files in it). A number field must hold a number and
+// nothing else: a value that does not refuses the file, as a number too large for its field
+// does. Returns 0, or on failure an error code (53 missing file, 9 split index outside the
+// table, 6 number too large for its field, 13 no number, 75 or 57 when the file cannot be
+// opened or read). On failure errorText (when given) says what is wrong, naming the line
+// ("Not a number in line 14 (OFFSET=abc)"), and prompt (when given) is told that text, ": "
+// and the path. Values read before a failure stay in info and splits.
+int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, UserPrompt *prompt,
+                    QString *errorText = nullptr);
+
+// Whether a record read from a session file can be continued: a split count of 1 to 6 with a
+// table to match (else 9), and ranges that tile the file (else 380; see
+// SplitPlan::RangesTileFile). Call it after CheckMarkers, which sets the positions from the
+// disk. On failure errorText (when given) says what is wrong.
+int CheckSessionRecord(const SessionInfo &info, const SplitTable &splits,
+                       QString *errorText = nullptr);
 
 // Where CheckMarkers reports a corrected marker: the text, the log category and style bits.
 using MarkerLog = std::function<void(const QString &text, int category, int style)>;

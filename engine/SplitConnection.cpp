@@ -1,6 +1,7 @@
 #include "engine/SplitConnection.h"
 
 #include "engine/Clock.h"
+#include "engine/ModFileTime.h"
 #include "engine/PartFiles.h"
 
 #include <QFile>
@@ -324,7 +325,9 @@ qint64 SplitConnection::writePart(qint64 offset, const QByteArray &bytes)
 {
     if (!m_part || !m_part->seek(offset))
         return -1;
-    return m_part->write(bytes);
+    // A short write (a disk filling up) sets no error: WriteFully goes on, so that the write
+    // that fails gives the system's reason instead of "Unknown error".
+    return ModFileTime::WriteFully(*m_part, bytes);
 }
 
 QString SplitConnection::partErrorString() const

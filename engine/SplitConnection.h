@@ -105,7 +105,8 @@ public:
     // Unbuffered, so that a failing write is seen at once and counts stay what is on disk.
     bool openPart(const QString &path, QString *error, qint32 *code);
     bool cutPart(qint64 length, QString *error);
-    // Bytes written at offset of the part; -1 when nothing could be written.
+    // Bytes written at offset of the part: all of them, or fewer with partErrorString() saying
+    // why; -1 when the part is not open or cannot be positioned.
     qint64 writePart(qint64 offset, const QByteArray &bytes);
     QString partErrorString() const;
     qint32 partError() const;

@@ -1,11 +1,14 @@
-#include "gallery/Gallery.h"
+#include "manager/FrmHttpMulti.h"
+#include "manager/gallery/Gallery.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QLabel>
 #include <QStringList>
 #include <cstdio>
 
+// vortaq [URL...]: the main window, with every URL in the URL box's list and the first in
+// the box, so that a browser or a script can hand links over. Nothing starts by itself.
+// vortaq --gallery DIR: the controls, dialogs and the window rendered into PNG files.
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -15,7 +18,8 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("vortaq"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vortaq")));
 
-    const QStringList args = QApplication::arguments();
+    QStringList args = QApplication::arguments();
+    args.removeFirst();
     const qsizetype gallery = args.indexOf(QStringLiteral("--gallery"));
     if (gallery >= 0) {
         if (gallery + 1 >= args.size()) {
@@ -24,11 +28,13 @@ int main(int argc, char *argv[])
         }
         return Gallery::renderAll(args.at(gallery + 1));
     }
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        std::fputs("usage: vortaq [URL...]\n       vortaq --gallery DIR\n", stdout);
+        return 0;
+    }
 
-    // The main window arrives with the download manager; until then a plain window.
-    QLabel window(QStringLiteral("Vortaq %1").arg(QApplication::applicationVersion()));
-    window.setMinimumSize(480, 200);
-    window.setAlignment(Qt::AlignCenter);
+    FrmHttpMulti window;
+    window.AddUrls(args);
     window.show();
     return app.exec();
 }

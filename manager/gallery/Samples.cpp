@@ -5,10 +5,8 @@ namespace Gallery {
 QList<SampleSet> sampleSets()
 {
     return {
-        renderActiveLabelSamples,
-        renderControlsSamples,
-        renderLoggerSamples,
-        renderDialogSamples,
+        renderActiveLabelSamples, renderControlsSamples, renderLoggerSamples,
+        renderPanelSamples,       renderDialogSamples,   renderMainWindowSamples,
     };
 }
 

@@ -14,6 +14,8 @@ QList<SampleSet> sampleSets();
 int renderActiveLabelSamples(const QString &dir);
 int renderControlsSamples(const QString &dir);
 int renderLoggerSamples(const QString &dir);
+int renderPanelSamples(const QString &dir);
 int renderDialogSamples(const QString &dir);
+int renderMainWindowSamples(const QString &dir);
 
 } // namespace Gallery

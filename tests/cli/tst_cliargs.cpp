@@ -123,6 +123,30 @@ void TstCliArgs::parse_data()
                                     << u"error: --resume takes only"_s;
     QTest::newRow("empty -o") << QStringList{u"-o"_s, u""_s, u"http://a"_s}
                               << u"error: -o needs a file"_s;
+    // A line feed in -o split the session line; CR LF in -A sent an extra request header.
+    const QString refused = u" holds a control character (a line feed, tab or the like): "_s;
+    QTest::newRow("line feed in -o")
+        << QStringList{u"-o"_s, u"a\nLOCAL_FILE=/etc/x"_s, u"http://a"_s}
+        << u"error: -o"_s + refused + u"that is no file name"_s;
+    QTest::newRow("tab in -o") << QStringList{u"-o"_s, u"a\tb"_s, u"http://a"_s}
+                               << u"error: -o"_s + refused + u"that is no file name"_s;
+    QTest::newRow("CR in -d") << QStringList{u"-d"_s, u"/d\r"_s, u"http://a"_s}
+                              << u"error: -d"_s + refused + u"that is no folder name"_s;
+    QTest::newRow("CR LF in -A") << QStringList{u"-A"_s, u"Me/1\r\nX-Injected: 1"_s, u"http://a"_s}
+                                 << u"error: -A"_s + refused +
+                                        u"a User-Agent is one line of plain text"_s;
+    QTest::newRow("DEL in -A") << QStringList{u"-A"_s, u"Me\x7f"_s, u"http://a"_s}
+                               << u"error: -A"_s + refused +
+                                      u"a User-Agent is one line of plain text"_s;
+    QTest::newRow("C1 control in -o") << QStringList{u"-o"_s, u"a\u0085b"_s, u"http://a"_s}
+                                      << u"error: -o"_s + refused + u"that is no file name"_s;
+    QTest::newRow("line feed in --resume")
+        << QStringList{u"--resume"_s, u"s\n.conf"_s}
+        << u"error: --resume"_s + refused + u"that is no file name"_s;
+    QTest::newRow("percent and non-ASCII are plain text")
+        << QStringList{u"-o"_s, u"/t/%2 é %1.bin"_s, u"-A"_s, u"Me 100%"_s, u"http://h"_s}
+        << u"download url=http://h out=/t/%2 é %1.bin data=/home/u/.local/share/Vortaq s=- m=- "
+           "t=- agent=Me 100% q=0 v=0"_s;
 }
 
 void TstCliArgs::parse()
@@ -149,16 +173,14 @@ void TstCliArgs::parse()
         break;
     case CliOptions::Mode::Resume:
         got = QStringLiteral("resume session=%1 data=%2 q=%3 v=%4")
-                  .arg(o.sessionFile, o.dataDir)
-                  .arg(o.quiet)
-                  .arg(o.verbose);
+                  .arg(o.sessionFile, o.dataDir, QString::number(o.quiet),
+                       QString::number(o.verbose));
         break;
     case CliOptions::Mode::Download:
         got = QStringLiteral("download url=%1 out=%2 data=%3 s=%4 m=%5 t=%6 agent=%7 q=%8 v=%9")
                   .arg(o.url, o.output, o.dataDir, num(o.splits), num(o.minKb), num(o.tries),
-                       o.agent ? *o.agent : QStringLiteral("-"))
-                  .arg(o.quiet)
-                  .arg(o.verbose);
+                       o.agent ? *o.agent : QStringLiteral("-"), QString::number(o.quiet),
+                       QString::number(o.verbose));
         break;
     }
     QCOMPARE(got, expected);

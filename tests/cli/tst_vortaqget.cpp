@@ -1,3 +1,5 @@
+#include "support/FullDisk.h"
+#include "support/TestFiles.h"
 #include "support/TestHttpServer.h"
 
 #include <QDir>
@@ -25,11 +27,18 @@ private Q_SLOTS:
     void badUsage_data();
     void badUsage();
     void complete();
+    void percentPrintsAsItIs();
+    void controlCharactersRefused_data();
+    void controlCharactersRefused();
+    void userInformationRefused();
     void quiet();
     void verbose();
     void incomplete_data();
     void incomplete();
+    void interrupted_data();
     void interrupted();
+    void fullDisk_data();
+    void fullDisk();
 
 private:
     // Runs the binary while this thread keeps serving loopback requests.
@@ -45,6 +54,7 @@ void TstVortaqGet::init()
 {
     QVERIFY(m_dir.isValid());
     QVERIFY(!qEnvironmentVariable("VORTAQ_BIN_DIR").isEmpty());
+    m_cli.setChildProcessModifier({});
 }
 
 bool TstVortaqGet::run(const QStringList &args, int timeoutMs)
@@ -115,6 +125,57 @@ void TstVortaqGet::complete()
     QCOMPARE(m_out, QDir::cleanPath(m_dir.filePath(u"got.bin"_s)) + u" (70000 bytes)\n"_s);
 }
 
+void TstVortaqGet::percentPrintsAsItIs()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(5000);
+    QVERIFY(run({u"-o"_s, u"a%2b%1.bin"_s, server.url()}));
+    QVERIFY2(m_exit == 0, qPrintable(m_err));
+    QCOMPARE(m_out, m_dir.filePath(u"a%2b%1.bin"_s) + u" (5000 bytes)\n"_s);
+}
+
+void TstVortaqGet::controlCharactersRefused_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("line feed in -o") << QStringList{u"-o"_s, u"x\nLOCAL_FILE=/etc/passwd"_s}
+                                     << u"vortaq-get: -o holds a control character"_s;
+    QTest::newRow("CR LF in -A") << QStringList{u"-A"_s, u"Me\r\nX-Injected: 1"_s}
+                                 << u"vortaq-get: -A holds a control character"_s;
+}
+
+// Refused before anything is sent or written.
+void TstVortaqGet::controlCharactersRefused()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, told);
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    const QString data =
+        m_dir.filePath(u"refused-"_s + QString::fromLatin1(QTest::currentDataTag()));
+    QVERIFY(run(QStringList{u"-d"_s, data} + args + QStringList{server.url()}));
+    QCOMPARE(m_exit, 2);
+    QVERIFY2(m_err.startsWith(told), qPrintable(m_err));
+    QCOMPARE(server.connectionCount(), 0);
+    QVERIFY(!QFileInfo::exists(data));
+}
+
+// Once taken for the host, "user:pw@" made the engine connect to "user"; over plain http:// the
+// password would travel in the clear, so the download is refused and nothing is sent.
+void TstVortaqGet::userInformationRefused()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    const QString url = u"http://user:pw@127.0.0.1:"_s + QString::number(server.port()) + u"/f"_s;
+    QVERIFY(run({u"-o"_s, u"u.bin"_s, url}));
+    QCOMPARE(m_exit, 2);
+    QVERIFY2(m_err.contains(u"Refused: the URL holds a user name and password, which http:// "
+                            "would send in the clear.."_s),
+             qPrintable(m_err));
+    QCOMPARE(server.connectionCount(), 0);
+}
+
 void TstVortaqGet::quiet()
 {
     TestHttpServer server;
@@ -172,6 +233,13 @@ void TstVortaqGet::incomplete_data()
     cutHeader.closeAfterReply = true;
     QTest::newRow("header cut off") << false << cutHeader << u"download incomplete\n"_s;
 
+    TestHttpServer::Behaviour negativeLength;
+    negativeLength.rawHeader = "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n";
+    negativeLength.useBody = true;
+    negativeLength.closeAfterReply = true;
+    QTest::newRow("negative length")
+        << false << negativeLength << u"download incomplete: Invalid Content-Length: -5[0]\n"_s;
+
     TestHttpServer::Behaviour garbage;
     garbage.rawHeader = "<html>hello</html>\r\n\r\n";
     garbage.useBody = true;
@@ -206,23 +274,82 @@ void TstVortaqGet::incomplete()
              qPrintable(m_err));
 }
 
+void TstVortaqGet::interrupted_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("Ctrl-C") << int(SIGINT);
+    // A shutdown or a closed terminal kept nothing resumable before.
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
 void TstVortaqGet::interrupted()
 {
+    QFETCH(int, signal);
     TestHttpServer server;
     QVERIFY(server.listen());
     TestHttpServer::Behaviour stall;
     stall.stall = true;
     server.setDefaultBehaviour(stall);
+    const QString data = m_dir.filePath(u"stop-%1"_s.arg(signal));
     m_cli.setWorkingDirectory(m_dir.path());
     m_cli.start(QDir(qEnvironmentVariable("VORTAQ_BIN_DIR")).filePath(u"vortaq-get"_s),
-                {u"-d"_s, m_dir.filePath(u"data"_s), u"-o"_s, u"s.bin"_s, server.url()});
+                {u"-d"_s, data, u"-o"_s, u"s.bin"_s, server.url()});
     QVERIFY(m_cli.waitForStarted(10000));
     QVERIFY(QTest::qWaitFor([&] { return server.requestCount() == 1; }, 30000));
-    ::kill(pid_t(m_cli.processId()), SIGINT);
+    ::kill(pid_t(m_cli.processId()), signal);
     QVERIFY(QTest::qWaitFor([&] { return m_cli.state() == QProcess::NotRunning; }, 30000));
     QCOMPARE(m_cli.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_cli.exitCode(), 1);
-    QVERIFY(QString::fromLocal8Bit(m_cli.readAllStandardError()).contains(u"stopped"_s));
+    const QString err = QString::fromLocal8Bit(m_cli.readAllStandardError());
+    QVERIFY2(err.contains(u"vortaq-get: stopped\n"_s), qPrintable(err));
+    const QString session = data + u"/DownloadConf/HTTP_s.bin.conf"_s;
+    QVERIFY2(err.contains(u"session saved in "_s + session), qPrintable(err));
+    QVERIFY(readFile(session).contains("URL=" + server.url().toUtf8()));
+    QVERIFY(readFile(data + u"/DownloadConf/Global.gcf"_s).contains(session.toUtf8() + "\r\n"));
+}
+
+void TstVortaqGet::fullDisk_data()
+{
+    QTest::addColumn<FullDisk::Kind>("kind");
+    for (FullDisk::Kind kind : FullDisk::kinds())
+        QTest::newRow(FullDisk::name(kind)) << kind;
+}
+
+// The data folder has no room: the session saved before and the list with its other entries
+// stay whole, the failure is told in the system's words, and nothing is called saved.
+void TstVortaqGet::fullDisk()
+{
+    QFETCH(FullDisk::Kind, kind);
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(200000);
+
+    const QString data = m_dir.filePath(u"full-%1"_s.arg(int(kind)));
+    FullDisk disk(kind, data);
+    QVERIFY(disk.ready());
+    const QString conf = data + u"/DownloadConf"_s;
+    QVERIFY(QDir().mkpath(conf));
+    const QString session = conf + u"/HTTP_f.bin.conf"_s;
+    const QString list = conf + u"/Global.gcf"_s;
+    const QByteArray oldSession = "URL=http://old/f.bin\r\nSPLIT_COUNT=1\r\n";
+    const QByteArray oldList = "<FileList>\r\n/elsewhere/HTTP_other.conf\r\n</FileList>\r\n";
+    QVERIFY(writeFile(session, oldSession));
+    QVERIFY(writeFile(list, oldList));
+    QVERIFY(disk.fill());
+    disk.limitChild(m_cli);
+
+    QVERIFY(run({u"-d"_s, data, u"-o"_s, data + u"/f.bin"_s, server.url()}));
+    QCOMPARE(m_exit, 1);
+    QVERIFY2(
+        m_err.contains(u"Cannot write local file "_s + data + u"/f.bin: "_s + disk.errorText()),
+        qPrintable(m_err));
+    QVERIFY2(m_err.contains(u"Cannot save session file "_s + session + u": "_s + disk.errorText()),
+             qPrintable(m_err));
+    QVERIFY2(!m_err.contains(u"saved in"_s), qPrintable(m_err));
+    QVERIFY2(!m_err.contains(u"Unknown error"_s), qPrintable(m_err));
+    QCOMPARE(readFile(session), oldSession);
+    QCOMPARE(readFile(list), oldList);
 }
 
 QTEST_GUILESS_MAIN(TstVortaqGet)

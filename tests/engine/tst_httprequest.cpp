@@ -17,6 +17,10 @@ private Q_SLOTS:
     void schemes();
     void resolveLocation_data();
     void resolveLocation();
+    void userInfo_data();
+    void userInfo();
+    void urlRefusal_data();
+    void urlRefusal();
     void controlChars_data();
     void controlChars();
     void request_data();
@@ -35,6 +39,8 @@ private Q_SLOTS:
     void contentRange_data();
     void contentRange();
     void replyHeader();
+    void contentLength_data();
+    void contentLength();
     void statusLineWithColon();
 };
 
@@ -130,6 +136,89 @@ void TstHttpRequest::resolveLocation()
     QCOMPARE(ResolveLocation(base, location), resolved);
 }
 
+void TstHttpRequest::userInfo_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("hasUserInfo");
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("withoutPassword");
+
+    // The host was "user:pw@host", so the engine connected to "user".
+    QTest::newRow("user and password") << u"http://user:pw@host/f"_s << u"host"_s << 80 << u"/f"_s
+                                       << true << u"user"_s << u"pw"_s << u"http://user@host/f"_s;
+    QTest::newRow("with a port") << u"http://u:p@h:8080/x?y=1"_s << u"h:8080"_s << 8080
+                                 << u"/x?y=1"_s << true << u"u"_s << u"p"_s
+                                 << u"http://u@h:8080/x?y=1"_s;
+    QTest::newRow("user alone") << u"http://u@h"_s << u"h"_s << 80 << u"/"_s << true << u"u"_s
+                                << QString() << u"http://u@h"_s;
+    QTest::newRow("empty user information") << u"http://@h/"_s << u"h"_s << 80 << u"/"_s << true
+                                            << QString() << QString() << u"http://@h/"_s;
+    QTest::newRow("@ in the user, the last @ ends it")
+        << u"http://me@mail:s:e@h/"_s << u"h"_s << 80 << u"/"_s << true << u"me@mail"_s << u"s:e"_s
+        << u"http://me@mail@h/"_s;
+    QTest::newRow("percent-encoded") << u"http://a%20b:p%40ss@h/"_s << u"h"_s << 80 << u"/"_s
+                                     << true << u"a b"_s << u"p@ss"_s << u"http://a%20b@h/"_s;
+    QTest::newRow("https, port 443") << u"https://u:p@h/f"_s << u"h"_s << 443 << u"/f"_s << true
+                                     << u"u"_s << u"p"_s << u"https://u@h/f"_s;
+    QTest::newRow("without scheme")
+        << u"u:p@h/f"_s << u"h"_s << 80 << u"/f"_s << true << u"u"_s << u"p"_s << u"u@h/f"_s;
+    QTest::newRow("@ in the path is no user information")
+        << u"http://h/a@b:c"_s << u"h"_s << 80 << u"/a@b:c"_s << false << QString() << QString()
+        << u"http://h/a@b:c"_s;
+    QTest::newRow("plain URL") << u"http://h:81/f"_s << u"h:81"_s << 81 << u"/f"_s << false
+                               << QString() << QString() << u"http://h:81/f"_s;
+}
+
+void TstHttpRequest::userInfo()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, path);
+    QFETCH(bool, hasUserInfo);
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, withoutPassword);
+    const UrlParts parts = ParseUrl(url);
+    QCOMPARE(parts.Host, host);
+    QCOMPARE(parts.Port, port);
+    QCOMPARE(parts.Path, path);
+    QCOMPARE(parts.HasUserInfo, hasUserInfo);
+    QCOMPARE(parts.User, user);
+    QCOMPARE(parts.Password, password);
+    QCOMPARE(UrlWithoutPassword(url), withoutPassword);
+}
+
+void TstHttpRequest::urlRefusal_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("refusal");
+    const QString inClear = u"Refused: the URL holds a user name and password, which http:// would "
+                            "send in the clear.."_s;
+    QTest::newRow("plain") << u"http://h/f"_s << QString();
+    QTest::newRow("@ in the path") << u"http://h/a@b"_s << QString();
+    QTest::newRow("user and password") << u"http://u:p@h/f"_s << inClear;
+    QTest::newRow("user alone") << u"http://u@h/f"_s << inClear;
+    // Over TLS the password is not in the clear: kept for the server that asks.
+    QTest::newRow("user and password over https") << u"https://u:p@h/f"_s << QString();
+    QTest::newRow("other scheme") << u"ftp://u:p@h/f"_s
+                                  << u"Unsupported scheme \"ftp://\": only http:// and https:// "
+                                     "URLs can be fetched.."_s;
+    QTest::newRow("control character")
+        << u"http://h/a\nb"_s << u"Invalid URL: it holds control characters.."_s;
+}
+
+void TstHttpRequest::urlRefusal()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, refusal);
+    QCOMPARE(UrlRefusal(url), refusal);
+}
+
 void TstHttpRequest::controlChars_data()
 {
     QTest::addColumn<QString>("text");
@@ -178,6 +267,14 @@ void TstHttpRequest::request_data()
     QTest::newRow("folder path has no range")
         << u"/dir/"_s << qint64(10) << qint64(20) << QStringLiteral("A")
         << u"GET /dir/ HTTP/1.1\r\nHost: server\r\nUser-Agent: A\r\nAccept: *.*, */*\r\n\r\n"_s;
+    // An agent from a settings file must not add a header line of its own.
+    QTest::newRow("CR LF in the agent dropped")
+        << u"/a"_s << qint64(0) << qint64(0) << u"Me/1\r\nX-Injected: 1\t\x7f"_s
+        << u"GET /a HTTP/1.1\r\nHost: server\r\nRange: bytes=0-\r\nUser-Agent: Me/1X-Injected: 1"
+           "\r\nAccept: *.*, */*\r\n\r\n"_s;
+    QTest::newRow("agent of control characters only sends none")
+        << u"/a"_s << qint64(0) << qint64(0) << u"\r\n"_s
+        << u"GET /a HTTP/1.1\r\nHost: server\r\nRange: bytes=0-\r\nAccept: *.*, */*\r\n\r\n"_s;
 }
 
 void TstHttpRequest::request()
@@ -413,6 +510,50 @@ void TstHttpRequest::replyHeader()
     QVERIFY(!plain.Range.Present);
     QCOMPARE(plain.ContentLength, qint64(-1));
     QCOMPARE(plain.StatusText, QStringLiteral(" OK"));
+}
+
+void TstHttpRequest::contentLength_data()
+{
+    QTest::addColumn<QString>("lines"); // header lines after the status line
+    QTest::addColumn<qint64>("length");
+    QTest::addColumn<bool>("bad");
+
+    QTest::newRow("plain count") << u"Content-Length: 100"_s << qint64(100) << false;
+    QTest::newRow("zero") << u"Content-Length: 0"_s << qint64(0) << false;
+    QTest::newRow("absent") << u"X-Other: 1"_s << qint64(-1) << false;
+    QTest::newRow("any letter case") << u"content-length:  42 "_s << qint64(42) << false;
+    QTest::newRow("the same value listed twice") << u"Content-Length: 5, 5"_s << qint64(5) << false;
+    QTest::newRow("two lines that agree")
+        << u"Content-Length: 7\r\nContent-Length: 7"_s << qint64(7) << false;
+    QTest::newRow("64 bits") << u"Content-Length: 9223372036854775807"_s
+                             << qint64(9223372036854775807) << false;
+    // Each of these was read as absent, so the body ran "until close" and was called complete.
+    QTest::newRow("negative") << u"Content-Length: -5"_s << qint64(-1) << true;
+    QTest::newRow("plus sign") << u"Content-Length: +5"_s << qint64(-1) << true;
+    QTest::newRow("letters") << u"Content-Length: abc"_s << qint64(-1) << true;
+    QTest::newRow("empty") << u"Content-Length:"_s << qint64(-1) << true;
+    QTest::newRow("digits then letters") << u"Content-Length: 12x"_s << qint64(-1) << true;
+    QTest::newRow("hexadecimal") << u"Content-Length: 0x10"_s << qint64(-1) << true;
+    QTest::newRow("fraction") << u"Content-Length: 1.5"_s << qint64(-1) << true;
+    QTest::newRow("two numbers") << u"Content-Length: 4 2"_s << qint64(-1) << true;
+    QTest::newRow("beyond 64 bits")
+        << u"Content-Length: 9223372036854775808"_s << qint64(-1) << true;
+    QTest::newRow("listed values differ") << u"Content-Length: 5, 6"_s << qint64(-1) << true;
+    QTest::newRow("empty list item") << u"Content-Length: 5,"_s << qint64(-1) << true;
+    QTest::newRow("two lines that differ")
+        << u"Content-Length: 5\r\nContent-Length: 500"_s << qint64(-1) << true;
+    QTest::newRow("a bad line after a good one")
+        << u"Content-Length: 5\r\ncontent-length: -5"_s << qint64(-1) << true;
+}
+
+void TstHttpRequest::contentLength()
+{
+    QFETCH(QString, lines);
+    QFETCH(qint64, length);
+    QFETCH(bool, bad);
+    const ReplyHeader reply = ReadReplyHeader(u"HTTP/1.1 200 OK\r\n"_s + lines);
+    QCOMPARE(reply.ContentLength, length);
+    QCOMPARE(reply.ContentLengthBad, bad);
 }
 
 void TstHttpRequest::statusLineWithColon()

@@ -124,6 +124,19 @@ void TstReplyChecks::accept_data()
     QTest::newRow("206 without a range")
         << k206 + u"Content-Length: 10"_s << qint64(1) << Verdict::PartialNoRange
         << u"Invalid reply: partial content without Content-Range"_s << qint64(1) << qint64(-1);
+    // Read as no length, a negative one made the body run until the close, called complete.
+    QTest::newRow("negative length")
+        << k200 + u"Content-Length: -5"_s << qint64(1) << Verdict::BadContentLength
+        << u"Invalid Content-Length: -5"_s << qint64(1) << qint64(-1);
+    QTest::newRow("length of letters")
+        << k200 + u"Content-Length: many"_s << qint64(1) << Verdict::BadContentLength
+        << u"Invalid Content-Length: many"_s << qint64(1) << qint64(-1);
+    QTest::newRow("good range, lengths that differ")
+        << k206 + range + u"\r\nContent-Length: 100\r\nContent-Length: 7"_s << qint64(101)
+        << Verdict::BadContentLength << u"Invalid Content-Length: 100"_s << qint64(1) << qint64(-1);
+    QTest::newRow("error page with a bad length")
+        << u"HTTP/1.1 404 Not Found\r\nContent-Length: -1"_s << qint64(1) << Verdict::ErrorStatus
+        << QString() << qint64(1) << qint64(-1);
 }
 
 void TstReplyChecks::accept()

@@ -1,5 +1,7 @@
 #include "engine/FileList.h"
 
+#include "support/FailDevice.h"
+#include "support/FullDisk.h"
 #include "support/RecordingPrompt.h"
 
 #include <QBuffer>
@@ -35,31 +37,6 @@ QByteArray listWith(const QStringList &names)
     return out + "</FileList>\r\n";
 }
 
-// Hands out its bytes, then fails the read that would go past them.
-class FailingDevice final : public QIODevice
-{
-public:
-    explicit FailingDevice(QByteArray bytes) : m_bytes(std::move(bytes)) {}
-
-protected:
-    qint64 readData(char *data, qint64 maxSize) override
-    {
-        if (m_pos >= m_bytes.size()) {
-            setErrorString(u"Input/output error"_s);
-            return -1;
-        }
-        const qint64 n = qMin<qint64>(maxSize, m_bytes.size() - m_pos);
-        memcpy(data, m_bytes.constData() + m_pos, size_t(n));
-        m_pos += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray m_bytes;
-    qint64 m_pos = 0;
-};
-
 } // namespace
 
 class TstFileList : public QObject
@@ -79,6 +56,8 @@ private Q_SLOTS:
     void removeLeavesFileWhenNothingMatches();
     void unreadableListIsNotRewritten();
     void failedRewriteKeepsOldList();
+    void fullDiskKeepsList_data();
+    void fullDiskKeepsList();
 };
 
 void TstFileList::header()
@@ -183,7 +162,7 @@ void TstFileList::missingListIsReported()
 
 void TstFileList::readErrorKeepsNamesReadBefore()
 {
-    FailingDevice device("<FileList>\r\n/a.conf\r\n/b.conf\r\n/cut");
+    FailDevice device("<FileList>\r\n/a.conf\r\n/b.conf\r\n/cut");
     QVERIFY(device.open(QIODevice::ReadOnly));
     QStringList names;
     QString error;
@@ -325,6 +304,44 @@ void TstFileList::failedRewriteKeepsOldList()
     QVERIFY(!AddToFileList(dir.path() + u"/DownloadConf/Global.gcf"_s, u"/d/a.conf"_s, &prompt));
     QCOMPARE(readFile(dir.filePath(u"DownloadConf"_s)), QByteArray("plain file"));
     QCOMPARE(entries(dir.path()), QStringList({u"DownloadConf"_s}));
+}
+
+void TstFileList::fullDiskKeepsList_data()
+{
+    QTest::addColumn<FullDisk::Kind>("kind");
+    for (FullDisk::Kind kind : FullDisk::kinds())
+        QTest::newRow(FullDisk::name(kind)) << kind;
+}
+
+// A list that cannot be rewritten for want of room keeps every entry, and the failure is told
+// in the system's words, never passed over.
+void TstFileList::fullDiskKeepsList()
+{
+    QFETCH(FullDisk::Kind, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(u"DownloadConf"_s);
+    FullDisk disk(kind, folder);
+    QVERIFY(disk.ready());
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + u"/Global.gcf"_s;
+    const QByteArray before = listWith({u"/d/HTTP_a.conf"_s, u"/d/HTTP_b.conf"_s});
+    QVERIFY(writeFile(path, before));
+
+    QVERIFY(disk.fill());
+    RecordingPrompt prompt;
+    const bool added = AddToFileList(path, u"/d/HTTP_c.conf"_s, &prompt);
+    QString error;
+    const bool removed = RemoveFromFileList(path, u"/d/HTTP_a.conf"_s, &prompt, &error);
+    disk.release();
+
+    QVERIFY(!added);
+    QVERIFY(!removed);
+    QCOMPARE(readFile(path), before);
+    const QString told = disk.errorText() + u": "_s + path;
+    QCOMPARE(prompt.texts(), QStringList({told})); // the addition's, to the prompt
+    QCOMPARE(error, told);                         // the removal's, to the caller
+    QCOMPARE(entries(folder).filter(u".gcf"_s), QStringList({u"Global.gcf"_s})); // no leftovers
 }
 
 QTEST_GUILESS_MAIN(TstFileList)

@@ -1,5 +1,9 @@
 #include "engine/ModFileTime.h"
 
+#include "support/FailDevice.h"
+#include "support/FullDisk.h"
+#include "support/TestFiles.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -57,6 +61,9 @@ private Q_SLOTS:
     void makeDirReportsTheSystemsReason();
     void fileLength();
     void atomicWriteReplacesWithoutLeftovers();
+    void writeFullyTellsWhyItStopped_data();
+    void writeFullyTellsWhyItStopped();
+    void atomicWriteKeepsOldFileWhenWriteFails_data();
     void atomicWriteKeepsOldFileWhenWriteFails();
     void atomicWriteReportsUnwritablePlace();
     void copyFileRangeWritesAtItsOffset();
@@ -309,32 +316,73 @@ void TstModFileTime::atomicWriteReplacesWithoutLeftovers()
     QCOMPARE(entries(dir.path()), QStringList({u"target.txt"_s}));
 }
 
+void TstModFileTime::writeFullyTellsWhyItStopped_data()
+{
+    QTest::addColumn<qint64>("capacity");
+    QTest::addColumn<qint64>("perWrite");
+    QTest::addColumn<qint64>("taken");
+    QTest::addColumn<bool>("failed");
+
+    // 1000 bytes are written each time.
+    QTest::newRow("room for all") << qint64(5000) << qint64(1 << 30) << qint64(1000) << false;
+    QTest::newRow("room for all, taken in bits")
+        << qint64(1000) << qint64(7) << qint64(1000) << false;
+    QTest::newRow("full from the start") << qint64(0) << qint64(1 << 30) << qint64(0) << true;
+    // A short write says nothing; only the write after it fails with the reason.
+    QTest::newRow("fills up part-way") << qint64(600) << qint64(1 << 30) << qint64(600) << true;
+    QTest::newRow("fills up in bits") << qint64(600) << qint64(64) << qint64(600) << true;
+}
+
+void TstModFileTime::writeFullyTellsWhyItStopped()
+{
+    QFETCH(qint64, capacity);
+    QFETCH(qint64, perWrite);
+    QFETCH(qint64, taken);
+    QFETCH(bool, failed);
+
+    FailDevice device({}, capacity, perWrite);
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    const QByteArray bytes(1000, 'b');
+    QString error;
+    QCOMPARE(WriteFully(device, bytes, &error), taken);
+    QCOMPARE(device.written(), bytes.left(taken));
+    QCOMPARE(error, failed ? u"No space left on device"_s : QString());
+    QCOMPARE(device.failedWrites(), failed ? 1 : 0);
+}
+
+void TstModFileTime::atomicWriteKeepsOldFileWhenWriteFails_data()
+{
+    QTest::addColumn<FullDisk::Kind>("kind");
+    QTest::addColumn<qint64>("size");
+    for (FullDisk::Kind kind : FullDisk::kinds()) {
+        // A text that fits a write buffer is the one a buffered write lost: it seemed written,
+        // and the short file was renamed over the old one.
+        QTest::addRow("%s, short text", FullDisk::name(kind)) << kind << qint64(600);
+        QTest::addRow("%s, long text", FullDisk::name(kind)) << kind << qint64(64 * 1024);
+    }
+}
+
 void TstModFileTime::atomicWriteKeepsOldFileWhenWriteFails()
 {
+    QFETCH(FullDisk::Kind, kind);
+    QFETCH(qint64, size);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString path = dir.filePath(u"target.txt"_s);
+    const QString folder = dir.filePath(u"place"_s);
+    FullDisk disk(kind, folder);
+    QVERIFY(disk.ready());
+    const QString path = folder + u"/target.txt"_s;
     QVERIFY(WriteFileAtomically(path, "old contents\r\n"));
 
-    // A file-size limit makes the write fail even for root; the signal it raises is ignored
-    // so that the write reports the error instead.
-    struct rlimit saved = {};
-    QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
+    QVERIFY(disk.fill());
     QString error;
-    const bool written = WriteFileAtomically(path, QByteArray(64 * 1024, 'x'), &error);
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    const bool written = WriteFileAtomically(path, QByteArray(size, 'x'), &error);
+    disk.release();
 
     QVERIFY(!written);
-    QVERIFY(!error.isEmpty());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("old contents\r\n"));
-    QCOMPARE(entries(dir.path()), QStringList({u"target.txt"_s}));
+    QCOMPARE(error, disk.errorText());
+    QCOMPARE(readFile(path), QByteArray("old contents\r\n"));
+    QCOMPARE(entries(folder).filter(u"target"_s), QStringList({u"target.txt"_s}));
 }
 
 void TstModFileTime::atomicWriteReportsUnwritablePlace()

@@ -2,6 +2,7 @@
 
 #include "engine/ModFileTime.h"
 
+#include "support/FullDisk.h"
 #include "support/RecordingPrompt.h"
 
 #include <QDir>
@@ -100,10 +101,16 @@ private Q_SLOTS:
     void exactText();
     void writeAndReadBack();
     void writeFailureIsReported();
+    void lineBreakInValueIsNotWritten_data();
+    void lineBreakInValueIsNotWritten();
+    void fullDiskKeepsSession_data();
+    void fullDiskKeepsSession();
     void readerRules_data();
     void readerRules();
     void readerFailures_data();
     void readerFailures();
+    void checkSessionRecord_data();
+    void checkSessionRecord();
     void unnamedFieldsKeepCallerValues();
     void partFileName();
     void confFileName_data();
@@ -150,6 +157,12 @@ void TstSessionFile::exactText()
     info.SplitCount = 6;
     const QByteArray text = SessionFileText(info, sampleSplits(), 0, u"x"_s);
     QCOMPARE(text.count("<SPLIT>"), 2);
+
+    // A password given in the URL is not written there either.
+    info.Url = u"http://me:secret@example.com/f"_s;
+    const QByteArray withUser = SessionFileText(info, sampleSplits(), 0, u"x"_s);
+    QVERIFY(withUser.contains("\r\nURL=http://me@example.com/f\r\n"));
+    QVERIFY(!withUser.contains("secret"));
 }
 
 void TstSessionFile::writeAndReadBack()
@@ -213,6 +226,74 @@ void TstSessionFile::writeFailureIsReported()
     QCOMPARE(entries(dir.path()), QStringList({u"plain"_s}));
 }
 
+void TstSessionFile::lineBreakInValueIsNotWritten_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("LF in the local file") << u"LOCAL_FILE"_s << u"/d/a\nLOCAL_FILE=/etc/x"_s;
+    QTest::newRow("CR in the local file") << u"LOCAL_FILE"_s << u"/d/a\rb"_s;
+    QTest::newRow("LF in the user") << u"USER"_s << u"me\nTOTAL_SIZE=1"_s;
+    QTest::newRow("CR LF in the URL") << u"URL"_s << u"http://h/f\r\nSPLIT_COUNT=6"_s;
+}
+
+// Written, the text after the break would read back as entries of its own.
+void TstSessionFile::lineBreakInValueIsNotWritten()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"HTTP_x.conf"_s);
+    QVERIFY(WriteSessionFile(path, sampleInfo(), sampleSplits(), 0, u"before"_s));
+    const QByteArray before = readFile(path);
+
+    SessionInfo info = sampleInfo();
+    if (field == u"LOCAL_FILE"_s)
+        info.LocalFile = text;
+    else if (field == u"USER"_s)
+        info.User = text;
+    else
+        info.Url = text;
+    QString error;
+    QVERIFY(!WriteSessionFile(path, info, sampleSplits(), 0, u"after"_s, &error));
+    QCOMPARE(error, field + u" holds a line break: the session would not read back"_s);
+    QCOMPARE(readFile(path), before);
+}
+
+void TstSessionFile::fullDiskKeepsSession_data()
+{
+    QTest::addColumn<FullDisk::Kind>("kind");
+    for (FullDisk::Kind kind : FullDisk::kinds())
+        QTest::newRow(FullDisk::name(kind)) << kind;
+}
+
+// A save that finds no room leaves the session saved before whole (never shorter or empty)
+// and says why in the system's words.
+void TstSessionFile::fullDiskKeepsSession()
+{
+    QFETCH(FullDisk::Kind, kind);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(u"DownloadConf"_s);
+    FullDisk disk(kind, folder);
+    QVERIFY(disk.ready());
+    const QString path = folder + u"/HTTP_file.zip.conf"_s;
+    QVERIFY(WriteSessionFile(path, sampleInfo(), sampleSplits(), 0, u"before"_s));
+    const QByteArray before = readFile(path);
+
+    QVERIFY(disk.fill());
+    SplitTable later = sampleSplits();
+    later[0].CurPos += 1000;
+    QString error;
+    const bool saved = WriteSessionFile(path, sampleInfo(), later, 0, u"after"_s, &error);
+    disk.release();
+
+    QVERIFY(!saved);
+    QCOMPARE(error, disk.errorText());
+    QCOMPARE(readFile(path), before);
+    QCOMPARE(entries(folder).filter(u".conf"_s), QStringList({u"HTTP_file.zip.conf"_s}));
+}
+
 void TstSessionFile::readerRules_data()
 {
     QTest::addColumn<QByteArray>("text");
@@ -254,10 +335,10 @@ void TstSessionFile::readerRules_data()
         << QByteArray("URL =http://x/\r\n") << u"Url"_s << u"caller"_s;
     QTest::newRow("COD_TIMEOUT ignored")
         << QByteArray("COD_TIMEOUT=99\r\n") << u"RemotePort"_s << u"80"_s;
-    QTest::newRow("text without number reads 0")
-        << QByteArray("TOTAL_SIZE=abc\r\n") << u"TotalSize"_s << u"0"_s;
-    QTest::newRow("number before text")
-        << QByteArray("TOTAL_SIZE= 123 bytes\r\n") << u"TotalSize"_s << u"123"_s;
+    QTest::newRow("blanks around a number")
+        << QByteArray("<SPLIT>\r\nOFFSET= \t123\t\r\n") << u"Offset[0]"_s << u"123"_s;
+    QTest::newRow("signed number")
+        << QByteArray("<SPLIT>\r\nCURPOS=+7\r\n") << u"CurPos[0]"_s << u"7"_s;
     QTest::newRow("half rounds to even, down")
         << QByteArray("TOTAL_SIZE=2.5\r\n") << u"TotalSize"_s << u"2"_s;
     QTest::newRow("half rounds to even, up")
@@ -301,26 +382,75 @@ void TstSessionFile::readerFailures_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("words");
 
     QTest::newRow("ID 7 with two splits")
-        << QByteArray("SPLIT_COUNT=2\r\n<SPLIT>\r\nID=7\r\nOFFSET=1\r\n</SPLIT>\r\n") << 9;
-    QTest::newRow("ID 0") << QByteArray("<SPLIT>\r\nID=0\r\nCURPOS=1\r\n</SPLIT>\r\n") << 9;
-    QTest::newRow("size beyond qint64") << QByteArray("TOTAL_SIZE=9223372036854775808\r\n") << 6;
+        << QByteArray("SPLIT_COUNT=2\r\n<SPLIT>\r\nID=7\r\nOFFSET=1\r\n</SPLIT>\r\n") << 9
+        << u"Split index out of range in line 4 (OFFSET=1): split 7 of 2"_s;
+    QTest::newRow("ID 0") << QByteArray("<SPLIT>\r\nID=0\r\nCURPOS=1\r\n</SPLIT>\r\n") << 9
+                          << u"Split index out of range in line 3 (CURPOS=1): split 0 of 1"_s;
+    QTest::newRow("size beyond qint64")
+        << QByteArray("TOTAL_SIZE=9223372036854775808\r\n") << 6
+        << u"Number too large for its field in line 1 (TOTAL_SIZE=9223372036854775808)"_s;
     QTest::newRow("position beyond qint64")
-        << QByteArray("<SPLIT>\r\nCURPOS=99999999999999999999\r\n</SPLIT>\r\n") << 6;
+        << QByteArray("<SPLIT>\r\nCURPOS=99999999999999999999\r\n</SPLIT>\r\n") << 6
+        << u"Number too large for its field in line 2 (CURPOS=99999999999999999999)"_s;
     QTest::newRow("rounding past qint64")
-        << QByteArray("TOTAL_SIZE=9223372036854775807.5\r\n") << 6;
-    QTest::newRow("port beyond 32 bits") << QByteArray("REMOTE_PORT=2147483648\r\n") << 6;
-    QTest::newRow("resume beyond 8 bits") << QByteArray("RESUME=256\r\n") << 6;
-    QTest::newRow("negative resume") << QByteArray("RESUME=-1\r\n") << 6;
-    QTest::newRow("split count beyond 16 bits") << QByteArray("SPLIT_COUNT=40000\r\n") << 6;
-    QTest::newRow("ID beyond 32 bits") << QByteArray("<SPLIT>\r\nID=4294967297\r\n") << 6;
+        << QByteArray("TOTAL_SIZE=9223372036854775807.5\r\n") << 6
+        << u"Number too large for its field in line 1 (TOTAL_SIZE=9223372036854775807.5)"_s;
+    QTest::newRow("port beyond 32 bits")
+        << QByteArray("REMOTE_PORT=2147483648\r\n") << 6
+        << u"Number too large for its field in line 1 (REMOTE_PORT=2147483648)"_s;
+    QTest::newRow("resume beyond 8 bits")
+        << QByteArray("RESUME=256\r\n") << 6
+        << u"Number too large for its field in line 1 (RESUME=256)"_s;
+    QTest::newRow("negative resume") << QByteArray("RESUME=-1\r\n") << 6
+                                     << u"Number too large for its field in line 1 (RESUME=-1)"_s;
+    QTest::newRow("split count beyond 16 bits")
+        << QByteArray("SPLIT_COUNT=40000\r\n") << 6
+        << u"Number too large for its field in line 1 (SPLIT_COUNT=40000)"_s;
+    QTest::newRow("ID beyond 32 bits")
+        << QByteArray("<SPLIT>\r\nID=4294967297\r\n") << 6
+        << u"Number too large for its field in line 2 (ID=4294967297)"_s;
+
+    // Unreadable numbers: read as 0 (or their leading digits) they tiled the file with parts at
+    // the wrong offsets.
+    const QByteArray head = "# saved\r\nURL=http://h/f\r\nSPLIT_COUNT=2\r\n<SPLIT>\r\nID=1\r\n";
+    QTest::newRow("offset of letters") << head + "OFFSET=abc\r\n"
+                                       << 13 << u"Not a number in line 6 (OFFSET=abc)"_s;
+    QTest::newRow("empty position") << head + "CURPOS=\r\n"
+                                    << 13 << u"Not a number in line 6 (CURPOS=)"_s;
+    QTest::newRow("digits then letters") << head + "ENDMARKER=12x4\r\n"
+                                         << 13 << u"Not a number in line 6 (ENDMARKER=12x4)"_s;
+    QTest::newRow("two numbers") << head + "OFFSET=1 2\r\n"
+                                 << 13 << u"Not a number in line 6 (OFFSET=1 2)"_s;
+    QTest::newRow("sign alone") << head + "OFFSET=-\r\n"
+                                << 13 << u"Not a number in line 6 (OFFSET=-)"_s;
+    QTest::newRow("fraction without digits before")
+        << head + "OFFSET=.5\r\n"
+        << 13 << u"Not a number in line 6 (OFFSET=.5)"_s;
+    QTest::newRow("ID of letters") << head + "ID=two\r\n"
+                                   << 13 << u"Not a number in line 6 (ID=two)"_s;
+    QTest::newRow("size with a unit") << QByteArray("TOTAL_SIZE= 123 bytes\r\n") << 13
+                                      << u"Not a number in line 1 (TOTAL_SIZE= 123 bytes)"_s;
+    QTest::newRow("split count of letters") << QByteArray("SPLIT_COUNT=four\r\n") << 13
+                                            << u"Not a number in line 1 (SPLIT_COUNT=four)"_s;
+    QTest::newRow("port of letters") << QByteArray("REMOTE_PORT=http\r\n") << 13
+                                     << u"Not a number in line 1 (REMOTE_PORT=http)"_s;
+    QTest::newRow("resume of letters")
+        << QByteArray("RESUME=yes\r\n") << 13 << u"Not a number in line 1 (RESUME=yes)"_s;
+    QTest::newRow("packets of letters")
+        << QByteArray("TOTAL_PACKETS=x\r\n") << 13 << u"Not a number in line 1 (TOTAL_PACKETS=x)"_s;
+    QTest::newRow("long line quoted short")
+        << "TOTAL_SIZE=" + QByteArray(100, 'z') + "\r\n"
+        << 13 << u"Not a number in line 1 (TOTAL_SIZE="_s + QString(69, u'z') + u"..)"_s;
 }
 
 void TstSessionFile::readerFailures()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, code);
+    QFETCH(QString, words);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -329,10 +459,60 @@ void TstSessionFile::readerFailures()
     SessionInfo info;
     SplitTable splits(1);
     RecordingPrompt prompt;
-    QCOMPARE(ReadSessionFile(path, info, splits, &prompt), code);
-    QCOMPARE(prompt.asked.size(), 1);
+    QString errorText;
+    QCOMPARE(ReadSessionFile(path, info, splits, &prompt, &errorText), code);
+    QCOMPARE(errorText, words);
+    QCOMPARE(prompt.texts(), QStringList({words + u": "_s + path}));
     QVERIFY(prompt.asked[0].title.isEmpty());
-    QVERIFY(prompt.asked[0].text.endsWith(path));
+}
+
+void TstSessionFile::checkSessionRecord_data()
+{
+    QTest::addColumn<int>("splitCount");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QList<qint64>>("ranges"); // Offset, CurPos, EndMarker of each split
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("words");
+
+    const QString noCount = u"No split count of 1 to 6 (SPLIT_COUNT)"_s;
+    const QString badRanges =
+        u"The split ranges do not cover the file's 100 bytes exactly once (OFFSET, CURPOS, "
+        "ENDMARKER)"_s;
+    QTest::newRow("two splits tile")
+        << 2 << qint64(100) << QList<qint64>{0, 1, 60, 60, 61, 100} << 0 << QString();
+    QTest::newRow("no split count") << 0 << qint64(100) << QList<qint64>{} << 9 << noCount;
+    QTest::newRow("count and table differ")
+        << 2 << qint64(100) << QList<qint64>{0, 1, 100} << 9 << noCount;
+    QTest::newRow("overlap") << 2 << qint64(100) << QList<qint64>{0, 1, 60, 40, 41, 100} << 380
+                             << badRanges;
+    QTest::newRow("gap") << 2 << qint64(100) << QList<qint64>{0, 1, 40, 60, 61, 100} << 380
+                         << badRanges;
+    QTest::newRow("short of the end")
+        << 1 << qint64(100) << QList<qint64>{0, 1, 90} << 380 << badRanges;
+}
+
+void TstSessionFile::checkSessionRecord()
+{
+    QFETCH(int, splitCount);
+    QFETCH(qint64, total);
+    QFETCH(QList<qint64>, ranges);
+    QFETCH(int, code);
+    QFETCH(QString, words);
+
+    SessionInfo info;
+    info.SplitCount = qint16(splitCount);
+    info.TotalSize = total;
+    SplitTable splits;
+    for (qsizetype i = 0; i + 2 < ranges.size(); i += 3) {
+        SplitRecord split;
+        split.Offset = ranges[i];
+        split.CurPos = ranges[i + 1];
+        split.EndMarker = ranges[i + 2];
+        splits.append(split);
+    }
+    QString errorText;
+    QCOMPARE(CheckSessionRecord(info, splits, &errorText), code);
+    QCOMPARE(errorText, words);
 }
 
 void TstSessionFile::unnamedFieldsKeepCallerValues()

@@ -550,19 +550,30 @@ void TstSegmented::resumeRefusesBadSession_data()
 {
     QTest::addColumn<QByteArray>("text");
     QTest::addColumn<int>("errNum");
-    QTest::newRow("missing") << QByteArray() << 53;
-    QTest::newRow("no SPLIT_COUNT") << QByteArray("URL=http://127.0.0.1:1/x\r\n") << 9;
+    QTest::addColumn<QString>("words");
+    QTest::newRow("missing") << QByteArray() << 53 << u"File not found"_s;
+    QTest::newRow("no SPLIT_COUNT") << QByteArray("URL=http://127.0.0.1:1/x\r\n") << 9
+                                    << u"No split count of 1 to 6 (SPLIT_COUNT)"_s;
     QTest::newRow("overlapping ranges")
         << QByteArray("URL=http://127.0.0.1:1/x\r\nTOTAL_SIZE=100\r\nSPLIT_COUNT=2\r\n"
                       "<SPLIT>\r\nID=1\r\nOFFSET=0\r\nCURPOS=1\r\nENDMARKER=60\r\n</SPLIT>\r\n"
                       "<SPLIT>\r\nID=2\r\nOFFSET=40\r\nCURPOS=41\r\nENDMARKER=100\r\n</SPLIT>\r\n")
-        << 380;
+        << 380
+        << u"The split ranges do not cover the file's 100 bytes exactly once (OFFSET, CURPOS, "
+           "ENDMARKER)"_s;
+    // Read as 0, the offset made the ranges tile the file, and split 2's bytes landed at 0.
+    QTest::newRow("offset that is no number")
+        << QByteArray("URL=http://127.0.0.1:1/x\r\nTOTAL_SIZE=100\r\nSPLIT_COUNT=2\r\n"
+                      "<SPLIT>\r\nID=1\r\nOFFSET=0\r\nCURPOS=1\r\nENDMARKER=0\r\n</SPLIT>\r\n"
+                      "<SPLIT>\r\nID=2\r\nOFFSET=x\r\nCURPOS=1\r\nENDMARKER=100\r\n</SPLIT>\r\n")
+        << 13 << u"Not a number in line 12 (OFFSET=x)"_s;
 }
 
 void TstSegmented::resumeRefusesBadSession()
 {
     QFETCH(QByteArray, text);
     QFETCH(int, errNum);
+    QFETCH(QString, words);
     const QString conf = path(u"bad.conf"_s);
     if (!text.isEmpty())
         QVERIFY(writeFile(conf, text));
@@ -570,10 +581,9 @@ void TstSegmented::resumeRefusesBadSession()
     prepare(h);
     h.engine->ResumeDownload(conf);
     QCOMPARE(h.events.filter(u"EncounteredError"_s),
-             QStringList{QStringLiteral("EncounteredError(1,%1,Error occured while loading config "
-                                        "file: %2)")
-                             .arg(errNum)
-                             .arg(conf)});
+             QStringList{u"EncounteredError(1,"_s + QString::number(errNum) +
+                         u",Error occured while loading config file: "_s + conf + u": "_s + words +
+                         u')'});
     QVERIFY(!h.engine->IsActive());
     QCOMPARE(h.engine->State(), 0);
     QVERIFY(h.idle());

@@ -1,0 +1,274 @@
+#pragma once
+
+#include "manager/LogOptions.h"
+#include "manager/ManagerLogFile.h"
+#include "manager/WindowLayout.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QStringList>
+#include <array>
+#include <memory>
+
+class FileDialogs;
+class FlatCheckBox;
+class Logger;
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QScrollBar;
+class QStatusBar;
+class QTabWidget;
+class QTimer;
+class QTreeWidget;
+class QTreeWidgetItem;
+class SettingsStore;
+class SplitterBar;
+class UserPrompt;
+class Vortaq;
+struct SessionInfo;
+
+// The main window "Vortaq: Demo": one to six download panels in a scrolling column, the
+// start fields and the resume list on two tabs, the log view across the bottom. There is no
+// queue: the user selects a panel and drives it with the commands. The window reads its
+// settings once at start-up and writes only "Log Option" when it closes.
+class FrmHttpMulti final : public QMainWindow
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FrmHttpMulti)
+
+public:
+    // What the window works with; anything left null is the window's own: the user's
+    // settings store, message boxes, the platform's file dialogs. None is owned.
+    struct Services
+    {
+        SettingsStore *settings = nullptr;
+        UserPrompt *prompt = nullptr;
+        FileDialogs *dialogs = nullptr;
+        // "Data Dir" when the store has none; empty: DataFolders::defaultDataFolder().
+        QString defaultDataDir;
+    };
+
+    explicit FrmHttpMulti(QWidget *parent = nullptr);
+    explicit FrmHttpMulti(const Services &services, QWidget *parent = nullptr);
+    ~FrmHttpMulti() override;
+
+    // ---- window state ------------------------------------------------------------------
+    QString DataFolder() const { return m_dataFolder; }
+    QString GlobalListPath() const { return m_globalListPath; }
+    int LastPanel() const { return m_lastPanel; }
+    int CurrentPanel() const { return m_currentPanel; }
+    float SHRatio() const { return m_shRatio; }
+    float SVRatio() const { return m_svRatio; }
+    QString DefaultAgent() const { return m_defaultAgent; }
+    QStringList ConfPaths() const { return m_confPaths; }
+    QString ClipText() const { return m_clipText; }
+    int ColourScheme() const { return m_scheme; }
+    const QList<Vortaq *> &Vortaq1() const { return m_panels; }
+    QString LogFilePath() const { return m_logFile.path(); }
+
+    // ---- operations --------------------------------------------------------------------
+    // `vortaq URL...`: every URL into the URL box's list, the first into the URL box.
+    void AddUrls(const QStringList &urls);
+    void Discolor(int index);
+    void EnableUI(bool idle);
+    void RefreshResumeList();
+    void AddResumeItem(const SessionInfo &info, const QString &sessionFile);
+    void BuildLogMenu();
+    void ApplyLogOptions(const QString &stored);
+    QString StoredLogOptions() const;
+    void openLogfile();
+    void WriteLogLine(const QString &text);
+    void LoadUrls(const QString &path);
+    void LoadAgents();
+    void Color(int scheme);
+    // Asks before closing while a panel is connected; false keeps the window open.
+    bool ConfirmExit();
+
+    // ---- the window's parts, named as the user meets them --------------------------------
+    QComboBox *txt_URL() const { return m_txtUrl; }
+    QLineEdit *txt_DEST() const { return m_txtDest; }
+    QLineEdit *txtUser() const { return m_txtUser; }
+    QLineEdit *txtPort() const { return m_txtPort; }
+    QLineEdit *txtPassword() const { return m_txtPassword; }
+    QLineEdit *Text4() const { return m_text4; }
+    QPushButton *CMD_START() const { return m_cmdStart; }
+    QPushButton *cmdUrlFile() const { return m_cmdUrlFile; }
+    QPushButton *cmdDestFile() const { return m_cmdDestFile; }
+    QPushButton *cmdClipboardGet() const { return m_cmdClipGet; }
+    QPushButton *cmdStop() const { return m_cmdStop; }
+    QPushButton *CMD_RESUME() const { return m_cmdResume; }
+    FlatCheckBox *chkCLIP() const { return m_chkClip; }
+    FlatCheckBox *chkLOG() const { return m_chkLog; }
+    QTimer *Timer1() const { return m_timer1; }
+    Logger *Logger1() const { return m_logger; }
+    QWidget *Picture1() const { return m_picture1; }
+    QScrollBar *VS() const { return m_vs; }
+    QWidget *Frame1() const { return m_frame1; }
+    QTabWidget *TS() const { return m_ts; }
+    QWidget *FrameP(int index) const { return m_frameP.at(std::size_t(index)); }
+    SplitterBar *SH() const { return m_sh; }
+    SplitterBar *SV() const { return m_sv; }
+    QStatusBar *SB() const { return m_sb; }
+    QTreeWidget *ResumeList() const { return m_resumeList; }
+    QProgressBar *ResumeProgress() const { return m_progress; }
+    QWidget *client() const { return m_client; }
+
+    QMenu *menuControl() const { return m_menuControl; }
+    QAction *mnuDisconnect() const { return m_mnuDisconnect; }
+    QAction *mnuReconnect() const { return m_mnuReconnect; }
+    QAction *mnuResume() const { return m_mnuResume; }
+    QAction *mnuStop() const { return m_mnuStop; }
+    QAction *mnuStart() const { return m_mnuStart; }
+    QAction *mnuClipboardConnect() const { return m_mnuClipConnect; }
+    QAction *mnuExit() const { return m_mnuExit; }
+    QAction *mnuConfigure() const { return m_mnuConfigure; }
+    QAction *mnuAbout() const { return m_mnuAbout; }
+    QAction *mnuHelpTopics() const { return m_mnuHelpTopics; }
+    QAction *mnuLG(int index) const { return m_mnuLG.value(index); }
+    QList<QAction *> mnuAGENT() const { return m_mnuAgent; }
+    QAction *mnuColor(int scheme) const { return m_mnuColor.value(scheme); }
+
+    // The inner size of the window in twips: the area below the menu bar, status bar
+    // included.
+    double innerWidth() const;
+    double innerHeight() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createMenus();
+    void createRegions();
+    void createCustomFrame(QWidget *frame);
+    void createResumeFrame(QWidget *frame);
+    void createPanels(int lastPanel, const QString &dataFolder);
+    Vortaq *createPanel(int index);
+    void connectPanel(Vortaq *panel, int index);
+    void setUpLogger();
+    void makeDataFolders();
+
+    // Commands.
+    void SelectPanel(int index);
+    void StartCustom();
+    void StopCurrent();
+    void Reconnect();
+    void ClipboardGet();
+    void ResumeSelected();
+    void ShowAbout();
+    void Configure();
+    void ChooseUrlFile();
+    void ChooseDestination();
+    void ChooseAgent(QAction *item);
+    void ChooseScheme(int scheme);
+    void ResumeRowClicked(QTreeWidgetItem *row);
+    void ClipboardTick();
+    void MonitorClicked();
+    void FileLoggingClicked();
+    // Command states for the current panel as it is now.
+    void RefreshCommands();
+    bool PanelBusy(int index) const;
+
+    // Events of panel i.
+    void OnRequestSent(int i, const QString &request);
+    void OnReplyCame(int i, const QString &header);
+    void OnDownloadComplete(int i, int part);
+    void OnPartialInfoSaved(int i, const QString &path, bool incomplete);
+    void OnSlide();
+    void OnEncounteredError(int i, const QString &text);
+
+    // Layout.
+    void FormResize();
+    void Picture1Resize();
+    void StackPanels();
+    QList<double> panelHeights() const; // in twips
+    void Frame1Resize();
+    void ShowSelectedTab();
+    void DragSH(double x);
+    void DragSV(double y);
+    void SplitterReleased(SplitterBar *bar);
+    double statusBarHeight() const;
+
+    // The global file list's prompt: none while there is no list (a new installation).
+    UserPrompt *listPrompt() const;
+    void tellLogFailure();
+
+    std::unique_ptr<SettingsStore> m_ownSettings;
+    std::unique_ptr<UserPrompt> m_ownPrompt;
+    std::unique_ptr<FileDialogs> m_ownDialogs;
+    SettingsStore *m_settings = nullptr;
+    UserPrompt *m_prompt = nullptr;
+    FileDialogs *m_dialogs = nullptr;
+
+    QString m_dataFolder;
+    QString m_globalListPath;
+    int m_lastPanel = 0;
+    int m_currentPanel = -1;
+    float m_shRatio = 0.5f;
+    float m_svRatio = 0.7f;
+    QString m_defaultAgent;
+    QStringList m_confPaths;
+    QString m_clipText;
+    int m_scheme = 0;
+    ManagerLogFile m_logFile;
+    bool m_logFailureTold = false;
+    bool m_fillingResumeList = false;
+
+    QList<Vortaq *> m_panels;
+
+    QWidget *m_client = nullptr;
+    QWidget *m_picture1 = nullptr;
+    QScrollBar *m_vs = nullptr;
+    QWidget *m_frame1 = nullptr;
+    QTabWidget *m_ts = nullptr;
+    std::array<QWidget *, 2> m_frameP{};
+    SplitterBar *m_sh = nullptr;
+    SplitterBar *m_sv = nullptr;
+    QStatusBar *m_sb = nullptr;
+    Logger *m_logger = nullptr;
+    QTimer *m_timer1 = nullptr;
+
+    QComboBox *m_txtUrl = nullptr;
+    QLineEdit *m_txtDest = nullptr;
+    QLineEdit *m_txtUser = nullptr;
+    QLineEdit *m_txtPort = nullptr;
+    QLineEdit *m_txtPassword = nullptr;
+    QLineEdit *m_text4 = nullptr;
+    QLabel *m_portLabel = nullptr;
+    QLabel *m_timeOutLabel = nullptr;
+    QPushButton *m_cmdUrlFile = nullptr;
+    QPushButton *m_cmdDestFile = nullptr;
+    QPushButton *m_cmdStart = nullptr;
+    QPushButton *m_cmdClipGet = nullptr;
+    QPushButton *m_cmdStop = nullptr;
+    QPushButton *m_cmdResume = nullptr;
+    QPushButton *m_cmdSlot = nullptr;
+    FlatCheckBox *m_chkClip = nullptr;
+    FlatCheckBox *m_chkLog = nullptr;
+    QTreeWidget *m_resumeList = nullptr;
+    QProgressBar *m_progress = nullptr;
+
+    QMenu *m_menuControl = nullptr;
+    QAction *m_mnuDisconnect = nullptr;
+    QAction *m_mnuReconnect = nullptr;
+    QAction *m_mnuResume = nullptr;
+    QAction *m_mnuStop = nullptr;
+    QAction *m_mnuStart = nullptr;
+    QAction *m_mnuClipConnect = nullptr;
+    QAction *m_mnuExit = nullptr;
+    QMenu *m_menuLogging = nullptr;
+    QList<QAction *> m_mnuLG;
+    QMenu *m_menuAgent = nullptr;
+    QActionGroup *m_agentGroup = nullptr;
+    QList<QAction *> m_mnuAgent;
+    QAction *m_mnuConfigure = nullptr;
+    QList<QAction *> m_mnuColor;
+    QAction *m_mnuHelpTopics = nullptr;
+    QAction *m_mnuAbout = nullptr;
+};

@@ -1,0 +1,59 @@
+#include "manager/StartupSettings.h"
+
+#include "engine/ModFileTime.h"
+#include "platform/SettingsStore.h"
+#include "platform/TextNumber.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace StartupSettings {
+
+namespace {
+
+// A stored number rounded halves to even and kept within [low, high].
+qint64 roundedWithin(double value, qint64 low, qint64 high)
+{
+    if (!(value >= double(low))) // below, or not a number
+        return low;
+    if (value >= double(high))
+        return high;
+    return std::clamp(TextNumber::roundHalfEven(value), low, high);
+}
+
+} // namespace
+
+int LastPanelFor(double maxDownload)
+{
+    // Rounded before the one is taken off: 2.5 panels are 2, not 1.5 rounded.
+    return int(std::clamp<qint64>(roundedWithin(maxDownload, -1000, 1000) - 1, 0, 5));
+}
+
+QString DataFolderFor(const QString &dataDir)
+{
+    if (!dataDir.isEmpty() && ModFileTime::IsPathSeparator(dataDir.back()))
+        return dataDir.left(dataDir.size() - 1);
+    return dataDir;
+}
+
+Values Read(const SettingsStore &store, const QString &defaultDataDir)
+{
+    const QString &config = SettingsStore::ConfigSection;
+    constexpr qint64 int32Max = std::numeric_limits<qint32>::max();
+    constexpr qint64 int32Min = std::numeric_limits<qint32>::min();
+    Values v;
+    v.SplitMinSize = qint32(roundedWithin(
+        store.readNumber(config, MinSplitSizeKey, QStringLiteral("10")), int32Min, int32Max));
+    v.MaxSplit = int(roundedWithin(store.readNumber(config, MaxSplitKey, QStringLiteral("4")),
+                                   int32Min, int32Max));
+    v.ProgBar = int(roundedWithin(store.readNumber(config, ProgBarKey, QStringLiteral("0")),
+                                  int32Min, int32Max));
+    v.MaxConTry =
+        int(roundedWithin(store.readNumber(config, ConTryKey, QStringLiteral("5")), 0, 255));
+    v.LogOption = store.read(config, LogOptionKey, DefaultLogOption);
+    v.LastPanel = LastPanelFor(store.readNumber(config, MaxDownloadKey, QStringLiteral("3")));
+    v.DataFolder = DataFolderFor(store.read(config, DataDirKey, defaultDataDir));
+    return v;
+}
+
+} // namespace StartupSettings

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+class SettingsStore;
+
+// What the main window reads from the settings store when it starts. The store is read once;
+// changes made in the options dialog take effect at the next start.
+namespace StartupSettings {
+
+// The keys of section "Config" and the texts that stand for absent ones.
+inline const QString MinSplitSizeKey = QStringLiteral("MinSplitSize");
+inline const QString MaxSplitKey = QStringLiteral("MaxSplit");
+inline const QString ProgBarKey = QStringLiteral("ProgBar");
+inline const QString ConTryKey = QStringLiteral("ConTry");
+inline const QString MaxDownloadKey = QStringLiteral("MaxDownload");
+inline const QString DataDirKey = QStringLiteral("Data Dir");
+inline const QString LogOptionKey = QStringLiteral("Log Option");
+inline const QString DefaultLogOption = QStringLiteral("1;1;1;1;1;1;1;1;");
+
+struct Values
+{
+    qint32 SplitMinSize = 10; // kilobytes, rounded halves to even
+    int MaxSplit = 4;         // as stored, rounded; the engine refuses what is not 1 to 6
+    int ProgBar = 0;
+    int MaxConTry = 5; // 0 to 255
+    QString LogOption = DefaultLogOption;
+    int LastPanel = 2; // highest panel index, 0 to 5
+    QString DataFolder;
+};
+
+// Highest panel index for a stored "MaxDownload": rounded halves to even, less one, kept
+// within 0 to 5, so there are always one to six panels.
+int LastPanelFor(double maxDownload);
+
+// The data folder for a stored "Data Dir": one trailing separator removed.
+QString DataFolderFor(const QString &dataDir);
+
+// Reads every start-up key; absent ones take their defaults, `defaultDataDir` for "Data Dir".
+Values Read(const SettingsStore &store, const QString &defaultDataDir);
+
+} // namespace StartupSettings

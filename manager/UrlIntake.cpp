@@ -1,0 +1,42 @@
+#include "manager/UrlIntake.h"
+
+#include "engine/TextLines.h"
+
+#include <QFile>
+
+namespace UrlIntake {
+
+bool IsWebLink(QStringView text)
+{
+    return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+std::optional<QString> FromClipboard(const QString &clipboardText, const QStringList &listed)
+{
+    const QString text = clipboardText.trimmed();
+    if (text.isEmpty() || !IsWebLink(text) || listed.contains(text))
+        return std::nullopt;
+    return text;
+}
+
+QStringList FromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        // Only lines that ended before the failure: the last one may be cut short.
+        bytes.truncate(qMax(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r')) + 1);
+    }
+    QStringList links;
+    for (const QString &raw : ModFileTime::SplitLines(QString::fromUtf8(bytes))) {
+        const QString line = raw.trimmed();
+        if (IsWebLink(line))
+            links.append(line);
+    }
+    return links;
+}
+
+} // namespace UrlIntake

@@ -1,0 +1,986 @@
+#include "manager/WindowFixture.h"
+#include "support/TestHttpServer.h"
+
+#include "about/frmAbt_M.h"
+#include "controls/FlatCheckBox.h"
+#include "controls/Logger.h"
+#include "engine/FileList.h"
+#include "manager/FrmOpt.h"
+#include "manager/SplitterBar.h"
+#include "manager/WindowLayout.h"
+#include "panel/Vortaq.h"
+#include "platform/TextNumber.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+
+// The main window driven offscreen: start-up, closing, the Logging menu and its stored form,
+// panel selection and the commands, the resume list, the events of the panels, URL intake,
+// agents, the layout and the colour schemes.
+class TstFrmHttpMulti : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void startupPanels_data();
+    void startupPanels();
+    void startupFolders_data();
+    void startupFolders();
+    void startupLooks();
+    void unreadableListIsReported();
+
+    void closeWithoutDownload();
+    void closeWithPanel2Connected();
+    void logOptionsRoundTrip_data();
+    void logOptionsRoundTrip();
+
+    void selection();
+    void commandsNeedAPanel();
+    void resumeList();
+    void portThatDoesNotFit();
+    void reconnectKeepsWhatIsOnDisk();
+
+    void requestSent();
+    void replyCame();
+    void downloadComplete_data();
+    void downloadComplete();
+    void completedWithoutList();
+    void partialInfoSaved();
+    void logFileThatCannotBeOpened();
+
+    void clipboardMonitor();
+    void urlFiles();
+    void destinationDialog();
+    void commandLine();
+    void agents();
+    void configureAndAbout();
+
+    void sizeFloor();
+    void splitterDrag_data();
+    void splitterDrag();
+    void columnScroll();
+    void tabs();
+    void colourScheme();
+
+private:
+    static QStringList listed(const QComboBox *box);
+    static QList<LogEntry> entries(const Logger *logger);
+    static QStringList fileList(const QString &path);
+};
+
+QStringList TstFrmHttpMulti::listed(const QComboBox *box)
+{
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items.append(box->itemText(i));
+    return items;
+}
+
+QList<LogEntry> TstFrmHttpMulti::entries(const Logger *logger)
+{
+    QList<LogEntry> out;
+    for (int i = 1; i <= logger->GetCount(); ++i)
+        out.append(logger->buffer().entry(i));
+    return out;
+}
+
+QStringList TstFrmHttpMulti::fileList(const QString &path)
+{
+    QStringList names;
+    ModFileTime::ReadFileList(path, names, nullptr);
+    return names;
+}
+
+// ---- start-up ----------------------------------------------------------------------------
+
+void TstFrmHttpMulti::startupPanels_data()
+{
+    QTest::addColumn<QString>("maxDownload"); // null: absent
+    QTest::addColumn<int>("panels");
+    QTest::newRow("absent") << QString() << 3;
+    QTest::newRow("0") << u"0"_s << 1;
+    QTest::newRow("-4") << u"-4"_s << 1;
+    QTest::newRow("9") << u"9"_s << 6;
+    QTest::newRow("2.5 rounds to 2") << u"2.5"_s << 2;
+    QTest::newRow("3.5 rounds to 4") << u"3.5"_s << 4;
+    QTest::newRow("abc") << u"abc"_s << 1;
+    QTest::newRow("huge") << u"99999999999999999999"_s << 6;
+}
+
+void TstFrmHttpMulti::startupPanels()
+{
+    QFETCH(QString, maxDownload);
+    QFETCH(int, panels);
+    WindowFixture f;
+    if (!maxDownload.isNull())
+        f.set(u"MaxDownload"_s, maxDownload);
+    f.set(u"MaxSplit"_s, u"3"_s);
+    f.set(u"MinSplitSize"_s, u"20"_s);
+    f.set(u"ConTry"_s, u"7"_s);
+    FrmHttpMulti &w = f.make();
+    QCOMPARE(w.Vortaq1().size(), panels);
+    QCOMPARE(w.LastPanel(), panels - 1);
+    QCOMPARE(w.CurrentPanel(), -1);
+    for (int i = 0; i < panels; ++i) {
+        const Vortaq *panel = w.Vortaq1().at(i);
+        QCOMPARE(panel->parentWidget(), w.Picture1());
+        QCOMPARE(panel->DataDir(), f.dataDir);
+        QCOMPARE(panel->MaxSplit(), 3);
+        QCOMPARE(panel->SplitMinSize(), 20);
+        QCOMPARE(panel->MaxConTry(), 7);
+        QCOMPARE(panel->VisualState(), i == 0 ? 0 : 1); // only panel 0 opens
+        QCOMPARE(panel->Caption(), u"Vortaq%1"_s.arg(i + 1));
+        QCOMPARE(panel->BorderStyle(), 0);
+        QCOMPARE(panel->CaptionFont().family(), u"Arial"_s);
+    }
+    QVERIFY(f.prompt.asked.isEmpty());
+}
+
+void TstFrmHttpMulti::startupFolders_data()
+{
+    QTest::addColumn<QString>("suffix");    // added to the data folder's path in "Data Dir"
+    QTest::addColumn<QString>("remaining"); // what stays of it in DataFolder
+    QTest::newRow("one separator") << u"/"_s << QString();
+    QTest::newRow("two separators lose one") << u"//"_s << u"/"_s;
+}
+
+void TstFrmHttpMulti::startupFolders()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, remaining);
+    WindowFixture f;
+    const QString base = f.dir.filePath(u"a/b/data"_s);
+    f.set(u"Data Dir"_s, base + suffix);
+    FrmHttpMulti &w = f.make();
+    QCOMPARE(w.DataFolder(), base + remaining);
+    QCOMPARE(w.GlobalListPath(), base + remaining + u"/DownloadConf/Global.gcf"_s);
+    for (const char *folder : {"", "/tmpDownloads", "/DownloadConf"})
+        QVERIFY2(QFileInfo(base + QLatin1String(folder)).isDir(), folder);
+    // The log file is opened at start-up although file logging is off, and gets nothing.
+    QCOMPARE(w.LogFilePath(), base + remaining + u"/Vortaqlog0.log"_s);
+    QVERIFY(QFileInfo(w.LogFilePath()).isFile());
+    QCOMPARE(w.chkLOG()->Value(), 0);
+    w.WriteLogLine(u"not written"_s);
+    QCOMPARE(QFileInfo(w.LogFilePath()).size(), 0);
+    // A new installation has no file list: the resume list is empty and nothing is said.
+    QVERIFY(!QFileInfo::exists(w.GlobalListPath()));
+    QCOMPARE(w.ResumeList()->topLevelItemCount(), 0);
+    QVERIFY2(f.prompt.asked.isEmpty(), qPrintable(f.prompt.texts().join(u'|')));
+}
+
+void TstFrmHttpMulti::startupLooks()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QCOMPARE(w.windowTitle(), u"Vortaq: Demo"_s);
+    QCOMPARE(w.size(), QSize(9390 / 15, 4740 / 15));
+    QCOMPARE(w.minimumSize(), QSize(7600 / 15, 4500 / 15));
+
+    QStringList control;
+    for (QAction *item : w.menuControl()->actions())
+        control.append(item->isSeparator() ? u"-"_s : item->text());
+    QCOMPARE(control,
+             (QStringList{u"&Disconnect"_s, u"&Reconnect"_s, u"Resume .."_s, u"S&top"_s,
+                          u"&Start Download"_s, u"Clipboard Connect"_s, u"-"_s, u"&Exit"_s}));
+    QVERIFY(!w.CMD_START()->isEnabled());
+    QVERIFY(!w.mnuStart()->isEnabled());
+    QVERIFY(!w.mnuResume()->isEnabled());
+    QVERIFY(!w.CMD_RESUME()->isEnabled());
+
+    for (int k = 0; k < 6; ++k)
+        QVERIFY(w.mnuLG(k)->isChecked());
+    QCOMPARE(w.mnuLG(2)->text(), u"&Connect / Disconnect Message"_s);
+    QVERIFY(w.mnuColor(0)->isChecked());
+    QCOMPARE(w.ColourScheme(), 0);
+    QCOMPARE(w.Vortaq1().at(1)->BackColor(), 16761087u); // "&Sky"
+    QCOMPARE(w.Logger1()->BackColor(), 0u);
+    QCOMPARE(w.Logger1()->LogColors(0), 16777215u);
+    QCOMPARE(w.Logger1()->LogColors(6), 65535u);
+    QVERIFY(!w.Logger1()->BulletImage(5).isNull());
+    QCOMPARE(w.txt_URL()->currentText().endsWith(u".zip"_s), true);
+    QCOMPARE(w.txtUser()->text(), u"anonymous"_s);
+    QCOMPARE(w.txtPort()->text(), u"80"_s);
+    QCOMPARE(w.Text4()->text(), u"60"_s);
+    QCOMPARE(w.txtPassword()->echoMode(), QLineEdit::Password);
+    QCOMPARE(w.chkCLIP()->Value(), 0);
+    QVERIFY(!w.Timer1()->isActive());
+    QCOMPARE(w.SHRatio(), 0.5f);
+    QCOMPARE(w.SVRatio(), 0.7f);
+    QCOMPARE(w.SH()->BackColor(), Colour::system(Colour::ButtonShadow));
+
+    // As first shown, every label shows its whole text and every field ends inside its frame.
+    QVERIFY(f.show());
+    QWidget *frame = w.FrameP(0);
+    const QList<QLabel *> labels = frame->findChildren<QLabel *>();
+    QCOMPARE(labels.size(), 6);
+    for (const QLabel *label : labels) {
+        const QString text = QString(label->text()).remove(u'&');
+        QVERIFY2(label->fontMetrics().horizontalAdvance(text) <= label->width(), qPrintable(text));
+    }
+    for (const QWidget *field : frame->findChildren<QWidget *>()) {
+        if (field->parentWidget() == frame && field->isVisible())
+            QVERIFY2(field->geometry().right() < frame->width(), field->metaObject()->className());
+    }
+}
+
+void TstFrmHttpMulti::unreadableListIsReported()
+{
+    WindowFixture f;
+    // A list that exists but cannot be read is still told, once.
+    QVERIFY(QDir().mkpath(f.globalList()));
+    f.make();
+    QCOMPARE(f.prompt.asked.size(), 1);
+    QVERIFY(!f.prompt.asked.first().question);
+}
+
+// ---- closing -------------------------------------------------------------------------------
+
+void TstFrmHttpMulti::closeWithoutDownload()
+{
+    WindowFixture f;
+    f.set(u"Log Option"_s, u"1;1;0;1;1;1;"_s);
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    QVERIFY(w.close());
+    QVERIFY(f.prompt.asked.isEmpty());
+    QCOMPARE(f.store.read(SettingsStore::ConfigSection, u"Log Option"_s, QString()),
+             u"1;1;0;1;1;1;"_s);
+}
+
+void TstFrmHttpMulti::closeWithPanel2Connected()
+{
+    const auto server = TestHttpServer::serve(100000, TestHttpServer::Behaviour::stalled());
+    QVERIFY(server);
+
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    Vortaq *panel2 = w.Vortaq1().at(2);
+    panel2->setUrlAddress(server->url());
+    panel2->setLocalFilePath(f.dir.filePath(u"two.bin"_s));
+    panel2->StartDownload();
+    QTRY_COMPARE(panel2->State(), 7);
+
+    // No: the window stays and nothing is stopped.
+    f.prompt.answers = {false};
+    QVERIFY(!w.close());
+    QCOMPARE(
+        f.prompt.texts(),
+        QStringList{u"At least one activity is under process ! Do you wish to exit any way?"_s});
+    QCOMPARE(f.prompt.asked.first().title, u"Close or not ?"_s);
+    QCOMPARE(panel2->State(), 7);
+
+    // Yes: every panel is stopped; panel 2 asks its own question first.
+    f.prompt.asked.clear();
+    f.prompt.answers = {true, true};
+    QVERIFY(w.close());
+    QCOMPARE(f.prompt.asked.size(), 2);
+    QCOMPARE(f.prompt.asked.at(1).title, u"Drop Session..?"_s);
+    for (const Vortaq *panel : w.Vortaq1())
+        QVERIFY(!panel->engine().IsActive());
+}
+
+void TstFrmHttpMulti::logOptionsRoundTrip_data()
+{
+    QTest::addColumn<QString>("stored"); // null: absent
+    QTest::addColumn<QString>("checks");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("connect off") << u"1;1;0;1;1;1;"_s << u"110111"_s << u"1;1;0;1;1;1;"_s;
+    QTest::newRow("0") << u"0"_s << u"011111"_s << u"0;1;1;1;1;1;"_s;
+    QTest::newRow("empty") << u""_s << u"111111"_s << u"1;1;1;1;1;1;"_s;
+    QTest::newRow("absent") << QString() << u"111111"_s << u"1;1;1;1;1;1;"_s;
+}
+
+void TstFrmHttpMulti::logOptionsRoundTrip()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, checks);
+    QFETCH(QString, saved);
+    WindowFixture f;
+    if (!stored.isNull())
+        f.set(u"Log Option"_s, stored);
+    auto checksOf = [](const FrmHttpMulti &w) {
+        QString out;
+        for (int k = 0; k < 6; ++k)
+            out += w.mnuLG(k)->isChecked() ? u'1' : u'0';
+        return out;
+    };
+    {
+        FrmHttpMulti &w = f.make();
+        QCOMPARE(checksOf(w), checks);
+        QVERIFY(w.close());
+    }
+    QCOMPARE(f.store.read(SettingsStore::ConfigSection, u"Log Option"_s, QString()), saved);
+    // Clicking an item toggles it; the next start shows the same checks.
+    FrmHttpMulti &again = f.make();
+    QCOMPARE(checksOf(again), checks);
+    again.mnuLG(5)->trigger();
+    QCOMPARE(again.mnuLG(5)->isChecked(), checks.at(5) == u'0');
+    QVERIFY(again.close());
+    QCOMPARE(checksOf(f.make()).left(5), checks.left(5));
+}
+
+// ---- selection and commands ------------------------------------------------------------
+
+void TstFrmHttpMulti::selection()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    Vortaq *one = w.Vortaq1().at(1);
+    Vortaq *two = w.Vortaq1().at(2);
+    const ColourValue fore = one->CaptionForeColor();
+    const ColourValue back = one->CaptionBackColor();
+    QVERIFY(fore != back);
+
+    f.click(1);
+    QCOMPARE(w.CurrentPanel(), 1);
+    QCOMPARE(one->CaptionForeColor(), back);
+    QCOMPARE(one->CaptionBackColor(), fore);
+    // An idle panel: it can be started, there is nothing to stop.
+    QVERIFY(w.CMD_START()->isEnabled());
+    QVERIFY(w.mnuStart()->isEnabled());
+    QVERIFY(w.mnuClipboardConnect()->isEnabled());
+    QVERIFY(!w.cmdStop()->isEnabled());
+    QVERIFY(!w.mnuStop()->isEnabled());
+    QVERIFY(!w.mnuReconnect()->isEnabled());
+    QVERIFY(!w.mnuDisconnect()->isEnabled());
+
+    f.click(2);
+    QCOMPARE(w.CurrentPanel(), 2);
+    QCOMPARE(one->CaptionForeColor(), fore); // only the current one is highlighted
+    QCOMPARE(two->CaptionForeColor(), back);
+
+    // Back to the panel after the focus went elsewhere: still highlighted once.
+    w.txt_URL()->setFocus();
+    f.click(2);
+    QCOMPARE(two->CaptionForeColor(), back);
+    QCOMPARE(two->CaptionBackColor(), fore);
+
+    w.Discolor(2);
+    w.Discolor(2);
+    QCOMPARE(two->CaptionForeColor(), back); // twice is no change
+}
+
+void TstFrmHttpMulti::commandsNeedAPanel()
+{
+    const auto server = TestHttpServer::serve(1000);
+    QVERIFY(server);
+    WindowFixture f;
+    QVERIFY(writeSession(f.data(u"DownloadConf/HTTP_a.bin.conf"_s), server->url(u"/a.bin"_s),
+                         f.dir.filePath(u"a.bin"_s), 1000, QByteArray(100, 'a')));
+    QVERIFY(ModFileTime::AddToFileList(f.globalList(), f.data(u"DownloadConf/HTTP_a.bin.conf"_s),
+                                       nullptr));
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    QCOMPARE(w.ResumeList()->topLevelItemCount(), 1);
+    w.txt_URL()->setEditText(server->url());
+    QVERIFY(w.CMD_START()->isEnabled()); // typing enables it
+    w.txt_URL()->setEditText(QString());
+    QVERIFY(!w.CMD_START()->isEnabled());
+    w.txt_URL()->setEditText(server->url());
+
+    QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
+    w.mnuStart()->trigger();
+    w.mnuClipboardConnect()->trigger();
+    w.mnuReconnect()->trigger();
+    w.mnuResume()->trigger();
+    w.ResumeList()->setCurrentItem(nullptr);
+    w.TS()->setCurrentIndex(1);
+    QTRY_VERIFY(w.ResumeList()->visualItemRect(w.ResumeList()->topLevelItem(0)).isValid());
+    const QRect row = w.ResumeList()->visualItemRect(w.ResumeList()->topLevelItem(0));
+    QTest::mouseClick(w.ResumeList()->viewport(), Qt::LeftButton, {}, QPoint(20, row.center().y()));
+    QCOMPARE(w.ResumeList()->currentItem(), w.ResumeList()->topLevelItem(0));
+    QVERIFY(!w.CMD_RESUME()->isEnabled()); // no panel to resume in
+    for (const Vortaq *panel : w.Vortaq1())
+        QVERIFY(!panel->engine().IsActive());
+    QCOMPARE(server->requestCount(), 0);
+}
+
+void TstFrmHttpMulti::resumeList()
+{
+    const auto server = TestHttpServer::serve(1000, TestHttpServer::Behaviour::stalled());
+    QVERIFY(server);
+
+    WindowFixture f;
+    const QString missing = f.data(u"DownloadConf/HTTP_gone.bin.conf"_s);
+    const QString second = f.data(u"DownloadConf/HTTP_second.zip.conf"_s);
+    const QString third = f.data(u"DownloadConf/HTTP_third.Exe.conf"_s);
+    QVERIFY(writeSession(second, server->url(u"/second.zip"_s), f.dir.filePath(u"second.zip"_s),
+                         8000, QByteArray(3400, 's')));
+    QVERIFY(writeSession(third, server->url(u"/third.Exe"_s), f.dir.filePath(u"third.Exe"_s), 500,
+                         QByteArray(500, 't')));
+    for (const QString &session : {missing, second, third})
+        QVERIFY(ModFileTime::AddToFileList(f.globalList(), session, nullptr));
+
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    QTreeWidget *list = w.ResumeList();
+    QCOMPARE(list->topLevelItemCount(), 2);
+    QCOMPARE(w.ConfPaths(), (QStringList{QString(), missing, second, third}));
+    QTreeWidgetItem *row1 = list->topLevelItem(0);
+    QStringList texts;
+    for (int c = 0; c < 7; ++c)
+        texts.append(row1->text(c));
+    const QString point = QLocale::system().decimalPoint();
+    QCOMPARE(texts,
+             (QStringList{server->url(u"/second.zip"_s), u"Stopped.."_s, u"8000"_s, u"3400"_s,
+                          u"42"_s + point + u"5%"_s, u"Yes"_s, f.dir.filePath(u"second.zip"_s)}));
+    QCOMPARE(list->topLevelItem(1)->text(1), u"Completed.."_s);
+    QCOMPARE(row1->data(0, Qt::UserRole + 1).toString(), u"ITEM_1"_s);
+    QCOMPARE(list->topLevelItem(1)->data(0, Qt::UserRole + 1).toString(), u"ITEM_2"_s);
+    QCOMPARE(list->currentItem(), row1);
+    QCOMPARE(w.ResumeProgress()->maximum(), 8000);
+    QCOMPARE(w.ResumeProgress()->value(), 3400);
+
+    // The missing session file: the reader's box, then a line in category 3, bold.
+    QCOMPARE(f.prompt.asked.size(), 1);
+    const QList<LogEntry> log = entries(w.Logger1());
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.first().text, u"Conf File: "_s + missing + u" could not be found.."_s);
+    QCOMPARE(log.first().category, 3);
+    QCOMPARE(log.first().style, 1);
+
+    // Row 1 resumes the file it was built from, the second listed one.
+    f.click(0);
+    QVERIFY(!w.CMD_RESUME()->isEnabled());
+    w.TS()->setCurrentIndex(1);
+    QTRY_VERIFY(list->visualItemRect(list->topLevelItem(1)).isValid());
+    const QRect rect2 = list->visualItemRect(list->topLevelItem(1));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, rect2.center().y()));
+    QCOMPARE(w.ResumeProgress()->maximum(), 500);
+    QCOMPARE(w.ResumeProgress()->value(), 500);
+    QVERIFY(w.CMD_RESUME()->isEnabled());
+    QVERIFY(w.mnuResume()->isEnabled());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(20, list->visualItemRect(row1).center().y()));
+    QTest::mouseClick(w.CMD_RESUME(), Qt::LeftButton);
+    QCOMPARE(w.Vortaq1().at(0)->UrlAddress(), server->url(u"/second.zip"_s));
+    QTRY_COMPARE(server->requestCount(), 1);
+    QVERIFY(server->requests().first().contains("bytes=3400-7999"));
+    QVERIFY(w.cmdStop()->isEnabled());
+}
+
+void TstFrmHttpMulti::portThatDoesNotFit()
+{
+    const auto server = TestHttpServer::serve(20000);
+    QVERIFY(server);
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    f.click(0);
+    w.txt_URL()->setEditText(server->url());
+    w.txt_DEST()->setText(f.dir.filePath(u"port.bin"_s));
+    w.txtPort()->setText(u"99999999999"_s);
+    QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
+    QCOMPARE(f.prompt.texts(), QStringList{u"Invalid port number: 99999999999"_s});
+    QVERIFY(!w.Vortaq1().at(0)->engine().IsActive());
+
+    // Still usable: a port that fits starts the download.
+    w.txtPort()->setText(QString::number(server->port()));
+    QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
+    QTRY_VERIFY(QFileInfo(f.dir.filePath(u"port.bin"_s)).size() == 20000);
+    QCOMPARE(f.prompt.asked.size(), 1);
+}
+
+void TstFrmHttpMulti::reconnectKeepsWhatIsOnDisk()
+{
+    // Every reply stops after 50000 bytes until released, so the reconnection lands there.
+    const auto server = TestHttpServer::serve(300000, TestHttpServer::Behaviour::heldAfter(50000));
+    QVERIFY(server);
+    WindowFixture f;
+    f.set(u"MaxSplit"_s, u"1"_s);
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    Vortaq *panel = f.click(0);
+    w.txt_URL()->setEditText(server->url());
+    const QString out = f.dir.filePath(u"re.bin"_s);
+    w.txt_DEST()->setText(out);
+    QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
+    QTRY_COMPARE(panel->GetDoneSize(), 50000);
+    QVERIFY(w.mnuReconnect()->isEnabled());
+
+    f.prompt.answers = {true}; // "Drop Session..?"
+    w.mnuReconnect()->trigger();
+    QCOMPARE(f.prompt.asked.size(), 1);
+    QVERIFY(panel->engine().IsActive());
+    QTRY_COMPARE(server->requestCount(), 2);
+    // The second request goes on from what the first stored.
+    const QByteArray again = server->requests().at(1);
+    QVERIFY2(again.contains("Range: bytes=50000-"), again.constData());
+    server->release();
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive(), 30000);
+    QCOMPARE(readFile(out), server->content());
+}
+
+// ---- events ---------------------------------------------------------------------------------
+
+void TstFrmHttpMulti::requestSent()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QTest::mouseClick(w.chkLOG(), Qt::LeftButton);
+    QCOMPARE(w.chkLOG()->Value(), 1);
+    const QString request = u"GET /a HTTP/1.1\r\nHost: h\r\n\r\n"_s;
+    Q_EMIT w.Vortaq1().at(1)->RequestSent(1, request);
+    QList<LogEntry> log = entries(w.Logger1());
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.first().text, u"[1]-> GET /a HTTP/1.1 Host: h  "_s);
+    QCOMPARE(log.first().category, 5);
+    QCOMPARE(log.first().style, 3);
+    const QByteArray file = readFile(w.LogFilePath());
+    QVERIFY(file.endsWith("\r\n[1]-> Request Sent.GET /a HTTP/1.1\r\nHost: h\r\n\r\n\r\n"));
+
+    w.mnuLG(4)->trigger(); // "&Sent Command" off: the file only
+    Q_EMIT w.Vortaq1().at(1)->RequestSent(1, request);
+    QCOMPARE(w.Logger1()->GetCount(), 1);
+    QCOMPARE(readFile(w.LogFilePath()).count("Request Sent."), 2);
+}
+
+void TstFrmHttpMulti::replyCame()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QTest::mouseClick(w.chkLOG(), Qt::LeftButton);
+    Vortaq *panel2 = w.Vortaq1().at(2);
+    panel2->setUrlAddress(u"http://h/f.bin"_s);
+    const QString header = u"HTTP/1.1 206 Partial Content\r\nContent-Length: 10\r\n\r\n"_s;
+    Q_EMIT panel2->ReplyCame(1, header);
+    const QList<LogEntry> log = entries(w.Logger1());
+    QCOMPARE(log.size(), 2);
+    QCOMPARE(log.at(0).text, u"[2]HTTP/1.1 206 Partial Content"_s);
+    QCOMPARE(log.at(1).text, u"[2]Content-Length: 10"_s);
+    for (const LogEntry &entry : log) {
+        QCOMPARE(entry.category, 0);
+        QCOMPARE(entry.style, 1);
+    }
+    // A full log view is cleared for what comes next.
+    w.Logger1()->setMaxLogs(3);
+    Q_EMIT panel2->ReplyCame(2, u"HTTP/1.1 200 OK\r\nA: 1\r\n"_s);
+    QCOMPARE(w.Logger1()->GetCount(), 1);
+    QCOMPARE(w.Logger1()->getLog(1), u"[2]A: 1"_s);
+
+    const QByteArray file = readFile(w.LogFilePath());
+    const QList<QByteArray> lines = file.split('\n');
+    QVERIFY(lines.size() >= 2);
+    QVERIFY(!lines.first().trimmed().isEmpty()); // the date and time
+    QVERIFY(file.mid(file.indexOf('\n') + 1)
+                .startsWith("[Reply:http://h/f.bin]\r\nHTTP/1.1 206 Partial Content\r\n"
+                            "Content-Length: 10\r\n\r\n\r\n"));
+}
+
+void TstFrmHttpMulti::downloadComplete_data()
+{
+    QTest::addColumn<int>("part");
+    QTest::newRow("-1: the whole file") << -1;
+    QTest::newRow("0: a part") << 0;
+    QTest::newRow("2: a split") << 2;
+}
+
+void TstFrmHttpMulti::downloadComplete()
+{
+    QFETCH(int, part);
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QTest::mouseClick(w.chkLOG(), Qt::LeftButton);
+    Vortaq *panel = w.Vortaq1().at(1);
+    panel->setUrlAddress(u"http://h/done.bin"_s);
+    panel->setLocalFilePath(f.dir.filePath(u"done.bin"_s));
+    const QString mine = panel->GetConfFileName();
+    const QString other = f.data(u"DownloadConf/HTTP_other.bin.conf"_s);
+    QVERIFY(writeSession(mine, u"http://h/done.bin"_s, f.dir.filePath(u"done.bin"_s), 10,
+                         QByteArray(4, 'd')));
+    QVERIFY(writeSession(other, u"http://h/other.bin"_s, f.dir.filePath(u"other.bin"_s), 10,
+                         QByteArray(5, 'o')));
+    QVERIFY(ModFileTime::AddToFileList(f.globalList(), mine, nullptr));
+    QVERIFY(ModFileTime::AddToFileList(f.globalList(), other, nullptr));
+    w.RefreshResumeList();
+    QCOMPARE(w.ResumeList()->topLevelItemCount(), 2);
+    const qint64 logSize = QFileInfo(w.LogFilePath()).size();
+
+    Q_EMIT panel->DownloadComplete(qint16(part));
+    if (part == -1) {
+        QCOMPARE(fileList(f.globalList()), QStringList{other});
+        QCOMPARE(w.ResumeList()->topLevelItemCount(), 1); // it leaves the resume list too
+        QVERIFY(
+            readFile(w.LogFilePath()).endsWith("\r\n[1]-> Completed Download :Part#-1\r\n\r\n"));
+    } else {
+        QCOMPARE(fileList(f.globalList()), (QStringList{mine, other}));
+        QCOMPARE(w.ResumeList()->topLevelItemCount(), 2);
+        QCOMPARE(QFileInfo(w.LogFilePath()).size(), logSize);
+    }
+    QVERIFY(f.prompt.asked.isEmpty());
+}
+
+void TstFrmHttpMulti::completedWithoutList()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    Vortaq *panel = w.Vortaq1().at(0);
+    panel->setLocalFilePath(f.dir.filePath(u"x.bin"_s));
+    Q_EMIT panel->DownloadComplete(-1);
+    // The normal state of a new installation: nothing to say, and no list is made.
+    QVERIFY(f.prompt.asked.isEmpty());
+    QVERIFY(!QFileInfo::exists(f.globalList()));
+    QVERIFY(w.CMD_START()->isEnabled());
+}
+
+void TstFrmHttpMulti::partialInfoSaved()
+{
+    const auto server = TestHttpServer::serve(1000, TestHttpServer::Behaviour::stalled());
+    QVERIFY(server);
+
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QTest::mouseClick(w.chkLOG(), Qt::LeftButton);
+    Vortaq *panel = w.Vortaq1().at(1);
+    const QString session = f.data(u"DownloadConf/HTTP_p.bin.conf"_s);
+    QVERIFY(writeSession(session, server->url(u"/p.bin"_s), f.dir.filePath(u"p.bin"_s), 1000,
+                         QByteArray(250, 'p')));
+    panel->setUrlAddress(server->url(u"/p.bin"_s));
+
+    Q_EMIT panel->PartialInfoSaved(session, false); // a plain save: nothing
+    QVERIFY(f.prompt.asked.isEmpty());
+    QVERIFY(!QFileInfo::exists(f.globalList()));
+
+    f.prompt.answers = {false};
+    Q_EMIT panel->PartialInfoSaved(session, true);
+    QCOMPARE(fileList(f.globalList()), QStringList{session});
+    QCOMPARE(f.prompt.asked.size(), 1);
+    QCOMPARE(f.prompt.asked.first().title, u"Download Incomplete.."_s);
+    QCOMPARE(f.prompt.asked.first().text,
+             u"The following file was interrupted before the download completed.\r\nFile : "_s +
+                 server->url(u"/p.bin"_s) + u"\r\nPress YES to resume download.."_s);
+    QVERIFY(f.prompt.asked.first().question);
+    QVERIFY(!panel->engine().IsActive());
+    QCOMPARE(w.ResumeList()->topLevelItemCount(), 1);
+    QVERIFY(w.isEnabled());
+
+    f.prompt.answers = {true};
+    Q_EMIT panel->PartialInfoSaved(session, true);
+    QCOMPARE(fileList(f.globalList()), QStringList{session}); // listed once
+    QVERIFY(panel->engine().IsActive());
+    QVERIFY(readFile(w.LogFilePath())
+                .endsWith(
+                    (u"\r\n[1] Download Incomplete.. Configuration file: "_s + session + u"\r\n"_s)
+                        .toUtf8()));
+    QTRY_COMPARE(server->requestCount(), 1);
+    QVERIFY(server->requests().first().contains("bytes=250-999"));
+}
+
+void TstFrmHttpMulti::logFileThatCannotBeOpened()
+{
+    WindowFixture f;
+    QVERIFY(QDir().mkpath(f.data(u"Vortaqlog0.log"_s))); // a folder stands in its place
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.prompt.asked.isEmpty()); // file logging is off: no reason to say it yet
+    QTest::mouseClick(w.chkLOG(), Qt::LeftButton);
+    QCOMPARE(f.prompt.asked.size(), 1);
+    QVERIFY(f.prompt.asked.first().text.contains(w.LogFilePath()));
+    for (int i = 0; i < 3; ++i)
+        w.WriteLogLine(u"lost"_s);
+    Q_EMIT w.Vortaq1().at(0)->ReplyCame(1, u"HTTP/1.1 200 OK\r\n\r\n"_s);
+    QCOMPARE(f.prompt.asked.size(), 1);   // said once
+    QCOMPARE(w.Logger1()->GetCount(), 1); // the window goes on working
+}
+
+// ---- URL intake and agents -------------------------------------------------------------
+
+void TstFrmHttpMulti::clipboardMonitor()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    const QString boxText = w.txt_URL()->currentText();
+
+    clipboard->setText(u"http://off/while-unchecked.zip"_s);
+    QVERIFY(!w.Timer1()->isActive()); // nothing can look at the clipboard
+    QTest::mouseClick(w.chkCLIP(), Qt::LeftButton);
+    QCOMPARE(w.chkCLIP()->Value(), 1);
+    QVERIFY(w.Timer1()->isActive());
+    QCOMPARE(w.Timer1()->interval(), 100);
+    QTRY_COMPARE(listed(w.txt_URL()), QStringList{u"http://off/while-unchecked.zip"_s});
+
+    clipboard->setText(u"  HTTP://Host/A.zip  "_s);
+    QTRY_COMPARE(w.ClipText(), u"HTTP://Host/A.zip"_s);
+    clipboard->setText(u"HTTP://Host/A.zip"_s);
+    clipboard->setText(u"ftp://host/a.zip"_s);
+    QTRY_COMPARE(w.ClipText(), u"ftp://host/a.zip"_s);
+    clipboard->setText(u"http://host/a.zip"_s);
+    QTRY_COMPARE(w.ClipText(), u"http://host/a.zip"_s);
+    QCOMPARE(listed(w.txt_URL()), (QStringList{u"http://off/while-unchecked.zip"_s,
+                                               u"HTTP://Host/A.zip"_s, u"http://host/a.zip"_s}));
+    QCOMPARE(w.txt_URL()->currentText(), boxText); // the box keeps what the user typed
+
+    QTest::mouseClick(w.chkCLIP(), Qt::LeftButton);
+    QVERIFY(!w.Timer1()->isActive());
+}
+
+void TstFrmHttpMulti::urlFiles()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    const QString file = f.dir.filePath(u"urls.txt"_s);
+    QVERIFY(
+        writeFile(file, "http://a/1.zip\r\nftp://b/2\r\n  https://c/3.iso \r\nhttp://a/1.zip\r\n"));
+    const QString boxText = w.txt_URL()->currentText();
+
+    f.dialogs.openAnswers = {QString()}; // cancelled
+    QTest::mouseClick(w.cmdUrlFile(), Qt::LeftButton);
+    QCOMPARE(w.txt_URL()->count(), 0);
+    f.dialogs.openAnswers = {file};
+    QTest::mouseClick(w.cmdUrlFile(), Qt::LeftButton);
+    QCOMPARE(listed(w.txt_URL()),
+             (QStringList{u"http://a/1.zip"_s, u"https://c/3.iso"_s, u"http://a/1.zip"_s}));
+    QCOMPARE(w.txt_URL()->currentText(), boxText);
+    QCOMPARE(f.dialogs.asked.size(), 2);
+    QCOMPARE(f.dialogs.asked.first().first, u"Load urls from file.."_s);
+    QCOMPARE(f.dialogs.asked.first().second, u"Text files (*.txt)|*.txt|All Files (*.*)|*.*"_s);
+
+    w.LoadUrls(f.dir.filePath(u"missing.txt"_s)); // silently nothing
+    QCOMPARE(w.txt_URL()->count(), 3);
+    QVERIFY(f.prompt.asked.isEmpty());
+}
+
+void TstFrmHttpMulti::destinationDialog()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    f.dialogs.saveAnswers = {f.dir.filePath(u"chosen.zip"_s), QString()};
+    QTest::mouseClick(w.cmdDestFile(), Qt::LeftButton);
+    QCOMPARE(w.txt_DEST()->text(), f.dir.filePath(u"chosen.zip"_s));
+    QTest::mouseClick(w.cmdDestFile(), Qt::LeftButton); // cancelled: unchanged
+    QCOMPARE(w.txt_DEST()->text(), f.dir.filePath(u"chosen.zip"_s));
+    QCOMPARE(f.dialogs.asked.first().first, u"Save download file as.."_s);
+}
+
+void TstFrmHttpMulti::commandLine()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    w.AddUrls({u"http://one/a.zip"_s, u"https://two/b.iso"_s});
+    QCOMPARE(listed(w.txt_URL()), (QStringList{u"http://one/a.zip"_s, u"https://two/b.iso"_s}));
+    QCOMPARE(w.txt_URL()->currentText(), u"http://one/a.zip"_s);
+    for (const Vortaq *panel : w.Vortaq1())
+        QVERIFY(!panel->engine().IsActive()); // nothing starts by itself
+}
+
+void TstFrmHttpMulti::agents()
+{
+    WindowFixture f;
+    QVERIFY(QDir().mkpath(f.dataDir));
+    QVERIFY(writeFile(f.data(u"param.dat"_s),
+                      "#$USER_AGENT=A\r\n$user_agent=B\r\n$USER_AGENT = C\r\n$USER_AGENT=D=E\r\n"));
+    FrmHttpMulti &w = f.make();
+    const QList<QAction *> items = w.mnuAGENT();
+    QCOMPARE(items.size(), 3);
+    QCOMPARE(items.at(0)->data().toString(), w.Vortaq1().at(0)->defAgent());
+    QCOMPARE(w.DefaultAgent(), w.Vortaq1().at(0)->defAgent());
+    QCOMPARE(items.at(1)->data().toString(), u"B"_s);
+    QCOMPARE(items.at(2)->data().toString(), u"D=E"_s);
+    QVERIFY(items.at(0)->isChecked());
+    QVERIFY(!items.at(1)->isChecked());
+
+    items.at(2)->trigger();
+    QVERIFY(items.at(2)->isChecked());
+    QVERIFY(!items.at(0)->isChecked());
+    for (const Vortaq *panel : w.Vortaq1())
+        QCOMPARE(panel->AgentID(), u"D=E"_s);
+}
+
+void TstFrmHttpMulti::configureAndAbout()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    // Each opens modal; what opened is looked at and closed from the event loop.
+    QString dataFolder;
+    QTimer::singleShot(0, &w, [&] {
+        if (auto *options = qobject_cast<FrmOpt *>(QApplication::activeModalWidget())) {
+            dataFolder = options->Text1()->text();
+            options->reject();
+        }
+    });
+    w.mnuConfigure()->trigger();
+    QCOMPARE(dataFolder, w.DataFolder());
+
+    QString title;
+    QTimer::singleShot(0, &w, [&] {
+        if (auto *about = qobject_cast<frmAbt_M *>(QApplication::activeModalWidget())) {
+            title = about->titleLabel()->text();
+            about->reject();
+        }
+    });
+    w.mnuAbout()->trigger();
+    QCOMPARE(title, u"Vortaq Host"_s);
+    w.mnuHelpTopics()->trigger(); // nothing
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+}
+
+// ---- layout and colours ------------------------------------------------------------------
+
+void TstFrmHttpMulti::sizeFloor()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    w.resize(300, 200);
+    QCOMPARE(w.size(), QSize(7600 / 15, 4500 / 15));
+    w.resize(700, 400);
+    QCOMPARE(w.size(), QSize(700, 400));
+    // The regions follow the window.
+    const double width = w.innerWidth();
+    const double height = w.innerHeight();
+    QCOMPARE(w.SH()->x(), int(width * 0.5 / 15));
+    QCOMPARE(w.SV()->y(), int(height * 0.7 / 15));
+    QCOMPARE(w.Picture1()->geometry(), QRect(2, 0, w.SH()->x() - 2, w.SV()->y()));
+    QCOMPARE(w.Frame1()->x(), w.SH()->x() + 4);
+    QCOMPARE(w.Logger1()->y(), w.SV()->y() + 4);
+    QCOMPARE(w.client()->height() - w.Logger1()->geometry().bottom() - 1, w.SB()->height() + 2);
+}
+
+void TstFrmHttpMulti::splitterDrag_data()
+{
+    QTest::addColumn<int>("toPixel"); // where the pointer takes the bar's left edge
+    QTest::addColumn<bool>("moved");
+    // An inner width of 9000 twips (600 pixels): the limits are 3000 and 6000, both refused.
+    QTest::newRow("3000 refused") << 200 << false;
+    QTest::newRow("3015 taken") << 201 << true;
+    QTest::newRow("5985 taken") << 399 << true;
+    QTest::newRow("6000 refused") << 400 << false;
+}
+
+void TstFrmHttpMulti::splitterDrag()
+{
+    QFETCH(int, toPixel);
+    QFETCH(bool, moved);
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    w.resize(600, 400);
+    QCOMPARE(w.innerWidth(), 9000.0);
+    SplitterBar *bar = w.SH();
+    const int start = bar->x();
+    QCOMPARE(start, 300);
+    QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(1, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(toPixel - start, 10),
+                     bar->mapToGlobal(QPointF(toPixel - start, 10)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &move);
+    QCOMPARE(bar->x(), moved ? toPixel : start);
+    // The bar starts in the button shadow; a refused step turns it to the button face, and
+    // pushing on flickers between that and yellow.
+    QCOMPARE(bar->BackColor(), WindowLayout::ButtonFace);
+    if (!moved) {
+        QCoreApplication::sendEvent(bar, &move);
+        QCOMPARE(bar->BackColor(), WindowLayout::Yellow);
+        QCoreApplication::sendEvent(bar, &move);
+        QCOMPARE(bar->BackColor(), WindowLayout::ButtonFace);
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(toPixel - bar->x(), 10));
+    QCOMPARE(bar->BackColor(), WindowLayout::ButtonFace);
+    QCOMPARE(w.SHRatio(), moved ? float(toPixel * 15.0 / 9000) : 0.5f);
+    // The release lays the window out again around the bar.
+    QCOMPARE(w.Picture1()->width(), bar->x() - 2);
+    QCOMPARE(w.Frame1()->x(), bar->x() + 4);
+}
+
+void TstFrmHttpMulti::columnScroll()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    for (Vortaq *panel : w.Vortaq1())
+        panel->setVisualState(0);
+    // Opened, each keeps its own caption.
+    for (int i = 0; i < w.Vortaq1().size(); ++i)
+        QCOMPARE(w.Vortaq1().at(i)->Caption(), u"Vortaq%1"_s.arg(i + 1));
+    QList<double> heights;
+    double total = 0;
+    for (const Vortaq *panel : w.Vortaq1()) {
+        heights.append(panel->height() * 15.0);
+        total += panel->height() * 15.0;
+    }
+    const double inner = w.Picture1()->height() * 15.0;
+    QVERIFY2(total > inner, "three open panels overflow the column");
+    const int maximum = int(TextNumber::roundHalfEven((total - inner) / 150));
+    QVERIFY(w.VS()->isVisible());
+    QCOMPARE(w.VS()->maximum(), maximum);
+    QCOMPARE(w.VS()->x() + w.VS()->width(), w.Picture1()->width());
+    QCOMPARE(w.Vortaq1().at(0)->width(), w.VS()->x());
+
+    w.VS()->setValue(maximum);
+    const QList<Vortaq *> &panels = w.Vortaq1();
+    QCOMPARE(panels.at(0)->y(), -10 * maximum);
+    for (int i = 1; i < panels.size(); ++i)
+        QCOMPARE(panels.at(i)->y(), panels.at(i - 1)->y() + panels.at(i - 1)->height());
+
+    // Collapsing every panel again: everything fits, the bar goes.
+    for (Vortaq *panel : w.Vortaq1())
+        panel->setVisualState(1);
+    QVERIFY(!w.VS()->isVisible());
+    QCOMPARE(w.VS()->maximum(), 0);
+    QCOMPARE(panels.at(0)->y(), 0);
+    QCOMPARE(panels.at(0)->width(), w.Picture1()->width());
+}
+
+void TstFrmHttpMulti::tabs()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    QVERIFY(w.FrameP(0)->isVisible());
+    QVERIFY(!w.FrameP(1)->isVisible());
+    QCOMPARE(w.TS()->tabText(0), u"Custom Configuration"_s);
+    QCOMPARE(w.TS()->tabText(1), u"Resume Configuration"_s);
+    w.TS()->setCurrentIndex(1);
+    QVERIFY(!w.FrameP(0)->isVisible());
+    QVERIFY(w.FrameP(1)->isVisible());
+    QVERIFY(w.ResumeList()->isVisible());
+}
+
+void TstFrmHttpMulti::colourScheme()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    f.click(1);
+    w.mnuColor(2)->trigger(); // "&Red"
+    QCOMPARE(w.ColourScheme(), 2);
+    QVERIFY(w.mnuColor(2)->isChecked());
+    QVERIFY(!w.mnuColor(0)->isChecked());
+    const Vortaq *one = w.Vortaq1().at(1);
+    QCOMPARE(one->CaptionForeColor(), 128u); // the highlight survives
+    QCOMPARE(one->CaptionBackColor(), 12648447u);
+    const Vortaq *zero = w.Vortaq1().at(0);
+    QCOMPARE(zero->CaptionForeColor(), 12648447u);
+    QCOMPARE(zero->CaptionBackColor(), 128u);
+    QCOMPARE(zero->BackColor(), 8421631u);
+    QCOMPARE(zero->BorderColor(), 192u);
+    QCOMPARE(zero->ForeColor(), 16777215u);
+    QCOMPARE(zero->ProgressBack(), 8421631u);
+    QCOMPARE(zero->ProgressBorder(), 255u);
+    QCOMPARE(zero->ProgressFill(), 16576u);
+
+    w.mnuColor(2)->trigger(); // the checked one: nothing changes
+    QVERIFY(w.mnuColor(2)->isChecked());
+    QCOMPARE(one->CaptionForeColor(), 128u);
+}
+
+QTEST_MAIN(TstFrmHttpMulti)
+#include "tst_frmhttpmulti.moc"

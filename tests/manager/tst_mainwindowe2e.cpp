@@ -1,0 +1,164 @@
+#include "manager/WindowFixture.h"
+#include "support/NginxFixture.h"
+#include "support/TestHttpServer.h"
+
+#include "controls/Logger.h"
+#include "engine/FileList.h"
+#include "panel/Vortaq.h"
+#include "platform/DisplayText.h"
+#include "platform/TextNumber.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+
+// The main window as a user drives it, offscreen: a download from a real nginx in four
+// splits, and a download cut off midway that is listed for resuming and then resumed.
+class TstMainWindowE2E : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void downloadFromNginx();
+    void interruptedThenResumed();
+
+private:
+    static void type(QWidget *field, const QString &text);
+    static QStringList logTexts(const Logger *logger);
+    NginxFixture m_nginx;
+};
+
+void TstMainWindowE2E::initTestCase()
+{
+    QString error;
+    QVERIFY2(m_nginx.start(&error), qPrintable(error)); // never skips
+}
+
+void TstMainWindowE2E::type(QWidget *field, const QString &text)
+{
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, text);
+}
+
+QStringList TstMainWindowE2E::logTexts(const Logger *logger)
+{
+    QStringList texts;
+    for (int i = 1; i <= logger->GetCount(); ++i)
+        texts.append(logger->getLog(i));
+    return texts;
+}
+
+void TstMainWindowE2E::downloadFromNginx()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    Vortaq *panel = f.click(0);
+    QCOMPARE(w.CurrentPanel(), 0);
+
+    const QString out = f.dir.filePath(u"from-nginx.bin"_s);
+    type(w.txt_URL()->lineEdit(), m_nginx.fileUrl());
+    type(w.txt_DEST(), out);
+    QCOMPARE(w.txt_URL()->currentText(), m_nginx.fileUrl());
+    QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
+    QVERIFY(w.cmdStop()->isEnabled()); // a running download can be stopped
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(out).size() == m_nginx.fileContent().size() &&
+                                 !panel->engine().IsActive(),
+                             60000);
+    QVERIFY(readFile(out) == m_nginx.fileContent());
+    const QStringList log = logTexts(w.Logger1());
+    QCOMPARE(log.filter(QRegularExpression(u"^\\[0\\]-> GET /big.bin HTTP/1.1"_s)).size(), 4);
+    QCOMPARE(log.filter(u"[0]HTTP/1.1 206 Partial Content"_s).size(), 4);
+    QCOMPARE(log.filter(QRegularExpression(u"^\\[0\\]Content-Range: bytes \\d+-\\d+/"_s)).size(),
+             4);
+    QVERIFY(!log.filter(QRegularExpression(u"^\\[0\\]Server: nginx"_s)).isEmpty());
+    // Idle again: a new download can be started, there is nothing to stop.
+    QVERIFY(w.CMD_START()->isEnabled());
+    QVERIFY(!w.cmdStop()->isEnabled());
+    // The panel's word on the joined file is the only message.
+    QCOMPARE(f.prompt.texts(), QStringList{u"Download completed.. Check it ??"_s});
+    QVERIFY(!QFileInfo::exists(f.globalList()));
+}
+
+void TstMainWindowE2E::interruptedThenResumed()
+{
+    // A server that cuts each split's first connection part-way and then closes every new
+    // one unanswered: each split uses up its tries, so the download ends incomplete.
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(1024 * 1024 + 777);
+    TestHttpServer::Behaviour cut;
+    cut.dropAfter = 40000;
+    cut.chunkSize = 8192;
+    for (int request = 1; request <= 4; ++request)
+        server.setBehaviourFor(request, cut);
+    TestHttpServer::Behaviour refuse;
+    refuse.closeWithoutReply = true;
+    server.setDefaultBehaviour(refuse);
+
+    WindowFixture f;
+    f.set(u"ConTry"_s, u"3"_s);
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    Vortaq *panel = f.click(1);
+    const QString out = f.dir.filePath(u"cut.bin"_s);
+    type(w.txt_URL()->lineEdit(), server.url(u"/cut.bin"_s));
+    type(w.txt_DEST(), out);
+    f.prompt.answers = {false}; // not now
+    QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.prompt.asked.isEmpty(), 30000);
+    QTRY_VERIFY(!panel->engine().IsActive());
+
+    QCOMPARE(f.prompt.asked.size(), 1);
+    QCOMPARE(f.prompt.asked.first().title, u"Download Incomplete.."_s);
+    QStringList listedNow;
+    ModFileTime::ReadFileList(f.globalList(), listedNow, nullptr);
+    QCOMPARE(listedNow.size(), 1);
+
+    QTreeWidget *list = w.ResumeList();
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QTreeWidgetItem *row = list->topLevelItem(0);
+    QCOMPARE(row->text(0), server.url(u"/cut.bin"_s));
+    QCOMPARE(row->text(1), u"Stopped.."_s);
+    const qint64 size = TextNumber::leadingInteger(row->text(2));
+    const qint64 done = TextNumber::leadingInteger(row->text(3));
+    QCOMPARE(size, server.content().size());
+    QVERIFY2(done > 0 && done < size, qPrintable(row->text(3)));
+    QCOMPARE(row->text(4), DisplayText::fixed(double(done) * 100.0 / double(size), 1) + u'%');
+    QCOMPARE(row->text(6), out);
+
+    // The server recovers; the user resumes the listed download from the second tab.
+    server.setDefaultBehaviour(TestHttpServer::Behaviour());
+    const int before = server.requestCount();
+    w.TS()->setCurrentIndex(1);
+    QTRY_VERIFY(list->visualItemRect(row).isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(20, list->visualItemRect(row).center().y()));
+    QVERIFY(w.CMD_RESUME()->isEnabled());
+    QTest::mouseClick(w.CMD_RESUME(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive() && readFile(out) == server.content(),
+                             30000);
+    // Only what was missing was asked for.
+    for (int i = before; i < server.requestCount(); ++i)
+        QVERIFY2(!server.requests().at(i).contains("bytes=0-"),
+                 server.requests().at(i).constData());
+    QCOMPARE(list->topLevelItemCount(), 0);
+    QCOMPARE(w.ResumeProgress()->value(), 0);
+    listedNow.clear();
+    ModFileTime::ReadFileList(f.globalList(), listedNow, nullptr);
+    QVERIFY(listedNow.isEmpty());
+    QCOMPARE(f.prompt.texts().mid(1), QStringList{u"Download completed.. Check it ??"_s});
+}
+
+QTEST_MAIN(TstMainWindowE2E)
+#include "tst_mainwindowe2e.moc"
