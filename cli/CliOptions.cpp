@@ -68,9 +68,9 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
         {QLatin1String("--help"), QLatin1String("-h")},
         {QLatin1String("--version"), QLatin1String("-V")},
     };
-    static const QStringList flags = {QStringLiteral("-q"), QStringLiteral("-v"),
-                                      QStringLiteral("-h"), QStringLiteral("-V"),
-                                      QStringLiteral("--no-proxy")};
+    static const QStringList flags = {QStringLiteral("-q"),         QStringLiteral("-v"),
+                                      QStringLiteral("-h"),         QStringLiteral("-V"),
+                                      QStringLiteral("--no-proxy"), QStringLiteral("--keep-parts")};
 
     QStringList positional;
     bool optionsEnded = false;
@@ -166,6 +166,8 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
             if (holdsControl(agent))
                 return fail(controlRefused("-A", "a User-Agent is one line of plain text"));
             o.agent = agent;
+        } else if (arg == QLatin1String("--keep-parts")) {
+            o.keepParts = true;
         } else if (arg == QLatin1String("-q")) {
             o.quiet = true;
         } else if (arg == QLatin1String("-v")) {
@@ -207,8 +209,8 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
         if (!positional.isEmpty())
             return fail(QStringLiteral("--resume takes no URL"));
         if (!o.output.isEmpty() || o.splits || o.minKb || o.tries || o.agent)
-            return fail(QStringLiteral(
-                "--resume takes only -d, -q, -v, -T, --ca-certificate, --proxy and --no-proxy"));
+            return fail(QStringLiteral("--resume takes only -d, -q, -v, --keep-parts, -T, "
+                                       "--ca-certificate, --proxy and --no-proxy"));
         if (!dataDirGiven)
             o.dataDir = dataFolderOf(o.sessionFile, o.dataDir);
         return o;
@@ -225,7 +227,8 @@ QString cliUsage()
 {
     return QStringLiteral(
         "usage: vortaq-get [OPTIONS] URL\n"
-        "       vortaq-get [-d DATA_DIR] [-q|-v] [NETWORK OPTIONS] --resume SESSION_FILE\n"
+        "       vortaq-get [-d DATA_DIR] [--keep-parts] [-q|-v] [NETWORK OPTIONS] --resume "
+        "SESSION_FILE\n"
         "Fetches one http:// or https:// URL over one or more connections.\n"
         "  -o, --output FILE        local file (default: named after the URL, under\n"
         "                           DATA_DIR/tmpDownloads); missing folders are created\n"
@@ -236,6 +239,8 @@ QString cliUsage()
         "  -A, --user-agent AGENT   User-Agent text; \"\" sends none\n"
         "  -q, --quiet              print nothing but errors\n"
         "  -v, --verbose            print every status text and event\n"
+        "      --keep-parts         keep the part files after a complete download (default:\n"
+        "                           removed)\n"
         "      --resume FILE        continue an interrupted download from its session file\n"
         "                           (without -d, DATA_DIR is the folder that holds the\n"
         "                           session file's DownloadConf)\n"

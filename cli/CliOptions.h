@@ -28,6 +28,7 @@ struct CliOptions
     std::optional<int> minKb;
     std::optional<int> tries;
     std::optional<QString> agent; // set, possibly empty (then no User-Agent is sent)
+    bool keepParts = false;       // --keep-parts: the part files stay after a complete join
     bool quiet = false;
     bool verbose = false;
     int timeout = 60;             // -T: seconds; 0 waits for ever

@@ -67,6 +67,9 @@ bool CliRun::applySettings()
     if (m_options.agent)
         m_engine.AgentID = *m_options.agent;
     m_engine.setDataDir(m_options.dataDir + QDir::separator());
+    // Listed as soon as its plan is saved: after a kill the next start still offers it.
+    m_engine.setGlobalListPath(fileListPath());
+    m_engine.setCleanPartFiles(!m_options.keepParts);
     return applyNetworkSettings();
 }
 

@@ -1,6 +1,7 @@
 #include "engine/DownloadEngine.h"
 
 #include "engine/Clock.h"
+#include "engine/FileList.h"
 #include "engine/HttpRequest.h"
 #include "engine/ModFileTime.h"
 #include "engine/PartFiles.h"
@@ -13,6 +14,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStorageInfo>
+
+#include <limits>
 
 // The session of one download: its lifecycle from the start to the end, what each reply
 // means for it, and what the end of each split's connection means. The connections
@@ -28,6 +34,27 @@ constexpr qint64 kTickMs = 1000;
 
 // Error number of a session file that could not be written (a file access error).
 constexpr qint32 kSaveFailed = 75;
+
+// While data flows the session file is written this often (in ticks), when something changed.
+constexpr qint64 kSaveEveryTicks = 5;
+
+// Error number of a file that does not fit on its file system (disk full).
+constexpr qint32 kNoRoom = 61;
+
+// Error number of a session that another running download holds.
+constexpr qint32 kSessionInUse = 70;
+
+// The longest wait between two attempts of a split.
+constexpr qint64 kLongestRetryWaitMs = 30000;
+
+// The wait before the next attempt after `failedInARow` failed ones: 1, 2, 4, ... seconds,
+// at most 30. An attempt that stored bytes before it broke counts as the first failure, so a
+// server that accepts and drops is never asked again at once.
+qint64 retryWaitMs(int failedInARow)
+{
+    const int doublings = qBound(0, failedInARow - 1, 5);
+    return qMin<qint64>(qint64(1000) << doublings, kLongestRetryWaitMs);
+}
 
 bool isUnset(const QString &text)
 {
@@ -215,6 +242,7 @@ void DownloadEngine::StopDownload()
         return;
     CloseAll();
     SaveSession(false);
+    ReleaseSessionLock();
     RedimBack();
     ResetSession();
     m_busy = false;
@@ -232,6 +260,9 @@ void DownloadEngine::PauseNow()
 void DownloadEngine::ResumeNow()
 {
     if (m_busy || IsActive() || isUnset(m_session.Url))
+        return;
+    // Ended, the session was free for others: it is ours again only if nobody took it.
+    if (!m_lock && !TakeSessionLock(GetConfFileName()))
         return;
     if (m_session.TotalSize > 0)
         m_resumed = true;
@@ -254,6 +285,8 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     }
     RedimBack();
     ResetSession();
+    if (!TakeSessionLock(ConfFile))
+        return;
 
     SessionInfo info;
     info.Path.clear();
@@ -272,6 +305,7 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     if (errNum != 0) {
         // A record read only in part is not continued: the engine stays idle. The words say
         // what is wrong; the number alone would not.
+        ReleaseSessionLock();
         Q_EMIT EncounteredError(1, errNum,
                                 QStringLiteral("Error occured while loading config file: ") +
                                     ConfFile + QStringLiteral(": ") + why);
@@ -279,6 +313,7 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     }
 
     ++m_sessionGen;
+    m_confFile = ConfFile;
     m_session = info;
     m_session.Host.clear();
     m_session.Path.clear();
@@ -308,6 +343,15 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     for (int i = 0; i < m_session.SplitCount; ++i)
         m_view->SetPlannedSize(i, megabytes(m_splits.at(i).EndMarker - m_splits.at(i).Offset));
     RefreshSplitLines(true);
+    m_savedText.clear();
+    m_listed = false;
+    SaveQuietly(); // the markers as the disk has them, and the session listed
+    if (const QString noRoom = NoRoomText(); !noRoom.isEmpty()) {
+        ShowStatus(-1, noRoom);
+        ReleaseSessionLock();
+        Q_EMIT EncounteredError(1, kNoRoom, noRoom);
+        return;
+    }
     ConnectSplit(0);
     ContinueWithoutSplit0();
 }
@@ -315,7 +359,38 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
 QString DownloadEngine::GetConfFileName()
 {
     ModFileTime::MakeDirTree(ModFileTime::ConfFolder(m_dataDir));
+    if (!m_confFile.isEmpty())
+        return m_confFile;
     return ModFileTime::ConfFileName(m_dataDir, m_session.Host, m_session.LocalFile);
+}
+
+bool DownloadEngine::TakeSessionLock(const QString &name)
+{
+    ReleaseSessionLock();
+    auto lock = std::make_unique<QLockFile>(name + QStringLiteral(".lock"));
+    // Only a live process keeps it: one left by a process that died is taken over, however
+    // old or young it is.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        m_lock = std::move(lock);
+        return true;
+    }
+    if (lock->error() != QLockFile::LockFailedError)
+        return true; // no lock can be made there; the saves report what is wrong with it
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    lock->getLockInfo(&pid, &host, &application);
+    const QString text = QStringLiteral("Session in use by a running download (process ") +
+                         QString::number(pid) + QStringLiteral("): ") + name;
+    ShowStatus(-1, text);
+    Q_EMIT EncounteredError(1, kSessionInUse, text);
+    return false;
+}
+
+void DownloadEngine::ReleaseSessionLock()
+{
+    m_lock.reset(); // unlocks
 }
 
 void DownloadEngine::RedimBack()
@@ -404,6 +479,8 @@ void DownloadEngine::BeginSession()
     m_session.TotalSize = 0;
     m_session.DoneSize = 0;
     m_session.TotalPackets = 0;
+    m_session.ETag.clear();
+    m_session.LastModified.clear();
     m_seconds = 0;
     m_resumed = false;
     m_sizeKnown = false;
@@ -412,9 +489,17 @@ void DownloadEngine::BeginSession()
     m_finalCheck->stop();
     ++m_sessionGen;
     ForgetTarget();
+    m_savedText.clear();
+    m_listed = false;
 
     if (isUnset(m_session.LocalFile))
         setLocalFilePath(TempFilePath(m_session.Url));
+    m_confFile.clear();
+    TakeUrlApart(); // the host may name the session file
+    const QString session = ChooseSessionFile();
+    if (session.isEmpty())
+        return;
+    m_confFile = session;
     m_splits[0].Tries = 0;
     if (m_splits[0].CurPos < 1)
         m_splits[0].CurPos = 1;
@@ -483,7 +568,13 @@ void DownloadEngine::OnConnected(int index)
     const QString requestTarget = Connection(index).sendsToProxy()
                                       ? QStringLiteral("http://") + m_target.Host + m_target.Path
                                       : m_target.Path;
-    const QString request = getRequest(m_target.Host, requestTarget, startByte, endByte);
+    QString request = getRequest(m_target.Host, requestTarget, startByte, endByte);
+    // The range only of the version already stored; another version comes whole and starts
+    // the download over.
+    if (const QString ifRange = ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified);
+        !ifRange.isEmpty() && request.contains(QLatin1String("\r\nRange: ")))
+        request.insert(request.size() - 2,
+                       QStringLiteral("If-Range: ") + ifRange + QStringLiteral("\r\n"));
     const Attempt attempt = AttemptOf(index);
     Q_EMIT RequestSent(qint16(index + 1), request);
     if (!StillOurs(attempt))
@@ -564,9 +655,17 @@ DownloadEngine::ReplyOutcome DownloadEngine::HandleReplyHeader(int index, const 
 
     if (HttpRequest::IsRedirect(reply))
         return FollowRedirect(index, reply);
-    if (m_planned && ReplyChecks::StatesOtherFile(reply, m_session.TotalSize)) {
+    if (m_planned && (ReplyChecks::StatesOtherFile(reply, m_session.TotalSize) ||
+                      ReplyChecks::ChangedVersion(reply, m_session.ETag, m_session.LastModified))) {
         FileChangedOnServer(index, ReplyChecks::StatedTotal(reply));
         return ReplyOutcome::Stale;
+    }
+    if (m_session.ETag.isEmpty() && m_session.LastModified.isEmpty()) {
+        // The version the parts are about to hold, so that a later reply or a resume can tell
+        // another version at the same size.
+        const ReplyChecks::Validators version = ReplyChecks::ValidatorsOf(reply);
+        m_session.ETag = version.ETag;
+        m_session.LastModified = version.LastModified;
     }
     if (index == 0) {
         // Planned once per session: a retry of split 0, or a resumed session, keeps the plan,
@@ -583,8 +682,12 @@ DownloadEngine::ReplyOutcome DownloadEngine::HandleReplyHeader(int index, const 
             if (!StillOurs(attempt))
                 return ReplyOutcome::Stale;
         }
-        if ((!m_resumed || m_session.TotalSize == 0) && !m_planned)
+        if ((!m_resumed || m_session.TotalSize == 0) && !m_planned) {
             PlanSplits(m_session.TotalSize, ReplyChecks::IsSuccess(reply) && !reply.Range.Present);
+            SaveQuietly(); // the plan is on disk before any byte of it
+            if (const QString noRoom = NoRoomText(); !noRoom.isEmpty())
+                return Refuse(index, noRoom, kNoRoom);
+        }
         ConnectOtherSplits();
         if (!StillOurs(attempt))
             return ReplyOutcome::Stale;
@@ -696,6 +799,7 @@ void DownloadEngine::EndSplit(int index, SplitEnd reason)
     // The connection's story ends here, whatever it was.
     Connection(index).close();
     m_view->DrawSplitIndicator(index, false);
+    SaveQuietly();
 
     // Decide what the end means: complete, retry, or give up.
     bool retry = false;
@@ -719,10 +823,24 @@ void DownloadEngine::EndSplit(int index, SplitEnd reason)
         }
     }
     if (retry && !m_session.Url.endsWith(u'/') && CanRetry(index)) {
-        Connection(index).retryLater(0);
+        RetryLater(index);
         return;
     }
     FinalCheck();
+}
+
+void DownloadEngine::RetryLater(int index)
+{
+    const SplitRecord &split = m_splits.at(index);
+    // The next call refuses the attempt and reports the time-out: no point waiting for that.
+    if (split.Tries + 1 >= m_maxConTry) {
+        Connection(index).retryLater(0);
+        return;
+    }
+    const qint64 ms = retryWaitMs(split.Tries);
+    ShowStatus(index, QStringLiteral("Retrying in ") + QString::number(ms / 1000) +
+                          QStringLiteral(" s.."));
+    Connection(index).retryLater(ms);
 }
 
 void DownloadEngine::FinalCheck()
@@ -733,12 +851,26 @@ void DownloadEngine::FinalCheck()
     } else {
         m_tick->stop();
         m_busy = false;
+        // Ended, the session is free for whoever resumes it, a host's handler of the events
+        // below included.
+        ReleaseSessionLock();
         // A file with holes (a short part, a failed copy) is not complete: it stays
         // resumable, and the marker check on resume finds what is missing.
         const bool allDone = AllSplitsDone();
         // Cut first, so that the stamp of the assembly is the last change to the file.
         if (allDone && FitLocalFile() && (m_session.SplitCount <= 1 || AppendFinal())) {
+            if (m_cleanPartFiles) {
+                // The join was whole: the parts hold nothing the local file lacks.
+                for (const QString &failure :
+                     PartFiles::Remove(m_session.LocalFile, 1, m_session.SplitCount)) {
+                    ShowStatus(-1, failure);
+                    Q_EMIT EncounteredError(-1, 0, failure);
+                }
+            }
             SaveSession(false);
+            // The hosts drop the entry on this event, as they always did, and refresh what
+            // they show of the list when they did.
+            m_listed = false;
             Q_EMIT DownloadComplete(-1);
             m_splits[0].EndMarker = 0;
             RedimBack();
@@ -800,6 +932,8 @@ void DownloadEngine::FileChangedOnServer(int index, qint64 newTotal)
     m_header = HeaderTable{HeaderField()};
     m_session.TotalSize = 0;
     m_session.DoneSize = 0;
+    m_session.ETag.clear();
+    m_session.LastModified.clear();
     m_sizeKnown = false;
     m_planned = false;
     m_resumed = false;
@@ -835,6 +969,8 @@ bool DownloadEngine::AllSplitsDone() const
 void DownloadEngine::ResetSession()
 {
     CloseConnections();
+    ReleaseSessionLock();
+    m_confFile.clear();
     ++m_sessionGen;
     m_finalCheck->stop();
     m_changeRestarts = 0;
@@ -843,6 +979,8 @@ void DownloadEngine::ResetSession()
     m_session.DoneSize = 0;
     m_seconds = 0;
     m_session.TotalPackets = 0;
+    m_session.ETag.clear();
+    m_session.LastModified.clear();
     m_session.SplitCount = 1;
     m_busy = false;
     m_resumed = false;
@@ -879,6 +1017,8 @@ void DownloadEngine::OnTimerTick()
     if (m_busy)
         SwapActivityFrames();
     ++m_seconds;
+    if (m_seconds % kSaveEveryTicks == 0)
+        SaveQuietly();
     RefreshSplitLines(false);
     for (SplitRecord &split : m_splits)
         split.SecondBytes = 0;
@@ -948,7 +1088,29 @@ QString DownloadEngine::TempFilePath(const QString &url)
         RemoveMultiChar(m_dataDir + separator + QStringLiteral("tmpDownloads") + separator,
                         separator.at(0).unicode());
     ModFileTime::MakeDirTree(folder);
-    return SplitPlan::TempFileName(folder, url);
+    // Nobody named this file, so nothing there may be overwritten: another download's file,
+    // finished or waiting for its resume, keeps its name, and this one takes a free one.
+    return PartFiles::FreeLocalFile(SplitPlan::TempFileName(folder, url));
+}
+
+QString DownloadEngine::ChooseSessionFile()
+{
+    ModFileTime::MakeDirTree(ModFileTime::ConfFolder(m_dataDir));
+    for (int variant = 1; variant < 10000; ++variant) {
+        const QString name =
+            ModFileTime::ConfFileName(m_dataDir, m_session.Host, m_session.LocalFile, variant);
+        if (QFile::exists(name)) {
+            // Another download's session (another local file of the same name, or one that
+            // cannot be read) is left as it is.
+            SessionInfo info;
+            SplitTable splits;
+            if (ModFileTime::ReadSessionFile(name, info, splits, nullptr) != 0 ||
+                info.LocalFile != m_session.LocalFile)
+                continue;
+        }
+        return TakeSessionLock(name) ? name : QString();
+    }
+    return QString();
 }
 
 bool DownloadEngine::AppendFinal()
@@ -966,15 +1128,35 @@ bool DownloadEngine::AppendFinal()
     return true;
 }
 
+QByteArray DownloadEngine::SessionText(const QString &savedOn) const
+{
+    SessionInfo info = m_session;
+    info.RemotePort = m_port0;
+    return ModFileTime::SessionFileText(info, m_splits, m_connectTimeout, savedOn);
+}
+
+bool DownloadEngine::WriteSession(const QString &name, QString *error)
+{
+    // The markers never claim more than the parts hold: what the parts were given goes to
+    // the system first.
+    for (SplitConnection *connection : std::as_const(m_conns)) {
+        if (!connection->flushPart(error))
+            return false;
+    }
+    if (!ModFileTime::MakeDirTree(ModFileTime::ConfFolder(m_dataDir), error))
+        return false;
+    if (!ModFileTime::WriteFileAtomically(name, SessionText(DisplayText::generalDateTimeNow()),
+                                          error))
+        return false;
+    m_savedText = SessionText(QString());
+    return true;
+}
+
 bool DownloadEngine::SaveSession(bool bContext)
 {
     const QString name = GetConfFileName();
-    SessionInfo info = m_session;
-    info.RemotePort = m_port0;
     QString error;
-    if (!ModFileTime::MakeDirTree(ModFileTime::ConfFolder(m_dataDir)) ||
-        !ModFileTime::WriteSessionFile(name, info, m_splits, m_connectTimeout,
-                                       DisplayText::generalDateTimeNow(), &error)) {
+    if (!WriteSession(name, &error)) {
         const QString text = QStringLiteral("Cannot save session file ") + name +
                              QStringLiteral(": ") +
                              (error.isEmpty() ? QStringLiteral("cannot create its folder") : error);
@@ -984,6 +1166,53 @@ bool DownloadEngine::SaveSession(bool bContext)
     }
     Q_EMIT PartialInfoSaved(name, bContext);
     return true;
+}
+
+void DownloadEngine::SaveQuietly()
+{
+    // Only a plan gives positions worth keeping; nothing is said either way, as the saves
+    // hosts hear of are the ones they always heard of. One that fails is tried again at the
+    // next chance, and a resume trusts the part files over the markers anyway.
+    if (!m_planned || SessionText(QString()) == m_savedText)
+        return;
+    const QString name = GetConfFileName();
+    QString error;
+    if (!WriteSession(name, &error))
+        return;
+    // Listed from the first save on, so that a download cut short by a kill or a power cut
+    // is offered for resuming at the next start.
+    if (!m_listed && !m_globalListPath.isEmpty()) {
+        ModFileTime::AddToFileList(m_globalListPath, name, nullptr);
+        m_listed = true;
+    }
+}
+
+QString DownloadEngine::NoRoomText() const
+{
+    if (m_session.TotalSize <= 0)
+        return QString();
+    const QString folder = QFileInfo(m_session.LocalFile).absolutePath();
+    const QStorageInfo storage(folder);
+    const qint64 free = storage.isValid() && storage.isReady() ? storage.bytesAvailable() : -1;
+    if (free < 0)
+        return QString(); // unknown: the writes tell
+    // What is still to come lands in the parts; the join then copies the parts of splits 1..
+    // into the local file, beside them.
+    const SplitRecord &first = m_splits.at(0);
+    const qint64 toFetch = qMax<qint64>(m_session.TotalSize - GetDoneSize(), 0);
+    const qint64 join =
+        m_session.SplitCount > 1
+            ? qMax<qint64>(m_session.TotalSize - (first.EndMarker - first.Offset), 0)
+            : 0;
+    if (toFetch <= free && join <= free - toFetch)
+        return QString();
+    const qint64 needed = toFetch > std::numeric_limits<qint64>::max() - join
+                              ? std::numeric_limits<qint64>::max()
+                              : toFetch + join;
+    return QStringLiteral("Not enough free space for ") + m_session.LocalFile +
+           QStringLiteral(": it needs ") + QString::number(needed) +
+           QStringLiteral(" more bytes, the file system of ") + folder + QStringLiteral(" has ") +
+           QString::number(free) + QStringLiteral(" free");
 }
 
 bool DownloadEngine::FitLocalFile()

@@ -17,6 +17,7 @@
 class Clock;
 class ClockTimer;
 class QFile;
+class QLockFile;
 class SplitConnection;
 
 // One download of one http:// or https:// URL. Single-threaded and event-driven: all work happens
@@ -45,6 +46,15 @@ public:
     void setMaxConTry(quint8 value) { m_maxConTry = value; }
     QString DataDir() const { return m_dataDir; }
     void setDataDir(const QString &folder) { m_dataDir = folder; }
+    // The global file list the session is entered in as soon as its plan is saved, so that a
+    // download cut short by a kill is offered for resuming; the hosts drop it on
+    // DownloadComplete(-1). Empty: the engine lists nothing.
+    QString GlobalListPath() const { return m_globalListPath; }
+    void setGlobalListPath(const QString &path) { m_globalListPath = path; }
+    // Whether the part files of splits 1.. are removed once a complete join was verified; by
+    // default they stay on disk.
+    bool CleanPartFiles() const { return m_cleanPartFiles; }
+    void setCleanPartFiles(bool clean) { m_cleanPartFiles = clean; }
     qint32 RemotePort() const { return m_session.RemotePort; }
     void setRemotePort(qint32 port) { m_session.RemotePort = port; }
     // Seconds a connect may take, and a connection may go without receiving a byte, before
@@ -186,6 +196,8 @@ private:
     // The one place that decides what the end of a split's connection means: complete,
     // retry, or give up.
     void EndSplit(int index, SplitEnd reason);
+    // Connects the split again after a wait that doubles with each failed attempt in a row.
+    void RetryLater(int index);
     // The end of the download once no connection is left: assemble, save, report.
     void FinalCheck();
     bool CanRetry(int index) const;
@@ -208,9 +220,22 @@ private:
     void AddSplitSlots();
     void ConnectOtherSplits();
     QString TempFilePath(const QString &url);
+    // The session file of a new download: its own name, or the first free variant when that
+    // belongs to another download; locked. Empty, reported, when a live download holds it.
+    QString ChooseSessionFile();
     // Writes the session file, then raises PartialInfoSaved; false (and no event) when the
     // file could not be written, which is reported as a status and EncounteredError(-1).
     bool SaveSession(bool bContext);
+    // Writes the session file without a word to anybody, when a plan exists and something
+    // changed since the last write: the plan, a tick now and then, the end of a split.
+    void SaveQuietly();
+    bool WriteSession(const QString &name, QString *error);
+    QByteArray SessionText(const QString &savedOn) const;
+    // A session file in use by a running download is locked beside it (the lock holds the
+    // process id), so that no second panel or process runs it too. False, reported, when a
+    // live download holds it.
+    bool TakeSessionLock(const QString &name);
+    void ReleaseSessionLock();
     // A reply told another total than the known one: the file is another file now.
     void FileChangedOnServer(int index, qint64 newTotal);
 
@@ -233,6 +258,9 @@ private:
     // Cuts the local file of a complete download to its size; false, reported, when it
     // cannot be cut.
     bool FitLocalFile();
+    // Why the file cannot fit on its file system: the bytes still to come and the copies of
+    // the join against its free space. Empty when it fits, or when the space is unknown.
+    QString NoRoomText() const;
 
     Attempt AttemptOf(int index) const;
     bool StillOurs(const Attempt &attempt) const;
@@ -257,6 +285,8 @@ private:
     qint32 m_splitMinSize = 10;
     quint8 m_maxConTry = 5;
     QString m_dataDir;
+    QString m_globalListPath;
+    bool m_cleanPartFiles = false;
     qint32 m_connectTimeout = 0;
     qint32 m_commandTimeout = 0;
     QList<QSslCertificate> m_authorities;
@@ -279,6 +309,10 @@ private:
     qint32 m_port0 = 0;       // the port connection 0 was last set to use; 0: never set up
     int m_changeRestarts = 0; // starts over because the file changed, in this session
     quint64 m_sessionGen = 0; // bumped whenever the session is reset or replaced
+    QString m_confFile;       // the session file of the session under way; empty: none yet
+    std::unique_ptr<QLockFile> m_lock;
+    QByteArray m_savedText; // the session text last written, without its date line
+    bool m_listed = false;  // this session was entered in the global file list
     QString m_pauseCaption = QStringLiteral("&Pause");
     qint64 m_seconds = 0;
     QString m_status;

@@ -79,7 +79,8 @@ Authority authorityOf(const QString &url)
     a.From = scheme > 0 ? scheme + 3 : 0;
     const qsizetype slash = url.indexOf(u'/', a.From);
     a.To = slash < 0 ? url.size() : slash;
-    const qsizetype at = url.lastIndexOf(u'@', a.To - 1);
+    // An empty authority has no "@"; lastIndexOf(c, -1) would search the whole URL, path too.
+    const qsizetype at = a.To > a.From ? url.lastIndexOf(u'@', a.To - 1) : -1;
     a.At = at >= a.From ? at : -1;
     return a;
 }
@@ -300,6 +301,10 @@ ContentRange ParseContentRange(const QString &value)
     qint64 last = 0;
     if (!readCount(QStringView(text).left(dash).trimmed(), first) ||
         !readCount(QStringView(rest).left(slash).trimmed(), last) || last < first)
+        return range;
+    // A split counts the range's bytes (last - first + 1) and moves to the position after
+    // them (last + 2, from 1): both must stay 64-bit numbers.
+    if (last > std::numeric_limits<qint64>::max() - 2)
         return range;
     const QString totalText = rest.mid(slash + 1).trimmed();
     qint64 total = 0;

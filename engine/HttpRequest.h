@@ -102,7 +102,7 @@ struct ContentRange
 
 // "bytes 100-199/1000" -> {100, 199, 1000}. A value without "/" is present but carries no
 // total; anything else that does not read cleanly (no "-", a number beyond 64 bits, last
-// before first, a total not past last) is not Valid.
+// before first, a total not past last, a last byte in the top two of 64 bits) is not Valid.
 ContentRange ParseContentRange(const QString &value);
 
 struct ReplyHeader

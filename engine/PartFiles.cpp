@@ -3,6 +3,7 @@
 #include "engine/ModFileTime.h"
 #include "platform/UserPrompt.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 
 namespace PartFiles {
@@ -22,11 +23,91 @@ void caught(UserPrompt &prompt)
 
 } // namespace
 
+namespace {
+
+qsizetype bytesOf(const QString &text)
+{
+    return QFile::encodeName(text).size();
+}
+
+// The folder part of a path, with its last separator; empty without one.
+qsizetype nameStart(const QString &path)
+{
+    for (qsizetype i = path.size(); i > 0; --i) {
+        if (ModFileTime::IsPathSeparator(path.at(i - 1)))
+            return i;
+    }
+    return 0;
+}
+
+// The start of text that takes at most maxBytes bytes, cut between characters.
+QString startWithin(const QString &text, qsizetype maxBytes)
+{
+    qsizetype used = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        // A surrogate pair is one character.
+        const qsizetype width = text.at(end).isHighSurrogate() && end + 1 < text.size() ? 2 : 1;
+        const qsizetype bytes = bytesOf(text.mid(end, width));
+        if (used + bytes > maxBytes)
+            break;
+        used += bytes;
+        end += width;
+    }
+    return text.left(end);
+}
+
+} // namespace
+
+QString FitName(const QString &name, int maxBytes)
+{
+    if (bytesOf(name) <= maxBytes)
+        return name;
+    const QString tag =
+        u'~' +
+        QString::fromLatin1(
+            QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    const qsizetype dot = name.lastIndexOf(u'.');
+    QString extension = dot > 0 && name.size() - dot <= 16 ? name.mid(dot) : QString();
+    if (bytesOf(extension) + bytesOf(tag) >= maxBytes)
+        extension.clear();
+    const QString stem = name.left(name.size() - extension.size());
+    return startWithin(stem, maxBytes - bytesOf(tag) - bytesOf(extension)) + tag + extension;
+}
+
 QString PartFileName(const QString &localFile, int splitIndex)
 {
     if (splitIndex <= 0)
         return localFile;
-    return localFile + QStringLiteral("_PART_") + QString::number(splitIndex + 1);
+    const QString suffix = QStringLiteral("_PART_") + QString::number(splitIndex + 1);
+    const qsizetype start = nameStart(localFile);
+    return localFile.left(start) + FitName(localFile.mid(start), NameMax - int(bytesOf(suffix))) +
+           suffix;
+}
+
+bool Taken(const QString &localFile)
+{
+    // Every part a plan can have: six splits at most.
+    for (int i = 0; i < 6; ++i) {
+        if (QFile::exists(PartFileName(localFile, i)))
+            return true;
+    }
+    return false;
+}
+
+QString FreeLocalFile(const QString &localFile)
+{
+    const qsizetype start = nameStart(localFile);
+    const QString folder = localFile.left(start);
+    const QString name = localFile.mid(start);
+    QString candidate = folder + FitName(name, NameMax);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    const QString stem = name.left(name.size() - extension.size());
+    // Bounded, so that a folder full of such names cannot keep the engine looking for ever.
+    for (int n = 2; Taken(candidate) && n < 10000; ++n)
+        candidate = folder + FitName(stem + u'(' + QString::number(n) + u')' + extension, NameMax);
+    return candidate;
 }
 
 bool Cut(QFile &open, qint64 length, QString *error)
@@ -53,6 +134,18 @@ QStringList Empty(const QString &localFile, int from, int to)
         QFile file(PartFileName(localFile, i));
         if (file.exists() && !file.resize(0))
             failures << file.fileName() + QStringLiteral(": ") + file.errorString();
+    }
+    return failures;
+}
+
+QStringList Remove(const QString &localFile, int from, int to)
+{
+    QStringList failures;
+    for (int i = from; i < to; ++i) {
+        QFile file(PartFileName(localFile, i));
+        if (file.exists() && !file.remove())
+            failures << QStringLiteral("Cannot remove part file ") + file.fileName() +
+                            QStringLiteral(": ") + file.errorString();
     }
     return failures;
 }

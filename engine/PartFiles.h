@@ -14,8 +14,25 @@ class UserPrompt;
 // positions; the part of split i > 0 holds that split's range from its own first byte on.
 namespace PartFiles {
 
-// The local file itself for split 0, the local file + "_PART_" + (index + 1) for the others.
+// The longest file name (one path element) the file systems in use take, in bytes.
+constexpr int NameMax = 255;
+
+// A file name of at most maxBytes bytes: the name itself when it fits; otherwise its start, a
+// "~" with 8 hex digits of a hash of the whole name, and its extension, so that two long
+// names that differ anywhere stay different, and the same long name is always shortened the
+// same way.
+QString FitName(const QString &name, int maxBytes);
+
+// The local file itself for split 0, the local file + "_PART_" + (index + 1) for the others
+// (with the local file's name shortened where that would be too long).
 QString PartFileName(const QString &localFile, int splitIndex);
+
+// Whether a local file or any of its part files exists.
+bool Taken(const QString &localFile);
+
+// localFile when it is not Taken; otherwise the first free "name(2).ext", "name(3).ext", ...
+// in the same folder. A name too long is shortened to fit either way.
+QString FreeLocalFile(const QString &localFile);
 
 // Cuts a part to `length` bytes when it is longer (an open one, or the file at path; a missing
 // file needs no cut). False with "Cannot cut part file <path>: <reason>" in error.
@@ -25,6 +42,10 @@ bool Cut(const QString &path, qint64 length, QString *error);
 // Empties the parts of splits from..to - 1 that exist. Each part that could not be emptied
 // gives one "<path>: <reason>" entry.
 QStringList Empty(const QString &localFile, int from, int to);
+
+// Removes the parts of splits from..to - 1 that exist. Each part that could not be removed
+// gives one "Cannot remove part file <path>: <reason>" entry.
+QStringList Remove(const QString &localFile, int from, int to);
 
 // A complete file ends where its size says, whatever an older file at that path held. False
 // with "Cannot cut local file <path> to its size: <reason>" in error and the system's error

@@ -37,6 +37,43 @@ bool StatesOtherFile(const ReplyHeader &reply, qint64 knownTotal)
     return stated >= 0 && stated != knownTotal;
 }
 
+Validators ValidatorsOf(const ReplyHeader &reply)
+{
+    if (!IsSuccess(reply))
+        return {};
+    return {HttpRequest::GetHTTP_Var(reply.Table, QStringLiteral("ETag"), 1).trimmed(),
+            HttpRequest::GetHTTP_Var(reply.Table, QStringLiteral("Last-Modified"), 1).trimmed()};
+}
+
+namespace {
+
+// A weak ETag names the same version as its strong form, for telling a change apart.
+QStringView opaqueTag(const QString &eTag)
+{
+    QStringView tag(eTag);
+    return tag.startsWith(QLatin1String("W/")) ? tag.sliced(2) : tag;
+}
+
+} // namespace
+
+bool ChangedVersion(const ReplyHeader &reply, const QString &knownETag,
+                    const QString &knownLastModified)
+{
+    const Validators now = ValidatorsOf(reply);
+    if (!now.ETag.isEmpty() && !knownETag.isEmpty())
+        return opaqueTag(now.ETag) != opaqueTag(knownETag);
+    return !now.LastModified.isEmpty() && !knownLastModified.isEmpty() &&
+           now.LastModified != knownLastModified;
+}
+
+QString IfRangeValue(const QString &eTag, const QString &lastModified)
+{
+    // A weak ETag may not be sent in If-Range; a value that would break the request line is
+    // not sent at all.
+    QString value = !eTag.isEmpty() && !eTag.startsWith(QLatin1String("W/")) ? eTag : lastModified;
+    return HttpRequest::HasControlChars(value) ? QString() : value;
+}
+
 Acceptance Accept(const ReplyHeader &reply, qint64 curPos)
 {
     Acceptance out;

@@ -30,6 +30,23 @@ FileSize FileSizeOf(const HttpRequest::ReplyHeader &reply);
 // its bytes may join those of the version already stored.
 bool StatesOtherFile(const HttpRequest::ReplyHeader &reply, qint64 knownTotal);
 
+// The server's validators of the file a 2xx reply speaks for: ETag and Last-Modified.
+struct Validators
+{
+    QString ETag;
+    QString LastModified;
+};
+Validators ValidatorsOf(const HttpRequest::ReplyHeader &reply);
+
+// A 2xx reply whose validators differ from the known ones (each compared only when both
+// sides have it) comes from another version of the file, even at the same size.
+bool ChangedVersion(const HttpRequest::ReplyHeader &reply, const QString &knownETag,
+                    const QString &knownLastModified);
+
+// The If-Range value that lets a server send the range only while the file is the stored
+// version: a strong ETag, else the Last-Modified date; empty when neither can be sent.
+QString IfRangeValue(const QString &eTag, const QString &lastModified);
+
 // Where the body of an accepted reply lands in the file, and how much of it is still owed.
 struct Placement
 {

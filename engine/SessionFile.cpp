@@ -63,6 +63,10 @@ template<typename T> int numberFor(QStringView value, T &field)
     return SessionOk;
 }
 
+// No file has a byte position beyond this. Refusing larger ones keeps every difference and
+// sum of the split arithmetic (six ranges at most) inside 64 bits.
+constexpr qint64 MaxSplitPosition = qint64(1) << 59;
+
 QString withoutSeparators(QString text)
 {
     for (QChar &c : text) {
@@ -106,17 +110,22 @@ QString ConfFolder(const QString &dataDir)
     return folder + QStringLiteral("DownloadConf") + QDir::separator();
 }
 
-QString ConfFileName(const QString &dataDir, const QString &host, const QString &localFile)
+QString ConfFileName(const QString &dataDir, const QString &host, const QString &localFile,
+                     int variant)
 {
     qsizetype last = -1;
     for (qsizetype i = 0; i < localFile.size(); ++i) {
         if (IsPathSeparator(localFile.at(i)))
             last = i;
     }
-    const QString name =
-        last >= 0 ? localFile.mid(last + 1) : withoutSeparators(host) + u'_' + localFile;
+    QString name = last >= 0 ? localFile.mid(last + 1) : withoutSeparators(host) + u'_' + localFile;
+    if (variant > 1)
+        name += u'(' + QString::number(variant) + u')';
+    // "HTTP_" and ".conf", then ".lock" or the ".XXXXXX" of a save's temporary file.
+    constexpr int kAround = 5 + 5 + 7;
     // The "HTTP_" prefix already keeps "." and ".." from naming a folder.
-    return ConfFolder(dataDir) + QStringLiteral("HTTP_") + name + QStringLiteral(".conf");
+    return ConfFolder(dataDir) + QStringLiteral("HTTP_") +
+           PartFiles::FitName(name, PartFiles::NameMax - kAround) + QStringLiteral(".conf");
 }
 
 QByteArray SessionFileText(const SessionInfo &info, const SplitTable &splits, qint32 codTimeout,
@@ -146,6 +155,11 @@ QByteArray SessionFileText(const SessionInfo &info, const SplitTable &splits, qi
     entry("SPLIT_COUNT", QString::number(info.SplitCount));
     entry("REMOTE_PORT", QString::number(info.RemotePort));
     entry("RESUME", QString::number(info.Resume));
+    // Lines of their own, only when the server sent them: older readers skip unknown keys.
+    if (!info.ETag.isEmpty())
+        entry("ETAG", info.ETag);
+    if (!info.LastModified.isEmpty())
+        entry("LAST_MODIFIED", info.LastModified);
     // A split count larger than the table writes the entries there are, never past it.
     const qsizetype count = qMin<qsizetype>(info.SplitCount, splits.size());
     for (qsizetype i = 0; i < count; ++i) {
@@ -258,8 +272,12 @@ int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, 
                 return fail(SessionIndexOutOfRange,
                             at(QStringLiteral(": split ") + QString::number(index + 1) +
                                QStringLiteral(" of ") + QString::number(splits.size())));
-            if (const int code = numberFor(value, splits[index].*field))
+            qint64 position = 0;
+            if (const int code = numberFor(value, position))
                 return fail(code, at());
+            if (position < -MaxSplitPosition || position > MaxSplitPosition)
+                return fail(SessionNumberTooLarge, at());
+            splits[index].*field = position;
             continue;
         }
 
@@ -287,6 +305,10 @@ int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, 
             code = numberFor(value, info.Resume);
         } else if (key == QLatin1String("TOTAL_PACKETS")) {
             code = numberFor(value, info.TotalPackets);
+        } else if (key == QLatin1String("ETAG")) {
+            info.ETag = value.toString();
+        } else if (key == QLatin1String("LAST_MODIFIED")) {
+            info.LastModified = value.toString();
         }
         if (code != SessionOk)
             return fail(code, at());

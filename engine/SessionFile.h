@@ -36,8 +36,11 @@ QString ConfFolder(const QString &dataDir);
 
 // ConfFolder + "HTTP_" + name + ".conf", where name is the local file's last path element, or
 // host + "_" + local file when the local file has no separator. Separators inside the name
-// are replaced so that the file always lands directly in the DownloadConf folder.
-QString ConfFileName(const QString &dataDir, const QString &host, const QString &localFile);
+// are replaced so that the file always lands directly in the DownloadConf folder. A variant
+// above 1 names a free alternative, name + "(variant)". A name too long for the file system
+// (with room for the lock and the temporary file of a save) is shortened, kept unique.
+QString ConfFileName(const QString &dataDir, const QString &host, const QString &localFile,
+                     int variant = 1);
 
 // The complete text of a session file, lines ending in CR LF, UTF-8. info.RemotePort is
 // written as REMOTE_PORT: the caller passes the port its first connection was set to use.

@@ -23,6 +23,9 @@ struct SessionInfo
     qint64 TotalPackets = 0;
     float Percent = 0.0f;
     qint16 SplitCount = 1;
+    // The server's validators of the file whose bytes the parts hold; empty when it sent none.
+    QString ETag;
+    QString LastModified;
 };
 
 // One byte range. Positions count from 1, offsets from 0: the range's first position is

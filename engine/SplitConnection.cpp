@@ -330,6 +330,14 @@ qint64 SplitConnection::writePart(qint64 offset, const QByteArray &bytes)
     return ModFileTime::WriteFully(*m_part, bytes);
 }
 
+bool SplitConnection::flushPart(QString *error)
+{
+    if (!m_part || m_part->flush())
+        return true;
+    *error = m_part->errorString();
+    return false;
+}
+
 QString SplitConnection::partErrorString() const
 {
     return m_part ? m_part->errorString() : QString();

@@ -109,6 +109,8 @@ public:
     // why; -1 when the part is not open or cannot be positioned.
     qint64 writePart(qint64 offset, const QByteArray &bytes);
     QString partErrorString() const;
+    // Hands what was written to the system; true without an open part.
+    bool flushPart(QString *error);
     qint32 partError() const;
 
     // ---- retries -----------------------------------------------------------------------

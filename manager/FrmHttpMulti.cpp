@@ -172,6 +172,8 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
     m_shRatio = 0.5f;
     m_currentPanel = -1;
     first->setDataDir(m_dataFolder);
+    // Listed by the engine when its plan is saved: after a kill the next start offers it.
+    first->engine().setGlobalListPath(m_globalListPath);
 
     // The other panels, made like panel 0 and collapsed, stacked in the column.
     createPanels(m_lastPanel, m_dataFolder);
@@ -499,6 +501,7 @@ void FrmHttpMulti::createPanels(int lastPanel, const QString &dataFolder)
         Vortaq *panel = createPanel(i);
         panel->CloneLook(*first);
         panel->setDataDir(dataFolder);
+        panel->engine().setGlobalListPath(first->engine().GlobalListPath());
         panel->setMaxSplit(first->MaxSplit());
         panel->setSplitMinSize(first->SplitMinSize());
         panel->setMaxConTry(first->MaxConTry());

@@ -29,3 +29,14 @@ vortaq_build() {
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
     cmake --build "$dir" --parallel "$(nproc)"
 }
+
+# The sanitizer build: clang with AddressSanitizer and UndefinedBehaviorSanitizer, the same
+# tests and the libFuzzer targets of tests/fuzz.
+VORTAQ_SANITIZER_PACKAGES=(clang libclang-rt-14-dev)
+
+# vortaq_build_sanitized DIR [CMAKE_OPTION...]: configures DIR (once) and builds every target.
+vortaq_build_sanitized() {
+    local dir="$1"
+    shift
+    vortaq_build "$dir" -DCMAKE_CXX_COMPILER=clang++ -DVORTAQ_FUZZ=ON "$@"
+}

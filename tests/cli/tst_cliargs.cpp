@@ -104,6 +104,12 @@ void TstCliArgs::parse_data()
         << QStringList{u"--quiet=1"_s, u"http://a"_s} << u"error: --quiet takes no value"_s;
     QTest::newRow("unknown long option")
         << QStringList{u"--insecure"_s, u"https://a"_s} << u"error: unknown option --insecure"_s;
+    QTest::newRow("keep parts") << QStringList{u"--keep-parts"_s, u"http://h"_s}
+                                << u"download url=http://h out= data=/home/u/.local/share/Vortaq "
+                                   "s=- m=- t=- agent=- q=0 v=0 keep-parts"_s;
+    QTest::newRow("resume keeping parts")
+        << QStringList{u"-d"_s, u"/d"_s, u"--resume"_s, u"s.conf"_s, u"--keep-parts"_s}
+        << u"resume session=/work/here/s.conf data=/d q=0 v=0 keep-parts"_s;
 
     QTest::newRow("no url") << QStringList{u"-s"_s, u"2"_s} << u"error: no URL"_s;
     QTest::newRow("two urls") << QStringList{u"http://a"_s, u"http://b"_s} << u"error: one URL"_s;
@@ -183,6 +189,8 @@ void TstCliArgs::parse()
                        QString::number(o.verbose));
         break;
     }
+    if (o.keepParts)
+        got += QStringLiteral(" keep-parts");
     QCOMPARE(got, expected);
 }
 

@@ -6,12 +6,23 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 Q_DECLARE_METATYPE(TestHttpServer::Behaviour)
 
@@ -26,6 +37,7 @@ private Q_SLOTS:
     void invalidValues();
     void badUsage_data();
     void badUsage();
+    void complete_data();
     void complete();
     void percentPrintsAsItIs();
     void controlCharactersRefused_data();
@@ -37,6 +49,7 @@ private Q_SLOTS:
     void incomplete();
     void interrupted_data();
     void interrupted();
+    void killedMidDownload();
     void fullDisk_data();
     void fullDisk();
 
@@ -112,17 +125,36 @@ void TstVortaqGet::badUsage()
     QVERIFY(!m_err.isEmpty());
 }
 
+// A complete, joined download; its part files are removed unless --keep-parts keeps them.
+void TstVortaqGet::complete_data()
+{
+    QTest::addColumn<bool>("keepParts");
+    QTest::newRow("parts removed") << false;
+    QTest::newRow("--keep-parts") << true;
+}
+
 void TstVortaqGet::complete()
 {
+    QFETCH(bool, keepParts);
     TestHttpServer server;
     QVERIFY(server.listen());
-    server.setGeneratedContent(70000);
-    QVERIFY(run({u"-o"_s, u"sub/../got.bin"_s, server.url()}));
+    server.setGeneratedContent(70000); // four splits of 17500 bytes
+    QStringList args{u"-o"_s, u"sub/../got.bin"_s, server.url()};
+    if (keepParts)
+        args.prepend(u"--keep-parts"_s);
+    QVERIFY(run(args));
     QVERIFY2(m_exit == 0, qPrintable(m_err));
     QFile got(m_dir.filePath(u"got.bin"_s));
     QVERIFY(got.open(QIODevice::ReadOnly));
     QVERIFY(got.readAll() == server.content());
     QCOMPARE(m_out, QDir::cleanPath(m_dir.filePath(u"got.bin"_s)) + u" (70000 bytes)\n"_s);
+    QCOMPARE(server.requestCount(), 4);
+    for (int k = 2; k <= 4; ++k) {
+        const QString part = m_dir.filePath(u"got.bin_PART_%1"_s.arg(k));
+        QCOMPARE(QFile::exists(part), keepParts);
+        if (keepParts)
+            QVERIFY(readAll(part) == server.content().mid((k - 1) * 17500, 17500));
+    }
 }
 
 void TstVortaqGet::percentPrintsAsItIs()
@@ -332,7 +364,11 @@ void TstVortaqGet::fullDisk()
     QVERIFY(QDir().mkpath(conf));
     const QString session = conf + u"/HTTP_f.bin.conf"_s;
     const QString list = conf + u"/Global.gcf"_s;
-    const QByteArray oldSession = "URL=http://old/f.bin\r\nSPLIT_COUNT=1\r\n";
+    // This download's own session from an earlier run: one of another download would keep its
+    // name, and this one would take a free one.
+    const QByteArray oldSession =
+        "URL=http://old/f.bin\r\nLOCAL_FILE=" + (data + u"/f.bin"_s).toUtf8() +
+        "\r\nSPLIT_COUNT=1\r\n";
     const QByteArray oldList = "<FileList>\r\n/elsewhere/HTTP_other.conf\r\n</FileList>\r\n";
     QVERIFY(writeFile(session, oldSession));
     QVERIFY(writeFile(list, oldList));
@@ -341,15 +377,85 @@ void TstVortaqGet::fullDisk()
 
     QVERIFY(run({u"-d"_s, data, u"-o"_s, data + u"/f.bin"_s, server.url()}));
     QCOMPARE(m_exit, 1);
-    QVERIFY2(
-        m_err.contains(u"Cannot write local file "_s + data + u"/f.bin: "_s + disk.errorText()),
-        qPrintable(m_err));
+    // A file system without room refuses the file before its first byte; under a file size
+    // limit the writes fail.
+    const QString failure =
+        kind == FullDisk::Kind::Tmpfs
+            ? u"Not enough free space for "_s + data + u"/f.bin: it needs "_s
+            : u"Cannot write local file "_s + data + u"/f.bin: "_s + disk.errorText();
+    QVERIFY2(m_err.contains(failure), qPrintable(m_err));
     QVERIFY2(m_err.contains(u"Cannot save session file "_s + session + u": "_s + disk.errorText()),
              qPrintable(m_err));
     QVERIFY2(!m_err.contains(u"saved in"_s), qPrintable(m_err));
     QVERIFY2(!m_err.contains(u"Unknown error"_s), qPrintable(m_err));
     QCOMPARE(readFile(session), oldSession);
     QCOMPARE(readFile(list), oldList);
+}
+
+// kill -9 in the middle: the session saved on the way and the list entry made with the plan
+// are there, and the resume fetches only what the part files do not hold.
+void TstVortaqGet::killedMidDownload()
+{
+    constexpr qint64 kSize = 200000; // four splits of 50000 bytes
+    constexpr qint64 kHeld = 20000;
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(kSize);
+    server.setDefaultBehaviour(TestHttpServer::Behaviour::heldAfter(kHeld));
+    const QString session = m_dir.filePath(u"data/DownloadConf/HTTP_k.bin.conf"_s);
+    const QString list = m_dir.filePath(u"data/DownloadConf/Global.gcf"_s);
+    m_cli.setWorkingDirectory(m_dir.path());
+    m_cli.start(QDir(qEnvironmentVariable("VORTAQ_BIN_DIR")).filePath(u"vortaq-get"_s),
+                {u"-d"_s, m_dir.filePath(u"data"_s), u"-o"_s, u"k.bin"_s, server.url()});
+    QVERIFY(m_cli.waitForStarted(10000));
+    // Every split stands at the held byte, and a save on the way has recorded it.
+    const QString held =
+        u"CURPOS=%1\r\n.*CURPOS=%2\r\n.*CURPOS=%3\r\n.*CURPOS=%4\r\n"_s.arg(kHeld + 1)
+            .arg(50000 + kHeld + 1)
+            .arg(100000 + kHeld + 1)
+            .arg(150000 + kHeld + 1);
+    const QRegularExpression positions(held, QRegularExpression::DotMatchesEverythingOption);
+    QVERIFY(QTest::qWaitFor([&] { return QString::fromUtf8(readAll(session)).contains(positions); },
+                            30000));
+    QCOMPARE(server.heldCount(), 4);
+
+    // A second process refuses the session in use, saying who holds it.
+    const qint64 holder = m_cli.processId();
+    QProcess second;
+    second.start(m_cli.program(), {u"--resume"_s, session});
+    QVERIFY(second.waitForFinished(30000));
+    QCOMPARE(second.exitCode(), 2);
+    QVERIFY2(
+        QString::fromLocal8Bit(second.readAllStandardError())
+            .contains(u"Session in use by a running download (process %1): %2"_s.arg(holder).arg(
+                session)),
+        qPrintable(session));
+    QCOMPARE(server.heldCount(), 4); // it asked the server nothing
+
+    ::kill(pid_t(holder), SIGKILL);
+    QVERIFY(m_cli.waitForFinished(10000));
+    QCOMPARE(m_cli.exitStatus(), QProcess::CrashExit);
+    QVERIFY(readAll(list).contains(session.toUtf8()));
+    QVERIFY(QFile::exists(session + u".lock"_s)); // left behind by the dead process: taken over
+
+    const int asked = server.requestCount();
+    server.setDefaultBehaviour(TestHttpServer::Behaviour());
+    QVERIFY(run({u"--resume"_s, session}));
+    QVERIFY2(m_exit == 0, qPrintable(m_err));
+    QVERIFY(readAll(m_dir.filePath(u"k.bin"_s)) == server.content());
+    QStringList ranges;
+    for (int i = asked; i < server.requestCount(); ++i) {
+        const QByteArray &r = server.requests().at(i);
+        const qsizetype at = r.indexOf("Range: bytes=");
+        ranges << QString::fromLatin1(r.mid(at, r.indexOf('\r', at) - at));
+    }
+    ranges.sort();
+    QStringList rest;
+    for (qint64 offset = 0; offset < kSize; offset += 50000)
+        rest << u"Range: bytes=%1-%2"_s.arg(offset + kHeld).arg(offset + 49999);
+    rest.sort();
+    QCOMPARE(ranges, rest);
+    QVERIFY(!readAll(list).contains(session.toUtf8())); // complete: no longer listed
 }
 
 QTEST_GUILESS_MAIN(TstVortaqGet)

@@ -1,4 +1,5 @@
 #include "engine/HttpRequest.h"
+#include "engine/SessionFile.h"
 #include "platform/DataFolders.h"
 #include "support/EngineHarness.h"
 #include "support/TestHttpServer.h"
@@ -6,12 +7,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
 using Behaviour = TestHttpServer::Behaviour;
+
+Q_DECLARE_METATYPE(Behaviour)
 
 namespace {
 
@@ -128,8 +132,14 @@ private Q_SLOTS:
     void unreachable_data();
     void unreachable();
     void acceptThenCloseIsBounded();
+    void retryWaits_data();
+    void retryWaits();
     void urlDecidesPort();
     void defaultLocalFile();
+    void freeNames();
+    void longName();
+    void noRoom_data();
+    void noRoom();
 
     void localFileCannotOpen();
     void writeFailsMidway();
@@ -540,9 +550,14 @@ void TstDownloadEngine::unreachable()
     h.start(url, localFile());
     QVERIFY(h.waitForEnd());
 
+    // Each failed attempt waits twice as long as the one before; the fifth would be refused,
+    // so the time-out comes without a wait.
     QStringList expected;
-    for (int n = 1; n <= 4; ++n)
+    for (int n = 1; n <= 4; ++n) {
         expected << QStringLiteral("Connect->%1 (%2 of 5)").arg(host).arg(n);
+        if (n < 4)
+            expected << QStringLiteral("Retrying in %1 s..").arg(1 << (n - 1));
+    }
     expected << QStringLiteral("Timeout occured....");
     QStringList split0 = h.view.statusesOf(0);
     split0.removeAll(QStringLiteral("Not Connected..")); // the idle text from construction
@@ -574,6 +589,57 @@ void TstDownloadEngine::acceptThenCloseIsBounded()
     QCOMPARE(server->requestCount(), 2);
 }
 
+// A server that is down for a while: attempts at 0, 1, 3 and 7 s of the test's clock, each
+// wait said in the split's status; a stored byte starts the count afresh.
+void TstDownloadEngine::retryWaits_data()
+{
+    QTest::addColumn<Behaviour>("failing");
+    QTest::addColumn<QList<qint64>>("waits");
+    QTest::addColumn<bool>("planned");
+    Behaviour refuse;
+    refuse.closeWithoutReply = true;
+    QTest::newRow("accepts and drops") << refuse << QList<qint64>{1000, 2000, 4000} << false;
+    // Bytes stored by every attempt: each failure is the first in a row again.
+    QTest::newRow("drops after some bytes")
+        << dropping(100) << QList<qint64>{1000, 1000, 1000} << true;
+}
+
+void TstDownloadEngine::retryWaits()
+{
+    QFETCH(Behaviour, failing);
+    QFETCH(QList<qint64>, waits);
+    QFETCH(bool, planned);
+    const auto server = TestHttpServer::serve(5000);
+    QVERIFY(server);
+    for (int n = 1; n <= waits.size(); ++n)
+        server->setBehaviourFor(n, failing);
+    EngineHarness h;
+    h.start(server->url(), localFile());
+    for (int n = 1; n <= waits.size(); ++n) {
+        QVERIFY(Idle::settle());
+        QCOMPARE(server->connectionCount(), n);
+        const qint64 wait = waits.at(n - 1);
+        QCOMPARE(h.view.statusesOf(0).last(),
+                 QStringLiteral("Retrying in %1 s..").arg(wait / 1000));
+        // The end of the split wrote the session, once a plan existed, as far as it came.
+        SessionInfo info;
+        SplitTable splits;
+        const bool saved =
+            ModFileTime::ReadSessionFile(h.engine->GetConfFileName(), info, splits, nullptr) == 0;
+        QCOMPARE(saved, planned);
+        if (saved)
+            QCOMPARE(splits.at(0).CurPos, h.engine->Splits().at(0).CurPos);
+        h.clock.advance(wait - 1);
+        QVERIFY(Idle::settle());
+        QCOMPARE(server->connectionCount(), n); // not a moment early
+        h.clock.advance(1);
+    }
+    QVERIFY(h.waitForEnd());
+    QCOMPARE(server->connectionCount(), int(waits.size()) + 1);
+    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
+    QCOMPARE(readFile(localFile()), server->content());
+}
+
 void TstDownloadEngine::urlDecidesPort()
 {
     const auto server = TestHttpServer::serve(100);
@@ -597,6 +663,106 @@ void TstDownloadEngine::defaultLocalFile()
     const QString expected = m_dir->path() + QStringLiteral("/data/tmpDownloads/file.zip");
     QCOMPARE(h.engine->LocalFilePath(), expected);
     QCOMPARE(readFile(expected), server->content());
+}
+
+// Nothing of another download is overwritten: a second download of the same URL without a
+// named file takes a free name, and a named one whose session name another download holds
+// takes a free session name.
+void TstDownloadEngine::freeNames()
+{
+    const auto server = TestHttpServer::serve(300);
+    QVERIFY(server);
+    const QString folder = m_dir->path() + QStringLiteral("/data/");
+    const QString url = server->url(QStringLiteral("/dl/file.zip"));
+    QStringList locals;
+    for (int n = 0; n < 2; ++n) {
+        EngineHarness h;
+        h.engine->setDataDir(folder);
+        h.engine->DownloadByURL(url);
+        QVERIFY(h.waitForEnd());
+        locals << h.engine->LocalFilePath();
+    }
+    QCOMPARE(locals, (QStringList{folder + u"tmpDownloads/file.zip"_s,
+                                  folder + u"tmpDownloads/file(2).zip"_s}));
+    QVERIFY(writeFile(locals.at(0), "kept"));
+    {
+        EngineHarness h;
+        h.engine->setDataDir(folder);
+        h.engine->DownloadByURL(url);
+        QVERIFY(h.waitForEnd());
+        QCOMPARE(h.engine->LocalFilePath(), folder + u"tmpDownloads/file(3).zip"_s);
+    }
+    QCOMPARE(readFile(locals.at(0)), QByteArray("kept"));
+
+    // Two named files of one name in other folders: two session files.
+    QVERIFY(QDir(m_dir->path()).mkpath(u"a"_s));
+    QVERIFY(QDir(m_dir->path()).mkpath(u"b"_s));
+    QStringList sessions;
+    for (const QString &sub : {u"a"_s, u"b"_s}) {
+        EngineHarness h;
+        h.engine->setDataDir(folder);
+        h.start(server->url(), localFile(sub + u"/x.bin"_s));
+        QVERIFY(h.waitForEnd());
+        sessions << h.savedSession;
+        QCOMPARE(readFile(localFile(sub + u"/x.bin"_s)), server->content());
+    }
+    QCOMPARE(sessions, (QStringList{folder + u"DownloadConf/HTTP_x.bin.conf"_s,
+                                    folder + u"DownloadConf/HTTP_x.bin(2).conf"_s}));
+    SessionInfo info;
+    SplitTable splits;
+    QCOMPARE(ModFileTime::ReadSessionFile(sessions.at(0), info, splits, nullptr), 0);
+    QCOMPARE(info.LocalFile, localFile(u"a/x.bin"_s));
+}
+
+// A 250-byte name: the file keeps it, its parts and its session get names that fit, and a
+// four-split download completes.
+void TstDownloadEngine::longName()
+{
+    const auto server = TestHttpServer::serve(100000);
+    QVERIFY(server);
+    const QString name = QString(246, u'n') + u".bin"_s;
+    EngineHarness h;
+    h.engine->setDataDir(m_dir->path() + QStringLiteral("/data/"));
+    h.engine->DownloadByURL(server->url(u"/"_s + name));
+    QVERIFY(h.waitForEnd());
+    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
+    QCOMPARE(server->requestCount(), 4);
+    QCOMPARE(QFileInfo(h.engine->LocalFilePath()).fileName(), name);
+    QCOMPARE(readFile(h.engine->LocalFilePath()), server->content());
+    QVERIFY(QFileInfo::exists(h.savedSession));
+    QVERIFY(h.savedSession.contains(u'~'));
+}
+
+// A size the file system cannot hold is refused before the first byte, saying so; the session
+// stays for a resume once there is room.
+void TstDownloadEngine::noRoom_data()
+{
+    QTest::addColumn<qint64>("claimed");
+    QTest::newRow("2^63 - 1 bytes") << std::numeric_limits<qint64>::max();
+    QTemporaryDir probe;
+    const qint64 free = QStorageInfo(probe.path()).bytesAvailable();
+    QTest::newRow("a mebibyte more than the free space") << free + 1048576;
+}
+
+void TstDownloadEngine::noRoom()
+{
+    QFETCH(qint64, claimed);
+    const QByteArray header = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-99/" +
+                              QByteArray::number(claimed) + "\r\nContent-Length: 100\r\n\r\n";
+    const auto server = TestHttpServer::serve(0, Behaviour::raw(header, QByteArray(100, 'x')));
+    QVERIFY(server);
+    EngineHarness h;
+    h.start(server->url(), localFile());
+    QVERIFY(h.waitForEnd());
+    const QStringList errors = h.events.filter(u"EncounteredError(1,61,"_s);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(
+        errors.first().contains(u"Not enough free space for "_s + localFile() + u": it needs "_s),
+        qPrintable(errors.first()));
+    QCOMPARE(QFileInfo(localFile()).size(), qint64(0)); // not a byte stored
+    QCOMPARE(server->requestCount(), 1);                // no other split asked
+    QCOMPARE(h.events.last(), u"DownloadInComplete"_s);
+    QVERIFY(h.events.contains(u"PartialInfoSaved(1)"_s));
 }
 
 // ---- local file failures and host calls ---------------------------------------------------------

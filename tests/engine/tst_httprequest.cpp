@@ -169,6 +169,9 @@ void TstHttpRequest::userInfo_data()
     QTest::newRow("@ in the path is no user information")
         << u"http://h/a@b:c"_s << u"h"_s << 80 << u"/a@b:c"_s << false << QString() << QString()
         << u"http://h/a@b:c"_s;
+    QTest::newRow("@ in the path of a URL without host")
+        << u"/a@b:c"_s << QString() << 80 << u"/a@b:c"_s << false << QString() << QString()
+        << u"/a@b:c"_s;
     QTest::newRow("plain URL") << u"http://h:81/f"_s << u"h:81"_s << 81 << u"/f"_s << false
                                << QString() << QString() << u"http://h:81/f"_s;
 }
@@ -472,6 +475,15 @@ void TstHttpRequest::contentRange_data()
         << u"bytes 0-99/99"_s << false << qint64(0) << qint64(0) << qint64(0);
     QTest::newRow("beyond 64 bits")
         << u"bytes 0-1/99999999999999999999"_s << false << qint64(0) << qint64(0) << qint64(0);
+    // The count of bytes and the position after the last must fit 64 bits.
+    QTest::newRow("last byte at the top of 64 bits")
+        << u"bytes 0-9223372036854775807/*"_s << false << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("last byte one below the top")
+        << u"bytes 9223372036854775806-9223372036854775806/9223372036854775807"_s << false
+        << qint64(0) << qint64(0) << qint64(0);
+    QTest::newRow("largest last byte")
+        << u"bytes 0-9223372036854775805/9223372036854775807"_s << true << qint64(0)
+        << qint64(9223372036854775805) << qint64(9223372036854775807);
 }
 
 void TstHttpRequest::contentRange()

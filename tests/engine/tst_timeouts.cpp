@@ -111,15 +111,11 @@ void TstTimeouts::stallsEveryTime()
     h->engine->setMaxConTry(4);
     const qint64 began = h->clock.now();
     h->start(server.url(), localFile());
-    // Each attempt is closed after 5 s of silence and counts: the attempt that would reach
-    // the most is refused, so three requests go out.
-    for (int request = 1; request <= 3; ++request) {
-        QVERIFY(QTest::qWaitFor([&] { return server.requestCount() == request; }, 30000));
-        QVERIFY(!h->ended);
-        h->clock.advance(5000);
-    }
-    QVERIFY(h->waitForEnd());
-    QCOMPARE(h->clock.now() - began, 15000);
+    // The harness moves the clock on while nothing happens: each attempt is closed after 5 s
+    // of silence and counts, the waits between them are 1 and 2 s, and the attempt that would
+    // reach the most is refused, so three requests go out in 18 s of the clock, none waited.
+    QVERIFY(h->waitForEnd(60000));
+    QCOMPARE(h->clock.now() - began, 5000 + 1000 + 5000 + 2000 + 5000);
     QCOMPARE(server.requestCount(), 3);
     QCOMPARE(h->milestones(),
              (QStringList{u"RequestSent(1)"_s, u"RequestSent(1)"_s, u"RequestSent(1)"_s,

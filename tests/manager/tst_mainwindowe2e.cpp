@@ -28,9 +28,13 @@ private Q_SLOTS:
     void initTestCase();
     void downloadFromNginx();
     void interruptedThenResumed();
+    void cutShortThenOffered();
 
 private:
     static void type(QWidget *field, const QString &text);
+    // The user picks the row in the resume list's tab and presses Resume; false when the row
+    // or the command cannot be reached.
+    static bool resumeFromList(FrmHttpMulti &w, QTreeWidgetItem *row);
     static QStringList logTexts(const Logger *logger);
     NginxFixture m_nginx;
 };
@@ -39,6 +43,20 @@ void TstMainWindowE2E::initTestCase()
 {
     QString error;
     QVERIFY2(m_nginx.start(&error), qPrintable(error)); // never skips
+}
+
+bool TstMainWindowE2E::resumeFromList(FrmHttpMulti &w, QTreeWidgetItem *row)
+{
+    QTreeWidget *list = w.ResumeList();
+    w.TS()->setCurrentIndex(1);
+    if (!QTest::qWaitFor([&] { return list->visualItemRect(row).isValid(); }, 5000))
+        return false;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(20, list->visualItemRect(row).center().y()));
+    if (!w.CMD_RESUME()->isEnabled())
+        return false;
+    QTest::mouseClick(w.CMD_RESUME(), Qt::LeftButton);
+    return true;
 }
 
 void TstMainWindowE2E::type(QWidget *field, const QString &text)
@@ -87,7 +105,11 @@ void TstMainWindowE2E::downloadFromNginx()
     QVERIFY(!w.cmdStop()->isEnabled());
     // The panel's word on the joined file is the only message.
     QCOMPARE(f.prompt.texts(), QStringList{u"Download completed.. Check it ??"_s});
-    QVERIFY(!QFileInfo::exists(f.globalList()));
+    // Entered in the list with its plan (a kill would leave it resumable), dropped when done.
+    QStringList listed;
+    QCOMPARE(ModFileTime::ReadFileList(f.globalList(), listed, nullptr),
+             ModFileTime::FileListRead::Complete);
+    QVERIFY(listed.isEmpty());
 }
 
 void TstMainWindowE2E::interruptedThenResumed()
@@ -140,12 +162,7 @@ void TstMainWindowE2E::interruptedThenResumed()
     // The server recovers; the user resumes the listed download from the second tab.
     server.setDefaultBehaviour(TestHttpServer::Behaviour());
     const int before = server.requestCount();
-    w.TS()->setCurrentIndex(1);
-    QTRY_VERIFY(list->visualItemRect(row).isValid());
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      QPoint(20, list->visualItemRect(row).center().y()));
-    QVERIFY(w.CMD_RESUME()->isEnabled());
-    QTest::mouseClick(w.CMD_RESUME(), Qt::LeftButton);
+    QVERIFY(resumeFromList(w, row));
     QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive() && readFile(out) == server.content(),
                              30000);
     // Only what was missing was asked for.
@@ -158,6 +175,57 @@ void TstMainWindowE2E::interruptedThenResumed()
     ModFileTime::ReadFileList(f.globalList(), listedNow, nullptr);
     QVERIFY(listedNow.isEmpty());
     QCOMPARE(f.prompt.texts().mid(1), QStringList{u"Download completed.. Check it ??"_s});
+}
+
+// The program ends without a stop (a kill, a power cut) while a download runs: at the next start
+// the download is in the resume list, and resuming it fetches only what was not on disk.
+void TstMainWindowE2E::cutShortThenOffered()
+{
+    constexpr qint64 kHeld = 30000;
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(400000); // four splits of 100000 bytes
+    server.setDefaultBehaviour(TestHttpServer::Behaviour::heldAfter(kHeld));
+    WindowFixture f;
+    const QString out = f.dir.filePath(u"cut-short.bin"_s);
+    {
+        FrmHttpMulti &w = f.make();
+        QVERIFY(f.show());
+        Vortaq *panel = f.click(0);
+        type(w.txt_URL()->lineEdit(), server.url(u"/cut-short.bin"_s));
+        type(w.txt_DEST(), out);
+        QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(server.heldCount() == 4 && panel->GetDoneSize() == 4 * kHeld,
+                                 30000);
+        f.window.reset(); // gone without a word to its panels
+    }
+    QStringList listed;
+    ModFileTime::ReadFileList(f.globalList(), listed, nullptr);
+    QCOMPARE(listed.size(), 1);
+
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    QTreeWidget *list = w.ResumeList();
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QTreeWidgetItem *row = list->topLevelItem(0);
+    QCOMPARE(row->text(0), server.url(u"/cut-short.bin"_s));
+    QCOMPARE(TextNumber::leadingInteger(row->text(3)), 4 * kHeld); // what the parts hold
+
+    const int before = server.requestCount();
+    server.setDefaultBehaviour(TestHttpServer::Behaviour());
+    Vortaq *panel = f.click(0);
+    QVERIFY(resumeFromList(w, row));
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive() && readFile(out) == server.content(),
+                             30000);
+    QStringList ranges;
+    for (int i = before; i < server.requestCount(); ++i) {
+        const QByteArray &r = server.requests().at(i);
+        const qsizetype at = r.indexOf("Range: bytes=");
+        ranges << QString::fromLatin1(r.mid(at + 13, r.indexOf('\r', at) - at - 13));
+    }
+    ranges.sort();
+    QCOMPARE(ranges, (QStringList{u"130000-199999"_s, u"230000-299999"_s, u"30000-99999"_s,
+                                  u"330000-399999"_s}));
 }
 
 QTEST_MAIN(TstMainWindowE2E)

@@ -349,9 +349,12 @@ void TstSessionFile::readerRules_data()
         << QByteArray("TOTAL_SIZE=9007199254740993\r\n") << u"TotalSize"_s << u"9007199254740993"_s;
     QTest::newRow("largest qint64") << QByteArray("TOTAL_SIZE=9223372036854775807\r\n")
                                     << u"TotalSize"_s << u"9223372036854775807"_s;
-    QTest::newRow("lowest qint64") << QByteArray("SPLIT_COUNT=1\r\n<SPLIT>\r\n"
-                                                 "OFFSET=-9223372036854775808\r\n")
-                                   << u"Offset[0]"_s << u"-9223372036854775808"_s;
+    QTest::newRow("largest position") << QByteArray("SPLIT_COUNT=1\r\n<SPLIT>\r\n"
+                                                    "ENDMARKER=576460752303423488\r\n")
+                                      << u"EndMarker[0]"_s << u"576460752303423488"_s;
+    QTest::newRow("lowest position") << QByteArray("SPLIT_COUNT=1\r\n<SPLIT>\r\n"
+                                                   "OFFSET=-576460752303423488\r\n")
+                                     << u"Offset[0]"_s << u"-576460752303423488"_s;
     QTest::newRow("port") << QByteArray("REMOTE_PORT=8080\r\n") << u"RemotePort"_s << u"8080"_s;
     QTest::newRow("resume 255 fits") << QByteArray("RESUME=255\r\n") << u"Resume"_s << u"255"_s;
     QTest::newRow("UTF-8 path") << QByteArray("LOCAL_FILE=/d/caf\xc3\xa9.bin\r\n") << u"LocalFile"_s
@@ -395,6 +398,19 @@ void TstSessionFile::readerFailures_data()
     QTest::newRow("position beyond qint64")
         << QByteArray("<SPLIT>\r\nCURPOS=99999999999999999999\r\n</SPLIT>\r\n") << 6
         << u"Number too large for its field in line 2 (CURPOS=99999999999999999999)"_s;
+    // Positions this far out would overflow the split arithmetic of a resume.
+    QTest::newRow("lowest qint64 offset")
+        << QByteArray("<SPLIT>\r\nOFFSET=-9223372036854775808\r\n</SPLIT>\r\n") << 6
+        << u"Number too large for its field in line 2 (OFFSET=-9223372036854775808)"_s;
+    QTest::newRow("largest qint64 end marker")
+        << QByteArray("<SPLIT>\r\nENDMARKER=9223372036854775807\r\n</SPLIT>\r\n") << 6
+        << u"Number too large for its field in line 2 (ENDMARKER=9223372036854775807)"_s;
+    QTest::newRow("position past the largest")
+        << QByteArray("<SPLIT>\r\nCURPOS=576460752303423489\r\n</SPLIT>\r\n") << 6
+        << u"Number too large for its field in line 2 (CURPOS=576460752303423489)"_s;
+    QTest::newRow("position below the lowest")
+        << QByteArray("<SPLIT>\r\nCURPOS=-576460752303423489\r\n</SPLIT>\r\n") << 6
+        << u"Number too large for its field in line 2 (CURPOS=-576460752303423489)"_s;
     QTest::newRow("rounding past qint64")
         << QByteArray("TOTAL_SIZE=9223372036854775807.5\r\n") << 6
         << u"Number too large for its field in line 1 (TOTAL_SIZE=9223372036854775807.5)"_s;

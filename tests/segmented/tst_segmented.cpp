@@ -1,6 +1,7 @@
 #include "support/EngineHarness.h"
 #include "support/TestHttpServer.h"
 
+#include "engine/FileList.h"
 #include "engine/ModFileTime.h"
 #include "engine/SessionFile.h"
 #include "engine/SplitPlan.h"
@@ -117,6 +118,8 @@ private Q_SLOTS:
     void stopSavesPositions();
     void sessionFileReadsBack();
     void resumeInNewEngine();
+    void crashSafeSession();
+    void sessionInUse();
     void staleFilesOfAnOlderDownload();
     void resumeWithSplit0Complete_data();
     void resumeWithSplit0Complete();
@@ -125,6 +128,7 @@ private Q_SLOTS:
     void resumeWhileBusy();
     void resumeFromTheSavedEvent();
 
+    void fileChangedBetweenRuns_data();
     void fileChangedBetweenRuns();
     void fileChangedTwiceInOneSession();
     void damagedBeforeJoin_data();
@@ -466,6 +470,125 @@ void TstSegmented::resumeInNewEngine()
     QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
 }
 
+// The window's engine cut short without a stop (a kill, a power cut): its session file was
+// written when the splits were planned and again while the data flowed, without a word to the
+// host, and the resume in a new engine fetches only what was not on disk.
+void TstSegmented::crashSafeSession()
+{
+    const QString list = path(u"data/DownloadConf/Global.gcf"_s);
+    const QString session = path(u"data/DownloadConf/HTTP_out.bin.conf"_s);
+    auto positions = [&] {
+        SessionInfo info;
+        SplitTable splits;
+        QList<qint64> stored;
+        if (readSession(session, info, splits)) {
+            for (const SplitRecord &s : std::as_const(splits))
+                stored << s.CurPos - s.Offset - 1;
+        }
+        return stored;
+    };
+    auto listed = [&] {
+        QStringList names;
+        ModFileTime::ReadFileList(list, names, nullptr);
+        return names;
+    };
+    std::unique_ptr<TestHttpServer> server;
+    {
+        EngineHarness h;
+        h.engine->setGlobalListPath(list);
+        server = startAndHold(h);
+        QVERIFY(server);
+        // Saved with the plan, before any byte of it, and listed for a resume.
+        QCOMPARE(positions(), (QList<qint64>{0, 0, 0, 0}));
+        QCOMPARE(listed(), QStringList{session});
+
+        const QStringList events = h.events;
+        const QStringList statuses = h.view.statuses;
+        h.clock.advance(4999);
+        QCOMPARE(positions(), (QList<qint64>{0, 0, 0, 0}));
+        h.clock.advance(1);
+        QCOMPARE(positions(), (QList<qint64>{kHeld, kHeld, kHeld, kHeld}));
+        // Silently: no event, no question, no status.
+        QCOMPARE(h.events, events);
+        QCOMPARE(h.view.statuses, statuses);
+        QVERIFY(h.prompt.asked.isEmpty());
+
+        // Nothing changed: nothing is written.
+        const QByteArray saved = readFile(session);
+        QVERIFY(writeFile(session, "mark"));
+        h.clock.advance(10000);
+        QCOMPARE(readFile(session), QByteArray("mark"));
+        QVERIFY(writeFile(session, saved));
+        // Gone without a stop: the part files hold what came, the session what was saved.
+        QVERIFY(!h.events.join(u'|').contains(u"PartialInfoSaved"_s));
+    }
+    const QList<qint64> onDisk = {
+        ModFileTime::FileLength(part(0)), ModFileTime::FileLength(part(1)),
+        ModFileTime::FileLength(part(2)), ModFileTime::FileLength(part(3))};
+    const int asked = server->requestCount();
+    server->setDefaultBehaviour(Behaviour());
+
+    EngineHarness h;
+    prepare(h);
+    h.engine->setGlobalListPath(list);
+    // As the hosts do: the entry goes when the download completes, and it was there to go.
+    bool unlisted = false;
+    connect(h.engine.get(), &DownloadEngine::DownloadComplete, this, [&](qint16 index) {
+        if (index == -1)
+            unlisted = ModFileTime::RemoveFromFileList(list, session, nullptr);
+    });
+    h.engine->ResumeDownload(session);
+    QVERIFY(h.waitForEnd());
+    QVERIFY(unlisted);
+    QVERIFY(readFile(out()) == server->content());
+    QList<Range> rest;
+    for (int i = 0; i < 4; ++i) {
+        if (onDisk.at(i) < 25000)
+            rest << Range{i * 25000 + onDisk.at(i), i * 25000 + 24999};
+    }
+    QCOMPARE(sorted(askedRanges(*server, asked)), rest);
+    QVERIFY(listed().isEmpty());
+}
+
+// A second panel refuses a session that a running or paused download holds, and may take it
+// once that download has stopped.
+void TstSegmented::sessionInUse()
+{
+    EngineHarness first;
+    first.prompt.fallbackAnswer = true;
+    const auto server = startAndHold(first);
+    QVERIFY(server);
+    const QString session = first.engine->GetConfFileName();
+    const int asked = server->requestCount();
+    const QString refusal =
+        u"EncounteredError(1,70,Session in use by a running download (process %1): %2)"_s
+            .arg(QCoreApplication::applicationPid())
+            .arg(session);
+
+    EngineHarness second;
+    prepare(second);
+    second.engine->ResumeDownload(session);
+    QCOMPARE(second.milestones(), QStringList{refusal});
+    QVERIFY(second.view.statusesOf(-1).last().startsWith(u"Session in use"_s));
+    // Starting the same file anew is refused too.
+    second.start(server->url(), out());
+    QCOMPARE(second.events.count(refusal), 2);
+    first.engine->PauseNow(); // paused, it is still in use
+    second.engine->ResumeDownload(session);
+    QCOMPARE(second.events.count(refusal), 3);
+    QVERIFY(second.idle());
+    QCOMPARE(server->requestCount(), asked);
+
+    first.engine->StopDownload();
+    server->setDefaultBehaviour(Behaviour());
+    second.events.clear();
+    second.engine->ResumeDownload(session);
+    QVERIFY(second.waitForEnd());
+    QVERIFY(second.events.contains(u"DownloadComplete(-1)"_s));
+    QVERIFY(readFile(out()) == server->content());
+    QVERIFY(!QFile::exists(session + u".lock"_s)); // released when it ended
+}
+
 void TstSegmented::staleFilesOfAnOlderDownload()
 {
     // Files of the same names from some older download: longer than this one's ranges. The
@@ -635,28 +758,78 @@ void TstSegmented::resumeFromTheSavedEvent()
 
 // ---- the file changes on the server ---------------------------------------------------------
 
+// Another file under the same name between two runs: another size, or another version at the
+// same size (the session kept the server's validators and the resume asks with If-Range). The
+// download starts over from byte 0 instead of splicing two versions.
+void TstSegmented::fileChangedBetweenRuns_data()
+{
+    QTest::addColumn<qint64>("newSize");
+    QTest::addColumn<QByteArray>("tagBefore");
+    QTest::addColumn<QByteArray>("tagAfter");
+    QTest::addColumn<QByteArray>("dateBefore");
+    QTest::addColumn<QByteArray>("dateAfter");
+    QTest::addColumn<QByteArray>("ifRange");
+    const QByteArray date1 = "Sun, 06 Nov 1994 08:49:37 GMT";
+    const QByteArray date2 = "Mon, 07 Nov 1994 08:49:37 GMT";
+    QTest::newRow("another size, no validators") << qint64(120000) << QByteArray() << QByteArray()
+                                                 << QByteArray() << QByteArray() << QByteArray();
+    // The server answers the stale If-Range with the whole new file (200).
+    QTest::newRow("ETag") << kSize << QByteArray("\"v1\"") << QByteArray("\"v2\"") << QByteArray()
+                          << QByteArray() << QByteArray("\"v1\"");
+    QTest::newRow("Last-Modified only")
+        << kSize << QByteArray() << QByteArray() << date1 << date2 << date1;
+    // A weak tag is never sent in If-Range; the date still matches, so the server sends the
+    // range (206), and its other tag tells the change.
+    QTest::newRow("weak ETag, same date")
+        << kSize << QByteArray("W/\"v1\"") << QByteArray("W/\"v2\"") << date1 << date1 << date1;
+}
+
 void TstSegmented::fileChangedBetweenRuns()
 {
-    QString saved;
-    const auto server = stoppedSession(&saved);
+    QFETCH(qint64, newSize);
+    QFETCH(QByteArray, tagBefore);
+    QFETCH(QByteArray, tagAfter);
+    QFETCH(QByteArray, dateBefore);
+    QFETCH(QByteArray, dateAfter);
+    QFETCH(QByteArray, ifRange);
+    const auto server = TestHttpServer::serve(kSize, Behaviour::heldAfter(kHeld));
     QVERIFY(server);
-    // Another file under the same name now: other bytes, another size.
-    const QByteArray changed = TestHttpServer::pattern(777, 120000);
+    server->setETag(tagBefore);
+    server->setLastModified(dateBefore);
+    QString saved;
+    {
+        EngineHarness h;
+        h.prompt.fallbackAnswer = true;
+        prepare(h);
+        h.start(server->url(), out());
+        QVERIFY(h.waitForStored(4, kHeld));
+        h.engine->StopDownload();
+        saved = h.savedSession;
+    }
+    SessionInfo info;
+    SplitTable splits;
+    QVERIFY(readSession(saved, info, splits));
+    QCOMPARE(info.ETag, QString::fromLatin1(tagBefore));
+    QCOMPARE(info.LastModified, QString::fromLatin1(dateBefore));
+
+    const QByteArray changed = TestHttpServer::pattern(777, newSize);
     server->setContent(changed);
+    server->setETag(tagAfter);
+    server->setLastModified(dateAfter);
     server->setDefaultBehaviour(Behaviour());
     const int asked = server->requestCount();
-
     EngineHarness h;
     prepare(h);
     h.engine->ResumeDownload(saved);
     QVERIFY(h.waitForEnd());
+    QCOMPARE(server->requests().at(asked).contains("If-Range: " + ifRange + "\r\n"),
+             !ifRange.isEmpty());
     QVERIFY(h.view.statusesOf(-1).contains(
         u"File changed on the server: starting over from byte 0.."_s));
     QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
     QVERIFY(readFile(out()) == changed);
     for (int i = 1; i < 4; ++i)
-        QVERIFY(readFile(part(i)) == changed.mid(i * 30000, 30000));
-    // The bounded request of the old plan, then a fresh start from byte 0 and a new plan.
+        QVERIFY(readFile(part(i)) == changed.mid(i * newSize / 4, newSize / 4));
     const QList<Range> ranges = askedRanges(*server, asked);
     QCOMPARE(ranges.at(0), (Range{kHeld, 24999}));
     QCOMPARE(ranges.at(1), (Range{0, -1}));
@@ -728,6 +901,7 @@ void TstSegmented::damagedBeforeJoin()
     QVERIFY(server);
     server->setLastModified("Sun, 06 Nov 1994 08:49:37 GMT");
     EngineHarness h;
+    h.engine->setCleanPartFiles(true); // a join that was not whole removes nothing
     const QString damaged = part(row.split);
     connect(h.engine.get(), &DownloadEngine::DownloadComplete, this, [&](qint16 index) {
         if (index != row.split + 1)
@@ -748,6 +922,8 @@ void TstSegmented::damagedBeforeJoin()
     QCOMPARE(h.events.mid(h.events.size() - 2),
              (QStringList{u"PartialInfoSaved(1)"_s, u"DownloadInComplete"_s}));
     QCOMPARE(ModFileTime::FileLength(out()), row.localSize);
+    for (int i = 1; i < 4; ++i)
+        QCOMPARE(QFile::exists(part(i)), i != row.split || row.left >= 0);
     if (row.localSize >= 0)
         QVERIFY(QFileInfo(out()).lastModified().toUTC() != k1994);
     // The marker follows the part, in the engine and in the saved session.
@@ -763,10 +939,13 @@ void TstSegmented::damagedBeforeJoin()
     const int asked = server->requestCount();
     EngineHarness again;
     prepare(again);
+    again.engine->setCleanPartFiles(true);
     again.engine->ResumeDownload(h.savedSession);
     QVERIFY(again.waitForEnd());
     QVERIFY(again.events.contains(u"DownloadComplete(-1)"_s));
     QVERIFY(readFile(out()) == server->content());
+    for (int i = 1; i < 4; ++i)
+        QVERIFY(!QFile::exists(part(i))); // joined whole: the parts are gone
     QCOMPARE(askedRanges(*server, asked),
              (QList<Range>{{marker - 1, (row.split + 1) * 25000 - 1}}));
     QCOMPARE(QFileInfo(out()).lastModified().toUTC(), k1994);

@@ -143,7 +143,8 @@ void TstSegmentedNginx::cliInterruptedAndResumed()
     QCOMPARE(again.readAllStandardOutput(), QByteArray());
     QVERIFY(readFile(out) == m_nginx.fileContent());
     QCOMPARE(listed(dataDir), QStringList());
-    QVERIFY(QFileInfo::exists(out + QStringLiteral("_PART_4")));
+    for (const char *suffix : {"_PART_2", "_PART_3", "_PART_4"}) // joined whole: removed
+        QVERIFY(!QFileInfo::exists(out + QLatin1String(suffix)));
     QCOMPARE(QFileInfo(out).lastModified().toSecsSinceEpoch(),
              QFileInfo(m_nginx.filePath()).lastModified().toSecsSinceEpoch());
 }

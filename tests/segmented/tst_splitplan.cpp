@@ -1,3 +1,5 @@
+#include "engine/PartFiles.h"
+#include "engine/SessionFile.h"
 #include "engine/SplitPlan.h"
 
 #include <QLocale>
@@ -38,6 +40,9 @@ class TstSplitPlan : public QObject
 private Q_SLOTS:
     void planRanges_data();
     void planRanges();
+    void fitName_data();
+    void fitName();
+    void longNamesDerived();
     void coversEveryByteOnce_data();
     void coversEveryByteOnce();
     void plannedSizeText_data();
@@ -47,6 +52,67 @@ private Q_SLOTS:
     void rangesTileFile_data();
     void rangesTileFile();
 };
+
+// Names too long for the file system: shortened to the limit, the extension kept, and two long
+// names that differ only at their end still differ.
+void TstSplitPlan::fitName_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<QString>("expected"); // empty: only the checks below
+    QTest::newRow("fits") << QStringLiteral("setup.exe") << 255 << QStringLiteral("setup.exe");
+    QTest::newRow("exactly the limit") << QString(255, u'a') << 255 << QString(255, u'a');
+    QTest::newRow("one byte over") << QString(256, u'a') << 255 << QString();
+    QTest::newRow("long with extension")
+        << QString(300, u'b') + QStringLiteral(".tar.gz") << 255 << QString();
+    QTest::newRow("two-byte characters")
+        << QString(200, QChar(0xe9)) + QStringLiteral(".bin") << 255 << QString();
+    QTest::newRow("a tiny limit drops the extension")
+        << QString(40, u'c') + QStringLiteral(".extension") << 14 << QString();
+}
+
+void TstSplitPlan::fitName()
+{
+    QFETCH(QString, name);
+    QFETCH(int, max);
+    QFETCH(QString, expected);
+    const QString fitted = PartFiles::FitName(name, max);
+    if (!expected.isEmpty())
+        QCOMPARE(fitted, expected);
+    QVERIFY(QFile::encodeName(fitted).size() <= max);
+    QCOMPARE(PartFiles::FitName(name, max), fitted); // always the same
+    if (fitted != name) {
+        QVERIFY(fitted.contains(u'~'));
+        const qsizetype dot = name.lastIndexOf(u'.');
+        if (max > 30 && dot > 0)
+            QVERIFY(fitted.endsWith(name.mid(dot)));
+        QString other = name;
+        other[0] = other.at(0) == u'x' ? u'y' : u'x';
+        QVERIFY(PartFiles::FitName(other, max) != fitted);
+    }
+}
+
+// A local file of 250 bytes: it fits, and so do the part and session names made from it, each
+// of them different.
+void TstSplitPlan::longNamesDerived()
+{
+    const QString local = QStringLiteral("/d/tmpDownloads/") + QString(250, u'n');
+    QStringList names;
+    for (int i = 1; i < 6; ++i)
+        names << PartFiles::PartFileName(local, i);
+    names << ModFileTime::ConfFileName(QStringLiteral("/d/"), QString(), local)
+          << ModFileTime::ConfFileName(QStringLiteral("/d/"), QString(), local, 2);
+    for (const QString &path : std::as_const(names)) {
+        const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+        // A session file leaves room for its lock and for the temporary file of a save.
+        const int room = name.endsWith(QStringLiteral(".conf")) ? 7 : 0;
+        QVERIFY2(QFile::encodeName(name).size() <= PartFiles::NameMax - room, qPrintable(name));
+    }
+    QVERIFY(names.at(0).endsWith(QStringLiteral("_PART_2")));
+    QVERIFY(names.at(5).endsWith(QStringLiteral(".conf")));
+    names.removeDuplicates();
+    QCOMPARE(names.size(), 7);
+}
 
 void TstSplitPlan::planRanges_data()
 {

@@ -7,6 +7,7 @@
 #include "support/TestFiles.h"
 #include "support/TestHttpServer.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -128,10 +129,17 @@ public:
         engine->StartDownload();
     }
 
-    // Waits until the download ended, complete or not; a bound, not a speed check.
+    // Waits until the download ended, complete or not; a bound, not a speed check. Whenever
+    // nothing is under way, the test's clock moves on by a second: the waits before retries
+    // pass without the test waiting for them.
     bool waitForEnd(int ms = 30000)
     {
-        return QTest::qWaitFor([this] { return ended; }, ms);
+        const QDeadlineTimer deadline(ms);
+        while (!ended && !deadline.hasExpired()) {
+            if (Idle::settle(int(qMax<qint64>(deadline.remainingTime(), 1))) && !ended)
+                clock.advance(1000);
+        }
+        return ended;
     }
 
     // Waits until every split of the plan has stored `bytes`, exactly: with a server that

@@ -112,6 +112,20 @@ public:
     }
 
 private:
+    // Without If-Range, or with one naming the current version, a range may be honoured.
+    bool rangeStillValid(const QByteArray &request) const
+    {
+        for (QByteArray line : request.split('\n')) {
+            line = line.trimmed();
+            if (!line.toLower().startsWith("if-range:"))
+                continue;
+            const QByteArray value = line.mid(9).trimmed();
+            return (!m_server->m_eTag.isEmpty() && value == m_server->m_eTag) ||
+                   (!m_server->m_lastModified.isEmpty() && value == m_server->m_lastModified);
+        }
+        return true;
+    }
+
     void onReadyRead()
     {
         m_in += m_socket->readAll();
@@ -147,7 +161,8 @@ private:
         bool unsatisfiable = false;
         qint64 askedFirst = 0;
         qint64 askedLast = -1;
-        if (b.rangeSupport && !b.useBody && readRange(request, askedFirst, askedLast)) {
+        if (b.rangeSupport && !b.useBody && rangeStillValid(request) &&
+            readRange(request, askedFirst, askedLast)) {
             if (askedFirst >= total) {
                 unsatisfiable = true;
             } else {
@@ -175,6 +190,8 @@ private:
                 header += "Accept-Ranges: bytes\r\n";
             if (!m_server->m_lastModified.isEmpty())
                 header += "Last-Modified: " + m_server->m_lastModified + "\r\n";
+            if (!m_server->m_eTag.isEmpty())
+                header += "ETag: " + m_server->m_eTag + "\r\n";
             for (const QByteArray &line : b.extraHeaderLines)
                 header += line + "\r\n";
             header += "\r\n";

@@ -68,6 +68,9 @@ public:
     void setGeneratedContent(qint64 size) { m_content = pattern(0, size); }
     const QByteArray &content() const { return m_content; }
     void setLastModified(const QByteArray &httpDate) { m_lastModified = httpDate; }
+    // Sent as ETag. A request whose If-Range names neither it nor the Last-Modified date gets
+    // the whole content with 200, as a server does for a file that changed.
+    void setETag(const QByteArray &eTag) { m_eTag = eTag; }
 
     void setDefaultBehaviour(const Behaviour &behaviour) { m_default = behaviour; }
     void setBehaviourFor(int requestNumber, const Behaviour &behaviour); // 1-based
@@ -103,6 +106,7 @@ private:
     QTcpServer *m_server;
     QByteArray m_content;
     QByteArray m_lastModified;
+    QByteArray m_eTag;
     Behaviour m_default;
     QHash<int, Behaviour> m_perRequest;
     QList<QByteArray> m_requests;
