@@ -27,11 +27,6 @@ private Q_SLOTS:
     void resumeOverTls();
 
 private:
-    QList<QSslCertificate> authority() const
-    {
-        return QSslCertificate::fromPath(m_nginx.caFile(), QSsl::Pem);
-    }
-
     NginxFixture m_nginx;
     QTemporaryDir m_dir;
 };
@@ -44,7 +39,7 @@ void TstHttps::initTestCase()
     options.slowRate = "256k"; // per connection: four take a few seconds for the file
     QString error;
     QVERIFY2(m_nginx.start(options, &error), qPrintable(error)); // never skips
-    QCOMPARE(authority().size(), 1);
+    QCOMPARE(m_nginx.authority().size(), 1);
 }
 
 void TstHttps::cleanupTestCase()
@@ -65,7 +60,7 @@ void TstHttps::fetch()
     const QString out = m_dir.filePath(QStringLiteral("fetch-%1.bin").arg(splits));
     EngineHarness h;
     h.engine->setMaxSplit(splits);
-    h.engine->setExtraAuthorities(authority());
+    h.engine->setExtraAuthorities(m_nginx.authority());
     h.start(m_nginx.httpsFileUrl(), out);
     QVERIFY(h.waitForEnd(60000));
     QVERIFY2(h.events.contains(u"DownloadComplete(-1)"_s),
@@ -108,7 +103,7 @@ void TstHttps::refused()
     EngineHarness h;
     h.engine->setMaxSplit(4);
     if (trustAuthority)
-        h.engine->setExtraAuthorities(authority());
+        h.engine->setExtraAuthorities(m_nginx.authority());
     h.start(url, out);
     QVERIFY(h.waitForEnd(30000));
     QVERIFY2(h.events.contains(u"DownloadInComplete"_s), qPrintable(h.milestones().join(u'|')));
@@ -133,17 +128,9 @@ void TstHttps::resumeOverTls()
         EngineHarness h;
         h.engine->setDataDir(m_dir.filePath(u"data/"_s));
         h.engine->setMaxSplit(4);
-        h.engine->setExtraAuthorities(authority());
+        h.engine->setExtraAuthorities(m_nginx.authority());
         h.start(url, out);
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                for (const char *suffix : {"", "_PART_2", "_PART_3", "_PART_4"}) {
-                    if (QFileInfo(out + QLatin1String(suffix)).size() <= 0)
-                        return false;
-                }
-                return true;
-            },
-            30000));
+        QVERIFY(QTest::qWaitFor([&] { return everyPartHasBytes(out, 4); }, 30000));
         h.prompt.fallbackAnswer = true; // yes, drop the running session
         h.engine->StopDownload();
         conf = h.savedSession;
@@ -155,7 +142,7 @@ void TstHttps::resumeOverTls()
 
     EngineHarness h;
     h.engine->setDataDir(m_dir.filePath(u"data/"_s));
-    h.engine->setExtraAuthorities(authority());
+    h.engine->setExtraAuthorities(m_nginx.authority());
     h.engine->ResumeDownload(conf);
     QVERIFY(h.waitForEnd(60000));
     QVERIFY2(h.events.contains(u"DownloadComplete(-1)"_s), qPrintable(h.milestones().join(u'|')));

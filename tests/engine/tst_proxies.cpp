@@ -95,7 +95,7 @@ void TstProxies::through()
     EngineHarness h;
     h.engine->setMaxSplit(4);
     h.engine->setProxySettings(settings);
-    h.engine->setExtraAuthorities(QSslCertificate::fromPath(m_nginx.caFile(), QSsl::Pem));
+    h.engine->setExtraAuthorities(m_nginx.authority());
     QString url = https ? m_nginx.httpsFileUrl() : m_nginx.fileUrl();
     if (remoteNames)
         url.replace(u"127.0.0.1"_s, u"localhost"_s);
@@ -164,7 +164,7 @@ void TstProxies::refused()
     EngineHarness h;
     h.engine->setMaxConTry(2);
     h.engine->setProxySettings(ProxyRules::WithProxy({}, proxyUrl));
-    h.engine->setExtraAuthorities(QSslCertificate::fromPath(m_nginx.caFile(), QSsl::Pem));
+    h.engine->setExtraAuthorities(m_nginx.authority());
     h.start(https ? m_nginx.httpsFileUrl() : m_nginx.fileUrl(), out);
     QVERIFY(h.waitForEnd(30000));
     QVERIFY2(h.events.contains(u"DownloadInComplete"_s), qPrintable(h.milestones().join(u'|')));

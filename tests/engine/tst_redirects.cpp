@@ -33,10 +33,6 @@ private Q_SLOTS:
     void otherSchemesRefused();
 
 private:
-    QList<QSslCertificate> authority() const
-    {
-        return QSslCertificate::fromPath(m_nginx.caFile(), QSsl::Pem);
-    }
     // Runs a download of url into out; the harness tells how it went.
     void fetch(EngineHarness &h, const QString &url, const QString &out, int splits = 1);
 
@@ -62,7 +58,7 @@ void TstRedirects::cleanupTestCase()
 void TstRedirects::fetch(EngineHarness &h, const QString &url, const QString &out, int splits)
 {
     h.engine->setMaxSplit(splits);
-    h.engine->setExtraAuthorities(authority());
+    h.engine->setExtraAuthorities(m_nginx.authority());
     h.start(url, out);
     QVERIFY(h.waitForEnd(30000));
 }
