@@ -851,6 +851,9 @@ void DownloadEngine::FinalCheck()
     } else {
         m_tick->stop();
         m_busy = false;
+        // The whole-file line still shows the last tick's figure: bring it to what is stored
+        // before the end is reported, or a complete file reads "98.3% Complete".
+        m_view->ShowDoneText(m_session.DoneSize, m_session.TotalSize);
         // Ended, the session is free for whoever resumes it, a host's handler of the events
         // below included.
         ReleaseSessionLock();
