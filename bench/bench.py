@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""vortaq-get against curl and aria2c, downloading from nginx on loopback; and the desktop
-panel (vortaq-bench-panel, one panel shown offscreen) against vortaq-get.
+"""vortaq-get against curl and aria2c, downloading from nginx on loopback, plain and over
+TLS; and the desktop panel (vortaq-bench-panel, one panel shown offscreen) against vortaq-get.
 
 Run through bench/run, which installs the tools first. Python standard library only.
 Every download is checked against the source's SHA-256; wall time is measured here,
@@ -29,10 +29,12 @@ MIB = 1024 * 1024
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 TIME_BIN = "/usr/bin/time"
 NGINX_BIN = "/usr/sbin/nginx"
+OPENSSL_BIN = "/usr/bin/openssl"
 
 # Targets, as fractions and bounds the table is judged by.
 THROTTLED_MIN_FRACTION = 0.95
 UNTHROTTLED_MAX_CURL_RATIO = 1.5
+HTTPS_MAX_CURL_RATIO = 1.0
 PEAK_RSS_LIMIT_MIB = 64
 PANEL_MAX_CPU_RATIO = 1.10  # the panel's CPU time against vortaq-get's on the same file
 PANEL_MAX_REDRAWS_PER_S = 10
@@ -107,7 +109,8 @@ def parse_args():
     p.add_argument("--window-binary",
                    default=os.path.join(REPO, "build", "bin", "vortaq-bench-window"),
                    help="the main window's driver (default: build/bin/vortaq-bench-window)")
-    p.add_argument("--only", choices=["throttled", "paced", "unthrottled", "panel", "window"],
+    p.add_argument("--only", choices=["throttled", "paced", "unthrottled", "https", "panel",
+                                      "window"],
                    default=None,
                    help="run one group of cases only")
     args = p.parse_args()
@@ -149,6 +152,36 @@ def sha256_of(path):
     return digest.hexdigest()
 
 
+# ---- certificates ----------------------------------------------------------------------
+
+
+def make_certificates(folder):
+    """An authority and, signed by it, a certificate for 127.0.0.1 (P-256 keys, made with
+    the openssl command): (authority file, certificate file, key file)."""
+    os.makedirs(folder, exist_ok=True)
+    ca_key, ca = os.path.join(folder, "ca.key"), os.path.join(folder, "ca.pem")
+    key, csr = os.path.join(folder, "server.key"), os.path.join(folder, "server.csr")
+    cert, ext = os.path.join(folder, "server.pem"), os.path.join(folder, "server.ext")
+    with open(ext, "w") as f:
+        f.write("basicConstraints=CA:FALSE\nsubjectAltName=IP:127.0.0.1,DNS:localhost\n")
+    steps = [
+        ["req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+         "-keyout", ca_key, "-out", ca, "-days", "2", "-subj", "/CN=vortaq bench authority",
+         "-addext", "basicConstraints=critical,CA:TRUE",
+         "-addext", "keyUsage=critical,keyCertSign,cRLSign"],
+        ["req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+         "-keyout", key, "-out", csr, "-subj", "/CN=127.0.0.1"],
+        ["x509", "-req", "-in", csr, "-CA", ca, "-CAkey", ca_key, "-CAcreateserial",
+         "-out", cert, "-days", "2", "-extfile", ext],
+    ]
+    for step in steps:
+        out = subprocess.run([OPENSSL_BIN] + step, capture_output=True, text=True,
+                             stdin=subprocess.DEVNULL, check=False)
+        if out.returncode != 0:
+            raise SetupError("openssl " + step[0] + " failed: " + out.stderr.strip())
+    return ca, cert, key
+
+
 # ---- nginx -----------------------------------------------------------------------------
 
 
@@ -159,16 +192,18 @@ def free_port():
 
 
 class Nginx:
-    def __init__(self, base, root, rate, paced_rate=0, slow_from=0):
+    def __init__(self, base, root, rate, tls=None, paced_rate=0, slow_from=0):
         self.base = base
         self.root = root
         self.rate = rate
+        self.tls = tls  # (certificate, key): also serve over TLS on tls_port
         # /paced/: every request at paced_rate, except the one whose range starts at
         # slow_from, which gets a tenth: a server slow on one connection.
         self.paced_rate = paced_rate
         self.slow_from = slow_from
         self.proc = None
         self.port = 0
+        self.tls_port = 0
         self.access_log = os.path.join(base, "logs", "access.log")
 
     def config(self):
@@ -195,7 +230,16 @@ class Nginx:
             f"    root {self.root};\n"
             f"    location /slow/ {{ alias {self.root}/; limit_rate {self.rate}; }}\n"
             f"    location /paced/ {{ alias {self.root}/; limit_rate $paced_rate; }}\n"
-            "  }\n}\n")
+            "  }\n"
+            + (""
+               if self.tls is None else
+               "  server {\n"
+               f"    listen 127.0.0.1:{self.tls_port} ssl;\n"
+               f"    ssl_certificate {self.tls[0]};\n"
+               f"    ssl_certificate_key {self.tls[1]};\n"
+               f"    root {self.root};\n"
+               "  }\n")
+            + "}\n")
 
     def start(self):
         os.makedirs(os.path.join(self.base, "logs"), exist_ok=True)
@@ -203,6 +247,7 @@ class Nginx:
         # A port found free can be taken before nginx binds it: a few tries.
         for _attempt in range(5):
             self.port = free_port()
+            self.tls_port = free_port() if self.tls is not None else 0
             conf = os.path.join(self.base, "nginx.conf")
             with open(conf, "w") as f:
                 f.write(self.config())
@@ -214,13 +259,16 @@ class Nginx:
                 stdout=startup, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL,
                 start_new_session=True)
             startup.close()
-            # Ready once it accepts a connection: at most 100 tries over about 10 s.
+            # Ready once every port accepts a connection: at most 100 tries over about 10 s.
+            ports = [p for p in (self.port, self.tls_port) if p]
             for _probe in range(100):
                 if self.proc.poll() is not None:
                     break
                 try:
-                    with socket.create_connection(("127.0.0.1", self.port), timeout=0.2):
-                        return
+                    for port in ports:
+                        with socket.create_connection(("127.0.0.1", port), timeout=0.2):
+                            pass
+                    return
                 except OSError:
                     time.sleep(0.1)
             self.stop()
@@ -248,7 +296,9 @@ class Nginx:
             self.proc.wait(timeout=5)
         self.proc = None
 
-    def url(self, path):
+    def url(self, path, tls=False):
+        if tls:
+            return f"https://127.0.0.1:{self.tls_port}{path}"
         return f"http://127.0.0.1:{self.port}{path}"
 
     def log_size(self):
@@ -346,20 +396,25 @@ def run_measured(cmd, log_path, timeout):
     return code, wall, cpu, rss, timed_out
 
 
-def tool_commands(args, tool, splits, url, out_dir, name, data_dir):
+def tool_commands(args, tool, splits, url, out_dir, name, data_dir, ca=None):
+    """The command of a run; ca: the authority file each tool is told to trust."""
     out = os.path.join(out_dir, name)
     if tool == "vortaq-get":
-        return [args.binary, "-q", "-s", str(splits), "-d", data_dir, "-o", out, url], out
+        trust = ["--ca-certificate", ca] if ca else []
+        return ([args.binary, "-q", "-s", str(splits), "-d", data_dir] + trust
+                + ["-o", out, url]), out
     if tool == "vortaq-panel":
         return [args.panel_binary, "-s", str(splits), "-d", data_dir, "-o", out, url], out
     if tool == "vortaq-window":
         return [args.window_binary, "-s", str(splits), "-d", data_dir, "-o", out, url], out
     if tool == "curl":
-        return ["curl", "-q", "-sS", "--fail", "-o", out, url], out
+        trust = ["--cacert", ca] if ca else []
+        return ["curl", "-q", "-sS", "--fail"] + trust + ["-o", out, url], out
     if tool == "aria2c":
+        trust = [f"--ca-certificate={ca}"] if ca else []
         return ["aria2c", "--no-conf=true", "-q", f"-x{splits}", f"-s{splits}", "-k1M",
                 "--allow-overwrite=true", "--auto-file-renaming=false",
-                "--file-allocation=none", "-d", out_dir, "-o", name, url], out
+                "--file-allocation=none"] + trust + ["-d", out_dir, "-o", name, url], out
     raise ValueError(tool)
 
 
@@ -403,8 +458,9 @@ class Result:
 
 def run_one(args, nginx, work, case, tool, splits, label, run_index):
     path = case["path"]
-    cmd, out = tool_commands(args, tool, splits, nginx.url(path), work["out"],
-                             case["file"], work["data"])
+    tls = case.get("tls", False)
+    cmd, out = tool_commands(args, tool, splits, nginx.url(path, tls), work["out"],
+                             case["file"], work["data"], work["ca"] if tls else None)
     os.makedirs(work["out"], exist_ok=True)
     log_path = os.path.join(work["logs"], f"{case['key']}-{label}-{run_index}.log")
     offset = nginx.log_size()
@@ -548,28 +604,9 @@ def judge(results, rate, paced_rate):
         if a is not None and a.ok and a.wall:
             lines.append((f"one slow connection: wall vortaq-get/aria2c = "
                           f"{v.wall / a.wall:.3f} (no target)", None))
-    v = by.get(("unthrottled", "vortaq-s4"))
-    c = by.get(("unthrottled", "curl"))
-    a = by.get(("unthrottled", "aria2c-x4"))
-    if v is not None and v.ok:
-        title = v.case["title"]
-        if c is not None and c.ok and v.wall and c.wall:
-            ratio = v.wall / c.wall
-            lines.append((f"{title}: wall vortaq-get/curl = {ratio:.3f} "
-                          f"(target <= {UNTHROTTLED_MAX_CURL_RATIO})",
-                          ratio <= UNTHROTTLED_MAX_CURL_RATIO))
-            if v.cpu is not None and c.cpu:
-                lines.append((f"{title}: cpu vortaq-get/curl = {v.cpu / c.cpu:.2f} "
-                              "(no target)", None))
-        if a is not None and a.ok and v.wall and a.wall:
-            lines.append((f"{title}: wall vortaq-get/aria2c = {v.wall / a.wall:.3f} "
-                          "(no target)", None))
-            if v.cpu is not None and a.cpu:
-                lines.append((f"{title}: cpu vortaq-get/aria2c = {v.cpu / a.cpu:.2f} "
-                              "(no target)", None))
-        if v.rss is not None:
-            lines.append((f"{title}: vortaq-get peak RSS {v.rss:.1f} MiB "
-                          f"(target < {PEAK_RSS_LIMIT_MIB})", v.rss < PEAK_RSS_LIMIT_MIB))
+    for key, limit in (("unthrottled", UNTHROTTLED_MAX_CURL_RATIO),
+                       ("https", HTTPS_MAX_CURL_RATIO)):
+        lines += judge_against_curl(by, key, limit)
     v = by.get(("panel", "vortaq-s4"))
     p = by.get(("panel", "panel-s4"))
     if v is not None and p is not None and v.ok and p.ok:
@@ -590,6 +627,33 @@ def judge(results, rate, paced_rate):
     for text, passed in lines:
         mark = "    " if passed is None else verdict(passed)
         print(f"{mark}  {text}")
+
+
+def judge_against_curl(by, key, limit):
+    """The lines of a case of one file fetched by vortaq-get -s 4, curl and aria2c -x4."""
+    lines = []
+    v = by.get((key, "vortaq-s4"))
+    c = by.get((key, "curl"))
+    a = by.get((key, "aria2c-x4"))
+    if v is not None and v.ok:
+        title = v.case["title"]
+        if c is not None and c.ok and v.wall and c.wall:
+            ratio = v.wall / c.wall
+            lines.append((f"{title}: wall vortaq-get/curl = {ratio:.3f} "
+                          f"(target <= {limit})", ratio <= limit))
+            if v.cpu is not None and c.cpu:
+                lines.append((f"{title}: cpu vortaq-get/curl = {v.cpu / c.cpu:.2f} "
+                              "(no target)", None))
+        if a is not None and a.ok and v.wall and a.wall:
+            lines.append((f"{title}: wall vortaq-get/aria2c = {v.wall / a.wall:.3f} "
+                          "(no target)", None))
+            if v.cpu is not None and a.cpu:
+                lines.append((f"{title}: cpu vortaq-get/aria2c = {v.cpu / a.cpu:.2f} "
+                              "(no target)", None))
+        if v.rss is not None:
+            lines.append((f"{title}: vortaq-get peak RSS {v.rss:.1f} MiB "
+                          f"(target < {PEAK_RSS_LIMIT_MIB})", v.rss < PEAK_RSS_LIMIT_MIB))
+    return lines
 
 
 def judge_window(by):
@@ -656,7 +720,8 @@ def tool_versions(binary):
 
 def main():
     args = parse_args()
-    tools = [("vortaq-get", args.binary), ("time", TIME_BIN), ("nginx", NGINX_BIN)]
+    tools = [("vortaq-get", args.binary), ("time", TIME_BIN), ("nginx", NGINX_BIN),
+             ("openssl", OPENSSL_BIN)]
     if args.only in (None, "panel"):
         tools.append(("vortaq-bench-panel", args.panel_binary))
     if args.only in (None, "window"):
@@ -681,7 +746,7 @@ def main():
         tmp = tempfile.mkdtemp(prefix="vortaq-bench-", dir=base)
         root = os.path.join(tmp, "htdocs")
         work = {"out": os.path.join(tmp, "out"), "data": os.path.join(tmp, "vortaq-data"),
-                "logs": os.path.join(tmp, "logs", "runs")}
+                "logs": os.path.join(tmp, "logs", "runs"), "ca": None}
         for d in (root, work["logs"]):
             os.makedirs(d)
 
@@ -694,6 +759,10 @@ def main():
         files = {"64M": 64 * MIB}
         if not args.quick and args.only not in ("throttled", "paced"):
             files["1G"] = 1024 * MIB
+        tls = None
+        if args.only in (None, "https"):
+            work["ca"], certificate, key = make_certificates(os.path.join(tmp, "tls"))
+            tls = (certificate, key)
         sums = {}
         for key, size in files.items():
             t0 = time.monotonic()
@@ -703,9 +772,11 @@ def main():
 
         # Four splits of the 64 MiB file: the second starts at a quarter of it, with either
         # tool (aria2c -s4 cuts the same quarters).
-        nginx = Nginx(tmp, root, args.rate, args.paced_rate_bytes, files["64M"] // PACED_SPLITS)
+        nginx = Nginx(tmp, root, args.rate, tls, args.paced_rate_bytes,
+                      files["64M"] // PACED_SPLITS)
         nginx.start()
-        print(f"nginx on 127.0.0.1:{nginx.port}")
+        print(f"nginx on 127.0.0.1:{nginx.port}"
+              + (f", TLS on 127.0.0.1:{nginx.tls_port}" if tls else ""))
         print()
 
         big = "1G" if "1G" in files else "64M"
@@ -757,6 +828,17 @@ def main():
             cases.append(unthrottled_case("window", [
                 ("vortaq-get", 4, "vortaq-s4", "vortaq-get -s 4"),
                 ("vortaq-window", 4, "window-s4", "vortaq-bench-window -s 4")]))
+
+        if args.only in (None, "https"):
+            size = files[big]
+            cases.append({
+                "key": "https", "title": f"https {size // MIB} MiB"
+                if size < 1024 * MIB else "https 1 GiB", "throttled": False, "tls": True,
+                "file": f"file{big}.bin", "path": f"/file{big}.bin", "size": size,
+                "sha256": sums[big], "timeout": 300,
+                "runs": [("vortaq-get", 4, "vortaq-s4", "vortaq-get -s 4"),
+                         ("curl", 1, "curl", "curl -o"),
+                         ("aria2c", 4, "aria2c-x4", "aria2c -x4 -s4 -k1M")]})
 
         results = []
         failed = False

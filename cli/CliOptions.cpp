@@ -53,52 +53,108 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
         o.error = why;
         return o;
     };
+    // Every short option has a long form; both are told by the short one's name in errors
+    // about values, and as written otherwise.
+    static const QList<std::pair<QLatin1String, QLatin1String>> longForms = {
+        {QLatin1String("--output"), QLatin1String("-o")},
+        {QLatin1String("--splits"), QLatin1String("-s")},
+        {QLatin1String("--min-split"), QLatin1String("-m")},
+        {QLatin1String("--tries"), QLatin1String("-t")},
+        {QLatin1String("--timeout"), QLatin1String("-T")},
+        {QLatin1String("--data-dir"), QLatin1String("-d")},
+        {QLatin1String("--user-agent"), QLatin1String("-A")},
+        {QLatin1String("--quiet"), QLatin1String("-q")},
+        {QLatin1String("--verbose"), QLatin1String("-v")},
+        {QLatin1String("--help"), QLatin1String("-h")},
+        {QLatin1String("--version"), QLatin1String("-V")},
+    };
+    static const QStringList flags = {QStringLiteral("-q"),         QStringLiteral("-v"),
+                                      QStringLiteral("-h"),         QStringLiteral("-V"),
+                                      QStringLiteral("--no-proxy"), QStringLiteral("--keep-parts")};
 
     QStringList positional;
+    bool optionsEnded = false;
     for (int i = 0; i < args.size(); ++i) {
-        const QString &arg = args.at(i);
+        QString arg = args.at(i);
+        if (optionsEnded || arg == QLatin1String("-") || !arg.startsWith(u'-')) {
+            positional << arg;
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        // "--name=value" carries its value.
+        std::optional<QString> inlineValue;
+        if (arg.startsWith(QLatin1String("--"))) {
+            if (const qsizetype eq = arg.indexOf(u'='); eq > 0) {
+                inlineValue = arg.mid(eq + 1);
+                arg.truncate(eq);
+            }
+        }
+        const QString written = arg;
+        for (const auto &[longName, shortName] : longForms) {
+            if (arg == longName)
+                arg = shortName;
+        }
+        if (inlineValue && flags.contains(arg))
+            return fail(QStringLiteral("%1 takes no value").arg(written));
+
         auto value = [&](QString &out) {
+            if (inlineValue) {
+                out = *inlineValue;
+                return true;
+            }
             if (i + 1 >= args.size())
                 return false;
             out = args.at(++i);
             return true;
         };
-        auto number = [&](std::optional<int> &out, const char *name) -> QString {
+        auto number = [&](std::optional<int> &out) -> QString {
             QString text;
             if (!value(text))
-                return QStringLiteral("%1 needs a value").arg(QLatin1String(name));
+                return QStringLiteral("%1 needs a value").arg(written);
             out = wholeNumber(text);
             if (!out)
-                return QStringLiteral("%1 needs a whole number, not \"%2\"")
-                    .arg(QLatin1String(name), text);
+                return QStringLiteral("%1 needs a whole number, not \"%2\"").arg(written, text);
             return QString();
         };
 
-        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+        if (arg == QLatin1String("-h")) {
             o.mode = CliOptions::Mode::Help;
+            return o;
+        } else if (arg == QLatin1String("-V")) {
+            o.mode = CliOptions::Mode::Version;
             return o;
         } else if (arg == QLatin1String("-o")) {
             QString out;
             if (!value(out) || out.isEmpty())
-                return fail(QStringLiteral("-o needs a file name"));
+                return fail(QStringLiteral("%1 needs a file name").arg(written));
             if (holdsControl(out))
                 return fail(controlRefused("-o", "that is no file name"));
             o.output = QDir::cleanPath(QDir(currentDir).absoluteFilePath(out));
         } else if (arg == QLatin1String("-s")) {
-            if (const QString e = number(o.splits, "-s"); !e.isEmpty())
+            if (const QString e = number(o.splits); !e.isEmpty())
                 return fail(e);
         } else if (arg == QLatin1String("-m")) {
-            if (const QString e = number(o.minKb, "-m"); !e.isEmpty())
+            if (const QString e = number(o.minKb); !e.isEmpty())
                 return fail(e);
         } else if (arg == QLatin1String("-t")) {
-            if (const QString e = number(o.tries, "-t"); !e.isEmpty())
+            if (const QString e = number(o.tries); !e.isEmpty())
                 return fail(e);
             if (*o.tries < 0 || *o.tries > 255)
-                return fail(QStringLiteral("-t takes 0 to 255 attempts"));
+                return fail(QStringLiteral("%1 takes 0 to 255 attempts").arg(written));
+        } else if (arg == QLatin1String("-T")) {
+            std::optional<int> seconds;
+            if (const QString e = number(seconds); !e.isEmpty())
+                return fail(e);
+            if (*seconds < 0 || *seconds > 32767)
+                return fail(QStringLiteral("%1 takes 0 to 32767 seconds").arg(written));
+            o.timeout = *seconds;
         } else if (arg == QLatin1String("-d")) {
             QString dir;
             if (!value(dir) || dir.isEmpty())
-                return fail(QStringLiteral("-d needs a folder"));
+                return fail(QStringLiteral("%1 needs a folder").arg(written));
             if (holdsControl(dir))
                 return fail(controlRefused("-d", "that is no folder name"));
             o.dataDir = QDir::cleanPath(QDir(currentDir).absoluteFilePath(dir));
@@ -106,7 +162,7 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
         } else if (arg == QLatin1String("-A")) {
             QString agent;
             if (!value(agent))
-                return fail(QStringLiteral("-A needs a value (\"\" sends none)"));
+                return fail(QStringLiteral("%1 needs a value (\"\" sends none)").arg(written));
             if (holdsControl(agent))
                 return fail(controlRefused("-A", "a User-Agent is one line of plain text"));
             o.agent = agent;
@@ -116,6 +172,22 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
             o.quiet = true;
         } else if (arg == QLatin1String("-v")) {
             o.verbose = true;
+        } else if (arg == QLatin1String("--ca-certificate")) {
+            QString file;
+            if (!value(file) || file.isEmpty())
+                return fail(QStringLiteral("--ca-certificate needs a file"));
+            if (holdsControl(file))
+                return fail(controlRefused("--ca-certificate", "that is no file name"));
+            o.caCertificates << QDir::cleanPath(QDir(currentDir).absoluteFilePath(file));
+        } else if (arg == QLatin1String("--proxy")) {
+            QString proxy;
+            if (!value(proxy) || proxy.trimmed().isEmpty())
+                return fail(QStringLiteral("--proxy needs a proxy URL"));
+            if (holdsControl(proxy))
+                return fail(controlRefused("--proxy", "a proxy URL is one line of plain text"));
+            o.proxy = proxy.trimmed();
+        } else if (arg == QLatin1String("--no-proxy")) {
+            o.noProxy = true;
         } else if (arg == QLatin1String("--resume")) {
             QString file;
             if (!value(file) || file.isEmpty())
@@ -124,20 +196,21 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
                 return fail(controlRefused("--resume", "that is no file name"));
             o.mode = CliOptions::Mode::Resume;
             o.sessionFile = QDir::cleanPath(QDir(currentDir).absoluteFilePath(file));
-        } else if (arg.startsWith(u'-') && arg.size() > 1) {
-            return fail(QStringLiteral("unknown option %1").arg(arg));
         } else {
-            positional << arg;
+            return fail(QStringLiteral("unknown option %1").arg(written));
         }
     }
 
     if (o.quiet && o.verbose)
         return fail(QStringLiteral("-q and -v exclude each other"));
+    if (o.proxy && o.noProxy)
+        return fail(QStringLiteral("--proxy and --no-proxy exclude each other"));
     if (o.mode == CliOptions::Mode::Resume) {
         if (!positional.isEmpty())
             return fail(QStringLiteral("--resume takes no URL"));
         if (!o.output.isEmpty() || o.splits || o.minKb || o.tries || o.agent)
-            return fail(QStringLiteral("--resume takes only -d, -q, -v and --keep-parts"));
+            return fail(QStringLiteral("--resume takes only -d, -q, -v, --keep-parts, -T, "
+                                       "--ca-certificate, --proxy and --no-proxy"));
         if (!dataDirGiven)
             o.dataDir = dataFolderOf(o.sessionFile, o.dataDir);
         return o;
@@ -153,19 +226,42 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
 QString cliUsage()
 {
     return QStringLiteral(
-        "usage: vortaq-get [-o FILE] [-s SPLITS] [-m MIN_KB] [-t TRIES] [-d DATA_DIR] [-A AGENT]"
-        " [--keep-parts] [-q|-v] URL\n"
-        "       vortaq-get [-d DATA_DIR] [--keep-parts] [-q|-v] --resume SESSION_FILE\n"
-        "  --resume     continue an interrupted download from its session file (without -d,\n"
-        "               DATA_DIR is the folder that holds the session file's DownloadConf)\n"
-        "  -o FILE      local file (default: chosen under DATA_DIR/tmpDownloads)\n"
-        "  -s SPLITS    most connections, 1 to 6 (default 4)\n"
-        "  -m MIN_KB    smallest split in kilobytes, 10 or more (default 10)\n"
-        "  -t TRIES     connection attempts per split (default 5)\n"
-        "  -d DATA_DIR  folder for downloads and session files\n"
-        "  -A AGENT     User-Agent text; \"\" sends none\n"
-        "  --keep-parts keep the part files after a complete download (default: removed)\n"
-        "  -q           print nothing but errors\n"
-        "  -v           print every status text and event\n"
+        "usage: vortaq-get [OPTIONS] URL\n"
+        "       vortaq-get [-d DATA_DIR] [--keep-parts] [-q|-v] [NETWORK OPTIONS] --resume "
+        "SESSION_FILE\n"
+        "Fetches one http:// or https:// URL over one or more connections.\n"
+        "  -o, --output FILE        local file (default: named after the URL, under\n"
+        "                           DATA_DIR/tmpDownloads); missing folders are created\n"
+        "  -s, --splits SPLITS      most connections, 1 to 6 (default 4)\n"
+        "  -m, --min-split MIN_KB   smallest split in kilobytes, 10 or more (default 10)\n"
+        "  -t, --tries TRIES        connection attempts per split (default 5)\n"
+        "  -d, --data-dir DATA_DIR  folder for downloads and session files\n"
+        "  -A, --user-agent AGENT   User-Agent text; \"\" sends none\n"
+        "  -q, --quiet              print nothing but errors\n"
+        "  -v, --verbose            print every status text and event\n"
+        "      --keep-parts         keep the part files after a complete download (default:\n"
+        "                           removed)\n"
+        "      --resume FILE        continue an interrupted download from its session file\n"
+        "                           (without -d, DATA_DIR is the folder that holds the\n"
+        "                           session file's DownloadConf)\n"
+        "network options:\n"
+        "  -T, --timeout SEC        give up a connect, or a connection that receives\n"
+        "                           nothing, after SEC seconds and try again; 0 waits for\n"
+        "                           ever (default 60)\n"
+        "      --ca-certificate FILE  trust the certificate authorities in FILE (PEM or\n"
+        "                           DER) beside the system's; certificates are always\n"
+        "                           verified\n"
+        "      --proxy URL          use this proxy for every URL: http://HOST:PORT,\n"
+        "                           socks5://HOST:PORT or socks5h://HOST:PORT\n"
+        "      --no-proxy           use no proxy, whatever the environment says\n"
+        "  -h, --help               print this help\n"
+        "  -V, --version            print the version\n"
+        "Without --proxy or --no-proxy, the variables http_proxy, https_proxy (or\n"
+        "HTTPS_PROXY), all_proxy (or ALL_PROXY) and no_proxy (or NO_PROXY) are honoured.\n"
         "exit status: 0 complete, 1 incomplete or stopped, 2 bad usage\n");
+}
+
+QString cliVersion()
+{
+    return QStringLiteral("vortaq-get ") + QStringLiteral(VORTAQ_VERSION) + u'\n';
 }

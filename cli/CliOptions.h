@@ -13,7 +13,8 @@ struct CliOptions
     {
         Download,
         Resume,
-        Help
+        Help,
+        Version
     };
 
     Mode mode = Mode::Download;
@@ -30,7 +31,11 @@ struct CliOptions
     bool keepParts = false;       // --keep-parts: the part files stay after a complete join
     bool quiet = false;
     bool verbose = false;
-    QString error; // non-empty: bad usage, with the reason
+    int timeout = 60;             // -T: seconds; 0 waits for ever
+    QStringList caCertificates;   // --ca-certificate, each file in turn
+    std::optional<QString> proxy; // --proxy: one proxy for every scheme
+    bool noProxy = false;         // --no-proxy: none, whatever the environment says
+    QString error;                // non-empty: bad usage, with the reason
 };
 
 // args without the program name.
@@ -38,3 +43,4 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
                              const QString &defaultDataDir);
 
 QString cliUsage();
+QString cliVersion();

@@ -1,10 +1,32 @@
 #include "cli/CliRun.h"
 
 #include "engine/FileList.h"
+#include "engine/ProxyRules.h"
 #include "engine/SessionFile.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QSslCertificate>
+
+namespace {
+
+// Replies that trying again cannot change, said plainly.
+QString finalReplyText(qint32 status)
+{
+    switch (status) {
+    case 403:
+        return QStringLiteral("the server refuses to give this file");
+    case 404:
+        return QStringLiteral("the server has no file at this URL");
+    case 410:
+        return QStringLiteral("the file is gone from the server for good");
+    default:
+        return QString();
+    }
+}
+
+} // namespace
 
 CliRun::CliRun(const CliOptions &options, Console &console, QObject *parent)
     : QObject(parent), m_options(options), m_console(console), m_prompt(console), m_view(console),
@@ -18,6 +40,13 @@ CliRun::CliRun(const CliOptions &options, Console &console, QObject *parent)
             });
     connect(&m_engine, &DownloadEngine::DownloadComplete, this, &CliRun::onComplete);
     connect(&m_engine, &DownloadEngine::DownloadInComplete, this, &CliRun::onIncomplete);
+    connect(&m_engine, &DownloadEngine::EncounteredError, this,
+            [this](qint16, qint32 number, const QString &text) {
+                if (!finalReplyText(number).isEmpty()) {
+                    m_finalStatus = number;
+                    m_finalText = text.trimmed();
+                }
+            });
 }
 
 bool CliRun::applySettings()
@@ -41,6 +70,40 @@ bool CliRun::applySettings()
     // Listed as soon as its plan is saved: after a kill the next start still offers it.
     m_engine.setGlobalListPath(fileListPath());
     m_engine.setCleanPartFiles(!m_options.keepParts);
+    return applyNetworkSettings();
+}
+
+bool CliRun::applyNetworkSettings()
+{
+    m_engine.setConnectTimeout(qint16(m_options.timeout));
+
+    QList<QSslCertificate> authorities;
+    for (const QString &file : m_options.caCertificates) {
+        QList<QSslCertificate> found = QSslCertificate::fromPath(file, QSsl::Pem);
+        if (found.isEmpty())
+            found = QSslCertificate::fromPath(file, QSsl::Der);
+        if (found.isEmpty()) {
+            m_console.tell(
+                QStringLiteral("vortaq-get: no certificate could be read from %1\n").arg(file));
+            return false;
+        }
+        authorities += found;
+    }
+    m_engine.setExtraAuthorities(authorities);
+
+    // The environment is read here, by the host; --proxy and --no-proxy override it.
+    ProxyRules::Settings proxies;
+    if (!m_options.noProxy) {
+        proxies = ProxyRules::FromEnvironment(QProcessEnvironment::systemEnvironment());
+        if (m_options.proxy) {
+            if (const QString error = ProxyRules::Parse(*m_options.proxy).Error; !error.isEmpty()) {
+                m_console.tell(QStringLiteral("vortaq-get: ") + error + u'\n');
+                return false;
+            }
+            proxies = ProxyRules::WithProxy(proxies, *m_options.proxy);
+        }
+    }
+    m_engine.setProxySettings(proxies);
     return true;
 }
 
@@ -55,9 +118,21 @@ bool CliRun::start()
         m_engine.ResumeDownload(m_options.sessionFile);
     } else {
         m_engine.setUrlAddress(m_options.url);
-        if (!m_options.output.isEmpty())
+        if (!m_options.output.isEmpty()) {
+            const QString folder = QFileInfo(m_options.output).absolutePath();
+            if (!QDir().mkpath(folder)) {
+                m_console.tell(
+                    QStringLiteral("vortaq-get: cannot create the folder %1\n").arg(folder));
+                m_exitStatus = BadUsage;
+                return false;
+            }
+            m_fileIsOurs = !QFileInfo::exists(m_options.output);
             m_engine.setLocalFilePath(m_options.output);
+        }
         m_engine.StartDownload();
+        // A file the engine chose is made once a connection stands, never before.
+        if (m_options.output.isEmpty())
+            m_fileIsOurs = !QFileInfo::exists(m_engine.LocalFilePath());
     }
     if (m_ended)
         return false; // it ended at once: nothing left to wait for
@@ -106,6 +181,16 @@ void CliRun::onComplete(qint16 partIndex)
 void CliRun::onIncomplete()
 {
     m_view.stopProgress();
+    removeEmptyFile();
+    if (m_finalStatus != 0) {
+        // Neither a resume nor a retry would fetch anything: no resume is offered.
+        m_console.tell(QStringLiteral("vortaq-get: %1 (%2 %3); trying again will not help\n")
+                           .arg(finalReplyText(m_finalStatus))
+                           .arg(m_finalStatus)
+                           .arg(m_finalText));
+        end(Incomplete);
+        return;
+    }
     const QString reason = m_view.failureReason();
     m_console.tell(QStringLiteral("vortaq-get: download incomplete") +
                    (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) + u'\n');
@@ -117,6 +202,13 @@ void CliRun::onIncomplete()
             QStringLiteral("vortaq-get: no session file was saved; start again to retry\n"));
     }
     end(Incomplete);
+}
+
+void CliRun::removeEmptyFile()
+{
+    const QString path = m_engine.LocalFilePath();
+    if (m_fileIsOurs && !path.isEmpty() && QFileInfo(path).isFile() && QFileInfo(path).size() == 0)
+        QFile::remove(path);
 }
 
 void CliRun::end(ExitStatus status)

@@ -40,6 +40,9 @@ Q_SIGNALS:
 
 private:
     bool applySettings();
+    bool applyNetworkSettings();
+    // A local file this run created and left empty is no download: it goes.
+    void removeEmptyFile();
     void onComplete(qint16 partIndex);
     void onIncomplete();
     void end(ExitStatus status);
@@ -59,6 +62,11 @@ private:
     QString m_sessionFile; // where the latest save went
     // Set by the save that ends an incomplete download; a failed save raises no such event.
     bool m_savedForResume = false;
+    // The local file did not exist before this run.
+    bool m_fileIsOurs = false;
+    // A reply that trying again cannot change (403, 404, 410), as the engine told it.
+    qint32 m_finalStatus = 0;
+    QString m_finalText;
     bool m_ended = false;
     int m_exitStatus = Incomplete;
 };

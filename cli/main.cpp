@@ -65,6 +65,10 @@ int main(int argc, char *argv[])
         console.print(cliUsage());
         return CliRun::Complete;
     }
+    if (options.mode == CliOptions::Mode::Version) {
+        console.print(cliVersion());
+        return CliRun::Complete;
+    }
     if (!options.error.isEmpty()) {
         console.tell(QStringLiteral("vortaq-get: ") + options.error + u'\n' + cliUsage());
         return CliRun::BadUsage;

@@ -118,6 +118,7 @@ void DownloadEngine::setSplitMinSize(qint32 kilobytes)
 void DownloadEngine::setUrlAddress(const QString &url)
 {
     m_session.Url = url;
+    ForgetTarget();
     m_view->SetUrlLine(QStringLiteral("Url: ") + url);
 }
 
@@ -284,6 +285,7 @@ void DownloadEngine::ResumeNow()
     // not one more that is refused at once.
     for (SplitRecord &split : m_splits)
         split.Tries = 0;
+    ForgetTarget();
     ConnectSplit(0);
     ContinueWithoutSplit0();
     StartTick();
@@ -330,6 +332,7 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     m_session = info;
     m_session.Host.clear();
     m_session.Path.clear();
+    ForgetTarget();
     m_splits = splits;
     m_changeRestarts = 0;
     if (m_session.TotalSize <= 0) {
@@ -502,6 +505,7 @@ void DownloadEngine::BeginSession()
     m_changeRestarts = 0;
     m_finalCheck->stop();
     ++m_sessionGen;
+    ForgetTarget();
     m_savedText.clear();
     m_listed = false;
 
@@ -526,9 +530,9 @@ void DownloadEngine::ConnectSplit(int index)
     SplitRecord &split = m_splits[index];
     if (split.CurPos > split.EndMarker && split.EndMarker > 0)
         return;
-    if ((index == 0 || m_session.Host.isEmpty()) && !TakeUrlApart())
+    if (m_targetUrl.isEmpty() && !TakeUrlApart())
         return;
-    if (m_session.Host.isEmpty())
+    if (m_target.Host.isEmpty())
         return;
 
     if (split.Tries < 255)
@@ -539,17 +543,33 @@ void DownloadEngine::ConnectSplit(int index)
         EndSplit(index, SplitEnd::NoAttemptsLeft);
         return;
     }
-    ShowStatus(index, QStringLiteral("Connect->") + m_session.Host + QStringLiteral(" (") +
+    SplitConnection::Target target;
+    target.Host = HttpRequest::HostName(m_target.Host);
+    target.Port = m_target.Port == 0 ? 80 : m_target.Port;
+    target.Tls = m_target.Secure();
+    const ProxyRules::Parsed proxy = ProxyRules::ChooseFor(m_proxies, m_target.Scheme, target.Host);
+    if (!proxy.Error.isEmpty()) {
+        if (GiveUp(index, proxy.Error, 0))
+            EndSplit(index, SplitEnd::GivenUp);
+        return;
+    }
+    target.Proxy = proxy.Value;
+    const QString via = target.Proxy.Type == ProxyRules::Kind::Direct
+                            ? QString()
+                            : QStringLiteral(" via proxy ") + target.Proxy.address();
+    ShowStatus(index, QStringLiteral("Connect->") + m_target.Host + via + QStringLiteral(" (") +
                           QString::number(split.Tries) + QStringLiteral(" of ") +
                           QString::number(m_maxConTry) + u')');
 
     split.RunStartMs = m_clock.now();
     split.RunStartReceived = split.Received;
     EnsureConnection(index);
-    const qint32 port = m_session.RemotePort == 0 ? 80 : m_session.RemotePort;
     if (index == 0)
-        m_port0 = port;
-    Connection(index).connectTo(HttpRequest::HostName(m_session.Host), port);
+        m_port0 = m_session.RemotePort == 0 ? 80 : m_session.RemotePort;
+    SplitConnection &connection = Connection(index);
+    connection.setTimeout(qint64(qMax(m_connectTimeout, 0)) * 1000);
+    connection.setExtraAuthorities(m_authorities);
+    connection.connectTo(target);
 }
 
 void DownloadEngine::OnConnected(int index)
@@ -564,7 +584,11 @@ void DownloadEngine::OnConnected(int index)
     const bool bounded = index != 0 || (m_resumed && m_session.TotalSize != 0);
     const qint64 startByte = split.CurPos - 1;
     const qint64 endByte = bounded ? split.EndMarker - 1 : 0;
-    QString request = getRequest(m_session.Host, m_session.Path, startByte, endByte);
+    // An HTTP proxy is asked for the whole URL.
+    const QString requestTarget = Connection(index).sendsToProxy()
+                                      ? QStringLiteral("http://") + m_target.Host + m_target.Path
+                                      : m_target.Path;
+    QString request = getRequest(m_target.Host, requestTarget, startByte, endByte);
     // The range only of the version already stored; another version comes whole and starts
     // the download over.
     if (const QString ifRange = ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified);
@@ -620,6 +644,7 @@ void DownloadEngine::OnDataArrival(int index)
     case SplitConnection::Arrival::Header:
         switch (HandleReplyHeader(index, chunk.Header)) {
         case ReplyOutcome::Stale:
+        case ReplyOutcome::Redirected:
             return;
         case ReplyOutcome::Refused:
             EndSplit(index, SplitEnd::GivenUp);
@@ -648,6 +673,8 @@ DownloadEngine::ReplyOutcome DownloadEngine::HandleReplyHeader(int index, const 
     m_splits[index].StatusText = reply.StatusText;
     ShowStatus(index, reply.StatusText);
 
+    if (HttpRequest::IsRedirect(reply))
+        return FollowRedirect(index, reply);
     if (m_planned && (ReplyChecks::StatesOtherFile(reply, m_session.TotalSize) ||
                       ReplyChecks::ChangedVersion(reply, m_session.ETag, m_session.LastModified))) {
         FileChangedOnServer(index, ReplyChecks::StatedTotal(reply));
@@ -671,7 +698,7 @@ DownloadEngine::ReplyOutcome DownloadEngine::HandleReplyHeader(int index, const 
         m_session.Resume = quint8(1 + GetHTTP_VarIndex(QStringLiteral("Accept-Ranges"), 1));
         ShowFileSize();
         if (!SizeKnown() || reply.StatusCode > 299) {
-            Q_EMIT EncounteredError(1, reply.StatusCode, reply.StatusText);
+            Q_EMIT EncounteredError(1, reply.StatusCode, ReplyText(index, reply));
             if (!StillOurs(attempt))
                 return ReplyOutcome::Stale;
         }
@@ -685,7 +712,7 @@ DownloadEngine::ReplyOutcome DownloadEngine::HandleReplyHeader(int index, const 
         if (!StillOurs(attempt))
             return ReplyOutcome::Stale;
     } else if (!ReplyChecks::IsSuccess(reply)) {
-        Q_EMIT EncounteredError(qint16(index + 1), reply.StatusCode, reply.StatusText);
+        Q_EMIT EncounteredError(qint16(index + 1), reply.StatusCode, ReplyText(index, reply));
         if (!StillOurs(attempt))
             return ReplyOutcome::Stale;
     }
@@ -704,6 +731,15 @@ DownloadEngine::ReplyOutcome DownloadEngine::HandleReplyHeader(int index, const 
         return Refuse(index, error, 0);
     Connection(index).acceptBody(acceptance.Body);
     return ReplyOutcome::Store;
+}
+
+QString DownloadEngine::ReplyText(int index, const HttpRequest::ReplyHeader &reply) const
+{
+    // An HTTP proxy answers in the server's place: its refusals look like the server's.
+    if (!ReplyChecks::IsSuccess(reply) && Connection(index).sendsToProxy())
+        return reply.StatusText + QStringLiteral(" (through proxy ") +
+               Connection(index).proxyAddress() + u')';
+    return reply.StatusText;
 }
 
 void DownloadEngine::StoreBody(int index, const QByteArray &data)
@@ -755,6 +791,24 @@ void DownloadEngine::OnClosed(int index)
 void DownloadEngine::OnError(int index, const QString &description)
 {
     ShowStatus(-1, description + u'[' + QString::number(index) + u']');
+    EndSplit(index, SplitEnd::ConnectionLost);
+}
+
+void DownloadEngine::OnTlsFailed(int index, const QString &reason)
+{
+    // A certificate that was refused is refused again: no retry.
+    if (GiveUp(index, QStringLiteral("Secure connection failed: ") + reason, 0))
+        EndSplit(index, SplitEnd::GivenUp);
+}
+
+void DownloadEngine::OnTimedOut(int index, bool connecting)
+{
+    const QString seconds = QString::number(m_connectTimeout);
+    ShowStatus(-1, (connecting ? QStringLiteral("Timed out: not connected after ") + seconds +
+                                     QStringLiteral(" s")
+                               : QStringLiteral("Timed out: nothing received for ") + seconds +
+                                     QStringLiteral(" s")) +
+                       u'[' + QString::number(index) + u']');
     EndSplit(index, SplitEnd::ConnectionLost);
 }
 
@@ -825,6 +879,9 @@ void DownloadEngine::FinalCheck()
     } else {
         m_tick->stop();
         m_busy = false;
+        // The whole-file line still shows the last tick's figure: bring it to what is stored
+        // before the end is reported, or a complete file reads "98.3% Complete".
+        m_view->ShowDoneText(m_session.DoneSize, m_session.TotalSize);
         // Ended, the session is free for whoever resumes it, a host's handler of the events
         // below included.
         ReleaseSessionLock();
@@ -869,7 +926,7 @@ void DownloadEngine::ContinueWithoutSplit0()
 {
     if (!m_planned || !SplitComplete(0))
         return;
-    if (m_session.Host.isEmpty() && !TakeUrlApart())
+    if (m_targetUrl.isEmpty() && !TakeUrlApart())
         return;
     ConnectOtherSplits();
     if (IsActive())
@@ -911,6 +968,7 @@ void DownloadEngine::FileChangedOnServer(int index, qint64 newTotal)
     m_sizeKnown = false;
     m_planned = false;
     m_resumed = false;
+    ForgetTarget();
     ShowStatus(-1, QStringLiteral("File changed on the server: starting over from byte 0.."));
     if (!failures.isEmpty()) {
         const QString text = QStringLiteral("Cannot cut part file ") + failures.join(u' ');
@@ -947,6 +1005,7 @@ void DownloadEngine::ResetSession()
     ++m_sessionGen;
     m_finalCheck->stop();
     m_changeRestarts = 0;
+    ForgetTarget();
     m_session.TotalSize = 0;
     m_session.DoneSize = 0;
     m_seconds = 0;
@@ -1318,7 +1377,54 @@ bool DownloadEngine::TakeUrlApart()
         m_session.User = parts.User;
         m_session.Password = parts.Password;
     }
+    m_targetUrl = url;
+    m_target = parts;
+    m_visited = QStringList{HttpRequest::AbsoluteUrl(url)};
     return true;
+}
+
+void DownloadEngine::ForgetTarget()
+{
+    m_targetUrl.clear();
+    m_target = HttpRequest::UrlParts();
+    m_visited.clear();
+}
+
+DownloadEngine::ReplyOutcome DownloadEngine::FollowRedirect(int index,
+                                                            const HttpRequest::ReplyHeader &reply)
+{
+    const QString location = HttpRequest::GetHTTP_Var(reply.Table, QStringLiteral("Location"), 1);
+    const QString next = HttpRequest::ResolveLocation(m_targetUrl, location);
+    const QString scheme = HttpRequest::SchemeOf(next);
+    QString refusal;
+    if (next.isEmpty())
+        refusal =
+            QStringLiteral("Redirect refused: unreadable location \"") + location.trimmed() + u'"';
+    else if (!HttpRequest::SchemeSupported(scheme))
+        refusal = QStringLiteral("Redirect refused: ") + next +
+                  QStringLiteral(" (only http:// and https:// URLs can be fetched)");
+    else if (m_target.Secure() && scheme == QLatin1String("http"))
+        refusal = QStringLiteral("Redirect refused: from https:// to ") + next +
+                  QStringLiteral(" (the file would come unencrypted)");
+    else if (m_visited.contains(next))
+        refusal = QStringLiteral("Redirect loop: ") + next + QStringLiteral(" again");
+    else if (m_visited.size() > MaxRedirects)
+        refusal = QStringLiteral("Too many redirects (more than ") + QString::number(MaxRedirects) +
+                  QStringLiteral(")");
+    else if (const QString why = HttpRequest::UrlRefusal(next); !why.isEmpty())
+        refusal = QStringLiteral("Redirect refused: ") + why;
+    if (!refusal.isEmpty())
+        return Refuse(index, refusal, reply.StatusCode);
+
+    m_visited << next;
+    m_targetUrl = next;
+    m_target = HttpRequest::ParseUrl(next);
+    ShowStatus(index, QStringLiteral("Redirected to ") + next);
+    // A redirect is progress, not a failed attempt: the next connect starts a fresh count.
+    m_splits[index].Tries = 0;
+    Connection(index).close();
+    Connection(index).retryLater(0);
+    return ReplyOutcome::Redirected;
 }
 
 // ---- helpers -------------------------------------------------------------------------
@@ -1370,6 +1476,15 @@ void DownloadEngine::EnsureConnection(int index)
                     if (const int i = IndexOf(connection); i >= 0)
                         OnError(i, description);
                 });
+        connect(connection, &SplitConnection::tlsFailed, this,
+                [this, connection](const QString &reason) {
+                    if (const int i = IndexOf(connection); i >= 0)
+                        OnTlsFailed(i, reason);
+                });
+        connect(connection, &SplitConnection::timedOut, this, [this, connection](bool connecting) {
+            if (const int i = IndexOf(connection); i >= 0)
+                OnTimedOut(i, connecting);
+        });
     }
 }
 

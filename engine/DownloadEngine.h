@@ -1,12 +1,16 @@
 #pragma once
 
 #include "engine/EngineView.h"
+#include "engine/HttpRequest.h"
+#include "engine/ProxyRules.h"
 #include "engine/SessionTypes.h"
 #include "platform/UserPrompt.h"
 
 #include <QList>
 #include <QObject>
+#include <QSslCertificate>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -16,11 +20,11 @@ class QFile;
 class QLockFile;
 class SplitConnection;
 
-// One download of one http:// URL. Single-threaded and event-driven: all work happens in
-// handlers of connection events, of the one-second timer and in calls from the host; it
-// never blocks. It reports to its panel through EngineView and to the user through
-// UserPrompt; the host hears its events as signals, connected directly, so a handler runs
-// to its end before the engine continues (and may call back into it).
+// One download of one http:// or https:// URL. Single-threaded and event-driven: all work happens
+// in handlers of connection events, of the one-second timer and in calls from the host; it never
+// blocks. It reports to its panel through EngineView and to the user through UserPrompt; the host
+// hears its events as signals, connected directly, so a handler runs to its end before the engine
+// continues (and may call back into it).
 class DownloadEngine : public QObject
 {
     Q_OBJECT
@@ -57,8 +61,22 @@ public:
     void setCleanPartFiles(bool clean) { m_cleanPartFiles = clean; }
     qint32 RemotePort() const { return m_session.RemotePort; }
     void setRemotePort(qint32 port) { m_session.RemotePort = port; }
+    // Seconds a connect may take, and a connection may go without receiving a byte, before
+    // it is closed and tried again as a dropped one; 0 (or less): no time-out.
     qint32 ConnectTimeout() const { return m_connectTimeout; }
     void setConnectTimeout(qint16 value) { m_connectTimeout = value; }
+    // Authorities trusted beside the system's own for https:// (certificates are always
+    // verified, host name included).
+    QList<QSslCertificate> ExtraAuthorities() const { return m_authorities; }
+    void setExtraAuthorities(const QList<QSslCertificate> &authorities)
+    {
+        m_authorities = authorities;
+    }
+    // The proxies to use, as the host read them (ProxyRules::FromEnvironment); none by default.
+    ProxyRules::Settings ProxySettings() const { return m_proxies; }
+    void setProxySettings(const ProxyRules::Settings &settings) { m_proxies = settings; }
+    // Redirects followed before a download gives up.
+    static constexpr int MaxRedirects = 10;
     qint32 CommandTimeout() const { return m_commandTimeout; }
     void setCommandTimeout(qint16 value) { m_commandTimeout = value; }
 
@@ -67,6 +85,8 @@ public:
 
     // Properties.
     QString UrlAddress() const { return m_session.Url; }
+    // The URL the requests go to: the given one, or where its redirects led.
+    QString TargetUrl() const { return m_targetUrl; }
     void setUrlAddress(const QString &url);
     QString LocalFilePath() const { return m_session.LocalFile; }
     void setLocalFilePath(const QString &path);
@@ -172,9 +192,10 @@ private:
     // What became of a reply header.
     enum class ReplyOutcome
     {
-        Store,   // its body is this split's bytes
-        Refused, // reported; the split ends without a retry
-        Stale,   // the attempt was closed meanwhile (by a host's handler, or a restart)
+        Store,      // its body is this split's bytes
+        Refused,    // reported; the split ends without a retry
+        Stale,      // the attempt was closed meanwhile (by a host's handler, or a restart)
+        Redirected, // the split asks the new location next; nothing of this reply is stored
     };
     // An attempt on a split's connection. It goes stale once the engine closes that attempt,
     // which a host's handler of an event may have done (stopped, restarted, reset).
@@ -203,8 +224,12 @@ private:
     void CloseAll();
     // With split 0 already complete nothing else would connect the other splits.
     void ContinueWithoutSplit0();
-    // Host, Path and RemotePort from the URL; false when the URL must not be sent.
+    // Host, Path and RemotePort from the URL, which is also where the requests go until a
+    // redirect leads elsewhere; false, with a status, when the URL must not be sent.
     bool TakeUrlApart();
+    // The next request goes to the given URL again, and its redirects are followed afresh.
+    void ForgetTarget();
+    ReplyOutcome FollowRedirect(int index, const HttpRequest::ReplyHeader &reply);
 
     // Split planning, part files and session saving.
     void PlanSplits(qint64 total, bool wholeFileReply);
@@ -244,9 +269,13 @@ private:
     void OnDataArrival(int index);
     void OnClosed(int index);
     void OnError(int index, const QString &description);
+    void OnTlsFailed(int index, const QString &reason);
+    void OnTimedOut(int index, bool connecting);
     void OnTimerTick();
     ReplyOutcome HandleReplyHeader(int index, const QByteArray &header);
     void StoreBody(int index, const QByteArray &data);
+    // The status text of a reply as the error event tells it.
+    QString ReplyText(int index, const HttpRequest::ReplyHeader &reply) const;
     // Reports a failure that a retry would only repeat; false when the host's handler of
     // the error event has closed the attempt meanwhile.
     bool GiveUp(int index, const QString &text, qint32 errNum);
@@ -286,6 +315,13 @@ private:
     bool m_cleanPartFiles = false;
     qint32 m_connectTimeout = 0;
     qint32 m_commandTimeout = 0;
+    QList<QSslCertificate> m_authorities;
+    ProxyRules::Settings m_proxies;
+
+    // Where the requests go: empty until the given URL has been taken apart.
+    QString m_targetUrl;
+    HttpRequest::UrlParts m_target;
+    QStringList m_visited; // the URLs of this chain of redirects, the given one first
 
     SessionInfo m_session;
     SplitTable m_splits;

@@ -2,6 +2,8 @@
 
 #include "platform/TextNumber.h"
 
+#include <QUrl>
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -45,6 +47,23 @@ bool sameName(const QString &a, const QString &b, int CmpMode)
 
 namespace {
 
+// The length of "scheme" in "scheme://...": letters, digits, "+", "-" and "." after a first
+// letter, ahead of any "/". 0 when the URL names no scheme.
+qsizetype schemeLength(const QString &url)
+{
+    const qsizetype mark = url.indexOf(QLatin1String("://"));
+    if (mark <= 0 || !url.at(0).isLetter())
+        return 0;
+    for (qsizetype i = 0; i < mark; ++i) {
+        const QChar c = url.at(i);
+        const bool allowed =
+            (c.unicode() < 128 && c.isLetterOrNumber()) || c == u'+' || c == u'-' || c == u'.';
+        if (!allowed)
+            return 0;
+    }
+    return mark;
+}
+
 // Where the authority (user information, host, port) lies in a URL: from..to, exclusive.
 struct Authority
 {
@@ -56,7 +75,8 @@ struct Authority
 Authority authorityOf(const QString &url)
 {
     Authority a;
-    a.From = url.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ? 7 : 0;
+    const qsizetype scheme = schemeLength(url);
+    a.From = scheme > 0 ? scheme + 3 : 0;
     const qsizetype slash = url.indexOf(u'/', a.From);
     a.To = slash < 0 ? url.size() : slash;
     // An empty authority has no "@"; lastIndexOf(c, -1) would search the whole URL, path too.
@@ -72,9 +92,28 @@ QString percentDecoded(const QString &text)
 
 } // namespace
 
+QString SchemeOf(const QString &url)
+{
+    const qsizetype length = schemeLength(url);
+    return length > 0 ? url.left(length).toLower() : QStringLiteral("http");
+}
+
+bool SchemeSupported(const QString &scheme)
+{
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+QString UnsupportedSchemeText(const QString &scheme)
+{
+    return QStringLiteral("Unsupported scheme \"") + scheme +
+           QStringLiteral("://\": only http:// and https:// URLs can be fetched..");
+}
+
 UrlParts ParseUrl(const QString &url)
 {
     UrlParts parts;
+    parts.Scheme = SchemeOf(url);
+    parts.Port = parts.Secure() ? 443 : 80;
     const Authority authority = authorityOf(url);
     const qsizetype hostFrom = authority.At >= 0 ? authority.At + 1 : authority.From;
     parts.Host = url.mid(hostFrom, authority.To - hostFrom);
@@ -119,7 +158,10 @@ QString UrlRefusal(const QString &url)
 {
     if (HasControlChars(url))
         return QStringLiteral("Invalid URL: it holds control characters..");
-    if (ParseUrl(url).HasUserInfo)
+    if (const QString scheme = SchemeOf(url); !SchemeSupported(scheme))
+        return UnsupportedSchemeText(scheme);
+    const UrlParts parts = ParseUrl(url);
+    if (parts.HasUserInfo && !parts.Secure())
         return QStringLiteral("Refused: the URL holds a user name and password, which http:// "
                               "would send in the clear..");
     return QString();
@@ -329,6 +371,40 @@ QString fromWire(const QByteArray &bytes)
 QByteArray toWire(const QString &text)
 {
     return text.toLatin1();
+}
+
+bool IsRedirect(const ReplyHeader &reply)
+{
+    switch (reply.StatusCode) {
+    case 301:
+    case 302:
+    case 303:
+    case 307:
+    case 308:
+        return !GetHTTP_Var(reply.Table, QStringLiteral("Location"), 1).trimmed().isEmpty();
+    default:
+        return false;
+    }
+}
+
+QString AbsoluteUrl(const QString &url)
+{
+    const QString text = url.trimmed();
+    const QUrl parsed(schemeLength(text) > 0 ? text : QStringLiteral("http://") + text,
+                      QUrl::TolerantMode);
+    return parsed.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded);
+}
+
+QString ResolveLocation(const QString &base, const QString &location)
+{
+    const QUrl from(AbsoluteUrl(base), QUrl::TolerantMode);
+    const QUrl to(location.trimmed(), QUrl::TolerantMode);
+    if (!from.isValid() || !to.isValid() || location.trimmed().isEmpty())
+        return QString();
+    const QUrl resolved = from.resolved(to).adjusted(QUrl::RemoveFragment);
+    if (!resolved.isValid() || resolved.host().isEmpty())
+        return QString();
+    return resolved.toString(QUrl::FullyEncoded);
 }
 
 } // namespace HttpRequest

@@ -13,26 +13,35 @@ namespace HttpRequest {
 
 struct UrlParts
 {
-    QString Host;                       // as written in the URL, port part included
-    QString Path = QStringLiteral("/"); // query included
-    qint32 Port = 80;
+    QString Scheme = QStringLiteral("http"); // lower case; "http" for a URL without one
+    QString Host;                            // as written in the URL, port part included
+    QString Path = QStringLiteral("/");      // query included
+    qint32 Port = 80;                        // 443 by default for https
     // "user:password@" before the host, percent-decoded; HasUserInfo even when both are empty.
     bool HasUserInfo = false;
     QString User;
     QString Password;
+    bool Secure() const { return Scheme == QLatin1String("https"); }
 };
 
-// Takes an http:// URL (or one without a scheme) apart. The authority ends at the first "/";
-// user information is everything in it up to its last "@", divided at its first ":".
+// Takes a URL apart. A URL without "scheme://" is taken as http://. The authority ends at the
+// first "/"; user information is everything in it up to its last "@", divided at its first ":".
 UrlParts ParseUrl(const QString &url);
+
+// The lower-case scheme a URL names before "://" ("http" when it names none).
+QString SchemeOf(const QString &url);
+// Whether the engine can fetch URLs of that scheme: http and https.
+bool SchemeSupported(const QString &scheme);
+// The status of a URL refused for its scheme, naming the schemes that work.
+QString UnsupportedSchemeText(const QString &scheme);
 
 // The URL without the password of its user information ("http://u:pw@h/" -> "http://u@h/"), as
 // it may be stored or shown; any other URL as it is.
 QString UrlWithoutPassword(const QString &url);
 
 // Why the engine must not fetch this URL, in the words shown to the user; empty when it may.
-// Control characters could end the request line; user information over plain http:// would
-// send the password in the clear.
+// Control characters could end the request line; other schemes than http and https are not
+// spoken; user information over plain http:// would send the password in the clear.
 QString UrlRefusal(const QString &url);
 
 // The name to connect to: Host up to its first ":".
@@ -112,6 +121,15 @@ struct ReplyHeader
 
 // Reads the header text (everything before the blank line).
 ReplyHeader ReadReplyHeader(const QString &headerText);
+
+// A 301, 302, 303, 307 or 308 reply with a Location: the file is elsewhere.
+bool IsRedirect(const ReplyHeader &reply);
+// The URL in the one form redirects are compared in: a scheme (http:// for a URL without
+// one), encoded, without a fragment.
+QString AbsoluteUrl(const QString &url);
+// Where a Location leads from the URL that was asked, relative locations included; empty
+// when it cannot be read.
+QString ResolveLocation(const QString &base, const QString &location);
 
 // 8-bit text conversions: one byte per character.
 QString fromWire(const QByteArray &bytes);

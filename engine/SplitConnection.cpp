@@ -6,10 +6,15 @@
 
 #include <QFile>
 #include <QHostAddress>
+#include <QNetworkProxy>
 #include <QSignalBlocker>
-#include <QTcpSocket>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QStringList>
 
 namespace {
+
+constexpr qint64 kTlsReadBuffer = 256 * 1024;
 
 quint64 nextGeneration()
 {
@@ -17,12 +22,64 @@ quint64 nextGeneration()
     return ++generations;
 }
 
+bool isProxyError(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+    case QAbstractSocket::ProxyConnectionRefusedError:
+    case QAbstractSocket::ProxyConnectionClosedError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+    case QAbstractSocket::ProxyNotFoundError:
+    case QAbstractSocket::ProxyProtocolError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isTlsError(QAbstractSocket::SocketError error)
+{
+    return error == QAbstractSocket::SslHandshakeFailedError ||
+           error == QAbstractSocket::SslInternalError ||
+           error == QAbstractSocket::SslInvalidUserDataError;
+}
+
+QNetworkProxy socketProxy(const SplitConnection::Target &target)
+{
+    const ProxyRules::Proxy &proxy = target.Proxy;
+    switch (proxy.Type) {
+    case ProxyRules::Kind::Direct:
+        break;
+    case ProxyRules::Kind::Http:
+        if (SplitConnection::SendsToProxy(target))
+            break; // the requests go to the proxy itself, over a plain connection
+        return QNetworkProxy(QNetworkProxy::HttpProxy, proxy.Host, proxy.Port, proxy.User,
+                             proxy.Password);
+    case ProxyRules::Kind::Socks5:
+    case ProxyRules::Kind::Socks5h: {
+        QNetworkProxy socks(QNetworkProxy::Socks5Proxy, proxy.Host, proxy.Port, proxy.User,
+                            proxy.Password);
+        // Without the capability the socket looks the name up itself and hands the proxy
+        // an address.
+        if (proxy.Type == ProxyRules::Kind::Socks5)
+            socks.setCapabilities(socks.capabilities() & ~QNetworkProxy::HostNameLookupCapability);
+        return socks;
+    }
+    }
+    return QNetworkProxy(QNetworkProxy::NoProxy);
+}
+
 } // namespace
 
 SplitConnection::SplitConnection(Clock &clock, PartFileMaker makePartFile, QObject *parent)
-    : QObject(parent), m_makePartFile(std::move(makePartFile)), m_socket(createSocket()),
-      m_generation(nextGeneration())
+    : QObject(parent), m_clock(clock), m_makePartFile(std::move(makePartFile)),
+      m_socket(createSocket()), m_generation(nextGeneration())
 {
+    m_watch = clock.makeTimer(Clock::Repeat::Once, [this] { onTimeoutCheck(); });
+    m_drain = clock.makeTimer(Clock::Repeat::Once, [this] {
+        if (m_phase == Phase::Connected)
+            Q_EMIT dataArrived();
+    });
     m_retry = clock.makeTimer(Clock::Repeat::Once, [this] { Q_EMIT retryDue(); });
     m_refusal = clock.makeTimer(Clock::Repeat::Once, [this] {
         Q_EMIT failed(QStringLiteral("Invalid port: ") + QString::number(m_refusedPort));
@@ -34,26 +91,51 @@ SplitConnection::~SplitConnection()
     close();
 }
 
-QTcpSocket *SplitConnection::createSocket()
+QSslSocket *SplitConnection::createSocket()
 {
-    auto *socket = new QTcpSocket(this);
+    auto *socket = new QSslSocket(this);
     // Events count only while an attempt is under way on the socket: a late signal of an
     // attempt already ended is not news.
-    connect(socket, &QTcpSocket::connected, this, [this] {
+    connect(socket, &QSslSocket::connected, this, [this] {
         if (m_phase != Phase::Connecting)
             return;
+        noteActivity();
+        if (m_target.Tls)
+            return; // connected once the handshake is done
         m_phase = Phase::Connected;
         Q_EMIT connected();
     });
-    connect(socket, &QTcpSocket::readyRead, this, [this] {
-        if (m_phase == Phase::Connected)
-            Q_EMIT dataArrived();
+    connect(socket, &QSslSocket::encrypted, this, [this] {
+        if (m_phase != Phase::Connecting)
+            return;
+        noteActivity();
+        m_phase = Phase::Connected;
+        Q_EMIT connected();
     });
-    connect(socket, &QTcpSocket::disconnected, this, [this] {
+    connect(socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
+        QStringList texts;
+        for (const QSslError &error : errors)
+            texts << error.errorString();
+        m_tlsErrors = texts.join(QStringLiteral("; "));
+    });
+    connect(socket, &QSslSocket::readyRead, this, [this] {
+        if (m_phase != Phase::Connected)
+            return;
+        noteActivity();
+        // TLS tells every few kilobytes it decrypts, all in one go: the reply is read once
+        // that is done, in pieces as large as plain connections give.
+        if (m_target.Tls) {
+            if (!m_drain->isActive())
+                m_drain->start(0);
+            return;
+        }
+        Q_EMIT dataArrived();
+    });
+    connect(socket, &QSslSocket::disconnected, this, [this] {
         if (m_phase == Phase::Connected)
             Q_EMIT closedByPeer();
     });
-    connect(socket, &QTcpSocket::errorOccurred, this,
+    connect(socket, &QSslSocket::errorOccurred, this,
             [this, socket](QAbstractSocket::SocketError error) {
                 if (m_phase == Phase::Idle)
                     return;
@@ -61,22 +143,80 @@ QTcpSocket *SplitConnection::createSocket()
                 // close event that follows handles it once.
                 if (error == QAbstractSocket::RemoteHostClosedError && m_phase == Phase::Connected)
                     return;
+                if (isTlsError(error) && m_phase == Phase::Connecting) {
+                    Q_EMIT tlsFailed(m_tlsErrors.isEmpty() ? socket->errorString() : m_tlsErrors);
+                    return;
+                }
+                // Through a proxy, a failure before the server is reached is told by the
+                // proxy, and said to be.
+                const bool proxyFailed = m_target.Proxy.Type != ProxyRules::Kind::Direct &&
+                                         (isProxyError(error) || m_phase == Phase::Connecting);
+                if (proxyFailed) {
+                    Q_EMIT failed(QStringLiteral("Proxy ") + m_target.Proxy.address() +
+                                  QStringLiteral(": ") + socket->errorString());
+                    return;
+                }
                 Q_EMIT failed(socket->errorString());
             });
     return socket;
 }
 
-void SplitConnection::connectTo(const QString &hostName, qint32 port)
+void SplitConnection::setExtraAuthorities(const QList<QSslCertificate> &authorities)
+{
+    m_extraAuthorities = authorities;
+}
+
+void SplitConnection::connectTo(const Target &target)
 {
     close();
+    m_target = target;
     m_phase = Phase::Connecting;
     m_awaitingHeader = true;
-    if (port < 1 || port > 65535) {
-        m_refusedPort = port;
+    if (target.Port < 1 || target.Port > 65535) {
+        m_refusedPort = target.Port;
         m_refusal->start(0);
         return;
     }
-    m_socket->connectToHost(hostName, quint16(port));
+    noteActivity();
+    if (m_timeoutMs > 0)
+        m_watch->start(m_timeoutMs);
+    m_socket->setProxy(socketProxy(target));
+    if (SendsToProxy(target)) {
+        m_socket->connectToHost(target.Proxy.Host, target.Proxy.Port);
+        return;
+    }
+    if (!target.Tls) {
+        m_socket->setReadBufferSize(0);
+        m_socket->connectToHost(target.Host, quint16(target.Port));
+        return;
+    }
+    // The system's authorities and the extra ones; the peer is always verified, its name
+    // included.
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(m_extraAuthorities);
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    m_socket->setSslConfiguration(tls);
+    // What is decrypted waits here until it is read: a bound keeps a fast server from
+    // filling memory.
+    m_socket->setReadBufferSize(kTlsReadBuffer);
+    m_socket->connectToHostEncrypted(target.Host, quint16(target.Port));
+}
+
+void SplitConnection::noteActivity()
+{
+    m_lastActivity = m_clock.now();
+}
+
+void SplitConnection::onTimeoutCheck()
+{
+    if (m_phase == Phase::Idle || m_timeoutMs <= 0)
+        return;
+    const qint64 quiet = m_clock.now() - m_lastActivity;
+    if (quiet < m_timeoutMs) {
+        m_watch->start(m_timeoutMs - quiet);
+        return;
+    }
+    Q_EMIT timedOut(m_phase == Phase::Connecting);
 }
 
 void SplitConnection::close()
@@ -96,8 +236,11 @@ void SplitConnection::close()
     m_headerBuf.clear();
     m_bodyAccepted = false;
     m_placement = ReplyChecks::Placement();
+    m_tlsErrors.clear();
     m_retry->stop();
     m_refusal->stop();
+    m_watch->stop();
+    m_drain->stop();
 }
 
 QAbstractSocket::SocketState SplitConnection::state() const

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "engine/ProxyRules.h"
 #include "engine/ReplyChecks.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QList>
 #include <QObject>
+#include <QSslCertificate>
 #include <QString>
 
 #include <functional>
@@ -13,7 +16,7 @@
 class Clock;
 class ClockTimer;
 class QFile;
-class QTcpSocket;
+class QSslSocket;
 
 // One split's connection: its socket, the reply coming in on it, the part file it stores
 // into, and the wait before it tries again. The engine decides what a reply means and when
@@ -32,10 +35,35 @@ public:
     SplitConnection(Clock &clock, PartFileMaker makePartFile, QObject *parent = nullptr);
     ~SplitConnection() override;
 
+    // ---- settings ----------------------------------------------------------------------
+    // Authorities trusted beside the system's own, for the attempts that follow.
+    void setExtraAuthorities(const QList<QSslCertificate> &authorities);
+    // A connect that takes longer, or a connection that receives no byte for that long,
+    // ends with timedOut(). 0: no time-out.
+    void setTimeout(qint64 ms) { m_timeoutMs = qMax<qint64>(ms, 0); }
+
     // ---- attempts ----------------------------------------------------------------------
+    struct Target
+    {
+        QString Host; // the name or address of the server; also what its certificate names
+        qint32 Port = 80;
+        bool Tls = false;
+        ProxyRules::Proxy Proxy;
+    };
     // Ends whatever attempt was under way and starts a new one. A port outside 1..65535 is
     // refused before anything is sent, reported from the event loop as a failed connect.
-    void connectTo(const QString &hostName, qint32 port);
+    // With TLS, connected() comes once the server's certificate has been verified.
+    void connectTo(const Target &target);
+    // Requests go to an HTTP proxy itself, in absolute form: a plain http:// target through
+    // an HTTP proxy (https:// goes through a CONNECT tunnel instead).
+    static bool SendsToProxy(const Target &target)
+    {
+        return target.Proxy.Type == ProxyRules::Kind::Http && !target.Tls;
+    }
+    // Whether the attempt under way sends its requests to an HTTP proxy.
+    bool sendsToProxy() const { return SendsToProxy(m_target); }
+    // "HOST:PORT" of the attempt's proxy.
+    QString proxyAddress() const { return m_target.Proxy.address(); }
     // Ends the attempt: the socket is dropped without a close event, the part file closed,
     // a retry that was waiting cancelled.
     void close();
@@ -96,6 +124,10 @@ Q_SIGNALS:
     void dataArrived();
     void closedByPeer();
     void failed(const QString &description);
+    // The TLS handshake failed: the certificate was refused, or the server speaks no TLS.
+    void tlsFailed(const QString &reason);
+    // Nothing happened on the connection for the time-out; connecting: it never connected.
+    void timedOut(bool connecting);
     void retryDue();
 
 private:
@@ -107,11 +139,19 @@ private:
     };
 
     // The one place a socket is made; TLS and proxies set it up here.
-    QTcpSocket *createSocket();
+    QSslSocket *createSocket();
+    void onTimeoutCheck();
+    void noteActivity();
 
+    Clock &m_clock;
     PartFileMaker m_makePartFile;
-    QTcpSocket *m_socket;
+    QSslSocket *m_socket;
+    QList<QSslCertificate> m_extraAuthorities;
+    qint64 m_timeoutMs = 0;
+    qint64 m_lastActivity = 0; // the clock's time of the last event of the attempt
+    QString m_tlsErrors;       // what the certificate check found, for the failure
     std::unique_ptr<QFile> m_part;
+    Target m_target; // of the attempt under way
     Phase m_phase = Phase::Idle;
     bool m_awaitingHeader = false;
     QByteArray m_headerBuf; // reply bytes collected until the blank line
@@ -121,4 +161,6 @@ private:
     qint32 m_refusedPort = 0;
     std::unique_ptr<ClockTimer> m_retry;
     std::unique_ptr<ClockTimer> m_refusal; // reports a refused port from the event loop
+    std::unique_ptr<ClockTimer> m_watch;   // the time-out
+    std::unique_ptr<ClockTimer> m_drain;   // reads what TLS has decrypted, once it is done
 };

@@ -160,6 +160,7 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
     first->setMaxSplit(settings.MaxSplit);
     first->setProgBar_ID(settings.ProgBar);
     first->setMaxConTry(quint8(settings.MaxConTry));
+    first->engine().setCleanPartFiles(settings.CleanPartFiles);
     const QString logOption = settings.LogOption;
     m_lastPanel = settings.LastPanel;
     m_dataFolder = settings.DataFolder;
@@ -505,6 +506,7 @@ void FrmHttpMulti::createPanels(int lastPanel, const QString &dataFolder)
         panel->setMaxSplit(first->MaxSplit());
         panel->setSplitMinSize(first->SplitMinSize());
         panel->setMaxConTry(first->MaxConTry());
+        panel->engine().setCleanPartFiles(first->engine().CleanPartFiles());
         panel->setVisible(true);
     }
     for (int i = 1; i <= lastPanel; ++i)

@@ -43,7 +43,7 @@ constexpr int InnerWidth = FrameWidth - 2 * Inset;
 constexpr int PreviewWidth = 2295;
 constexpr int PreviewHeight = 195;
 
-struct SliderSpec
+struct SliderSetup
 {
     const char *caption; // as designed, before the value is filled in
     const char *format;
@@ -55,7 +55,7 @@ struct SliderSpec
     int tickInterval;
 };
 
-const std::array<SliderSpec, FrmOpt::SliderCount> Sliders{{
+const std::array<SliderSetup, FrmOpt::SliderCount> Sliders{{
     {"Minimum Split Size (10 -500)KB:  ???", "l=31,bc=7364656;l=1;l=10,bc=255", 10, 500,
      "MinSplitSize", "10", "KB", 50},
     {"Maximum Number of splits(1-6):  ??", "l=30,bc=7364656;l=1;l=10,bc=255", 1, 6, "MaxSplit", "4",
@@ -168,24 +168,24 @@ FrmOpt::~FrmOpt() = default;
 void FrmOpt::buildPerformance(QFrame *frame)
 {
     for (int i = 0; i < SliderCount; ++i) {
-        const SliderSpec &spec = Sliders.at(std::size_t(i));
+        const SliderSetup &setup = Sliders.at(std::size_t(i));
         const int top = 105 + i * 705;
         auto *label = new ActiveLabel(frame);
         label->setGeometry(twipRect(Inset, top, InnerWidth, 255));
         label->setForeColor(Colour::White);
-        label->setCaption(text(spec.caption));
-        label->setFormatString(text(spec.format));
+        label->setCaption(text(setup.caption));
+        label->setFormatString(text(setup.format));
         m_sliderLabels.at(std::size_t(i)) = label;
 
         auto *slider = new QSlider(Qt::Horizontal, frame);
         slider->setGeometry(twipRect(Inset, top + 270, InnerWidth, 330));
-        slider->setRange(spec.minimum, spec.maximum);
+        slider->setRange(setup.minimum, setup.maximum);
         // As designed, each slider stands at the value its key defaults to.
         slider->setValue(TextNumber::roundHalfEven(
-            TextNumber::leadingNumber(QString::fromLatin1(spec.defaultValue))));
+            TextNumber::leadingNumber(QString::fromLatin1(setup.defaultValue))));
         slider->setTickPosition(QSlider::TicksBelow);
-        slider->setTickInterval(spec.tickInterval);
-        slider->setPageStep(spec.tickInterval);
+        slider->setTickInterval(setup.tickInterval);
+        slider->setPageStep(setup.tickInterval);
         connect(slider, &QSlider::valueChanged, this, [this, i] { updateSliderLabel(i); });
         m_sliders.at(std::size_t(i)) = slider;
     }
@@ -293,8 +293,8 @@ void FrmOpt::startUp()
             slider->setValue(int(value));
     };
     for (int i = 0; i < SliderCount; ++i) {
-        const SliderSpec &spec = Sliders.at(std::size_t(i));
-        fromSetting(m_sliders.at(std::size_t(i)), text(spec.key), text(spec.defaultValue));
+        const SliderSetup &setup = Sliders.at(std::size_t(i));
+        fromSetting(m_sliders.at(std::size_t(i)), text(setup.key), text(setup.defaultValue));
     }
     fromSetting(m_progSlider, ProgBarKey, QStringLiteral("0"));
 

@@ -53,6 +53,8 @@ Values Read(const SettingsStore &store, const QString &defaultDataDir)
     v.LogOption = store.read(config, LogOptionKey, DefaultLogOption);
     v.LastPanel = LastPanelFor(store.readNumber(config, MaxDownloadKey, QStringLiteral("3")));
     v.DataFolder = DataFolderFor(store.read(config, DataDirKey, defaultDataDir));
+    v.CleanPartFiles = TextNumber::roundHalfEven(
+                           store.readNumber(config, CleanFilesKey, QStringLiteral("0"))) != 0;
     return v;
 }
 

@@ -16,6 +16,8 @@ inline const QString ConTryKey = QStringLiteral("ConTry");
 inline const QString MaxDownloadKey = QStringLiteral("MaxDownload");
 inline const QString DataDirKey = QStringLiteral("Data Dir");
 inline const QString LogOptionKey = QStringLiteral("Log Option");
+// The options dialog's "&Clean dependency files" box.
+inline const QString CleanFilesKey = QStringLiteral("Clean files");
 inline const QString DefaultLogOption = QStringLiteral("1;1;1;1;1;1;1;1;");
 
 struct Values
@@ -27,6 +29,7 @@ struct Values
     QString LogOption = DefaultLogOption;
     int LastPanel = 2; // highest panel index, 0 to 5
     QString DataFolder;
+    bool CleanPartFiles = false; // remove the part files after a complete, verified join
 };
 
 // Highest panel index for a stored "MaxDownload": rounded halves to even, less one, kept

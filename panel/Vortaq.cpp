@@ -3,6 +3,7 @@
 #include "controls/ActiveLabel.h"
 #include "controls/AmbientFont.h"
 #include "controls/frmAbt.h"
+#include "engine/ProxyRules.h"
 #include "panel/PanelPictures.h"
 #include "panel/PanelTexts.h"
 #include "panel/ProgressTextures.h"
@@ -18,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QProcessEnvironment>
 
 #include <algorithm>
 #include <cmath>
@@ -144,6 +146,9 @@ Vortaq::Vortaq(UserPrompt *prompt, QWidget *parent, Clock *clock)
 
     createChildren();
     m_engine = std::make_unique<DownloadEngine>(m_view.get(), prompt, nullptr, clock);
+    // The proxy variables of the desktop session, as the command-line tools honour them.
+    m_engine->setProxySettings(
+        ProxyRules::FromEnvironment(QProcessEnvironment::systemEnvironment()));
 
     // Connected directly: a host handler runs to its end before the engine goes on.
     DownloadEngine *e = m_engine.get();

@@ -13,6 +13,8 @@ class TstCliArgs : public QObject
 private Q_SLOTS:
     void parse_data();
     void parse();
+    void network_data();
+    void network();
 };
 
 // Each row: the arguments, then the parsed options written as one text, or u"error: ..."_s with
@@ -64,6 +66,44 @@ void TstCliArgs::parse_data()
         << u"resume session=/work/here/saved/HTTP_a.conf data=/home/u/.local/share/Vortaq q=0 "
            "v=0"_s;
     QTest::newRow("help") << QStringList{u"-s"_s, u"2"_s, u"--help"_s} << u"help"_s;
+    QTest::newRow("-h") << QStringList{u"-h"_s, u"http://a"_s} << u"help"_s;
+    QTest::newRow("version") << QStringList{u"--version"_s} << u"version"_s;
+    QTest::newRow("-V") << QStringList{u"-V"_s, u"http://a"_s} << u"version"_s;
+    // Every option has a long form, with its value apart or after "=".
+    QTest::newRow("long forms")
+        << QStringList{u"--splits"_s,
+                       u"3"_s,
+                       u"--min-split"_s,
+                       u"20"_s,
+                       u"--tries=9"_s,
+                       u"--data-dir"_s,
+                       u"dl"_s,
+                       u"--user-agent"_s,
+                       u"Me/1"_s,
+                       u"--verbose"_s,
+                       u"--output=sub/x.bin"_s,
+                       u"http://h"_s}
+        << u"download url=http://h out=/work/here/sub/x.bin data=/work/here/dl s=3 m=20 t=9 "
+           "agent=Me/1 q=0 v=1"_s;
+    QTest::newRow("--quiet, empty agent after =")
+        << QStringList{u"--user-agent="_s, u"--quiet"_s, u"http://h"_s}
+        << u"download url=http://h out= data=/home/u/.local/share/Vortaq s=- m=- t=- agent= q=1 "
+           "v=0"_s;
+    QTest::newRow("-- ends the options")
+        << QStringList{u"--"_s, u"-odd-url"_s}
+        << u"download url=-odd-url out= data=/home/u/.local/share/Vortaq s=- m=- t=- agent=- q=0 "
+           "v=0"_s;
+    QTest::newRow("resume: long data folder")
+        << QStringList{u"--data-dir=/d"_s, u"--resume=s.conf"_s, u"--quiet"_s}
+        << u"resume session=/work/here/s.conf data=/d q=1 v=0"_s;
+    QTest::newRow("long value missing")
+        << QStringList{u"http://a"_s, u"--splits"_s} << u"error: --splits needs a value"_s;
+    QTest::newRow("long not a number") << QStringList{u"--tries"_s, u"x"_s, u"http://a"_s}
+                                       << u"error: --tries needs a whole number, not \"x\""_s;
+    QTest::newRow("flag with a value")
+        << QStringList{u"--quiet=1"_s, u"http://a"_s} << u"error: --quiet takes no value"_s;
+    QTest::newRow("unknown long option")
+        << QStringList{u"--insecure"_s, u"https://a"_s} << u"error: unknown option --insecure"_s;
     QTest::newRow("keep parts") << QStringList{u"--keep-parts"_s, u"http://h"_s}
                                 << u"download url=http://h out= data=/home/u/.local/share/Vortaq "
                                    "s=- m=- t=- agent=- q=0 v=0 keep-parts"_s;
@@ -134,6 +174,9 @@ void TstCliArgs::parse()
     case CliOptions::Mode::Help:
         got = QStringLiteral("help");
         break;
+    case CliOptions::Mode::Version:
+        got = QStringLiteral("version");
+        break;
     case CliOptions::Mode::Resume:
         got = QStringLiteral("resume session=%1 data=%2 q=%3 v=%4")
                   .arg(o.sessionFile, o.dataDir, QString::number(o.quiet),
@@ -149,6 +192,59 @@ void TstCliArgs::parse()
     if (o.keepParts)
         got += QStringLiteral(" keep-parts");
     QCOMPARE(got, expected);
+}
+
+// The network options: time-out, authorities, proxies. Each row: the arguments, then
+// "T=.. ca=.. proxy=.. noproxy=..", or u"error: ..."_s with the start of the complaint.
+void TstCliArgs::network_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("defaults") << QStringList{u"https://h"_s} << u"T=60 ca= proxy=- noproxy=0"_s;
+    QTest::newRow("-T") << QStringList{u"-T"_s, u"5"_s, u"https://h"_s}
+                        << u"T=5 ca= proxy=- noproxy=0"_s;
+    QTest::newRow("--timeout 0: none")
+        << QStringList{u"--timeout"_s, u"0"_s, u"https://h"_s} << u"T=0 ca= proxy=- noproxy=0"_s;
+    QTest::newRow("two authorities, relative made absolute")
+        << QStringList{u"--ca-certificate"_s, u"ca.pem"_s, u"--ca-certificate=/etc/b.pem"_s,
+                       u"https://h"_s}
+        << u"T=60 ca=/work/here/ca.pem,/etc/b.pem proxy=- noproxy=0"_s;
+    QTest::newRow("--proxy") << QStringList{u"--proxy"_s, u" socks5h://p:1080 "_s, u"https://h"_s}
+                             << u"T=60 ca= proxy=socks5h://p:1080 noproxy=0"_s;
+    QTest::newRow("--no-proxy") << QStringList{u"--no-proxy"_s, u"https://h"_s}
+                                << u"T=60 ca= proxy=- noproxy=1"_s;
+    QTest::newRow("resume takes them")
+        << QStringList{u"-T"_s, u"9"_s, u"--no-proxy"_s, u"--resume"_s, u"s.conf"_s}
+        << u"T=9 ca= proxy=- noproxy=1"_s;
+    QTest::newRow("timeout negative")
+        << QStringList{u"-T"_s, u"-1"_s, u"http://a"_s} << u"error: -T takes 0 to 32767 seconds"_s;
+    QTest::newRow("timeout beyond 16 bits") << QStringList{u"--timeout=40000"_s, u"http://a"_s}
+                                            << u"error: --timeout takes 0 to 32767 seconds"_s;
+    QTest::newRow("proxy and no proxy")
+        << QStringList{u"--proxy"_s, u"http://p"_s, u"--no-proxy"_s, u"http://a"_s}
+        << u"error: --proxy and --no-proxy exclude each other"_s;
+    QTest::newRow("empty proxy") << QStringList{u"--proxy="_s, u"http://a"_s}
+                                 << u"error: --proxy needs a proxy URL"_s;
+    QTest::newRow("authority file missing") << QStringList{u"http://a"_s, u"--ca-certificate"_s}
+                                            << u"error: --ca-certificate needs a file"_s;
+}
+
+void TstCliArgs::network()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, expected);
+    const CliOptions o = parseCliArguments(args, QStringLiteral("/work/here"),
+                                           QStringLiteral("/home/u/.local/share/Vortaq"));
+    const QString got = o.error.isEmpty() ? QStringLiteral("T=%1 ca=%2 proxy=%3 noproxy=%4")
+                                                .arg(o.timeout)
+                                                .arg(o.caCertificates.join(u','),
+                                                     o.proxy ? *o.proxy : QStringLiteral("-"))
+                                                .arg(o.noProxy)
+                                          : QStringLiteral("error: ") + o.error;
+    if (expected.startsWith(u"error: "_s))
+        QVERIFY2(got.startsWith(expected), qPrintable(got));
+    else
+        QCOMPARE(got, expected);
 }
 
 QTEST_APPLESS_MAIN(TstCliArgs)

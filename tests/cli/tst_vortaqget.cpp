@@ -251,7 +251,10 @@ void TstVortaqGet::incomplete_data()
     notFound.body = "gone";
     QTest::newRow("nobody listens")
         << true << notFound << u"download incomplete: Connection refused[0]\n"_s;
-    QTest::newRow("server says 404") << false << notFound << u"download incomplete\n"_s;
+    // Said plainly, with no resume offered: trying again cannot change it.
+    QTest::newRow("server says 404")
+        << false << notFound
+        << u"the server has no file at this URL (404 Not Found); trying again will not help\n"_s;
 
     TestHttpServer::Behaviour noReply;
     noReply.closeWithoutReply = true;
@@ -293,8 +296,11 @@ void TstVortaqGet::incomplete()
     QVERIFY(run({u"-t"_s, u"3"_s, u"-o"_s, u"i.bin"_s, url}));
     QCOMPARE(m_exit, 1);
     QVERIFY2(m_err.contains(u"vortaq-get: "_s + ending), qPrintable(m_err));
-    if (behaviour.status == 404 && !closedPort)
-        QVERIFY2(m_err.contains(u"404 Not Found"_s), qPrintable(m_err));
+    if (behaviour.status == 404 && !closedPort) {
+        QVERIFY2(!m_err.contains(u"resume with"_s), qPrintable(m_err));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(u"i.bin"_s))); // the empty file it made went
+        return;
+    }
     const QString session = m_dir.filePath(u"data/DownloadConf/HTTP_i.bin.conf"_s);
     QVERIFY2(m_err.contains(u"resume with: vortaq-get -d \"%1\" --resume \"%2\"\n"_s.arg(
                  m_dir.filePath(u"data"_s), session)),

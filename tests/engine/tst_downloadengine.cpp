@@ -378,6 +378,9 @@ void TstDownloadEngine::completes()
     }
     expected << u"DownloadComplete(1)"_s << u"PartialInfoSaved(0)"_s << u"DownloadComplete(-1)"_s;
     QCOMPARE(h.milestones(), expected);
+    // The whole-file line ends on the whole file, not on the last tick's figure.
+    QVERIFY(!h.view.doneTexts.isEmpty());
+    QCOMPARE(h.view.doneTexts.last(), qMakePair(qint64(row.size), qint64(row.size)));
     // The count starts again once data flowed: every attempt is "1 of 5".
     const QString first = QStringLiteral("Connect->127.0.0.1:%1 (1 of 5)").arg(server->port());
     QCOMPARE(h.view.statusesOf(0).count(first), row.requests);

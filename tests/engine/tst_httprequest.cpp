@@ -13,6 +13,10 @@ class TstHttpRequest : public QObject
 private Q_SLOTS:
     void parseUrl_data();
     void parseUrl();
+    void schemes_data();
+    void schemes();
+    void resolveLocation_data();
+    void resolveLocation();
     void userInfo_data();
     void userInfo();
     void urlRefusal_data();
@@ -51,6 +55,10 @@ void TstHttpRequest::parseUrl_data()
     QTest::newRow("upper-case scheme, port, query")
         << u"HTTP://Server:8080/dir/a.bin?x=1"_s << u"Server:8080"_s << u"Server"_s << 8080
         << u"/dir/a.bin?x=1"_s;
+    QTest::newRow("https: port 443")
+        << u"https://Server/a.bin"_s << u"Server"_s << u"Server"_s << 443 << u"/a.bin"_s;
+    QTest::newRow("https with a port")
+        << u"HTTPS://s:8443/"_s << u"s:8443"_s << u"s"_s << 8443 << u"/"_s;
     QTest::newRow("no scheme") << u"server/a.bin"_s << u"server"_s << u"server"_s << 80
                                << u"/a.bin"_s;
     QTest::newRow("no path") << u"http://server"_s << u"server"_s << u"server"_s << 80 << u"/"_s;
@@ -79,6 +87,55 @@ void TstHttpRequest::parseUrl()
     QCOMPARE(parts.Path, path);
 }
 
+void TstHttpRequest::schemes_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("scheme");
+    QTest::addColumn<bool>("supported");
+    QTest::newRow("http") << u"http://h/a"_s << u"http"_s << true;
+    QTest::newRow("https, upper case") << u"HTTPS://h/a"_s << u"https"_s << true;
+    QTest::newRow("none: http") << u"h:8080/a"_s << u"http"_s << true;
+    QTest::newRow("ftp") << u"ftp://h/a"_s << u"ftp"_s << false;
+    QTest::newRow("file") << u"file:///etc/passwd"_s << u"file"_s << false;
+    QTest::newRow("svn+ssh") << u"svn+ssh://h/r"_s << u"svn+ssh"_s << false;
+    // A "://" inside the path names no scheme.
+    QTest::newRow("in the path") << u"h/x?u=ftp://y"_s << u"http"_s << true;
+}
+
+void TstHttpRequest::schemes()
+{
+    QFETCH(QString, url);
+    QFETCH(QString, scheme);
+    QFETCH(bool, supported);
+    QCOMPARE(SchemeOf(url), scheme);
+    QCOMPARE(SchemeSupported(SchemeOf(url)), supported);
+    QCOMPARE(UrlRefusal(url), supported ? QString() : UnsupportedSchemeText(scheme));
+}
+
+void TstHttpRequest::resolveLocation_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("location");
+    QTest::addColumn<QString>("resolved");
+    QTest::newRow("absolute") << u"http://a/b/c"_s << u"https://x:8443/y"_s
+                              << u"https://x:8443/y"_s;
+    QTest::newRow("absolute path") << u"http://a:81/b/c"_s << u"/d?q=1"_s << u"http://a:81/d?q=1"_s;
+    QTest::newRow("relative") << u"http://a/b/c/d"_s << u"../e"_s << u"http://a/b/e"_s;
+    QTest::newRow("scheme-relative") << u"https://a/b"_s << u"//c/d"_s << u"https://c/d"_s;
+    QTest::newRow("base without scheme") << u"a/b/c"_s << u"d"_s << u"http://a/b/d"_s;
+    QTest::newRow("fragment dropped") << u"http://a/b"_s << u"/c#top"_s << u"http://a/c"_s;
+    QTest::newRow("blank encoded") << u"http://a/b"_s << u"/c d"_s << u"http://a/c%20d"_s;
+    QTest::newRow("empty") << u"http://a/b"_s << u"  "_s << QString();
+}
+
+void TstHttpRequest::resolveLocation()
+{
+    QFETCH(QString, base);
+    QFETCH(QString, location);
+    QFETCH(QString, resolved);
+    QCOMPARE(ResolveLocation(base, location), resolved);
+}
+
 void TstHttpRequest::userInfo_data()
 {
     QTest::addColumn<QString>("url");
@@ -105,6 +162,8 @@ void TstHttpRequest::userInfo_data()
         << u"http://me@mail@h/"_s;
     QTest::newRow("percent-encoded") << u"http://a%20b:p%40ss@h/"_s << u"h"_s << 80 << u"/"_s
                                      << true << u"a b"_s << u"p@ss"_s << u"http://a%20b@h/"_s;
+    QTest::newRow("https, port 443") << u"https://u:p@h/f"_s << u"h"_s << 443 << u"/f"_s << true
+                                     << u"u"_s << u"p"_s << u"https://u@h/f"_s;
     QTest::newRow("without scheme")
         << u"u:p@h/f"_s << u"h"_s << 80 << u"/f"_s << true << u"u"_s << u"p"_s << u"u@h/f"_s;
     QTest::newRow("@ in the path is no user information")
@@ -147,6 +206,11 @@ void TstHttpRequest::urlRefusal_data()
     QTest::newRow("@ in the path") << u"http://h/a@b"_s << QString();
     QTest::newRow("user and password") << u"http://u:p@h/f"_s << inClear;
     QTest::newRow("user alone") << u"http://u@h/f"_s << inClear;
+    // Over TLS the password is not in the clear: kept for the server that asks.
+    QTest::newRow("user and password over https") << u"https://u:p@h/f"_s << QString();
+    QTest::newRow("other scheme") << u"ftp://u:p@h/f"_s
+                                  << u"Unsupported scheme \"ftp://\": only http:// and https:// "
+                                     "URLs can be fetched.."_s;
     QTest::newRow("control character")
         << u"http://h/a\nb"_s << u"Invalid URL: it holds control characters.."_s;
 }

@@ -132,6 +132,7 @@ void TstFrmHttpMulti::startupPanels()
     f.set(u"MaxSplit"_s, u"3"_s);
     f.set(u"MinSplitSize"_s, u"20"_s);
     f.set(u"ConTry"_s, u"7"_s);
+    f.set(u"Clean files"_s, u"1"_s);
     FrmHttpMulti &w = f.make();
     QCOMPARE(w.Vortaq1().size(), panels);
     QCOMPARE(w.LastPanel(), panels - 1);
@@ -143,6 +144,7 @@ void TstFrmHttpMulti::startupPanels()
         QCOMPARE(panel->MaxSplit(), 3);
         QCOMPARE(panel->SplitMinSize(), 20);
         QCOMPARE(panel->MaxConTry(), 7);
+        QVERIFY(panel->engine().CleanPartFiles());      // "&Clean dependency files"
         QCOMPARE(panel->VisualState(), i == 0 ? 0 : 1); // only panel 0 opens
         QCOMPARE(panel->Caption(), u"Vortaq%1"_s.arg(i + 1));
         QCOMPARE(panel->BorderStyle(), 0);

@@ -94,6 +94,7 @@ void TstManagerRules::startupPanelSettings()
     QCOMPARE(v.ProgBar, 0);
     QCOMPARE(v.MaxConTry, 5); // the panels start with 5, not the dialog's 6
     QCOMPARE(v.LogOption, u"1;1;1;1;1;1;1;1;"_s);
+    QVERIFY(!v.CleanPartFiles);
 
     const QString &c = SettingsStore::ConfigSection;
     store.save(c, u"MinSplitSize"_s, u"12.5"_s);
@@ -101,12 +102,14 @@ void TstManagerRules::startupPanelSettings()
     store.save(c, u"ProgBar"_s, u"2.5"_s);
     store.save(c, u"ConTry"_s, u"900"_s);
     store.save(c, u"Log Option"_s, u"1;0;"_s);
+    store.save(c, u"Clean files"_s, u"1"_s);
     v = StartupSettings::Read(store, u"/d"_s);
     QCOMPARE(v.SplitMinSize, 12); // halves to even
     QCOMPARE(v.MaxSplit, 6);
     QCOMPARE(v.ProgBar, 2);
     QCOMPARE(v.MaxConTry, 255); // tries are an 8-bit count
     QCOMPARE(v.LogOption, u"1;0;"_s);
+    QVERIFY(v.CleanPartFiles);
 }
 
 // ---- log options ---------------------------------------------------------------------------

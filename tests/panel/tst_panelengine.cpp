@@ -1,4 +1,4 @@
-#include "PanelFixture.h"
+#include "panel/PanelFixture.h"
 
 #include "controls/ActiveLabel.h"
 #include "engine/SplitPlan.h"

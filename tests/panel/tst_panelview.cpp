@@ -1,7 +1,8 @@
-#include "PanelFixture.h"
+#include "panel/PanelFixture.h"
 
 #include "controls/frmAbt.h"
 #include "controls/ActiveLabel.h"
+#include "engine/ProxyRules.h"
 #include "engine/SplitPlan.h"
 #include "panel/PanelTexts.h"
 #include "panel/ProgressTextures.h"
@@ -105,6 +106,7 @@ private Q_SLOTS:
     void caption();
     void menuAndAbout();
     void clickSelectsPanel();
+    void proxiesFromEnvironment();
 
     void storeNothingAtDefaults();
     void storeAndLoad();
@@ -655,6 +657,22 @@ void TstPanelView::clickSelectsPanel()
         QTest::mouseClick(part, Qt::LeftButton, {}, QPoint(3, 3));
         QVERIFY2(panel->hasFocus(), part->metaObject()->className());
     }
+}
+
+void TstPanelView::proxiesFromEnvironment()
+{
+    // The panel's downloads go where the desktop session's proxy variables say.
+    qputenv("https_proxy", "socks5h://127.0.0.1:1081");
+    qputenv("no_proxy", "intranet.example");
+    Vortaq panel;
+    qunsetenv("https_proxy");
+    qunsetenv("no_proxy");
+    const ProxyRules::Settings settings = panel.engine().ProxySettings();
+    QCOMPARE(settings.HttpsProxy, u"socks5h://127.0.0.1:1081"_s);
+    QCOMPARE(settings.NoProxy, u"intranet.example"_s);
+    const ProxyRules::Proxy chosen =
+        ProxyRules::ChooseFor(settings, u"https"_s, u"files.example"_s).Value;
+    QCOMPARE(chosen.Type, ProxyRules::Kind::Socks5h);
 }
 
 void TstPanelView::storeNothingAtDefaults()

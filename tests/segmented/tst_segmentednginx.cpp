@@ -112,15 +112,7 @@ void TstSegmentedNginx::cliInterruptedAndResumed()
     cli.start(binary, {u"-s"_s, u"4"_s, u"-d"_s, dataDir, u"-o"_s, out, m_nginx.slowUrl()});
     QVERIFY(cli.waitForStarted(10000));
     // Ctrl-C once every split has stored something.
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            for (const char *suffix : {"", "_PART_2", "_PART_3", "_PART_4"}) {
-                if (QFileInfo(out + QLatin1String(suffix)).size() <= 0)
-                    return false;
-            }
-            return true;
-        },
-        30000));
+    QVERIFY(QTest::qWaitFor([&] { return everyPartHasBytes(out, 4); }, 30000));
     ::kill(pid_t(cli.processId()), SIGINT);
     QVERIFY(cli.waitForFinished(30000));
     QCOMPARE(cli.exitStatus(), QProcess::NormalExit);

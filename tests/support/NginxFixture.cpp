@@ -142,3 +142,8 @@ QString NginxFixture::accessLog() const
 {
     return m_peer.readText(QStringLiteral("logs/access.log"));
 }
+
+QList<QSslCertificate> NginxFixture::authority() const
+{
+    return QSslCertificate::fromPath(caFile(), QSsl::Pem);
+}

@@ -4,6 +4,8 @@
 #include "support/TestCertificates.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
 
 // A real nginx (/usr/sbin/nginx) run as the current user on a free loopback port, with a
@@ -76,6 +78,7 @@ public:
     QString untrustedUrl(const QString &path) const { return tlsUrl(m_untrustedPort, path); }
     QString wrongHostUrl(const QString &path) const { return tlsUrl(m_wrongHostPort, path); }
     QString caFile() const { return m_certificates.caFile(); } // the authority to trust
+    QList<QSslCertificate> authority() const;                  // caFile() read
     const TestCertificates &certificates() const { return m_certificates; }
 
 private:

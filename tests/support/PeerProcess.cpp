@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -37,15 +38,39 @@ bool PeerProcess::fail(QString *error, const QString &why)
     return false;
 }
 
+namespace {
+
+// Claims a port for this test process until it ends. Tests run side by side: a port one of
+// them found free can be found free by another before the first one's peer listens on it,
+// and the second peer then fails to listen while the first one answers its probes. A claim
+// is a lock file that every test process checks; one left by a process that has died is
+// taken over.
+bool claimPort(quint16 port)
+{
+    static std::vector<std::unique_ptr<QLockFile>> claims;
+    const QString folder = QDir::temp().filePath(QStringLiteral("vortaq-test-ports"));
+    QDir().mkpath(folder);
+    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(QString::number(port)));
+    lock->setStaleLockTime(0); // stale only when its process is gone
+    if (!lock->tryLock(0))
+        return false;
+    claims.push_back(std::move(lock));
+    return true;
+}
+
+} // namespace
+
 QList<quint16> PeerProcess::freePorts(int count)
 {
     // Held open together, so that no two are the same.
     std::vector<std::unique_ptr<QTcpServer>> probes;
     QList<quint16> ports;
-    for (int i = 0; i < count; ++i) {
+    while (ports.size() < count) {
         probes.push_back(std::make_unique<QTcpServer>());
         probes.back()->listen(QHostAddress::LocalHost, 0);
-        ports.append(probes.back()->serverPort());
+        const quint16 port = probes.back()->serverPort();
+        if (claimPort(port))
+            ports.append(port);
     }
     return ports;
 }

@@ -39,7 +39,8 @@ public:
     bool isRunning() const { return m_process.state() != QProcess::NotRunning; }
     QString output() const; // what the process printed on standard output and error
 
-    // Distinct loopback ports that nothing listens on (each was free a moment ago).
+    // Distinct loopback ports that nothing listens on (each was free a moment ago), claimed
+    // for this process so that no other test process is handed them.
     static QList<quint16> freePorts(int count);
     // Sets the reason (when asked for one) and answers false, for early returns.
     static bool fail(QString *error, const QString &why);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 
 // Whole-file reads and writes for test assertions and fixtures.
@@ -20,4 +21,17 @@ inline bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Whether the local file and the part files of splits 2..splits all hold some bytes: a
+// download stopped then has something of every range on disk.
+inline bool everyPartHasBytes(const QString &localFile, int splits)
+{
+    for (int i = 1; i <= splits; ++i) {
+        const QString part =
+            i == 1 ? localFile : localFile + QStringLiteral("_PART_") + QString::number(i);
+        if (QFileInfo(part).size() <= 0)
+            return false;
+    }
+    return true;
 }
