@@ -1152,8 +1152,10 @@ void DownloadEngine::ConnectOtherSplits()
 
 bool DownloadEngine::TakeOverRow(int row)
 {
-    if (row < 0 || row >= MeterRows() || !m_resplit || !m_planned || m_session.TotalSize <= 0)
+    if (row < 0 || row >= MeterRows() || !m_planned || m_session.TotalSize <= 0)
         return false;
+    // Splits of a session that has more of them than connections wait for a free one, with
+    // re-splitting on or off.
     for (int i = 0; i < m_session.SplitCount; ++i) {
         if (RowOf(i) < 0 && !SplitComplete(i)) {
             PutOnRow(row, i);
@@ -1162,6 +1164,8 @@ bool DownloadEngine::TakeOverRow(int row)
             return true;
         }
     }
+    if (!m_resplit)
+        return false;
     QList<SplitPlan::RunningRange> running;
     for (int other = 0; other < MeterRows(); ++other) {
         const int i = RowSplit(other);

@@ -43,7 +43,8 @@ public:
     qint32 SplitMinSize() const { return m_splitMinSize; }
     void setSplitMinSize(qint32 kilobytes); // above 9, otherwise "Invalid value..?"
     // Whether a connection that has finished its range takes over half of the remainder that
-    // would end the download last (on by default). Off, every split keeps its planned range.
+    // would end the download last (on by default). Off, every split keeps its range; the
+    // splits of a session that has more of them than connections still take turns.
     bool Resplit() const { return m_resplit; }
     void setResplit(bool on) { m_resplit = on; }
     quint8 MaxConTry() const { return m_maxConTry; }

@@ -18,6 +18,7 @@ class TstResplit : public QObject
 
 private Q_SLOTS:
     void slowSplitTakenOver();
+    void manyRecordsResumeInNewEngine_data();
     void manyRecordsResumeInNewEngine();
 };
 
@@ -115,8 +116,17 @@ void TstResplit::slowSplitTakenOver()
         QVERIFY2(status.section(u':', 0, 0).toInt() < 4, qPrintable(status));
 }
 
+void TstResplit::manyRecordsResumeInNewEngine_data()
+{
+    QTest::addColumn<bool>("resplit");
+    QTest::newRow("re-splitting on") << true;
+    // The waiting splits still take their turns on the free connections.
+    QTest::newRow("re-splitting off") << false;
+}
+
 void TstResplit::manyRecordsResumeInNewEngine()
 {
+    QFETCH(bool, resplit);
     // Six ranges; every reply paced, the fourth one ten times slower, so that the free
     // connections cut it and each other's halves and the table grows past six records.
     const auto server = TestHttpServer::serve(6 * kSplit, TestHttpServer::Behaviour::paced(400000));
@@ -144,6 +154,7 @@ void TstResplit::manyRecordsResumeInNewEngine()
     // A new engine with two connections: more unfinished records than rows, so some wait.
     const auto second = realTimeHarness();
     second->engine->setMaxSplit(2);
+    second->engine->setResplit(resplit);
     int mostRows = 0;
     QObject::connect(second->engine.get(), &DownloadEngine::DataArrival, second->engine.get(),
                      [&] { mostRows = qMax(mostRows, second->engine->MeterRows()); });
