@@ -38,6 +38,9 @@ HTTPS_MAX_CURL_RATIO = 1.0
 PEAK_RSS_LIMIT_MIB = 64
 PANEL_MAX_CPU_RATIO = 1.10  # the panel's CPU time against vortaq-get's on the same file
 PANEL_MAX_REDRAWS_PER_S = 10
+PACED_MAX_FAST_RATIO = 1.2  # one slow connection: wall against what the fast ones alone need
+PACED_SPLITS = 4
+PACED_SLOW_DIVISOR = 10     # the slow connection's pace is this fraction of the others'
 # The main window beside vortaq-get: CPU at most this ratio, and a 10 ms timer on the
 # window's event loop never later than this while the download runs.
 WINDOW_MAX_CPU_RATIO = 1.10
@@ -96,6 +99,9 @@ def parse_args():
                    help="skip the 1 GiB file; the unthrottled case uses the 64 MiB one")
     p.add_argument("--rate", default="1m", type=str,
                    help="nginx limit_rate per connection for the throttled case (default 1m)")
+    p.add_argument("--paced-rate", default="4m", type=str,
+                   help="limit_rate of the fast requests in the one-slow-connection case; "
+                        "the request for the second quarter gets a tenth of it (default 4m)")
     p.add_argument("--repeat", type=int, default=1,
                    help="runs per tool and case, 1 to 9; the median is shown (default 1)")
     p.add_argument("--tmpdir", default=None,
@@ -103,11 +109,13 @@ def parse_args():
     p.add_argument("--window-binary",
                    default=os.path.join(REPO, "build", "bin", "vortaq-bench-window"),
                    help="the main window's driver (default: build/bin/vortaq-bench-window)")
-    p.add_argument("--only", choices=["throttled", "unthrottled", "https", "panel", "window"],
+    p.add_argument("--only", choices=["throttled", "paced", "unthrottled", "https", "panel",
+                                      "window"],
                    default=None,
                    help="run one group of cases only")
     args = p.parse_args()
     args.rate_bytes = rate_bytes(args.rate)
+    args.paced_rate_bytes = rate_bytes(args.paced_rate)
     if not 1 <= args.repeat <= 9:
         p.error("--repeat takes 1 to 9")
     args.binary = os.path.abspath(args.binary)
@@ -184,11 +192,15 @@ def free_port():
 
 
 class Nginx:
-    def __init__(self, base, root, rate, tls=None):
+    def __init__(self, base, root, rate, tls=None, paced_rate=0, slow_from=0):
         self.base = base
         self.root = root
         self.rate = rate
         self.tls = tls  # (certificate, key): also serve over TLS on tls_port
+        # /paced/: every request at paced_rate, except the one whose range starts at
+        # slow_from, which gets a tenth: a server slow on one connection.
+        self.paced_rate = paced_rate
+        self.slow_from = slow_from
         self.proc = None
         self.port = 0
         self.tls_port = 0
@@ -209,10 +221,15 @@ class Nginx:
             f"{temps}"
             "  default_type application/octet-stream;\n"
             "  sendfile on;\n"
+            "  map $http_range $paced_rate {\n"
+            f"    \"~^bytes={self.slow_from}-\" {self.paced_rate // PACED_SLOW_DIVISOR};\n"
+            f"    default {self.paced_rate};\n"
+            "  }\n"
             "  server {\n"
             f"    listen 127.0.0.1:{self.port};\n"
             f"    root {self.root};\n"
             f"    location /slow/ {{ alias {self.root}/; limit_rate {self.rate}; }}\n"
+            f"    location /paced/ {{ alias {self.root}/; limit_rate $paced_rate; }}\n"
             "  }\n"
             + (""
                if self.tls is None else
@@ -553,7 +570,7 @@ def print_table(results, rate):
                   f"events in {seconds:.2f} s of download: {rate:.1f} redraws/s")
 
 
-def judge(results, rate):
+def judge(results, rate, paced_rate):
     """The target lines: (text, passed or None when it could not be judged)."""
     by = {(r.case["key"], r.key): r for r in results}
     lines = []
@@ -575,6 +592,18 @@ def judge(results, rate):
             ratio = v.wall / a.wall
             lines.append((f"throttled -s {n}: wall vortaq-get/aria2c = {ratio:.3f} "
                           f"(target <= 1.000)", ratio <= 1.0))
+    v = by.get(("paced", "vortaq-s4"))
+    a = by.get(("paced", "aria2c-x4"))
+    if v is not None and v.ok and v.wall:
+        # What the three fast connections alone need for the whole file.
+        fast_alone = v.case["size"] / ((PACED_SPLITS - 1) * paced_rate)
+        ratio = v.wall / fast_alone
+        lines.append((f"one slow connection: vortaq-get at {ratio:.3f} x the "
+                      f"{fast_alone:.2f} s the fast connections alone need "
+                      f"(target <= {PACED_MAX_FAST_RATIO})", ratio <= PACED_MAX_FAST_RATIO))
+        if a is not None and a.ok and a.wall:
+            lines.append((f"one slow connection: wall vortaq-get/aria2c = "
+                          f"{v.wall / a.wall:.3f} (no target)", None))
     for key, limit in (("unthrottled", UNTHROTTLED_MAX_CURL_RATIO),
                        ("https", HTTPS_MAX_CURL_RATIO)):
         lines += judge_against_curl(by, key, limit)
@@ -723,11 +752,12 @@ def main():
 
         print(machine_line())
         print(tool_versions(args.binary))
-        print(f"temp folder {tmp}; throttle {args.rate} per connection; "
+        print(f"temp folder {tmp}; throttle {args.rate} per connection; paced "
+              f"{args.paced_rate}, one request at a tenth; "
               f"{args.repeat} run(s) per tool, median shown")
 
         files = {"64M": 64 * MIB}
-        if not args.quick and args.only != "throttled":
+        if not args.quick and args.only not in ("throttled", "paced"):
             files["1G"] = 1024 * MIB
         tls = None
         if args.only in (None, "https"):
@@ -740,7 +770,10 @@ def main():
                                   f"vortaq-bench-{key}")
             print(f"made file{key}.bin ({size // MIB} MiB) in {time.monotonic() - t0:.1f} s")
 
-        nginx = Nginx(tmp, root, args.rate, tls)
+        # Four splits of the 64 MiB file: the second starts at a quarter of it, with either
+        # tool (aria2c -s4 cuts the same quarters).
+        nginx = Nginx(tmp, root, args.rate, tls, args.paced_rate_bytes,
+                      files["64M"] // PACED_SPLITS)
         nginx.start()
         print(f"nginx on 127.0.0.1:{nginx.port}"
               + (f", TLS on 127.0.0.1:{nginx.tls_port}" if tls else ""))
@@ -761,6 +794,18 @@ def main():
                          ("aria2c", 4, "aria2c-x4", "aria2c -x4 -s4 -k1M"),
                          ("vortaq-get", 6, "vortaq-s6", "vortaq-get -s 6"),
                          ("aria2c", 6, "aria2c-x6", "aria2c -x6 -s6 -k1M")]})
+        if args.only in (None, "paced"):
+            size = files["64M"]
+            slow = args.paced_rate_bytes // PACED_SLOW_DIVISOR
+            cases.append({
+                "key": "paced", "title": "one slow 64 MiB", "throttled": False,
+                "file": "file64M.bin", "path": "/paced/file64M.bin", "size": size,
+                "sha256": sums["64M"],
+                # Long enough for a build that leaves the slow quarter to its connection.
+                "timeout": int(size / PACED_SPLITS / slow * 1.5) + 30,
+                "runs": [("vortaq-get", PACED_SPLITS, "vortaq-s4", "vortaq-get -s 4"),
+                         ("aria2c", PACED_SPLITS, "aria2c-x4", "aria2c -x4 -s4 -k1M")]})
+
         def unthrottled_case(key, runs):
             """A case on the big file over the plain location."""
             size = files[big]
@@ -830,7 +875,7 @@ def main():
 
         print()
         print_table(results, args.rate_bytes)
-        judge(results, args.rate_bytes)
+        judge(results, args.rate_bytes, args.paced_rate_bytes)
         print()
         if failed:
             print("bench: some download failed or was wrong (see FAILED above)")

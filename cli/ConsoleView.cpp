@@ -83,7 +83,8 @@ void ConsoleView::drawProgress()
 {
     const ProgressMark now{m_clock.elapsed(), m_engine->GetDoneSize()};
     const ProgressMark since = m_speed.add(now);
-    m_console.showProgress(progressLine(m_engine->GetTotalSize(), since, now, m_engine->Splits()));
+    m_console.showProgress(
+        progressLine(m_engine->GetTotalSize(), since, now, m_engine->RowSplits()));
 }
 
 void ConsoleView::traceEvent(const QString &text)

@@ -28,6 +28,10 @@
 
 namespace {
 
+// A remainder that its connection ends within this time is left to it: a new connection and
+// request would cost more than they save.
+constexpr double kResplitMinSeconds = 0.5;
+
 const QString kInvalidValue = QStringLiteral("Invalid value..?");
 
 constexpr qint64 kTickMs = 1000;
@@ -136,7 +140,8 @@ int DownloadEngine::State() const
 {
     // The codes hosts know: 0 closed, 4 resolving the host, 6 connecting, 7 connected,
     // 8 closing, 2 bound or listening.
-    switch (Connection(0).state()) {
+    // Row 0's connection: the first one, or the split it has taken over since.
+    switch (Connection(qMax(RowSplit(0), 0)).state()) {
     case QAbstractSocket::UnconnectedState:
         return 0;
     case QAbstractSocket::HostLookupState:
@@ -162,7 +167,17 @@ bool DownloadEngine::SplitConnected(int index) const
 
 QString DownloadEngine::RemoteHostIP() const
 {
-    return Connection(0).peerAddress();
+    return Connection(qMax(RowSplit(0), 0)).peerAddress();
+}
+
+SplitTable DownloadEngine::RowSplits() const
+{
+    SplitTable rows;
+    for (const int index : m_rowSplit) {
+        if (index >= 0 && index < m_splits.size())
+            rows.append(m_splits.at(index));
+    }
+    return rows;
 }
 
 bool DownloadEngine::IsActive() const
@@ -212,8 +227,8 @@ void DownloadEngine::ShowStatus(int index, const QString &text)
     if (index < 0) {
         m_status = text;
         m_view->ShowStatus(-1, text);
-    } else if (index < m_session.SplitCount) {
-        m_view->ShowStatus(index, text);
+    } else if (const int row = RowOf(index); row >= 0 && index < m_session.SplitCount) {
+        m_view->ShowStatus(row, text);
     }
 }
 
@@ -340,8 +355,10 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     m_planned = m_resumed;
     m_sizeKnown = m_resumed;
     AddSplitSlots();
-    for (int i = 0; i < m_session.SplitCount; ++i)
-        m_view->SetPlannedSize(i, megabytes(m_splits.at(i).EndMarker - m_splits.at(i).Offset));
+    for (int row = 0; row < MeterRows(); ++row) {
+        const SplitRecord &split = m_splits.at(RowSplit(row));
+        m_view->SetPlannedSize(row, megabytes(split.EndMarker - split.Offset));
+    }
     RefreshSplitLines(true);
     m_savedText.clear();
     m_listed = false;
@@ -396,14 +413,14 @@ void DownloadEngine::ReleaseSessionLock()
 void DownloadEngine::RedimBack()
 {
     // The panel hears of its rows in their own order, 1 first.
-    const int count = m_session.SplitCount;
-    for (int i = 1; i < count; ++i) {
-        if (i < m_conns.size())
-            Connection(i).close();
-        m_view->RemoveMeterRow(i);
-    }
-    for (int i = qMin<int>(count, m_conns.size()) - 1; i >= 1; --i)
+    for (int i = 1; i < m_conns.size(); ++i)
+        Connection(i).close();
+    for (int row = 1; row < MeterRows(); ++row)
+        m_view->RemoveMeterRow(row);
+    for (int i = int(m_conns.size()) - 1; i >= 1; --i)
         m_conns.takeAt(i)->deleteLater(); // may be inside this connection's own signal
+    m_rowSplit = {0};
+    m_rowRate = {0.0};
     m_session.SplitCount = 1;
     m_view->SetPlannedSize(0, QStringLiteral("?? MB"));
     m_view->LayoutPanel();
@@ -544,6 +561,8 @@ void DownloadEngine::ConnectSplit(int index)
                           QString::number(split.Tries) + QStringLiteral(" of ") +
                           QString::number(m_maxConTry) + u')');
 
+    split.RunStartMs = m_clock.now();
+    split.RunStartReceived = split.Received;
     EnsureConnection(index);
     if (index == 0)
         m_port0 = m_session.RemotePort == 0 ? 80 : m_session.RemotePort;
@@ -558,7 +577,8 @@ void DownloadEngine::OnConnected(int index)
     m_busy = true;
     m_view->ShowIdleIcon(false);
     ShowStatus(index, QStringLiteral("Connection established.."));
-    m_view->DrawSplitIndicator(index, true);
+    if (const int row = RowOf(index); row >= 0)
+        m_view->DrawSplitIndicator(row, true);
 
     const SplitRecord &split = m_splits.at(index);
     const bool bounded = index != 0 || (m_resumed && m_session.TotalSize != 0);
@@ -798,7 +818,8 @@ void DownloadEngine::EndSplit(int index, SplitEnd reason)
         return;
     // The connection's story ends here, whatever it was.
     Connection(index).close();
-    m_view->DrawSplitIndicator(index, false);
+    if (const int row = RowOf(index); row >= 0)
+        m_view->DrawSplitIndicator(row, false);
     SaveQuietly();
 
     // Decide what the end means: complete, retry, or give up.
@@ -817,7 +838,14 @@ void DownloadEngine::EndSplit(int index, SplitEnd reason)
             retry = true;
         } else if (SplitComplete(index)) {
             ShowStatus(index, QStringLiteral("Download Complete."));
+            const quint64 session = m_sessionGen;
+            if (const int row = RowOf(index); row >= 0)
+                m_rowRate[row] = RunRate(index, row);
             Q_EMIT DownloadComplete(qint16(index + 1));
+            // A free connection while another still has far to go: it takes a share. Not when
+            // the host's handler has stopped, paused or replaced the download meanwhile.
+            if (session == m_sessionGen && m_busy && TakeOverRow(RowOf(index)))
+                return;
         } else {
             retry = true;
         }
@@ -1000,8 +1028,8 @@ void DownloadEngine::ResetLabels()
     m_view->SetUrlLine(QStringLiteral("URL: ??"));
     m_view->SetFileSizeLine(QStringLiteral("File Size: ??"));
     m_view->SetLocalFileLine(QStringLiteral("Local File: ??"));
-    for (int i = 0; i < m_session.SplitCount; ++i)
-        ShowStatus(i, QStringLiteral("Not Connected.."));
+    for (int row = 0; row < MeterRows(); ++row)
+        m_view->ShowStatus(row, QStringLiteral("Not Connected.."));
     ShowStatus(-1, QStringLiteral("Completely stopped.."));
 }
 
@@ -1022,6 +1050,13 @@ void DownloadEngine::OnTimerTick()
     ++m_seconds;
     if (m_seconds % kSaveEveryTicks == 0)
         SaveQuietly();
+    // A connection that found nothing to take when it fell free (the others' rates were not
+    // known yet, or they were about to end) looks again: one may have slowed down since.
+    for (int row = 0; m_busy && row < MeterRows(); ++row) {
+        const int i = RowSplit(row);
+        if (i >= 0 && i < m_splits.size() && SplitComplete(i) && !Connection(i).isRunning())
+            TakeOverRow(row);
+    }
     RefreshSplitLines(false);
     for (SplitRecord &split : m_splits)
         split.SecondBytes = 0;
@@ -1030,9 +1065,12 @@ void DownloadEngine::OnTimerTick()
 
 void DownloadEngine::RefreshSplitLines(bool full)
 {
-    for (int i = 0; i < m_session.SplitCount && i < m_splits.size(); ++i) {
+    for (int row = 0; row < MeterRows(); ++row) {
+        const int i = RowSplit(row);
+        if (i < 0 || i >= m_splits.size())
+            continue;
         const EngineView::SplitMeter meter =
-            m_view->UpdateSplitMeter(i, full, m_splits.at(i), SplitConnected(i));
+            m_view->UpdateSplitMeter(row, full, m_splits.at(i), SplitConnected(i));
         if (i < m_splits.size()) { // the view may have called back into the engine
             m_splits[i].Percent = meter.Percent;
             m_splits[i].Rate = meter.Rate;
@@ -1055,7 +1093,8 @@ void DownloadEngine::PlanSplits(qint64 total, bool wholeFileReply)
         split.Offset = plan.at(i).Offset;
         split.CurPos = plan.at(i).CurPos;
         split.EndMarker = plan.at(i).EndMarker;
-        m_view->SetPlannedSize(i, megabytes(plan.at(i).size()));
+        if (const int row = RowOf(i); row >= 0)
+            m_view->SetPlannedSize(row, megabytes(plan.at(i).size()));
     }
     m_planned = total > 0;
     // The parts of a fresh plan hold nothing yet. Whatever an older download left in files of
@@ -1066,22 +1105,118 @@ void DownloadEngine::PlanSplits(qint64 total, bool wholeFileReply)
 
 void DownloadEngine::AddSplitSlots()
 {
-    for (int i = 1; i < m_session.SplitCount; ++i) {
+    for (int i = 1; i < m_session.SplitCount; ++i)
         EnsureConnection(i);
-        m_view->AddMeterRow(i);
-    }
     while (m_splits.size() < m_session.SplitCount)
         m_splits.append(SplitRecord());
     while (m_splits.size() > m_session.SplitCount)
         m_splits.removeLast();
+    // One row per connection: a session with more splits than connections (re-split before)
+    // puts the unfinished ones on the rows first; the others wait for a free connection.
+    const int rows = qMin<int>(m_session.SplitCount, qMax<int>(m_maxSplit, 1));
+    m_rowSplit = {0};
+    for (const bool unfinished : {true, false}) {
+        for (int i = 1; i < m_session.SplitCount && m_rowSplit.size() < rows; ++i) {
+            const SplitRecord &split = m_splits.at(i);
+            if ((split.CurPos <= split.EndMarker) == unfinished && !m_rowSplit.contains(i))
+                m_rowSplit.append(i);
+        }
+    }
+    m_rowRate = QList<double>(m_rowSplit.size(), 0.0);
+    for (int row = 1; row < MeterRows(); ++row)
+        m_view->AddMeterRow(row);
     m_view->LayoutPanel();
     Q_EMIT SlideDown();
 }
 
 void DownloadEngine::ConnectOtherSplits()
 {
-    for (int i = 1; i < m_session.SplitCount; ++i)
+    for (int i = 1; i < m_session.SplitCount; ++i) {
+        if (RowOf(i) < 0) {
+            if (SplitComplete(i))
+                continue;
+            // A row whose split is complete and whose connection is idle takes this one.
+            int free = -1;
+            for (int row = 0; row < MeterRows() && free < 0; ++row) {
+                const int j = RowSplit(row);
+                if (SplitComplete(j) && !Connection(j).isRunning())
+                    free = row;
+            }
+            if (free < 0)
+                continue;
+            PutOnRow(free, i);
+        }
         ConnectSplit(i);
+    }
+}
+
+bool DownloadEngine::TakeOverRow(int row)
+{
+    if (row < 0 || row >= MeterRows() || !m_planned || m_session.TotalSize <= 0)
+        return false;
+    // Splits of a session that has more of them than connections wait for a free one, with
+    // re-splitting on or off.
+    for (int i = 0; i < m_session.SplitCount; ++i) {
+        if (RowOf(i) < 0 && !SplitComplete(i)) {
+            PutOnRow(row, i);
+            m_splits[i].Tries = 0;
+            ConnectSplit(i);
+            return true;
+        }
+    }
+    if (!m_resplit)
+        return false;
+    QList<SplitPlan::RunningRange> running;
+    for (int other = 0; other < MeterRows(); ++other) {
+        const int i = RowSplit(other);
+        if (other == row || SplitComplete(i) || !Connection(i).isRunning())
+            continue;
+        SplitPlan::RunningRange r;
+        r.Split = i;
+        r.CurPos = m_splits.at(i).CurPos;
+        r.EndMarker = m_splits.at(i).EndMarker;
+        r.BytesPerSecond = RunRate(i, other);
+        if (r.BytesPerSecond >= 0)
+            running.append(r);
+    }
+    const SplitPlan::RangeCut cut =
+        SplitPlan::ChooseCut(running, m_splits.size(), m_splitMinSize, kResplitMinSeconds);
+    // The running split's end is lowered here, before the new request goes out: what it
+    // still receives past the cut is never stored (StoreBody keeps a reply inside its range).
+    const int added = SplitPlan::ApplyCut(m_splits, cut);
+    if (added < 0)
+        return false;
+    m_session.SplitCount = qint16(m_splits.size());
+    // The cut split's row shows its shorter range from now on.
+    if (const int cutRow = RowOf(cut.Split); cutRow >= 0)
+        PutOnRow(cutRow, cut.Split);
+    EnsureConnection(added);
+    PutOnRow(row, added);
+    ConnectSplit(added);
+    return true;
+}
+
+void DownloadEngine::PutOnRow(int row, int index)
+{
+    m_rowSplit[row] = index;
+    const SplitRecord &split = m_splits.at(index);
+    m_view->SetPlannedSize(row, megabytes(split.EndMarker - split.Offset));
+}
+
+double DownloadEngine::RunRate(int index, int row) const
+{
+    const SplitRecord &split = m_splits.at(index);
+    if (split.RunStartMs < 0)
+        return -1.0;
+    const qint64 bytes = split.Received - split.RunStartReceived;
+    const qint64 ms = m_clock.now() - split.RunStartMs;
+    if (bytes <= 0) {
+        if (row >= 0 && row < m_rowRate.size() && m_rowRate.at(row) > 0)
+            return m_rowRate.at(row);
+        // Nothing for a whole second is a stall; before that, nothing is known yet.
+        return ms >= 1000 ? 0.0 : -1.0;
+    }
+    return double(bytes) * 1000.0 / double(qMax<qint64>(ms, 1));
 }
 
 QString DownloadEngine::TempFilePath(const QString &url)

@@ -42,6 +42,11 @@ public:
     void setMaxSplit(int value); // 1..6, otherwise "Invalid value..?" and unchanged
     qint32 SplitMinSize() const { return m_splitMinSize; }
     void setSplitMinSize(qint32 kilobytes); // above 9, otherwise "Invalid value..?"
+    // Whether a connection that has finished its range takes over half of the remainder that
+    // would end the download last (on by default). Off, every split keeps its range; the
+    // splits of a session that has more of them than connections still take turns.
+    bool Resplit() const { return m_resplit; }
+    void setResplit(bool on) { m_resplit = on; }
     quint8 MaxConTry() const { return m_maxConTry; }
     void setMaxConTry(quint8 value) { m_maxConTry = value; }
     QString DataDir() const { return m_dataDir; }
@@ -104,6 +109,18 @@ public:
     qint64 Seconds() const { return m_seconds; }
     const SessionInfo &Session() const { return m_session; }
     const SplitTable &Splits() const { return m_splits; }
+    // One meter row per connection, MaxSplit at most. A connection that takes over the
+    // remainder of another split keeps its row; the row then shows that split's range.
+    int MeterRows() const { return int(m_rowSplit.size()); }
+    // The split a row's connection works on now, or last worked on; -1 outside the rows.
+    int RowSplit(int row) const
+    {
+        return row >= 0 && row < m_rowSplit.size() ? m_rowSplit.at(row) : -1;
+    }
+    // The row of a split's connection; -1 while the split waits for a free connection.
+    int RowOf(int index) const { return int(m_rowSplit.indexOf(index)); }
+    // The splits on the rows, in row order: what a view shows one bar each for.
+    SplitTable RowSplits() const;
     const HeaderTable &Header() const { return m_header; }
     // The time the engine reads: hosts that measure rates or time left read the same one.
     Clock &clock() const { return m_clock; }
@@ -219,6 +236,15 @@ private:
     void PlanSplits(qint64 total, bool wholeFileReply);
     void AddSplitSlots();
     void ConnectOtherSplits();
+    // A row's split is complete and its connection free: it continues with a split still
+    // waiting for a connection or, failing that, with the second half of the remainder that
+    // would end the download last. False when there is nothing worth taking over now.
+    bool TakeOverRow(int row);
+    // The split's rate on its current connection in bytes a second; for one that has stored
+    // nothing yet, the rate its row's connection had on its last split. -1 when unknown: a
+    // connection just made that has no past.
+    double RunRate(int index, int row) const;
+    void PutOnRow(int row, int index);
     QString TempFilePath(const QString &url);
     // The session file of a new download: its own name, or the first free variant when that
     // belongs to another download; locked. Empty, reported, when a live download holds it.
@@ -282,6 +308,7 @@ private:
     Clock &m_clock;
 
     quint8 m_maxSplit = 4;
+    bool m_resplit = true;
     qint32 m_splitMinSize = 10;
     quint8 m_maxConTry = 5;
     QString m_dataDir;
@@ -301,6 +328,8 @@ private:
     SplitTable m_splits;
     HeaderTable m_header;
     QList<SplitConnection *> m_conns; // connection i belongs to split i; owned
+    QList<int> m_rowSplit{0};         // row -> the split its connection works on
+    QList<double> m_rowRate{0.0};     // row -> bytes a second on its last complete split
 
     bool m_busy = false;
     bool m_resumed = false;

@@ -294,7 +294,7 @@ int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, 
             qint16 count = 0;
             code = numberFor(value, count);
             if (code == SessionOk) {
-                info.SplitCount = qint16(qBound(1, int(count), 6));
+                info.SplitCount = qint16(qBound(1, int(count), SplitPlan::MaxSplitRecords));
                 splits = SplitTable(info.SplitCount);
             }
         } else if (key == QLatin1String("LOCAL_FILE")) {
@@ -323,9 +323,10 @@ int CheckSessionRecord(const SessionInfo &info, const SplitTable &splits, QStrin
             *errorText = text;
         return code;
     };
-    if (info.SplitCount < 1 || info.SplitCount > 6 || splits.size() != info.SplitCount)
+    if (info.SplitCount < 1 || info.SplitCount > SplitPlan::MaxSplitRecords ||
+        splits.size() != info.SplitCount)
         return fail(SessionIndexOutOfRange,
-                    QStringLiteral("No split count of 1 to 6 (SPLIT_COUNT)"));
+                    QStringLiteral("No split count of 1 to 16 (SPLIT_COUNT)"));
     if (info.TotalSize < 0 || !SplitPlan::RangesTileFile(splits, info.TotalSize))
         return fail(SessionBadRanges,
                     QStringLiteral("The split ranges do not cover the file's ") +

@@ -68,7 +68,8 @@ bool WriteSessionFile(const QString &path, const SessionInfo &info, const SplitT
 int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, UserPrompt *prompt,
                     QString *errorText = nullptr);
 
-// Whether a record read from a session file can be continued: a split count of 1 to 6 with a
+// Whether a record read from a session file can be continued: a split count of 1 to 16 (six
+// planned records at most, and the second halves that re-splitting added) with a
 // table to match (else 9), and ranges that tile the file (else 380; see
 // SplitPlan::RangesTileFile). Call it after CheckMarkers, which sets the positions from the
 // disk. On failure errorText (when given) says what is wrong.

@@ -43,6 +43,10 @@ struct SplitRecord
     float Percent = 0.0f;
     qint16 StatusCode = 0;
     QString StatusText; // keeps its leading blank: " OK"
+    // Memory only: when the split's current attempt began (-1: none yet), and what it had
+    // received by then.
+    qint64 RunStartMs = -1;
+    qint64 RunStartReceived = 0;
 };
 
 struct HeaderField

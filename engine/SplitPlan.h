@@ -35,8 +35,48 @@ QString PlannedSizeText(qint64 bytes, const QLocale &locale = QLocale::system())
 QString TempFileName(const QString &folder, const QString &url);
 
 // Checks that ranges read from a session file tile the file: split 0 starts at offset 0,
-// each next one starts where the one before it ends, the last ends at total, and every
-// position lies inside its range or just past it. A total of 0 (no plan yet) always passes.
+// taken in the order of their offsets each range starts where the one before it ends (a
+// re-split appends its second half as a new record, so records need not be in file order),
+// the last ends at total, and every position lies inside its range or just past it. A total
+// of 0 (no plan yet) always passes.
 bool RangesTileFile(const SplitTable &splits, qint64 total);
+
+// The most split records one download holds: the planned ones (at most six) and those that
+// re-splitting adds. Part files go up to _PART_16.
+constexpr int MaxSplitRecords = 16;
+
+// A split whose connection is fetching its range, as re-splitting sees it.
+struct RunningRange
+{
+    int Split = -1;
+    qint64 CurPos = 1;         // next position to receive, counted from 1
+    qint64 EndMarker = 0;      // last position of its range, inclusive
+    double BytesPerSecond = 0; // its current rate; 0 when nothing came in its last window
+    qint64 remaining() const { return EndMarker - CurPos + 1; }
+};
+
+// Where a running split's remainder is halved: the split keeps CurPos..At (At becomes its
+// EndMarker), and a new record takes At + 1..the old EndMarker (its Offset is At).
+struct RangeCut
+{
+    int Split = -1; // -1: nothing to halve
+    qint64 At = 0;
+    bool valid() const { return Split >= 0; }
+};
+
+// The remainder to halve when a connection has fallen free: of the running splits with more
+// than twice minKb * 1024 bytes left, the one that would end the download last at its current
+// rate (largest remaining bytes / rate; a split that received nothing lately counts as the
+// slowest of all), ties going to the larger remainder, then to the lower index. None when the
+// table already holds MaxSplitRecords records or no remainder is large enough. A remainder
+// that its split ends within minSeconds is left alone too: a new connection would cost more
+// than it saves. The running split keeps the smaller half when the remainder is odd.
+RangeCut ChooseCut(const QList<RunningRange> &running, qsizetype recordCount, qint64 minKb,
+                   double minSeconds = 0.0);
+
+// Lowers the cut split's EndMarker to cut.At and appends the record of the second half. Returns
+// the new record's index, or -1 (the table unchanged) when the cut is not valid, the table is
+// full, or cut.At does not lie inside the split's remainder with at least one byte on each side.
+int ApplyCut(SplitTable &splits, const RangeCut &cut);
 
 } // namespace SplitPlan

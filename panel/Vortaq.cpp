@@ -481,14 +481,16 @@ void Vortaq::ApplyVisualState()
 
 int Vortaq::splitCount() const
 {
-    return m_engine ? m_engine->Session().SplitCount : 1;
+    // One row per connection: a session re-split into more ranges still has MaxSplit rows.
+    return m_engine ? m_engine->MeterRows() : 1;
 }
 
 float Vortaq::storedPercent(int index) const
 {
-    if (!m_engine || index < 0 || index >= m_engine->Splits().size())
+    const int split = m_engine ? m_engine->RowSplit(index) : -1;
+    if (split < 0 || split >= m_engine->Splits().size())
         return 0.0f;
-    return m_engine->Splits().at(index).Percent;
+    return m_engine->Splits().at(split).Percent;
 }
 
 void Vortaq::redrawMeters()
@@ -499,12 +501,14 @@ void Vortaq::redrawMeters()
 
 void Vortaq::UpdateSplitMeter(int PartIndex, bool bFull)
 {
-    if (!m_engine || PartIndex < 0 || PartIndex >= m_engine->Splits().size())
+    // The row shows the range its connection works on now.
+    const int index = m_engine ? m_engine->RowSplit(PartIndex) : -1;
+    if (index < 0 || index >= m_engine->Splits().size())
         return;
-    const SplitRecord &split = m_engine->Splits().at(PartIndex);
+    const SplitRecord &split = m_engine->Splits().at(index);
     // Between ticks SecondBytes holds only part of a second: the last whole second's speed
     // is the one to show.
-    updateSplitMeter(PartIndex, bFull, split, m_engine->SplitConnected(PartIndex), split.Rate);
+    updateSplitMeter(PartIndex, bFull, split, m_engine->SplitConnected(index), split.Rate);
 }
 
 EngineView::SplitMeter Vortaq::updateSplitMeter(int index, bool full, const SplitRecord &split,
@@ -574,7 +578,8 @@ void Vortaq::drawBar(int index, bool full, float percent)
 
 void Vortaq::DrawSplitIndicator(int PartIndex)
 {
-    drawSplitIndicator(PartIndex, m_engine && m_engine->SplitConnected(PartIndex));
+    drawSplitIndicator(PartIndex,
+                       m_engine && m_engine->SplitConnected(m_engine->RowSplit(PartIndex)));
 }
 
 void Vortaq::drawSplitIndicator(int index, bool connected)

@@ -50,6 +50,7 @@ private Q_SLOTS:
     void interrupted_data();
     void interrupted();
     void killedMidDownload();
+    void killedMidResplit();
     void fullDisk_data();
     void fullDisk();
 
@@ -456,6 +457,39 @@ void TstVortaqGet::killedMidDownload()
     rest.sort();
     QCOMPARE(ranges, rest);
     QVERIFY(!readAll(list).contains(session.toUtf8())); // complete: no longer listed
+}
+
+// kill -9 while free connections work on the remainder of a slow split: the session saved on
+// the way holds more ranges than were planned, and the resume completes the file from them.
+void TstVortaqGet::killedMidResplit()
+{
+    constexpr qint64 kSize = 200000; // four splits of 50000 bytes, the second one slow
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(kSize);
+    server.setBehaviourForRangeFrom(50000, TestHttpServer::Behaviour::paced(5000));
+    const QString session = m_dir.filePath(u"data/DownloadConf/HTTP_r.bin.conf"_s);
+    m_cli.setWorkingDirectory(m_dir.path());
+    m_cli.start(QDir(qEnvironmentVariable("VORTAQ_BIN_DIR")).filePath(u"vortaq-get"_s),
+                {u"-d"_s, m_dir.filePath(u"data"_s), u"-o"_s, u"r.bin"_s, server.url()});
+    QVERIFY(m_cli.waitForStarted(10000));
+    const QRegularExpression resplit(u"SPLIT_COUNT=([5-9]|1[0-6])\r\n"_s);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return QString::fromUtf8(readAll(session)).contains(resplit) ||
+                   m_cli.state() == QProcess::NotRunning;
+        },
+        30000));
+    QVERIFY2(m_cli.state() == QProcess::Running, "ended before a re-split was saved");
+    ::kill(pid_t(m_cli.processId()), SIGKILL);
+    QVERIFY(m_cli.waitForFinished(10000));
+    QCOMPARE(m_cli.exitStatus(), QProcess::CrashExit);
+
+    server.setDefaultBehaviour(TestHttpServer::Behaviour());
+    server.setBehaviourForRangeFrom(50000, TestHttpServer::Behaviour());
+    QVERIFY(run({u"--resume"_s, session}));
+    QVERIFY2(m_exit == 0, qPrintable(m_err));
+    QVERIFY(readAll(m_dir.filePath(u"r.bin"_s)) == server.content());
 }
 
 QTEST_GUILESS_MAIN(TstVortaqGet)

@@ -2,6 +2,7 @@
 // back.
 #include "engine/HttpRequest.h"
 #include "engine/SessionFile.h"
+#include "engine/SplitPlan.h"
 #include "fuzz/FuzzCheck.h"
 
 using namespace ModFileTime;
@@ -37,8 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     SplitTable splits(1);
     if (ReadSessionFile(path, info, splits, nullptr) != SessionOk)
         return 0;
-    FUZZ_CHECK(info.SplitCount >= 1 && info.SplitCount <= 6);
-    FUZZ_CHECK(splits.size() >= 1 && splits.size() <= 6);
+    // Six planned splits at most, and the halves that re-splitting added, up to 16 in all.
+    FUZZ_CHECK(info.SplitCount >= 1 && info.SplitCount <= SplitPlan::MaxSplitRecords);
+    FUZZ_CHECK(splits.size() >= 1 && splits.size() <= SplitPlan::MaxSplitRecords);
 
     // Saved and read again, the session is the same.
     const QString again = Fuzz::inputFile(SessionFileText(info, splits, 0, QStringLiteral("now")),

@@ -13,8 +13,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTabWidget>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -223,9 +226,26 @@ void TstMainWindowE2E::cutShortThenOffered()
         const qsizetype at = r.indexOf("Range: bytes=");
         ranges << QString::fromLatin1(r.mid(at + 13, r.indexOf('\r', at) - at - 13));
     }
-    ranges.sort();
-    QCOMPARE(ranges, (QStringList{u"130000-199999"_s, u"230000-299999"_s, u"30000-99999"_s,
-                                  u"330000-399999"_s}));
+    // Each unfinished range is asked for once, from where its part ends (up to a lower end
+    // when another connection took over its second half before the request went out). A
+    // connection that finished early may take over half of another's remainder: such a request
+    // starts inside one of those ranges, at a place nothing else was asked from.
+    const QList<QPair<qint64, qint64>> unfinished{
+        {30000, 99999}, {130000, 199999}, {230000, 299999}, {330000, 399999}};
+    QSet<qint64> starts;
+    for (const QString &range : std::as_const(ranges)) {
+        const qint64 start = range.section(u'-', 0, 0).toLongLong();
+        const qint64 end = range.section(u'-', 1, 1).toLongLong();
+        QVERIFY2(!starts.contains(start), qPrintable(ranges.join(u' ')));
+        starts.insert(start);
+        QVERIFY2(std::any_of(unfinished.begin(), unfinished.end(),
+                             [start, end](const QPair<qint64, qint64> &u) {
+                                 return start >= u.first && start <= end && end <= u.second;
+                             }),
+                 qPrintable(ranges.join(u' ')));
+    }
+    for (const auto &u : unfinished)
+        QVERIFY2(starts.contains(u.first), qPrintable(ranges.join(u' ')));
 }
 
 QTEST_MAIN(TstMainWindowE2E)

@@ -100,6 +100,7 @@ class TstSessionFile : public QObject
 private Q_SLOTS:
     void exactText();
     void writeAndReadBack();
+    void resplitSessionReadsBack();
     void writeFailureIsReported();
     void lineBreakInValueIsNotWritten_data();
     void lineBreakInValueIsNotWritten();
@@ -214,6 +215,50 @@ void TstSessionFile::writeAndReadBack()
     }
 }
 
+// A re-split session: more records than planned splits, the added ones out of file order.
+void TstSessionFile::resplitSessionReadsBack()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"HTTP_big.bin.conf"_s);
+    SessionInfo written = sampleInfo();
+    written.TotalSize = 16000;
+    written.SplitCount = 16;
+    SplitTable splits;
+    // Four planned ranges of 4000 bytes, then twelve halves cut off their tails in turn.
+    for (int i = 0; i < 4; ++i) {
+        SplitRecord s;
+        s.Offset = i * 4000;
+        s.CurPos = s.Offset + 1;
+        s.EndMarker = s.Offset + 4000;
+        splits.append(s);
+    }
+    for (int i = 4; i < 16; ++i) {
+        SplitRecord &cut = splits[i % 4];
+        SplitRecord s;
+        s.Offset = (cut.CurPos - 1 + cut.EndMarker) / 2;
+        s.CurPos = s.Offset + 1 + i;
+        s.EndMarker = cut.EndMarker;
+        cut.EndMarker = s.Offset;
+        cut.CurPos = cut.Offset + 1 + i;
+        splits.append(s);
+    }
+    QVERIFY(WriteSessionFile(path, written, splits, 0, u"now"_s));
+
+    RecordingPrompt prompt;
+    SessionInfo read;
+    SplitTable readSplits;
+    QCOMPARE(ReadSessionFile(path, read, readSplits, &prompt), 0);
+    QCOMPARE(read.SplitCount, qint16(16));
+    QCOMPARE(readSplits.size(), 16);
+    for (int i = 0; i < 16; ++i) {
+        QCOMPARE(readSplits[i].Offset, splits[i].Offset);
+        QCOMPARE(readSplits[i].CurPos, splits[i].CurPos);
+        QCOMPARE(readSplits[i].EndMarker, splits[i].EndMarker);
+    }
+    QCOMPARE(CheckSessionRecord(read, readSplits), 0);
+}
+
 void TstSessionFile::writeFailureIsReported()
 {
     QTemporaryDir dir;
@@ -309,10 +354,17 @@ void TstSessionFile::readerRules_data()
         << QByteArray("URL= http://a/b\r\n") << u"Url"_s << u" http://a/b"_s;
     QTest::newRow("line trimmed as a whole")
         << QByteArray("   URL=http://a/b   \r\n") << u"Url"_s << u"http://a/b"_s;
-    QTest::newRow("split count 9 reads as 6")
-        << QByteArray("SPLIT_COUNT=9\r\n") << u"splits"_s << u"6"_s;
-    QTest::newRow("split count 9 is held as 6")
-        << QByteArray("SPLIT_COUNT=9\r\n") << u"SplitCount"_s << u"6"_s;
+    QTest::newRow("split count 9 of a re-split session is kept")
+        << QByteArray("SPLIT_COUNT=9\r\n") << u"splits"_s << u"9"_s;
+    QTest::newRow("split count 16 is the most")
+        << QByteArray("SPLIT_COUNT=16\r\n") << u"SplitCount"_s << u"16"_s;
+    QTest::newRow("split count 17 reads as 16")
+        << QByteArray("SPLIT_COUNT=17\r\n") << u"splits"_s << u"16"_s;
+    QTest::newRow("split count 40 is held as 16")
+        << QByteArray("SPLIT_COUNT=40\r\n") << u"SplitCount"_s << u"16"_s;
+    QTest::newRow("ID 16 of sixteen records")
+        << QByteArray("SPLIT_COUNT=16\r\n<SPLIT>\r\nID=16\r\nENDMARKER=44\r\n</SPLIT>\r\n")
+        << u"EndMarker[15]"_s << u"44"_s;
     QTest::newRow("split count 0 reads as 1")
         << QByteArray("SPLIT_COUNT=0\r\n") << u"splits"_s << u"1"_s;
     QTest::newRow("split count replaces earlier blocks")
@@ -490,7 +542,7 @@ void TstSessionFile::checkSessionRecord_data()
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("words");
 
-    const QString noCount = u"No split count of 1 to 6 (SPLIT_COUNT)"_s;
+    const QString noCount = u"No split count of 1 to 16 (SPLIT_COUNT)"_s;
     const QString badRanges =
         u"The split ranges do not cover the file's 100 bytes exactly once (OFFSET, CURPOS, "
         "ENDMARKER)"_s;
@@ -505,6 +557,14 @@ void TstSessionFile::checkSessionRecord_data()
                          << badRanges;
     QTest::newRow("short of the end")
         << 1 << qint64(100) << QList<qint64>{0, 1, 90} << 380 << badRanges;
+    // Re-splitting appends each second half as a record of its own, out of file order.
+    QTest::newRow("eight records, second halves appended")
+        << 8 << qint64(100) << QList<qint64>{0,  1,  12, 25, 30, 40, 50, 51, 60, 75, 80, 90,
+                                             12, 13, 25, 40, 41, 50, 60, 61, 75, 90, 91, 100}
+        << 0 << QString();
+    QTest::newRow("an appended half overlapping its origin")
+        << 3 << qint64(100) << QList<qint64>{0, 1, 60, 60, 61, 100, 50, 51, 60} << 380 << badRanges;
+    QTest::newRow("seventeen records") << 17 << qint64(100) << QList<qint64>{} << 9 << noCount;
 }
 
 void TstSessionFile::checkSessionRecord()
@@ -572,6 +632,8 @@ void TstSessionFile::partFileName()
     QCOMPARE(PartFileName(u"/d/f.zip"_s, 0), QString(u"/d/f.zip"_s));
     QCOMPARE(PartFileName(u"/d/f.zip"_s, 1), QString(u"/d/f.zip_PART_2"_s));
     QCOMPARE(PartFileName(u"/d/f.zip"_s, 5), QString(u"/d/f.zip_PART_6"_s));
+    QCOMPARE(PartFileName(u"/d/f.zip"_s, 6), QString(u"/d/f.zip_PART_7"_s));
+    QCOMPARE(PartFileName(u"/d/f.zip"_s, 15), QString(u"/d/f.zip_PART_16"_s));
 }
 
 void TstSessionFile::confFileName_data()

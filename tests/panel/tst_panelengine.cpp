@@ -82,6 +82,7 @@ class TstPanelEngine : public QObject
 
 private Q_SLOTS:
     void rowsFollowThePlan();
+    void rowsFollowTheirConnection();
     void metersMoveOnTheTick();
     void redrawsAreCoalesced();
     void eventsReachTheHost();
@@ -118,6 +119,31 @@ void TstPanelEngine::rowsFollowThePlan()
     QCOMPARE(f.panel.layoutTwips().rows.size(), 1);
     // The removed rows' labels are gone: the caption, three icons, two buttons and one row.
     QTRY_COMPARE(f.panel.findChildren<QLabel *>(Qt::FindDirectChildrenOnly).size(), 7);
+}
+
+// Re-split: the splits outnumber the connections, the rows do not. A connection that takes
+// over a remainder keeps its row, which then shows that range.
+void TstPanelEngine::rowsFollowTheirConnection()
+{
+    const auto server = TestHttpServer::serve(400000);
+    QVERIFY(server);
+    server->setBehaviourForRangeFrom(100000, Behaviour::paced(20000)); // the second split
+    PanelFixture f;
+    f.start(server->url());
+    const DownloadEngine &engine = f.panel.engine();
+    QTRY_VERIFY_WITH_TIMEOUT(engine.Splits().size() > 4, 10000);
+    QCOMPARE(f.panel.meterRowCount(), 4);
+    QCOMPARE(engine.MeterRows(), 4);
+    bool tookOver = false;
+    for (int row = 0; row < 4; ++row) {
+        const int index = engine.RowSplit(row);
+        tookOver = tookOver || index >= 4;
+        const SplitRecord &s = engine.Splits().at(index);
+        QCOMPARE(f.panel.meterTag(row), SplitPlan::PlannedSizeText(s.EndMarker - s.Offset));
+    }
+    QVERIFY(tookOver);
+    QTRY_VERIFY_WITH_TIMEOUT(!engine.IsActive(), 30000);
+    QCOMPARE(readFile(f.localFile()), server->content());
 }
 
 void TstPanelEngine::metersMoveOnTheTick()

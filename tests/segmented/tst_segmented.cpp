@@ -676,7 +676,7 @@ void TstSegmented::resumeRefusesBadSession_data()
     QTest::addColumn<QString>("words");
     QTest::newRow("missing") << QByteArray() << 53 << u"File not found"_s;
     QTest::newRow("no SPLIT_COUNT") << QByteArray("URL=http://127.0.0.1:1/x\r\n") << 9
-                                    << u"No split count of 1 to 6 (SPLIT_COUNT)"_s;
+                                    << u"No split count of 1 to 16 (SPLIT_COUNT)"_s;
     QTest::newRow("overlapping ranges")
         << QByteArray("URL=http://127.0.0.1:1/x\r\nTOTAL_SIZE=100\r\nSPLIT_COUNT=2\r\n"
                       "<SPLIT>\r\nID=1\r\nOFFSET=0\r\nCURPOS=1\r\nENDMARKER=60\r\n</SPLIT>\r\n"

@@ -6,6 +6,7 @@
 #include <QTest>
 
 using SplitPlan::PlannedRange;
+using SplitPlan::RunningRange;
 
 namespace {
 
@@ -51,6 +52,11 @@ private Q_SLOTS:
     void tempFileName();
     void rangesTileFile_data();
     void rangesTileFile();
+    void chooseCut_data();
+    void chooseCut();
+    void applyCut_data();
+    void applyCut();
+    void cutsKeepTheFileTiled();
 };
 
 // Names too long for the file system: shortened to the limit, the extension kept, and two long
@@ -257,6 +263,14 @@ void TstSplitPlan::rangesTileFile_data()
     QTest::newRow("position before the range")
         << SplitTable{split(0, 1, 50), split(50, 50, 100)} << qint64(100) << false;
     QTest::newRow("negative total") << SplitTable{split(0, 1, 0)} << qint64(-1) << false;
+    QTest::newRow("re-split: second halves appended after the planned ranges")
+        << SplitTable{split(0, 1, 30), split(50, 60, 70), split(70, 71, 100), split(30, 31, 50)}
+        << qint64(100) << true;
+    QTest::newRow("re-split: split 0 no longer first in file order")
+        << SplitTable{split(30, 31, 100), split(0, 1, 30)} << qint64(100) << false;
+    QTest::newRow("re-split: an appended record overlapping another")
+        << SplitTable{split(0, 1, 50), split(50, 51, 100), split(40, 41, 50)} << qint64(100)
+        << false;
 }
 
 void TstSplitPlan::rangesTileFile()
@@ -265,6 +279,182 @@ void TstSplitPlan::rangesTileFile()
     QFETCH(qint64, total);
     QFETCH(bool, tiles);
     QCOMPARE(SplitPlan::RangesTileFile(splits, total), tiles);
+}
+
+namespace {
+
+RunningRange running(int index, qint64 curPos, qint64 endMarker, double bytesPerSecond)
+{
+    RunningRange r;
+    r.Split = index;
+    r.CurPos = curPos;
+    r.EndMarker = endMarker;
+    r.BytesPerSecond = bytesPerSecond;
+    return r;
+}
+
+constexpr qint64 kMin = 10 * 1024; // SplitMinSize 10
+
+} // namespace
+
+void TstSplitPlan::chooseCut_data()
+{
+    QTest::addColumn<QList<RunningRange>>("splits");
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<qint64>("at");
+    QTest::addColumn<double>("minSeconds");
+
+    // 1 MB left at 100 kB/s (10 s) against 3 MB at 1 MB/s (3 s): the smaller one ends last.
+    QTest::newRow("longest time, not most bytes")
+        << QList<RunningRange>{running(1, 1, 3000000, 1e6), running(2, 3000001, 4000000, 1e5)} << 4
+        << 2 << qint64(3500000) << 0.0;
+    QTest::newRow("equal rates: the larger remainder")
+        << QList<RunningRange>{running(0, 1, 100000, 5e5), running(3, 200001, 500000, 5e5)} << 4
+        << 3 << qint64(350000) << 0.0;
+    QTest::newRow("nothing received lately: slowest of all")
+        << QList<RunningRange>{running(1, 1, 9000000, 1.0), running(2, 9000001, 9100000, 0)} << 4
+        << 2 << qint64(9050000) << 0.0;
+    QTest::newRow("two stalled: the larger remainder")
+        << QList<RunningRange>{running(1, 1, 100000, 0), running(2, 100001, 400000, 0)} << 3 << 2
+        << qint64(250000) << 0.0;
+    QTest::newRow("a tie in time and bytes: the lower index")
+        << QList<RunningRange>{running(4, 1, 100000, 1e3), running(2, 100001, 200000, 1e3)} << 5
+        << 2 << qint64(150000) << 0.0;
+    QTest::newRow("exactly twice the minimum is not halved, the next one is")
+        << QList<RunningRange>{running(1, 1, 2 * kMin, 1.0), running(2, 1, 2 * kMin + 1, 1e6)} << 4
+        << 2 << qint64(kMin) << 0.0;
+    QTest::newRow("nothing above twice the minimum")
+        << QList<RunningRange>{running(1, 1, 2 * kMin, 0), running(2, 101, 100 + kMin, 0)} << 4
+        << -1 << qint64(0) << 0.0;
+    QTest::newRow("table full at 16 records")
+        << QList<RunningRange>{running(3, 1, 50000000, 1e3)} << 16 << -1 << qint64(0) << 0.0;
+    QTest::newRow("15 records: one more may come")
+        << QList<RunningRange>{running(3, 1, 50000000, 1e3)} << 15 << 3 << qint64(25000000) << 0.0;
+    QTest::newRow("nothing running") << QList<RunningRange>{} << 1 << -1 << qint64(0) << 0.0;
+    QTest::newRow("part-way through its range: the remainder is halved, not the range")
+        << QList<RunningRange>{running(1, 60001, 100000, 1e3)} << 2 << 1 << qint64(80000) << 0.0;
+    QTest::newRow("odd remainder: the running split keeps the smaller half")
+        << QList<RunningRange>{running(1, 1, 100001, 1e3)} << 2 << 1 << qint64(50000) << 0.0;
+    QTest::newRow("one second left, half a second the least")
+        << QList<RunningRange>{running(1, 1, 400000, 1e6), running(2, 1, 100000, 1e5)} << 4 << 2
+        << qint64(50000) << 0.5;
+    QTest::newRow("every one ends within the least time")
+        << QList<RunningRange>{running(1, 1, 400000, 1e6), running(2, 1, 40000, 1e5)} << 4 << -1
+        << qint64(0) << 1.0;
+    QTest::newRow("stalled: past any least time")
+        << QList<RunningRange>{running(1, 1, 40000, 0)} << 4 << 1 << qint64(20000) << 60.0;
+    QTest::newRow("beyond 32 bits") << QList<RunningRange>{running(5, 4000000001, 6000000000, 1e6)}
+                                    << 6 << 5 << qint64(5000000000) << 0.0;
+}
+
+void TstSplitPlan::chooseCut()
+{
+    QFETCH(QList<RunningRange>, splits);
+    QFETCH(int, records);
+    QFETCH(int, chosen);
+    QFETCH(qint64, at);
+    QFETCH(double, minSeconds);
+    const SplitPlan::RangeCut cut = SplitPlan::ChooseCut(splits, records, 10, minSeconds);
+    QCOMPARE(cut.Split, chosen);
+    if (chosen >= 0)
+        QCOMPARE(cut.At, at);
+}
+
+void TstSplitPlan::applyCut_data()
+{
+    QTest::addColumn<int>("splitIndex");
+    QTest::addColumn<qint64>("at");
+    QTest::addColumn<QString>("ranges"); // the table after the cut; unchanged when refused
+
+    // Table: 0-50 (CurPos 11), 50-100 (CurPos 61).
+    QTest::newRow("halves split 1's remainder")
+        << 1 << qint64(80) << "0-50(CurPos 11) 50-80(CurPos 61) 80-100";
+    QTest::newRow("one byte left on the running side")
+        << 0 << qint64(11) << "0-11(CurPos 11) 50-100(CurPos 61) 11-50";
+    QTest::newRow("refused: nothing would stay with the running split")
+        << 0 << qint64(10) << "0-50(CurPos 11) 50-100(CurPos 61)";
+    QTest::newRow("refused: nothing for the new record")
+        << 1 << qint64(100) << "0-50(CurPos 11) 50-100(CurPos 61)";
+    QTest::newRow("refused: no such split")
+        << 2 << qint64(60) << "0-50(CurPos 11) 50-100(CurPos 61)";
+}
+
+void TstSplitPlan::applyCut()
+{
+    QFETCH(int, splitIndex);
+    QFETCH(qint64, at);
+    QFETCH(QString, ranges);
+    SplitTable table{split(0, 11, 50), split(50, 61, 100)};
+    SplitPlan::RangeCut cut;
+    cut.Split = splitIndex;
+    cut.At = at;
+    const int added = SplitPlan::ApplyCut(table, cut);
+    QList<PlannedRange> planned;
+    for (const SplitRecord &s : std::as_const(table))
+        planned.append(PlannedRange{s.Offset, s.CurPos, s.EndMarker});
+    QCOMPARE(rangesText(planned), ranges);
+    QCOMPARE(added, table.size() == 3 ? 2 : -1);
+    if (added > 0)
+        QVERIFY(SplitPlan::RangesTileFile(table, 100));
+}
+
+// A download simulated to its end: four planned splits, one of them at a tenth of the others'
+// rate; whenever one completes, its connection takes the chosen half. Every step keeps the
+// ranges tiling, never makes a range below the minimum, and never exceeds 16 records.
+void TstSplitPlan::cutsKeepTheFileTiled()
+{
+    const qint64 total = 4 * 1048576 + 7;
+    SplitTable table;
+    for (const PlannedRange &r : SplitPlan::PlanRanges(total, 4, 10))
+        table.append(split(r.Offset, r.CurPos, r.EndMarker));
+    QList<int> active{0, 1, 2, 3};                          // connection -> record, -1 when free
+    const QList<double> connectionRate{1e6, 1e5, 1e6, 1e6}; // bytes per second
+    int cuts = 0;
+    int step = 0; // hundredths of a second
+    for (; step < 100000; ++step) {
+        bool anyRunning = false;
+        for (int c = 0; c < active.size(); ++c) {
+            const int i = active.at(c);
+            if (i < 0)
+                continue;
+            SplitRecord &s = table[i];
+            s.CurPos = qMin(s.EndMarker + 1, s.CurPos + qint64(connectionRate.at(c) / 100));
+            anyRunning = true;
+            if (s.CurPos <= s.EndMarker)
+                continue;
+            QList<RunningRange> runs;
+            for (int o = 0; o < active.size(); ++o) {
+                const int j = active.at(o);
+                if (j >= 0 && j != i)
+                    runs.append(running(j, table.at(j).CurPos, table.at(j).EndMarker,
+                                        connectionRate.at(o)));
+            }
+            const SplitPlan::RangeCut cut = SplitPlan::ChooseCut(runs, table.size(), 10);
+            active[c] = cut.valid() ? SplitPlan::ApplyCut(table, cut) : -1;
+            if (cut.valid()) {
+                ++cuts;
+                QVERIFY(active.at(c) > 0);
+                QVERIFY(SplitPlan::RangesTileFile(table, total));
+                QVERIFY(table.at(cut.Split).EndMarker - table.at(cut.Split).CurPos + 1 >= kMin);
+                QVERIFY(table.constLast().EndMarker - table.constLast().Offset >= kMin);
+            }
+        }
+        if (!anyRunning)
+            break;
+    }
+    QVERIFY(cuts > 0);
+    QVERIFY(table.size() <= SplitPlan::MaxSplitRecords);
+    for (const SplitRecord &s : std::as_const(table))
+        QCOMPARE(s.CurPos, s.EndMarker + 1);
+    QVERIFY(SplitPlan::RangesTileFile(table, total));
+    // Planned once, the slow split alone would take 1 MiB / 100 kB/s = 10.5 s. Re-split, the
+    // file ends close to what all four rates together allow.
+    const double ideal = double(total) / 3.1e6 * 100;
+    QVERIFY2(step < 1.2 * ideal, qPrintable(QStringLiteral("%1 steps, %2 records, ideal %3")
+                                                .arg(step)
+                                                .arg(table.size())
+                                                .arg(ideal)));
 }
 
 QTEST_GUILESS_MAIN(TstSplitPlan)

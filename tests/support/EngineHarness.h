@@ -84,6 +84,10 @@ public:
         DownloadEngine *e = engine.get();
         // Session files and default downloads stay inside the test's own folder.
         e->setDataDir(dataDir.path() + u'/');
+        // Each split keeps its planned range, so that requests and rows are those of the plan
+        // and its retries; re-splitting rests on real rates, which a clock moved by hand does
+        // not give. The re-split tests turn it on with the system clock.
+        e->setResplit(false);
         QObject::connect(e, &DownloadEngine::RequestSent, e, [this](qint16 i, const QString &r) {
             events << QStringLiteral("RequestSent(%1)").arg(i);
             sentRequests << r;

@@ -76,6 +76,13 @@ TestHttpServer::Behaviour TestHttpServer::Behaviour::chunked(qint64 size, int pa
     return b;
 }
 
+TestHttpServer::Behaviour TestHttpServer::Behaviour::paced(qint64 bytesPerSecond)
+{
+    Behaviour b;
+    b.bytesPerSecond = bytesPerSecond;
+    return b;
+}
+
 TestHttpServer::Behaviour TestHttpServer::Behaviour::raw(const QByteArray &header,
                                                          const QByteArray &body)
 {
@@ -140,7 +147,7 @@ private:
         m_answered = true;
         const QByteArray raw = m_in.left(end + 4);
         const int number = m_server->recordRequest(raw);
-        m_behaviour = m_server->behaviourFor(number);
+        m_behaviour = m_server->behaviourFor(number, raw);
         respond(raw);
     }
 
@@ -218,7 +225,12 @@ private:
         const qint64 hold = b.holdAfter < body.size() ? b.holdAfter : -1;
         if (hold == 0)
             m_holdAt = m_pieces.size();
-        const qint64 chunk = b.chunkSize > 0 ? b.chunkSize : qMax<qint64>(body.size(), 1);
+        qint64 chunk = b.chunkSize > 0 ? b.chunkSize : qMax<qint64>(body.size(), 1);
+        m_pauseMs = b.pauseMs;
+        if (b.bytesPerSecond > 0) {
+            chunk = qMax<qint64>(1, b.bytesPerSecond * Behaviour::PaceGapMs / 1000);
+            m_pauseMs = Behaviour::PaceGapMs;
+        }
         for (qint64 at = 0; at < body.size();) {
             qint64 next = qMin<qint64>(at + chunk, body.size());
             if (hold > at && hold < next)
@@ -241,9 +253,9 @@ private:
                 return;
             }
             m_socket->write(m_pieces.at(m_next++));
-            if (m_behaviour.pauseMs > 0 && m_next < m_pieces.size()) {
+            if (m_pauseMs > 0 && m_next < m_pieces.size()) {
                 m_socket->flush();
-                QTimer::singleShot(m_behaviour.pauseMs, this, [this] { sendNext(); });
+                QTimer::singleShot(m_pauseMs, this, [this] { sendNext(); });
                 return;
             }
         }
@@ -261,6 +273,7 @@ private:
     QList<QByteArray> m_pieces;
     qsizetype m_next = 0;
     bool m_closeAtEnd = false;
+    int m_pauseMs = 0; // between body pieces
 };
 
 TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
@@ -325,9 +338,21 @@ void TestHttpServer::setBehaviourFor(int requestNumber, const Behaviour &behavio
     m_perRequest.insert(requestNumber, behaviour);
 }
 
-TestHttpServer::Behaviour TestHttpServer::behaviourFor(int requestNumber) const
+void TestHttpServer::setBehaviourForRangeFrom(qint64 firstByte, const Behaviour &behaviour)
 {
-    return m_perRequest.value(requestNumber, m_default);
+    m_perRangeStart.insert(firstByte, behaviour);
+}
+
+TestHttpServer::Behaviour TestHttpServer::behaviourFor(int requestNumber,
+                                                       const QByteArray &request) const
+{
+    if (m_perRequest.contains(requestNumber))
+        return m_perRequest.value(requestNumber);
+    qint64 first = 0;
+    qint64 last = -1;
+    if (!m_perRangeStart.isEmpty() && readRange(request, first, last))
+        return m_perRangeStart.value(first, m_default);
+    return m_default;
 }
 
 int TestHttpServer::recordRequest(const QByteArray &raw)
@@ -360,6 +385,11 @@ QByteArray TestHttpServer::pattern(qint64 offset, qint64 length)
     for (qint64 i = 0; i < length; ++i)
         out[i] = byteAt(offset + i);
     return out;
+}
+
+bool TestHttpServer::requestedRange(const QByteArray &request, qint64 &first, qint64 &last)
+{
+    return readRange(request, first, last);
 }
 
 quint16 TestHttpServer::closedPort()

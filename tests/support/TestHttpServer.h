@@ -43,11 +43,16 @@ public:
         bool closeWithoutReply = false; // read the request, close at once
         bool closeAfterReply = false;   // close once the reply is written (no keep-alive)
         qint64 holdAfter = -1; // stop after this many body bytes until release() (0: the header)
+        // The body at about this many bytes a second (a slow connection), in pieces every
+        // PaceGapMs; 0: as chunkSize and pauseMs say.
+        qint64 bytesPerSecond = 0;
+        static constexpr int PaceGapMs = 20;
 
         // Scripts many tests use.
         static Behaviour stalled();                         // reads the request, never answers
         static Behaviour heldAfter(qint64 bodyBytes);       // holds there until release()
         static Behaviour chunked(qint64 size, int pauseMs); // the body in pieces, paced
+        static Behaviour paced(qint64 bytesPerSecond);      // the body at about that rate
         // The header verbatim, then the body, then the close.
         static Behaviour raw(const QByteArray &header, const QByteArray &body);
     };
@@ -74,6 +79,10 @@ public:
 
     void setDefaultBehaviour(const Behaviour &behaviour) { m_default = behaviour; }
     void setBehaviourFor(int requestNumber, const Behaviour &behaviour); // 1-based
+    // For every request whose Range starts at firstByte ("bytes=firstByte-..."), whatever its
+    // number: one split of a download, however the requests happen to arrive. A behaviour set
+    // for a request's number comes first.
+    void setBehaviourForRangeFrom(qint64 firstByte, const Behaviour &behaviour);
 
     QList<QByteArray> requests() const { return m_requests; }
     int requestCount() const { return int(m_requests.size()); }
@@ -89,6 +98,10 @@ public:
     static char byteAt(qint64 position);
     static QByteArray pattern(qint64 offset, qint64 length);
 
+    // The "Range: bytes=first-last" of a raw request (last -1 for an open range); false when
+    // it has none.
+    static bool requestedRange(const QByteArray &request, qint64 &first, qint64 &last);
+
     // A loopback port nothing listens on.
     static quint16 closedPort();
 
@@ -100,7 +113,7 @@ private:
     friend class Exchange;
 
     void onNewConnection();
-    Behaviour behaviourFor(int requestNumber) const;
+    Behaviour behaviourFor(int requestNumber, const QByteArray &request) const;
     int recordRequest(const QByteArray &raw);
 
     QTcpServer *m_server;
@@ -109,6 +122,7 @@ private:
     QByteArray m_eTag;
     Behaviour m_default;
     QHash<int, Behaviour> m_perRequest;
+    QHash<qint64, Behaviour> m_perRangeStart;
     QList<QByteArray> m_requests;
     QList<Exchange *> m_exchanges; // open connections
     int m_connections = 0;

@@ -1,6 +1,9 @@
 #include "support/NginxFixture.h"
 #include "support/ProxyFixture.h"
 #include "support/TestFiles.h"
+#include "support/TestHttpServer.h"
+
+#include <QElapsedTimer>
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -30,6 +33,8 @@ private Q_SLOTS:
     void redirectFollowed();
     void proxy_data();
     void proxy();
+    void testServerByRange_data();
+    void testServerByRange();
 
 private:
     struct Curl
@@ -75,6 +80,60 @@ TstPeerFixtures::Curl TstPeerFixtures::curl(const QStringList &arguments)
     result.out = process.readAllStandardOutput();
     result.headers = readFile(headers);
     return result;
+}
+
+void TstPeerFixtures::testServerByRange_data()
+{
+    QTest::addColumn<QString>("range");
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<qint64>("first");
+    QTest::addColumn<qint64>("least"); // the fewest milliseconds the reply can take
+
+    // 15000 bytes at 100000 a second go in pieces of 2000 every 20 ms: eight pieces, seven gaps.
+    QTest::newRow("the range from the paced start")
+        << u"5000-"_s << QByteArray("206") << qint64(5000) << qint64(7 * 20);
+    QTest::newRow("another range at full speed")
+        << u"0-4999"_s << QByteArray("206") << qint64(0) << qint64(0);
+    QTest::newRow("a refusal set for its start")
+        << u"7000-"_s << QByteArray("503") << qint64(-1) << qint64(0);
+}
+
+// The loopback server's behaviours chosen by a request's range start: one split of a
+// download can be slow or refused whatever order its requests arrive in.
+void TstPeerFixtures::testServerByRange()
+{
+    QFETCH(QString, range);
+    QFETCH(QByteArray, status);
+    QFETCH(qint64, first);
+    QFETCH(qint64, least);
+
+    const auto server = TestHttpServer::serve(20000);
+    QVERIFY(server);
+    server->setBehaviourForRangeFrom(5000, TestHttpServer::Behaviour::paced(100000));
+    TestHttpServer::Behaviour refused;
+    refused.status = 503;
+    refused.useBody = true;
+    refused.body = "busy";
+    server->setBehaviourForRangeFrom(7000, refused);
+
+    // curl runs while this thread serves it, so the wait turns the event loop.
+    const QString body = m_dir.filePath(u"body.bin"_s);
+    QFile::remove(body);
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(u"/usr/bin/curl"_s, {u"-sS"_s, u"--max-time"_s, u"30"_s, u"-r"_s, range, u"-o"_s,
+                                       body, u"-w"_s, u"%{http_code}"_s, server->url()});
+    QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 40000));
+    const qint64 took = timer.elapsed();
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput(), status);
+    if (first >= 0) {
+        const QByteArray got = readFile(body);
+        QCOMPARE(got, server->content().mid(first, got.size()));
+        QCOMPARE(first + got.size(), range.endsWith(u'-') ? 20000 : 5000);
+    }
+    QVERIFY2(took >= least, qPrintable(QString::number(took)));
 }
 
 void TstPeerFixtures::tls_data()
