@@ -643,7 +643,12 @@ void FrmHttpMulti::StopCurrent()
 {
     if (m_currentPanel < 0)
         return;
+    const bool wasBusy = PanelBusy(m_currentPanel);
     m_panels.at(m_currentPanel)->StopDownload();
+    // A stopped download stays listed for resuming (its engine listed it with its plan):
+    // show it now, not only at the next start.
+    if (wasBusy && !PanelBusy(m_currentPanel))
+        RefreshResumeList();
     RefreshCommands();
 }
 

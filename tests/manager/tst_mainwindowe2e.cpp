@@ -32,6 +32,7 @@ private Q_SLOTS:
     void downloadFromNginx();
     void interruptedThenResumed();
     void cutShortThenOffered();
+    void stoppedThenListed();
 
 private:
     static void type(QWidget *field, const QString &text);
@@ -246,6 +247,43 @@ void TstMainWindowE2E::cutShortThenOffered()
     }
     for (const auto &u : unfinished)
         QVERIFY2(starts.contains(u.first), qPrintable(ranges.join(u' ')));
+}
+
+// "S&top" on a running download: it is saved, listed, shown in the resume list at once, and
+// resuming it from there completes it.
+void TstMainWindowE2E::stoppedThenListed()
+{
+    constexpr qint64 kHeld = 20000;
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(400000);
+    server.setDefaultBehaviour(TestHttpServer::Behaviour::heldAfter(kHeld));
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    Vortaq *panel = f.click(0);
+    const QString out = f.dir.filePath(u"stopped.bin"_s);
+    type(w.txt_URL()->lineEdit(), server.url(u"/stopped.bin"_s));
+    type(w.txt_DEST(), out);
+    QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(server.heldCount() == 4 && panel->GetDoneSize() == 4 * kHeld, 30000);
+    QCOMPARE(w.ResumeList()->topLevelItemCount(), 0);
+
+    f.prompt.answers = {true}; // "Disconnect current session.." Yes
+    QTest::mouseClick(w.cmdStop(), Qt::LeftButton);
+    QVERIFY(!panel->engine().IsActive());
+    QTreeWidget *list = w.ResumeList();
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QTreeWidgetItem *row = list->topLevelItem(0);
+    QCOMPARE(row->text(1), u"Stopped.."_s);
+    QCOMPARE(TextNumber::leadingInteger(row->text(3)), 4 * kHeld);
+
+    server.setDefaultBehaviour(TestHttpServer::Behaviour());
+    server.release();
+    QVERIFY(resumeFromList(w, row));
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive() && readFile(out) == server.content(),
+                             30000);
+    QCOMPARE(list->topLevelItemCount(), 0);
 }
 
 QTEST_MAIN(TstMainWindowE2E)
