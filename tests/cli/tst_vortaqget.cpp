@@ -344,9 +344,7 @@ void TstVortaqGet::interrupted()
 
 void TstVortaqGet::fullDisk_data()
 {
-    QTest::addColumn<FullDisk::Kind>("kind");
-    for (FullDisk::Kind kind : FullDisk::kinds())
-        QTest::newRow(FullDisk::name(kind)) << kind;
+    FullDisk::addRows();
 }
 
 // The data folder has no room: the session saved before and the list with its other entries

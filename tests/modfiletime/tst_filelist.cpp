@@ -308,9 +308,7 @@ void TstFileList::failedRewriteKeepsOldList()
 
 void TstFileList::fullDiskKeepsList_data()
 {
-    QTest::addColumn<FullDisk::Kind>("kind");
-    for (FullDisk::Kind kind : FullDisk::kinds())
-        QTest::newRow(FullDisk::name(kind)) << kind;
+    FullDisk::addRows();
 }
 
 // A list that cannot be rewritten for want of room keeps every entry, and the failure is told

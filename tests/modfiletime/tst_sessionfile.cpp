@@ -307,9 +307,7 @@ void TstSessionFile::lineBreakInValueIsNotWritten()
 
 void TstSessionFile::fullDiskKeepsSession_data()
 {
-    QTest::addColumn<FullDisk::Kind>("kind");
-    for (FullDisk::Kind kind : FullDisk::kinds())
-        QTest::newRow(FullDisk::name(kind)) << kind;
+    FullDisk::addRows();
 }
 
 // A save that finds no room leaves the session saved before whole (never shorter or empty)

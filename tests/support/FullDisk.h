@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cerrno>
 #include <csignal>
@@ -57,6 +58,9 @@ public:
     {
         return kind == Kind::Tmpfs ? "full tmpfs" : "file size limit";
     }
+
+    // A data table of one column, "kind", with a row for every kind this machine allows.
+    static void addRows();
 
     // Creates folder; a tmpfs is mounted over it at once, so it must be new or empty.
     FullDisk(Kind kind, const QString &folder) : m_kind(kind), m_folder(folder)
@@ -145,3 +149,10 @@ private:
 };
 
 Q_DECLARE_METATYPE(FullDisk::Kind)
+
+inline void FullDisk::addRows()
+{
+    QTest::addColumn<Kind>("kind");
+    for (Kind kind : kinds())
+        QTest::newRow(name(kind)) << kind;
+}
