@@ -161,6 +161,16 @@ private:
     // Downloads out.bin from server in h with a join of 1000-byte slices, one event-loop turn
     // at a time, until the join is under way; false when it never gets there.
     bool runUntilJoining(EngineHarness &h, const TestHttpServer &server) const;
+    // Resumes a session file in an engine of its own until the download ends: whether it
+    // ended complete, with the server's bytes.
+    bool resumesWhole(const QString &session, const TestHttpServer &server) const
+    {
+        EngineHarness h;
+        prepare(h);
+        h.engine->ResumeDownload(session);
+        return h.waitForEnd() && h.events.contains(u"DownloadComplete(-1)"_s) &&
+               readFile(out()) == server.content();
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -621,12 +631,7 @@ void TstSegmented::staleFilesOfAnOlderDownload()
         QCOMPARE(QFileInfo(part(i)).size(), qint64(0));
 
     server->setDefaultBehaviour(Behaviour());
-    EngineHarness h;
-    prepare(h);
-    h.engine->ResumeDownload(saved);
-    QVERIFY(h.waitForEnd());
-    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
-    QVERIFY(readFile(out()) == server->content());
+    QVERIFY(resumesWhole(saved, *server));
 }
 
 void TstSegmented::resumeWithSplit0Complete_data()
@@ -1039,13 +1044,8 @@ void TstSegmented::stopDuringJoin()
             QCOMPARE(s.CurPos, s.EndMarker + 1);
     }
     const int asked = server->requestCount();
-    EngineHarness h;
-    prepare(h);
-    h.engine->ResumeDownload(saved);
-    QVERIFY(h.waitForEnd());
-    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
-    QVERIFY(readFile(out()) == server->content());
-    QCOMPARE(server->requestCount(), asked);
+    QVERIFY(resumesWhole(saved, *server));
+    QCOMPARE(server->requestCount(), asked); // every range was on disk
 }
 
 // An engine destroyed while it joins calls nobody afterwards, and leaves its session to be
@@ -1064,12 +1064,7 @@ void TstSegmented::destroyedDuringJoin()
     QVERIFY(!events.contains(u"DownloadComplete(-1)"_s));
     h.reset();
 
-    EngineHarness again;
-    prepare(again);
-    again.engine->ResumeDownload(session);
-    QVERIFY(again.waitForEnd());
-    QVERIFY(again.events.contains(u"DownloadComplete(-1)"_s));
-    QVERIFY(readFile(out()) == server->content());
+    QVERIFY(resumesWhole(session, *server));
 }
 
 void TstSegmented::sessionFileCannotBeWritten()
