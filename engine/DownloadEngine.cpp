@@ -1159,6 +1159,10 @@ void DownloadEngine::AddSplitSlots()
 void DownloadEngine::ConnectOtherSplits()
 {
     for (int i = 1; i < m_session.SplitCount; ++i) {
+        // Split 0 answers again after each of its reconnects: a split still at work keeps its
+        // connection and what it has in flight.
+        if (i < m_conns.size() && Connection(i).isRunning())
+            continue;
         if (RowOf(i) < 0) {
             if (SplitComplete(i))
                 continue;

@@ -1,6 +1,7 @@
 #include "engine/PartFiles.h"
 
 #include "engine/ModFileTime.h"
+#include "engine/SplitPlan.h"
 #include "platform/UserPrompt.h"
 
 #include <QCryptographicHash>
@@ -87,8 +88,8 @@ QString PartFileName(const QString &localFile, int splitIndex)
 
 bool Taken(const QString &localFile)
 {
-    // Every part a plan can have: six splits at most.
-    for (int i = 0; i < 6; ++i) {
+    // Every part a plan can have, re-split records included.
+    for (int i = 0; i < SplitPlan::MaxSplitRecords; ++i) {
         if (QFile::exists(PartFileName(localFile, i)))
             return true;
     }

@@ -323,7 +323,8 @@ bool SplitConnection::cutPart(qint64 length, QString *error)
 
 qint64 SplitConnection::writePart(qint64 offset, const QByteArray &bytes)
 {
-    if (!m_part || !m_part->seek(offset))
+    // Chunks mostly follow one another: seek only when the position moves.
+    if (!m_part || (m_part->pos() != offset && !m_part->seek(offset)))
         return -1;
     // A short write (a disk filling up) sets no error: WriteFully goes on, so that the write
     // that fails gives the system's reason instead of "Unknown error".

@@ -113,6 +113,7 @@ private Q_SLOTS:
     void rowsFollowThePlan();
     void recovers_data();
     void recovers();
+    void split0ReconnectLeavesOthers();
 
     void pauseAndResumeKeepPositions();
     void stopSavesPositions();
@@ -256,6 +257,9 @@ void TstSegmented::rowsFollowThePlan()
     RecordingPrompt prompt;
     DownloadEngine engine(&view, &prompt);
     engine.setDataDir(path(u"data"_s));
+    // The rows of the plan as made: a connection that ends early under load may otherwise
+    // take over half of another's remainder and retag its row.
+    engine.setResplit(false);
     bool ended = false;
     connect(&engine, &DownloadEngine::DownloadComplete, this, [&](qint16 i) { ended = i == -1; });
     engine.setUrlAddress(server->url());
@@ -330,6 +334,32 @@ void TstSegmented::recovers()
     }
     QVERIFY(h.idle());
     QCOMPARE(server->requestCount(), row.requests);
+}
+
+// Split 0 drops and reconnects while the other splits are at work: its new reply must not
+// cut them off (each would lose what it had in flight and an attempt).
+void TstSegmented::split0ReconnectLeavesOthers()
+{
+    const auto server = TestHttpServer::serve(kSize, Behaviour::heldAfter(kHeld));
+    QVERIFY(server);
+    Behaviour drop;
+    drop.dropAfter = 7000;
+    drop.chunkSize = 1000;
+    server->setBehaviourFor(1, drop);
+    EngineHarness h;
+    prepare(h);
+    h.start(server->url(), out());
+    QTRY_VERIFY_WITH_TIMEOUT(server->heldCount() == 3 && !h.engine->SplitConnected(0), 30000);
+    QCOMPARE(server->requestCount(), 4);
+
+    h.clock.advance(1000); // split 0's wait before it tries again
+    QTRY_VERIFY_WITH_TIMEOUT(server->heldCount() == 4, 30000);
+    QCOMPARE(server->requestCount(), 5); // split 0 again, nothing else
+    server->setDefaultBehaviour(Behaviour());
+    server->release();
+    QVERIFY(h.waitForEnd());
+    QVERIFY(readFile(out()) == server->content());
+    QCOMPARE(server->requestCount(), 5);
 }
 
 // ---- pause, stop, session files and resume ----------------------------------------------------
