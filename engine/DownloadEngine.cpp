@@ -898,7 +898,8 @@ void DownloadEngine::FinalCheck()
         // A large file takes a while to join: it goes a slice at a time from the event loop,
         // and the end follows the last slice. The session stays ours meanwhile, so that nobody
         // resumes it half-joined.
-        BeginJoin();
+        DropJoin();
+        m_join = NewJoin();
         m_joinStep->start(0);
         return;
     }
@@ -1284,20 +1285,19 @@ QString DownloadEngine::ChooseSessionFile()
 
 bool DownloadEngine::AppendFinal()
 {
-    BeginJoin();
+    // A join of its own: one the end of the download has under way goes on as it was.
+    const std::unique_ptr<PartFiles::Joiner> join = NewJoin();
     PartFiles::Joiner::State state;
-    while ((state = m_join->Step(m_joinSlice)) == PartFiles::Joiner::State::Going) {
+    while ((state = join->Step(m_joinSlice)) == PartFiles::Joiner::State::Going) {
     }
-    m_join.reset();
     return FinishJoin(state == PartFiles::Joiner::State::Whole);
 }
 
-void DownloadEngine::BeginJoin()
+std::unique_ptr<PartFiles::Joiner> DownloadEngine::NewJoin()
 {
-    DropJoin();
     ShowStatus(-1, kAssembling);
-    m_join = std::make_unique<PartFiles::Joiner>(m_session.LocalFile, m_splits,
-                                                 m_session.SplitCount, *m_prompt);
+    return std::make_unique<PartFiles::Joiner>(m_session.LocalFile, m_splits, m_session.SplitCount,
+                                               *m_prompt);
 }
 
 void DownloadEngine::JoinStep()

@@ -225,7 +225,8 @@ private:
     // What follows the join (or stands for it): the file is complete, or it is saved to be
     // resumed.
     void EndFinal(bool allDone, bool complete);
-    void BeginJoin();
+    // Shows that the file is being joined and makes the join of the session's parts.
+    std::unique_ptr<PartFiles::Joiner> NewJoin();
     // One slice of the join under way, then the next from the event loop, or the end.
     void JoinStep();
     // Stamps and reports the joined file when the join was whole; returns whether it was.
