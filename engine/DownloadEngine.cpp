@@ -70,6 +70,8 @@ QString megabytes(qint64 bytes)
     return SplitPlan::PlannedSizeText(bytes);
 }
 
+const QString kAssembling = QStringLiteral("Download complete..Assembling file..");
+
 } // namespace
 
 DownloadEngine::DownloadEngine(EngineView *view, UserPrompt *prompt, QObject *parent, Clock *clock)
@@ -82,6 +84,7 @@ DownloadEngine::DownloadEngine(EngineView *view, UserPrompt *prompt, QObject *pa
     m_header.append(HeaderField());
     m_tick = m_clock.makeTimer(Clock::Repeat::Every, [this] { OnTimerTick(); });
     m_finalCheck = m_clock.makeTimer(Clock::Repeat::Once, [this] { FinalCheck(); });
+    m_joinStep = m_clock.makeTimer(Clock::Repeat::Once, [this] { JoinStep(); });
     EnsureConnection(0);
     ResetLabels();
 }
@@ -90,6 +93,7 @@ DownloadEngine::~DownloadEngine()
 {
     m_tick->stop();
     m_finalCheck->stop();
+    DropJoin();
     // Gone before the engine's own members, so that no event of theirs reaches it half-made.
     CloseConnections();
     qDeleteAll(m_conns);
@@ -182,7 +186,7 @@ SplitTable DownloadEngine::RowSplits() const
 
 bool DownloadEngine::IsActive() const
 {
-    if (m_finalCheck->isActive())
+    if (m_finalCheck->isActive() || m_join)
         return true;
     for (int i = 0; i < m_session.SplitCount && i < m_conns.size(); ++i) {
         if (Connection(i).isRunning())
@@ -504,6 +508,7 @@ void DownloadEngine::BeginSession()
     m_planned = false;
     m_changeRestarts = 0;
     m_finalCheck->stop();
+    DropJoin();
     ++m_sessionGen;
     ForgetTarget();
     m_savedText.clear();
@@ -876,47 +881,68 @@ void DownloadEngine::FinalCheck()
     // Has the whole download stopped?
     if (IsActive()) {
         m_busy = true;
-    } else {
-        m_tick->stop();
-        m_busy = false;
-        // The whole-file line still shows the last tick's figure: bring it to what is stored
-        // before the end is reported, or a complete file reads "98.3% Complete".
-        m_view->ShowDoneText(m_session.DoneSize, m_session.TotalSize);
-        // Ended, the session is free for whoever resumes it, a host's handler of the events
-        // below included.
-        ReleaseSessionLock();
-        // A file with holes (a short part, a failed copy) is not complete: it stays
-        // resumable, and the marker check on resume finds what is missing.
-        const bool allDone = AllSplitsDone();
-        // Cut first, so that the stamp of the assembly is the last change to the file.
-        if (allDone && FitLocalFile() && (m_session.SplitCount <= 1 || AppendFinal())) {
-            if (m_cleanPartFiles) {
-                // The join was whole: the parts hold nothing the local file lacks.
-                for (const QString &failure :
-                     PartFiles::Remove(m_session.LocalFile, 1, m_session.SplitCount)) {
-                    ShowStatus(-1, failure);
-                    Q_EMIT EncounteredError(-1, 0, failure);
-                }
-            }
-            SaveSession(false);
-            // The hosts drop the entry on this event, as they always did, and refresh what
-            // they show of the list when they did.
-            m_listed = false;
-            Q_EMIT DownloadComplete(-1);
-            m_splits[0].EndMarker = 0;
-            RedimBack();
-            ResetSession();
-        } else {
-            if (allDone) {
-                // The parts disagree with the markers: the disk decides, so that resuming
-                // fetches what is missing.
-                ModFileTime::CheckMarkers(m_session.LocalFile, m_splits);
-                ModFileTime::ComputeProgress(m_session, m_splits);
-            }
-            SaveSession(true);
-            Q_EMIT DownloadInComplete();
-        }
+        ShowStopped();
+        return;
     }
+    m_tick->stop();
+    m_busy = false;
+    // The whole-file line still shows the last tick's figure: bring it to what is stored
+    // before the end is reported, or a complete file reads "98.3% Complete".
+    m_view->ShowDoneText(m_session.DoneSize, m_session.TotalSize);
+    // A file with holes (a short part, a failed copy) is not complete: it stays resumable, and
+    // the marker check on resume finds what is missing.
+    const bool allDone = AllSplitsDone();
+    // Cut first, so that the stamp of the assembly is the last change to the file.
+    const bool fits = allDone && FitLocalFile();
+    if (fits && m_session.SplitCount > 1) {
+        // A large file takes a while to join: it goes a slice at a time from the event loop,
+        // and the end follows the last slice. The session stays ours meanwhile, so that nobody
+        // resumes it half-joined.
+        DropJoin();
+        m_join = NewJoin();
+        m_joinStep->start(0);
+        return;
+    }
+    EndFinal(allDone, fits);
+}
+
+void DownloadEngine::EndFinal(bool allDone, bool complete)
+{
+    // Ended, the session is free for whoever resumes it, a host's handler of the events below
+    // included.
+    ReleaseSessionLock();
+    if (complete) {
+        if (m_cleanPartFiles) {
+            // The join was whole: the parts hold nothing the local file lacks.
+            for (const QString &failure :
+                 PartFiles::Remove(m_session.LocalFile, 1, m_session.SplitCount)) {
+                ShowStatus(-1, failure);
+                Q_EMIT EncounteredError(-1, 0, failure);
+            }
+        }
+        SaveSession(false);
+        // The hosts drop the entry on this event, as they always did, and refresh what they
+        // show of the list when they did.
+        m_listed = false;
+        Q_EMIT DownloadComplete(-1);
+        m_splits[0].EndMarker = 0;
+        RedimBack();
+        ResetSession();
+    } else {
+        if (allDone) {
+            // The parts disagree with the markers: the disk decides, so that resuming fetches
+            // what is missing.
+            ModFileTime::CheckMarkers(m_session.LocalFile, m_splits);
+            ModFileTime::ComputeProgress(m_session, m_splits);
+        }
+        SaveSession(true);
+        Q_EMIT DownloadInComplete();
+    }
+    ShowStopped();
+}
+
+void DownloadEngine::ShowStopped()
+{
     ShowStatus(-1, QStringLiteral("Completely stopped.."));
     m_view->ShowActivityFrames(false, false);
     m_view->ShowIdleIcon(true);
@@ -1004,6 +1030,7 @@ void DownloadEngine::ResetSession()
     m_confFile.clear();
     ++m_sessionGen;
     m_finalCheck->stop();
+    DropJoin();
     m_changeRestarts = 0;
     ForgetTarget();
     m_session.TotalSize = 0;
@@ -1040,6 +1067,7 @@ void DownloadEngine::CloseAll()
     // on counting seconds and redrawing its meters.
     m_tick->stop();
     m_finalCheck->stop();
+    DropJoin();
     m_busy = false;
 }
 
@@ -1257,17 +1285,51 @@ QString DownloadEngine::ChooseSessionFile()
 
 bool DownloadEngine::AppendFinal()
 {
-    const QString assembling = QStringLiteral("Download complete..Assembling file..");
-    ShowStatus(-1, assembling);
-    if (!PartFiles::Join(m_session.LocalFile, m_splits, m_session.SplitCount, *m_prompt))
+    // A join of its own: one the end of the download has under way goes on as it was.
+    const std::unique_ptr<PartFiles::Joiner> join = NewJoin();
+    PartFiles::Joiner::State state;
+    while ((state = join->Step(m_joinSlice)) == PartFiles::Joiner::State::Going) {
+    }
+    return FinishJoin(state == PartFiles::Joiner::State::Whole);
+}
+
+std::unique_ptr<PartFiles::Joiner> DownloadEngine::NewJoin()
+{
+    ShowStatus(-1, kAssembling);
+    return std::make_unique<PartFiles::Joiner>(m_session.LocalFile, m_splits, m_session.SplitCount,
+                                               *m_prompt);
+}
+
+void DownloadEngine::JoinStep()
+{
+    if (!m_join)
+        return;
+    const PartFiles::Joiner::State state = m_join->Step(m_joinSlice);
+    if (state == PartFiles::Joiner::State::Going) {
+        m_joinStep->start(0);
+        return;
+    }
+    m_join.reset();
+    EndFinal(true, FinishJoin(state == PartFiles::Joiner::State::Whole));
+}
+
+bool DownloadEngine::FinishJoin(bool whole)
+{
+    if (!whole)
         return false;
     const int lastModified = GetHTTP_VarIndex(QStringLiteral("Last-Modified"), 1);
     if (lastModified >= 0)
         ModFileTime::SetFileTimeFromHttpDate(m_session.LocalFile, m_header.at(lastModified).Value);
     m_prompt->notify(QStringLiteral("Download completed.. Check it ??"), QString(),
                      UserPrompt::Icon::Information);
-    ShowStatus(-1, assembling + QStringLiteral(": Done"));
+    ShowStatus(-1, kAssembling + QStringLiteral(": Done"));
     return true;
+}
+
+void DownloadEngine::DropJoin()
+{
+    m_joinStep->stop();
+    m_join.reset();
 }
 
 QByteArray DownloadEngine::SessionText(const QString &savedOn) const

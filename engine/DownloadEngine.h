@@ -2,6 +2,7 @@
 
 #include "engine/EngineView.h"
 #include "engine/HttpRequest.h"
+#include "engine/PartFiles.h"
 #include "engine/ProxyRules.h"
 #include "engine/SessionTypes.h"
 #include "platform/UserPrompt.h"
@@ -137,9 +138,13 @@ public:
     // The path of this download's session file; its folder is created when missing.
     QString GetConfFileName();
     // Copies the part files of splits 1.. into the local file and stamps it with the reply's
-    // Last-Modified time. False when a part was short ("Caught..") or a copy failed: the
-    // file then has holes and is not complete.
+    // Last-Modified time, in one go. False when a part was short ("Caught..") or a copy
+    // failed: the file then has holes and is not complete. The end of a download joins the
+    // same way, but a slice at a time from the event loop, so that the program stays
+    // responsive while a large file is joined.
     bool AppendFinal();
+    // The bytes one step of that join copies at most (PartFiles::JoinSlice unless set).
+    void setJoinSlice(qint64 bytes) { m_joinSlice = qMax<qint64>(bytes, 1); }
 
     // The panel's context-menu commands. The clipboard text comes from the host: the engine
     // has no GUI.
@@ -217,6 +222,18 @@ private:
     void RetryLater(int index);
     // The end of the download once no connection is left: assemble, save, report.
     void FinalCheck();
+    // What follows the join (or stands for it): the file is complete, or it is saved to be
+    // resumed.
+    void EndFinal(bool allDone, bool complete);
+    // Shows that the file is being joined and makes the join of the session's parts.
+    std::unique_ptr<PartFiles::Joiner> NewJoin();
+    // One slice of the join under way, then the next from the event loop, or the end.
+    void JoinStep();
+    // Stamps and reports the joined file when the join was whole; returns whether it was.
+    bool FinishJoin(bool whole);
+    // Drops a join under way: the parts stay, and a later join starts over.
+    void DropJoin();
+    void ShowStopped();
     bool CanRetry(int index) const;
     bool AllSplitsDone() const;
     void ResetSession();
@@ -346,6 +363,9 @@ private:
     qint64 m_seconds = 0;
     QString m_status;
     bool m_frame2Visible = false;
-    std::unique_ptr<ClockTimer> m_tick;       // the one-second tick while connections run
-    std::unique_ptr<ClockTimer> m_finalCheck; // the end of a download with nothing to fetch
+    std::unique_ptr<ClockTimer> m_tick;        // the one-second tick while connections run
+    std::unique_ptr<ClockTimer> m_finalCheck;  // the end of a download with nothing to fetch
+    std::unique_ptr<PartFiles::Joiner> m_join; // the join under way at the end of a download
+    std::unique_ptr<ClockTimer> m_joinStep;    // its next slice
+    qint64 m_joinSlice = PartFiles::JoinSlice;
 };

@@ -256,9 +256,10 @@ namespace {
 
 constexpr qint64 kCopyBlock = 1024 * 1024;
 
-bool copyThroughMemory(QFile &from, QFile &to, qint64 toOffset, qint64 length, QString *error)
+bool copyThroughMemory(QFile &from, qint64 fromOffset, QFile &to, qint64 toOffset, qint64 length,
+                       QString *error)
 {
-    if (!from.seek(0) || !to.seek(toOffset)) {
+    if (!from.seek(fromOffset) || !to.seek(toOffset)) {
         *error = from.error() != QFileDevice::NoError ? from.errorString() : to.errorString();
         return false;
     }
@@ -283,7 +284,8 @@ bool copyThroughMemory(QFile &from, QFile &to, qint64 toOffset, qint64 length, Q
 
 } // namespace
 
-bool CopyFileRange(QFile &from, QFile &to, qint64 toOffset, qint64 length, QString *error)
+bool CopyFileRange(QFile &from, qint64 fromOffset, QFile &to, qint64 toOffset, qint64 length,
+                   QString *error)
 {
 #ifdef Q_OS_LINUX
     // QFile buffers writes; the descriptors must see everything written so far.
@@ -291,10 +293,11 @@ bool CopyFileRange(QFile &from, QFile &to, qint64 toOffset, qint64 length, QStri
         *error = to.errorString();
         return false;
     }
-    loff_t in = 0;
+    const loff_t end = fromOffset + length;
+    loff_t in = fromOffset;
     loff_t out = toOffset;
-    while (in < length) {
-        const qint64 want = qMin<qint64>(length - in, qint64(1) << 30);
+    while (in < end) {
+        const qint64 want = qMin<qint64>(end - in, qint64(1) << 30);
         const ssize_t n = ::copy_file_range(from.handle(), &in, to.handle(), &out, size_t(want), 0);
         if (n > 0)
             continue; // copy_file_range moved `in` and `out` on
@@ -305,15 +308,15 @@ bool CopyFileRange(QFile &from, QFile &to, qint64 toOffset, qint64 length, QStri
         if (errno == EINTR)
             continue;
         // File systems or kernels without it: copy the ordinary way, from the start.
-        if (in == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
-                        errno == EOPNOTSUPP || errno == EBADF))
-            return copyThroughMemory(from, to, toOffset, length, error);
+        if (in == fromOffset && (errno == EXDEV || errno == ENOSYS || errno == EINVAL ||
+                                 errno == EOPNOTSUPP || errno == EBADF))
+            return copyThroughMemory(from, fromOffset, to, toOffset, length, error);
         *error = QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     return true;
 #else
-    return copyThroughMemory(from, to, toOffset, length, error);
+    return copyThroughMemory(from, fromOffset, to, toOffset, length, error);
 #endif
 }
 

@@ -47,11 +47,12 @@ qint64 FileLength(const QString &path);
 // "/" everywhere, and also the native separator where that differs.
 bool IsPathSeparator(QChar c);
 
-// Copies the first `length` bytes of `from` to `to` at offset `toOffset`. Both must be open
-// (from for reading, to for writing). On Linux the kernel copies the bytes itself, so joining
-// large part files costs about what a plain file copy costs. False with the system's error
-// text when a read or write fails or `from` ends early.
-bool CopyFileRange(QFile &from, QFile &to, qint64 toOffset, qint64 length, QString *error);
+// Copies `length` bytes of `from`, starting at `fromOffset`, to `to` at offset `toOffset`.
+// Both must be open (from for reading, to for writing). On Linux the kernel copies the bytes
+// itself, so joining large part files costs about what a plain file copy costs. False with the
+// system's error text when a read or write fails or `from` ends early.
+bool CopyFileRange(QFile &from, qint64 fromOffset, QFile &to, qint64 toOffset, qint64 length,
+                   QString *error);
 
 // Writes all of bytes to out, going on after a short write, so that a device that takes only
 // part (a disk filling up) ends with its own description of why. Returns how many bytes it

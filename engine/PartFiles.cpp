@@ -162,54 +162,96 @@ bool FitLocalFile(const QString &localFile, qint64 size, QString *error, qint32 
     return false;
 }
 
-bool Join(const QString &localFile, const SplitTable &splits, int splitCount, UserPrompt &prompt)
+Joiner::Joiner(QString localFile, SplitTable splits, int splitCount, UserPrompt &prompt)
+    : m_localFile(std::move(localFile)), m_splits(std::move(splits)), m_splitCount(splitCount),
+      m_prompt(prompt)
+{}
+
+Joiner::~Joiner() = default;
+
+Joiner::State Joiner::Fail(const QString &failure, int part)
+{
+    m_prompt.notify(failure + QString::number(part), QString(), UserPrompt::Icon::None);
+    m_part.reset();
+    m_local.reset();
+    return m_state = State::Holes;
+}
+
+Joiner::State Joiner::Begin()
 {
     // Split 0's bytes are the local file itself. Lost or cut since, the join would build the
     // file from the other parts alone, with a hole where they belong: it ends here, and the
     // marker check finds what split 0 must fetch again.
-    const qint64 first = splits.at(0).EndMarker - splits.at(0).Offset;
-    const qint64 have = ModFileTime::FileLength(localFile);
+    const qint64 first = m_splits.at(0).EndMarker - m_splits.at(0).Offset;
+    const qint64 have = ModFileTime::FileLength(m_localFile);
     if (have >= 0 && have < first) {
-        caught(prompt);
-        return false;
+        caught(m_prompt);
+        return m_state = State::Holes;
     }
-    QFile local(localFile);
-    if (!local.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
-        prompt.notify(local.errorString() + u'2', QString(), UserPrompt::Icon::None);
-        return false;
-    }
-    bool whole = true;
-    for (int k = 2; k <= splitCount && k - 1 < splits.size(); ++k) {
-        const SplitRecord &split = splits.at(k - 1);
+    m_local = std::make_unique<QFile>(m_localFile);
+    if (!m_local->open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return Fail(m_local->errorString(), 2);
+    return State::Going;
+}
+
+Joiner::State Joiner::End()
+{
+    if (!m_local->flush())
+        return Fail(m_local->errorString(), m_splitCount);
+    m_local.reset();
+    return m_state = m_whole ? State::Whole : State::Holes;
+}
+
+Joiner::State Joiner::Step(qint64 maxBytes)
+{
+    if (m_state != State::Going)
+        return m_state;
+    if (!m_local && Begin() != State::Going)
+        return m_state;
+    while (!m_part) {
+        const int k = m_next;
+        if (k > m_splitCount || k - 1 >= m_splits.size())
+            return End();
+        const SplitRecord &split = m_splits.at(k - 1);
         const qint64 len = split.EndMarker - split.Offset;
-        const QString partPath = PartFileName(localFile, k - 1);
+        const QString partPath = PartFileName(m_localFile, k - 1);
         // A missing part fails to open below: that failure, not "Caught..", is what the user
         // must see, and the join ends there.
         const qint64 partLength = ModFileTime::FileLength(partPath);
         if (partLength >= 0 && partLength < len) {
             // The copy leaves that range as it is: the file is not complete.
-            caught(prompt);
-            whole = false;
+            caught(m_prompt);
+            m_whole = false;
+            ++m_next;
             continue;
         }
-        QFile part(partPath);
-        QString failure;
-        if (!part.open(QIODevice::ReadOnly))
-            failure = part.errorString();
-        else
-            ModFileTime::CopyFileRange(part, local, split.Offset, len, &failure); // sets failure
-        if (!failure.isEmpty()) {
-            prompt.notify(failure + QString::number(k), QString(), UserPrompt::Icon::None);
-            return false;
-        }
+        m_part = std::make_unique<QFile>(partPath);
+        if (!m_part->open(QIODevice::ReadOnly))
+            return Fail(m_part->errorString(), k);
+        m_copied = 0;
     }
-    if (!local.flush()) {
-        prompt.notify(local.errorString() + QString::number(splitCount), QString(),
-                      UserPrompt::Icon::None);
-        return false;
+    const SplitRecord &split = m_splits.at(m_next - 1);
+    const qint64 len = split.EndMarker - split.Offset;
+    const qint64 slice = qMin(qMax<qint64>(maxBytes, 1), len - m_copied);
+    QString failure;
+    if (slice > 0 && !ModFileTime::CopyFileRange(*m_part, m_copied, *m_local,
+                                                 split.Offset + m_copied, slice, &failure))
+        return Fail(failure, m_next);
+    m_copied += slice;
+    if (m_copied >= len) {
+        m_part.reset();
+        ++m_next;
     }
-    local.close();
-    return whole;
+    return State::Going;
+}
+
+bool Join(const QString &localFile, const SplitTable &splits, int splitCount, UserPrompt &prompt)
+{
+    Joiner joiner(localFile, splits, splitCount, prompt);
+    Joiner::State state;
+    while ((state = joiner.Step(JoinSlice)) == Joiner::State::Going) {
+    }
+    return state == Joiner::State::Whole;
 }
 
 } // namespace PartFiles

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <memory>
+
 class QFile;
 class UserPrompt;
 
@@ -52,10 +54,52 @@ QStringList Remove(const QString &localFile, int from, int to);
 // number in code when it is longer and cannot be cut.
 bool FitLocalFile(const QString &localFile, qint64 size, QString *error, qint32 *code);
 
-// Copies the parts of splits 1..splitCount - 1 into the local file, each at its offset, and
-// tells the user of every part that falls short ("Caught..", that range is left as it is) and
-// of the failure that ends the join (the system's description followed by the part number).
-// True only when every range was copied whole.
+// The slice a join copies in one step: large enough that the steps cost little, small enough
+// that an event loop between them stays responsive.
+constexpr qint64 JoinSlice = qint64(32) << 20;
+
+// The join of the parts into the local file, a slice at a time, so that an event loop can run
+// between the slices. Copies the parts of splits 1..splitCount - 1 into the local file, each at
+// its offset, and tells the user of every part that falls short ("Caught..", that range is left
+// as it is) and of the failure that ends the join (the system's description followed by the
+// part number). Dropping it before the end leaves the parts as they are and the local file
+// partly joined, which a later join completes.
+class Joiner
+{
+public:
+    enum class State
+    {
+        Going, // more to copy
+        Whole, // every range was copied whole
+        Holes  // a part fell short or a copy failed: the file is not complete
+    };
+
+    Joiner(QString localFile, SplitTable splits, int splitCount, UserPrompt &prompt);
+    ~Joiner();
+    Joiner(const Joiner &) = delete;
+    Joiner &operator=(const Joiner &) = delete;
+
+    // Copies at most maxBytes more (at least one byte while there is any); Going until the end.
+    State Step(qint64 maxBytes);
+
+private:
+    State Begin();
+    State End();
+    State Fail(const QString &failure, int part);
+
+    QString m_localFile;
+    SplitTable m_splits;
+    int m_splitCount;
+    UserPrompt &m_prompt;
+    std::unique_ptr<QFile> m_local; // open from the first step to the end
+    std::unique_ptr<QFile> m_part;  // the part being copied
+    int m_next = 2;                 // the part number (split index + 1) to copy next
+    qint64 m_copied = 0;            // of the open part
+    bool m_whole = true;
+    State m_state = State::Going;
+};
+
+// The whole join in one go. True only when every range was copied whole.
 bool Join(const QString &localFile, const SplitTable &splits, int splitCount, UserPrompt &prompt);
 
 } // namespace PartFiles

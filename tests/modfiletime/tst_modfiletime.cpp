@@ -425,7 +425,7 @@ void TstModFileTime::copyFileRangeWritesAtItsOffset()
     dst.write(head); // buffered bytes must land before the copied ones
     QVERIFY(src.open(QIODevice::ReadOnly));
     QString error;
-    QVERIFY2(ModFileTime::CopyFileRange(src, dst, head.size(), part.size(), &error),
+    QVERIFY2(ModFileTime::CopyFileRange(src, 0, dst, head.size(), part.size(), &error),
              qPrintable(error));
     dst.close();
     QVERIFY(dst.open(QIODevice::ReadOnly));
@@ -446,7 +446,7 @@ void TstModFileTime::copyFileRangeReportsShortSource()
     QFile dst(dir.filePath(QStringLiteral("d")));
     QVERIFY(dst.open(QIODevice::WriteOnly));
     QString error;
-    QVERIFY(!ModFileTime::CopyFileRange(src, dst, 0, 501, &error));
+    QVERIFY(!ModFileTime::CopyFileRange(src, 0, dst, 0, 501, &error));
     QVERIFY(!error.isEmpty());
 }
 

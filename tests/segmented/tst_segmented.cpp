@@ -134,6 +134,9 @@ private Q_SLOTS:
     void fileChangedTwiceInOneSession();
     void damagedBeforeJoin_data();
     void damagedBeforeJoin();
+    void joinInSlices();
+    void stopDuringJoin();
+    void destroyedDuringJoin();
     void sessionFileCannotBeWritten();
     void menuCommands();
 
@@ -156,6 +159,19 @@ private:
     // Stops a download of out.bin at the held place in an engine of its own: the session
     // file it saved, and its server (null when the splits did not get there).
     std::unique_ptr<TestHttpServer> stoppedSession(QString *saved);
+    // Downloads out.bin from server in h with a join of 1000-byte slices, one event-loop turn
+    // at a time, until the join is under way; false when it never gets there.
+    bool runUntilJoining(EngineHarness &h, const TestHttpServer &server) const;
+    // Resumes a session file in an engine of its own until the download ends: whether it
+    // ended complete, with the server's bytes.
+    bool resumesWhole(const QString &session, const TestHttpServer &server) const
+    {
+        EngineHarness h;
+        prepare(h);
+        h.engine->ResumeDownload(session);
+        return h.waitForEnd() && h.events.contains(u"DownloadComplete(-1)"_s) &&
+               readFile(out()) == server.content();
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -645,12 +661,7 @@ void TstSegmented::staleFilesOfAnOlderDownload()
         QCOMPARE(QFileInfo(part(i)).size(), qint64(0));
 
     server->setDefaultBehaviour(Behaviour());
-    EngineHarness h;
-    prepare(h);
-    h.engine->ResumeDownload(saved);
-    QVERIFY(h.waitForEnd());
-    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
-    QVERIFY(readFile(out()) == server->content());
+    QVERIFY(resumesWhole(saved, *server));
 }
 
 void TstSegmented::resumeWithSplit0Complete_data()
@@ -979,6 +990,111 @@ void TstSegmented::damagedBeforeJoin()
     QCOMPARE(askedRanges(*server, asked),
              (QList<Range>{{marker - 1, (row.split + 1) * 25000 - 1}}));
     QCOMPARE(QFileInfo(out()).lastModified().toUTC(), k1994);
+}
+
+// ---- the join in slices ----------------------------------------------------------------------
+
+namespace {
+const QString kJoining = u"Download complete..Assembling file.."_s;
+} // namespace
+
+bool TstSegmented::runUntilJoining(EngineHarness &h, const TestHttpServer &server) const
+{
+    prepare(h);
+    h.engine->setJoinSlice(1000); // parts of 25000 bytes: 25 slices each
+    h.start(server.url(), out());
+    const QDeadlineTimer deadline(20000);
+    while (!h.ended && h.engine->status() != kJoining && !deadline.hasExpired())
+        QCoreApplication::processEvents();
+    return h.engine->status() == kJoining;
+}
+
+// A join larger than one slice lets the event loop run between its slices; the engine counts
+// as active meanwhile, and the end comes after the last slice in the order it always had.
+void TstSegmented::joinInSlices()
+{
+    const auto server = TestHttpServer::serve(kSize);
+    QVERIFY(server);
+    server->setLastModified("Sun, 06 Nov 1994 08:49:37 GMT");
+    EngineHarness h;
+    QVERIFY(runUntilJoining(h, *server));
+    int turns = 0;
+    bool partlyJoined = false;
+    const QDeadlineTimer deadline(20000);
+    while (!h.ended && !deadline.hasExpired()) {
+        QVERIFY(h.engine->IsActive());
+        QCoreApplication::processEvents();
+        ++turns;
+        // Between two slices the local file holds only some of the parts' bytes.
+        const QByteArray now = readFile(out());
+        if (!h.ended && now.size() > 25000 && now.size() < kSize &&
+            now == server->content().left(now.size()))
+            partlyJoined = true;
+    }
+    QVERIFY(h.ended);
+    QVERIFY2(turns > 3 * 25 / 2, qPrintable(QString::number(turns)));
+    QVERIFY(partlyJoined);
+    QVERIFY(readFile(out()) == server->content());
+    QCOMPARE(h.milestones().mid(h.milestones().indexOf(u"PartialInfoSaved(0)"_s)),
+             (QStringList{u"PartialInfoSaved(0)"_s, u"DownloadComplete(-1)"_s}));
+    const QStringList whole = h.view.statusesOf(-1);
+    QCOMPARE(whole.mid(whole.indexOf(kJoining)),
+             (QStringList{kJoining, kJoining + u": Done"_s, u"Completely stopped.."_s,
+                          u"Completely stopped.."_s}));
+    QCOMPARE(h.prompt.texts(), QStringList{u"Download completed.. Check it ??"_s});
+    QCOMPARE(QFileInfo(out()).lastModified().toUTC(), k1994);
+    QVERIFY(h.idle());
+}
+
+// A stop while the parts are joined ends the join: nothing is reported complete, and the
+// session resumes to a complete file without fetching anything again.
+void TstSegmented::stopDuringJoin()
+{
+    const auto server = TestHttpServer::serve(kSize);
+    QVERIFY(server);
+    QString saved;
+    {
+        EngineHarness h;
+        QVERIFY(runUntilJoining(h, *server));
+        QCoreApplication::processEvents(); // a slice or so
+        h.engine->StopDownload();
+        QVERIFY(!h.engine->IsActive());
+        QVERIFY(h.idle());
+        QVERIFY(!h.ended);
+        QVERIFY(!h.events.contains(u"DownloadComplete(-1)"_s));
+        QVERIFY(h.prompt.texts().isEmpty());
+        QVERIFY(!h.view.statusesOf(-1).contains(kJoining + u": Done"_s));
+        QVERIFY(h.events.contains(u"PartialInfoSaved(0)"_s));
+        saved = h.savedSession;
+        SessionInfo info;
+        SplitTable splits;
+        QVERIFY(readSession(saved, info, splits));
+        QCOMPARE(info.SplitCount, qint16(4));
+        for (const SplitRecord &s : std::as_const(splits))
+            QCOMPARE(s.CurPos, s.EndMarker + 1);
+    }
+    const int asked = server->requestCount();
+    QVERIFY(resumesWhole(saved, *server));
+    QCOMPARE(server->requestCount(), asked); // every range was on disk
+}
+
+// An engine destroyed while it joins calls nobody afterwards, and leaves its session to be
+// resumed.
+void TstSegmented::destroyedDuringJoin()
+{
+    const auto server = TestHttpServer::serve(kSize);
+    QVERIFY(server);
+    auto h = std::make_unique<EngineHarness>();
+    QVERIFY(runUntilJoining(*h, *server));
+    const QString session = path(u"data/DownloadConf/HTTP_out.bin.conf"_s);
+    h->engine.reset();
+    const QStringList events = h->events;
+    QVERIFY(Idle::settle());
+    QCOMPARE(h->events, events);
+    QVERIFY(!events.contains(u"DownloadComplete(-1)"_s));
+    h.reset();
+
+    QVERIFY(resumesWhole(session, *server));
 }
 
 void TstSegmented::sessionFileCannotBeWritten()
