@@ -1341,6 +1341,11 @@ QByteArray DownloadEngine::SessionText(const QString &savedOn) const
 
 bool DownloadEngine::WriteSession(const QString &name, QString *error)
 {
+    return WriteSession(name, error, SessionText(QString()));
+}
+
+bool DownloadEngine::WriteSession(const QString &name, QString *error, const QByteArray &undated)
+{
     // The markers never claim more than the parts hold: what the parts were given goes to
     // the system first.
     for (SplitConnection *connection : std::as_const(m_conns)) {
@@ -1352,7 +1357,7 @@ bool DownloadEngine::WriteSession(const QString &name, QString *error)
     if (!ModFileTime::WriteFileAtomically(name, SessionText(DisplayText::generalDateTimeNow()),
                                           error))
         return false;
-    m_savedText = SessionText(QString());
+    m_savedText = undated;
     return true;
 }
 
@@ -1377,11 +1382,14 @@ void DownloadEngine::SaveQuietly()
     // Only a plan gives positions worth keeping; nothing is said either way, as the saves
     // hosts hear of are the ones they always heard of. One that fails is tried again at the
     // next chance, and a resume trusts the part files over the markers anyway.
-    if (!m_planned || SessionText(QString()) == m_savedText)
+    if (!m_planned)
+        return;
+    const QByteArray undated = SessionText(QString());
+    if (undated == m_savedText)
         return;
     const QString name = GetConfFileName();
     QString error;
-    if (!WriteSession(name, &error))
+    if (!WriteSession(name, &error, undated))
         return;
     // Listed from the first save on, so that a download cut short by a kill or a power cut
     // is offered for resuming at the next start.

@@ -273,6 +273,8 @@ private:
     // changed since the last write: the plan, a tick now and then, the end of a split.
     void SaveQuietly();
     bool WriteSession(const QString &name, QString *error);
+    // As above, with the session's text without its date already made by the caller.
+    bool WriteSession(const QString &name, QString *error, const QByteArray &undated);
     QByteArray SessionText(const QString &savedOn) const;
     // A session file in use by a running download is locked beside it (the lock holds the
     // process id), so that no second panel or process runs it too. False, reported, when a
