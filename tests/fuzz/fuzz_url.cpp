@@ -17,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(!host.contains(u':'));
     FUZZ_CHECK(!parts.Host.contains(u'@'));
     FUZZ_CHECK(HasControlChars(url) <= !UrlRefusal(url).isEmpty());
-    FUZZ_CHECK(parts.HasUserInfo <= !UrlRefusal(url).isEmpty());
+    // A password may travel inside TLS only: user information over plain http is refused.
+    FUZZ_CHECK((parts.HasUserInfo && !parts.Secure()) <= !UrlRefusal(url).isEmpty());
 
     // The URL as it is stored and shown has no password, and still names the same place.
     const QString stored = UrlWithoutPassword(url);

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs one fuzz target for a long time: tests/fuzz/run-long.sh TARGET [SECONDS] [OPTION...]
+# Runs one fuzz target for a wall-clock budget, at random (not the fixed run ./test makes): tests/fuzz/run-long.sh TARGET [SECONDS] [OPTION...]
 # TARGET is a name from tests/fuzz/seeds (replyheader, url, ...) or "all" (one after the other).
 # SECONDS defaults to 600. Further options go to libFuzzer, e.g. -fork=8 or -max_len=65536.
 # Builds in build-asan as ./test does; the corpus grows in build-asan/fuzz/TARGET/corpus and
-# a failing input is written there as crash-*, leak-*, timeout-* or oom-*.
+# a failing input is written there as crash-*, leak-*, timeout-* or oom-*. Such an input goes
+# into tests/fuzz/seeds/TARGET with its fix, so that every later ./test runs it.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -36,5 +37,6 @@ mkdir -p "$work/corpus"
 echo "fuzz_$target for ${seconds}s; corpus in $work/corpus"
 QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=print_stacktrace=1 \
     "$root/build-asan/fuzz/bin/fuzz_$target" -max_total_time="$seconds" -timeout=10 \
-    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/" "$@" \
+    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/" \
+    -dict="$root/tests/fuzz/dicts/$target.dict" "$@" \
     "$work/corpus" "$seeds/$target"
