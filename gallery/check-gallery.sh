@@ -3,13 +3,7 @@
 # every sample as a PNG picture, and that a wrong call is refused with its usage.
 set -euo pipefail
 gallery=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/../tests/support/checks.sh"
 
 samples=(
     about-frmabt-shape0 about-frmabt-shape1 about-frmabt-shape2 about-frmabt_m
@@ -38,8 +32,4 @@ if "$gallery" >/dev/null 2>"$work/usage"; then
 fi
 grep -q '^usage: vortaq-gallery DIR' "$work/usage" || fail "vortaq-gallery without a folder gives no usage"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "the gallery holds every sample"
+finish "the gallery holds every sample"

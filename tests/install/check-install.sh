@@ -8,13 +8,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 shift
 sizes=("$@")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/checks.sh"
 
 expected=(
     bin/vortaq
@@ -86,8 +80,4 @@ if [ -f "${debs[0]}" ]; then
     done
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "install and package hold every file"
+finish "install and package hold every file"
