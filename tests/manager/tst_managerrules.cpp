@@ -278,7 +278,9 @@ void TstManagerRules::rowTexts()
     QCOMPARE(done.at(1), u"Completed.."_s);
     QCOMPARE(done.at(5), u"No"_s);
     QCOMPARE(ResumeRows::Key(1), u"ITEM_1"_s);
-    QCOMPARE(ResumeRows::Columns().size(), 7);
+    QCOMPARE(ResumeRows::Columns(),
+             (QStringList{u"Url Address"_s, u"Status"_s, u"Size (Bytes)"_s, u"Done (Bytes)"_s,
+                          u"Ratio"_s, u"Resume"_s, u"Local File"_s}));
 }
 
 // ---- the log file ----------------------------------------------------------------------------
