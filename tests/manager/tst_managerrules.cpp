@@ -173,6 +173,9 @@ void TstManagerRules::clipboard_data()
     QTest::newRow("capitals, blanks stripped")
         << u"  HTTP://Host/A.zip \n"_s << QStringList() << u"HTTP://Host/A.zip"_s;
     QTest::newRow("same again adds nothing") << u"HTTP://Host/A.zip"_s << one << QString();
+    QTest::newRow("listed further down adds nothing")
+        << u"HTTP://Host/A.zip"_s << QStringList{u"http://other/"_s, u"HTTP://Host/A.zip"_s}
+        << QString();
     QTest::newRow("small letters are another entry")
         << u"http://host/a.zip"_s << one << u"http://host/a.zip"_s;
     QTest::newRow("https too") << u"https://host/b.iso"_s << one << u"https://host/b.iso"_s;
