@@ -56,6 +56,8 @@ private Q_SLOTS:
 
     void selection();
     void commandsNeedAPanel();
+    void stopCommands_data();
+    void stopCommands();
     void clipboardGet();
     void resumeList();
     void numberThatDoesNotFit_data();
@@ -493,6 +495,52 @@ void TstFrmHttpMulti::commandsNeedAPanel()
                       QPoint(20, row.center().y()));
     QCOMPARE(w.resumes()->view()->currentItem(), w.resumes()->view()->topLevelItem(0));
     QVERIFY(!w.resumes()->CMD_RESUME()->isEnabled()); // no panel to resume in
+}
+
+void TstFrmHttpMulti::stopCommands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("button S&top") << u"button"_s;
+    QTest::newRow("menu S&top") << u"S&top"_s;
+    QTest::newRow("menu &Disconnect") << u"&Disconnect"_s;
+}
+
+void TstFrmHttpMulti::stopCommands()
+{
+    QFETCH(QString, command);
+    const auto server = TestHttpServer::serve(100000, TestHttpServer::Behaviour::stalled());
+    QVERIFY(server);
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    Vortaq *panel = f.click(1);
+    w.txt_URL()->setEditText(server->url());
+    w.txt_DEST()->setText(f.dir.filePath(u"stop.bin"_s));
+    QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
+    QTRY_COMPARE(panel->State(), 7);
+    const auto run = [&] {
+        if (command == u"button"_s)
+            QTest::mouseClick(w.cmdStop(), Qt::LeftButton);
+        else
+            (command == u"S&top"_s ? w.mnuStop() : w.mnuDisconnect())->trigger();
+    };
+
+    // The panel asks before it drops its download; No leaves it running.
+    f.prompt.answers = {false};
+    run();
+    QCOMPARE(f.prompt.texts(), QStringList{u"Disconnect current session.."_s});
+    QCOMPARE(f.prompt.asked.first().title, u"Drop Session..?"_s);
+    QCOMPARE(panel->State(), 7);
+    QVERIFY(w.cmdStop()->isEnabled());
+
+    f.prompt.answers = {true};
+    run();
+    QVERIFY(!panel->engine().IsActive());
+    QVERIFY(w.CMD_START()->isEnabled());
+    QVERIFY(!w.cmdStop()->isEnabled());
+    QVERIFY(!w.mnuDisconnect()->isEnabled());
+    for (const Vortaq *other : {w.Vortaq1().at(0), w.Vortaq1().at(2)})
+        QVERIFY(!other->engine().IsActive());
 }
 
 void TstFrmHttpMulti::clipboardGet()
