@@ -72,6 +72,7 @@ private Q_SLOTS:
     void downloadComplete();
     void completedWithoutList();
     void partialInfoSaved();
+    void encounteredError();
     void logFileThatCannotBeOpened();
 
     void clipboardMonitor();
@@ -902,6 +903,21 @@ void TstFrmHttpMulti::partialInfoSaved()
                         .toUtf8()));
     QTRY_COMPARE(server->requestCount(), 1);
     QVERIFY(server->requests().first().contains("bytes=250-999"));
+}
+
+void TstFrmHttpMulti::encounteredError()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QTest::mouseClick(w.chkLOG(), Qt::LeftButton);
+    Q_EMIT w.Vortaq1().at(2)->EncounteredError(1, 404, u" Not Found"_s);
+    // The error's text alone, under its date line, in the log file; nothing in the view.
+    const QList<QByteArray> lines = readFile(w.windowLog()->LogFilePath()).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(!lines.at(0).trimmed().isEmpty());
+    QCOMPARE(lines.at(1), QByteArray(" Not Found\r"));
+    QCOMPARE(w.Logger1()->GetCount(), 0);
+    QVERIFY(f.prompt.asked.isEmpty());
 }
 
 void TstFrmHttpMulti::logFileThatCannotBeOpened()
