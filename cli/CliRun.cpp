@@ -2,7 +2,7 @@
 
 #include "engine/FileList.h"
 #include "engine/ProxyRules.h"
-#include "engine/SessionFile.h"
+#include "platform/DataFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -220,7 +220,7 @@ void CliRun::end(ExitStatus status)
 
 QString CliRun::fileListPath() const
 {
-    return ModFileTime::ConfFolder(m_engine.DataDir()) + QStringLiteral("Global.gcf");
+    return DataFolders::fileListPath(m_engine.DataDir());
 }
 
 void CliRun::listSession(const QString &session)
@@ -231,7 +231,7 @@ void CliRun::listSession(const QString &session)
     // The first entry creates the list; that it was missing is no news.
     UserPrompt *tell = QFileInfo::exists(list) ? &m_prompt : nullptr;
     QString error;
-    if (!ModFileTime::AddToFileList(list, session, tell, &error) && !error.isEmpty())
+    if (!FileList::AddToFileList(list, session, tell, &error) && !error.isEmpty())
         m_console.tell(QStringLiteral("vortaq-get: the session could not be listed: ") + error +
                        u'\n');
 }
@@ -240,7 +240,7 @@ void CliRun::unlistSession(const QString &session)
 {
     const QString list = fileListPath();
     if (!session.isEmpty() && QFileInfo::exists(list))
-        ModFileTime::RemoveFromFileList(list, session, &m_prompt);
+        FileList::RemoveFromFileList(list, session, &m_prompt);
 }
 
 void CliRun::tellResume(const QString &session)

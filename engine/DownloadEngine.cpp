@@ -2,8 +2,8 @@
 
 #include "engine/Clock.h"
 #include "engine/FileList.h"
+#include "engine/HttpDate.h"
 #include "engine/HttpRequest.h"
-#include "engine/ModFileTime.h"
 #include "engine/PartFiles.h"
 #include "engine/ReplyChecks.h"
 #include "engine/SessionFile.h"
@@ -11,6 +11,8 @@
 #include "engine/SplitPlan.h"
 #include "platform/DataFolders.h"
 #include "platform/DisplayText.h"
+#include "platform/FileHelpers.h"
+#include "platform/TextLines.h"
 
 #include <QDir>
 #include <QFile>
@@ -223,7 +225,7 @@ bool DownloadEngine::InvalidResponse() const
 
 QString DownloadEngine::RemoveMultiChar(const QString &sStr, int vbCharB)
 {
-    return HttpRequest::RemoveMultiChar(sStr, vbCharB);
+    return TextLines::RemoveMultiChar(sStr, vbCharB);
 }
 
 void DownloadEngine::ShowStatus(int index, const QString &text)
@@ -314,12 +316,12 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     info.SplitCount = 0;
     SplitTable splits = m_splits;
     QString why;
-    qint32 errNum = ModFileTime::ReadSessionFile(ConfFile, info, splits, m_prompt, &why);
+    qint32 errNum = SessionFile::ReadSessionFile(ConfFile, info, splits, m_prompt, &why);
     if (errNum == 0) {
-        ModFileTime::CheckMarkers(info.LocalFile, splits);
-        ModFileTime::ComputeProgress(info, splits);
+        SessionFile::CheckMarkers(info.LocalFile, splits);
+        SessionFile::ComputeProgress(info, splits);
         // Ranges that overlap or leave gaps would put bytes where they do not belong.
-        errNum = ModFileTime::CheckSessionRecord(info, splits, &why);
+        errNum = SessionFile::CheckSessionRecord(info, splits, &why);
     }
     if (errNum != 0) {
         // A record read only in part is not continued: the engine stays idle. The words say
@@ -379,10 +381,10 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
 
 QString DownloadEngine::GetConfFileName()
 {
-    ModFileTime::MakeDirTree(ModFileTime::ConfFolder(m_dataDir));
+    FileHelpers::MakeDirTree(DataFolders::sessionFolder(m_dataDir));
     if (!m_confFile.isEmpty())
         return m_confFile;
-    return ModFileTime::ConfFileName(m_dataDir, m_session.Host, m_session.LocalFile);
+    return SessionFile::ConfFileName(m_dataDir, m_session.Host, m_session.LocalFile);
 }
 
 bool DownloadEngine::TakeSessionLock(const QString &name)
@@ -932,8 +934,8 @@ void DownloadEngine::EndFinal(bool allDone, bool complete)
         if (allDone) {
             // The parts disagree with the markers: the disk decides, so that resuming fetches
             // what is missing.
-            ModFileTime::CheckMarkers(m_session.LocalFile, m_splits);
-            ModFileTime::ComputeProgress(m_session, m_splits);
+            SessionFile::CheckMarkers(m_session.LocalFile, m_splits);
+            SessionFile::ComputeProgress(m_session, m_splits);
         }
         SaveSession(true);
         Q_EMIT DownloadInComplete();
@@ -1253,11 +1255,8 @@ double DownloadEngine::RunRate(int index, int row) const
 
 QString DownloadEngine::TempFilePath(const QString &url)
 {
-    const QString separator = QDir::separator();
-    const QString folder =
-        RemoveMultiChar(m_dataDir + separator + QStringLiteral("tmpDownloads") + separator,
-                        separator.at(0).unicode());
-    ModFileTime::MakeDirTree(folder);
+    const QString folder = DataFolders::downloadFolder(m_dataDir);
+    FileHelpers::MakeDirTree(folder);
     // Nobody named this file, so nothing there may be overwritten: another download's file,
     // finished or waiting for its resume, keeps its name, and this one takes a free one.
     return PartFiles::FreeLocalFile(SplitPlan::TempFileName(folder, url));
@@ -1265,16 +1264,16 @@ QString DownloadEngine::TempFilePath(const QString &url)
 
 QString DownloadEngine::ChooseSessionFile()
 {
-    ModFileTime::MakeDirTree(ModFileTime::ConfFolder(m_dataDir));
+    FileHelpers::MakeDirTree(DataFolders::sessionFolder(m_dataDir));
     for (int variant = 1; variant < 10000; ++variant) {
         const QString name =
-            ModFileTime::ConfFileName(m_dataDir, m_session.Host, m_session.LocalFile, variant);
+            SessionFile::ConfFileName(m_dataDir, m_session.Host, m_session.LocalFile, variant);
         if (QFile::exists(name)) {
             // Another download's session (another local file of the same name, or one that
             // cannot be read) is left as it is.
             SessionInfo info;
             SplitTable splits;
-            if (ModFileTime::ReadSessionFile(name, info, splits, nullptr) != 0 ||
+            if (SessionFile::ReadSessionFile(name, info, splits, nullptr) != 0 ||
                 info.LocalFile != m_session.LocalFile)
                 continue;
         }
@@ -1319,7 +1318,7 @@ bool DownloadEngine::FinishJoin(bool whole)
         return false;
     const int lastModified = GetHTTP_VarIndex(QStringLiteral("Last-Modified"), 1);
     if (lastModified >= 0)
-        ModFileTime::SetFileTimeFromHttpDate(m_session.LocalFile, m_header.at(lastModified).Value);
+        HttpDate::SetFileTimeFromHttpDate(m_session.LocalFile, m_header.at(lastModified).Value);
     m_prompt->notify(QStringLiteral("Download completed.. Check it ??"), QString(),
                      UserPrompt::Icon::Information);
     ShowStatus(-1, kAssembling + QStringLiteral(": Done"));
@@ -1336,7 +1335,7 @@ QByteArray DownloadEngine::SessionText(const QString &savedOn) const
 {
     SessionInfo info = m_session;
     info.RemotePort = m_port0;
-    return ModFileTime::SessionFileText(info, m_splits, m_connectTimeout, savedOn);
+    return SessionFile::SessionFileText(info, m_splits, m_connectTimeout, savedOn);
 }
 
 bool DownloadEngine::WriteSession(const QString &name, QString *error)
@@ -1352,9 +1351,9 @@ bool DownloadEngine::WriteSession(const QString &name, QString *error, const QBy
         if (!connection->flushPart(error))
             return false;
     }
-    if (!ModFileTime::MakeDirTree(ModFileTime::ConfFolder(m_dataDir), error))
+    if (!FileHelpers::MakeDirTree(DataFolders::sessionFolder(m_dataDir), error))
         return false;
-    if (!ModFileTime::WriteFileAtomically(name, SessionText(DisplayText::generalDateTimeNow()),
+    if (!FileHelpers::WriteFileAtomically(name, SessionText(DisplayText::generalDateTimeNow()),
                                           error))
         return false;
     m_savedText = undated;
@@ -1394,7 +1393,7 @@ void DownloadEngine::SaveQuietly()
     // Listed from the first save on, so that a download cut short by a kill or a power cut
     // is offered for resuming at the next start.
     if (!m_listed && !m_globalListPath.isEmpty()) {
-        ModFileTime::AddToFileList(m_globalListPath, name, nullptr);
+        FileList::AddToFileList(m_globalListPath, name, nullptr);
         m_listed = true;
     }
 }

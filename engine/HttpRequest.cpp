@@ -245,18 +245,6 @@ bool InvalidResponse(const HeaderTable &table)
     return TextNumber::leadingInteger(code) >= 300;
 }
 
-QString RemoveMultiChar(const QString &sStr, int vbCharB)
-{
-    QString out;
-    out.reserve(sStr.size());
-    for (qsizetype i = 0; i < sStr.size(); ++i) {
-        if (sStr.at(i).unicode() == vbCharB && i > 0 && sStr.at(i - 1).unicode() == vbCharB)
-            continue;
-        out += sStr.at(i);
-    }
-    return out;
-}
-
 HeaderCut ScanReplyHeader(const QByteArray &received)
 {
     HeaderCut cut;

@@ -67,9 +67,6 @@ int GetHTTP_VarIndex(const HeaderTable &table, const QString &KeyName, int CmpMo
 // Whether the status code in entry 0 is 300 or more.
 bool InvalidResponse(const HeaderTable &table);
 
-// Shrinks every run of the character vbCharB to one.
-QString RemoveMultiChar(const QString &sStr, int vbCharB);
-
 // A reply header larger than this is refused instead of being collected without end.
 constexpr qsizetype MaxHeaderBytes = 64 * 1024;
 

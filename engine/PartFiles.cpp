@@ -1,7 +1,7 @@
 #include "engine/PartFiles.h"
 
-#include "engine/ModFileTime.h"
 #include "engine/SplitPlan.h"
+#include "platform/FileHelpers.h"
 #include "platform/UserPrompt.h"
 
 #include <QCryptographicHash>
@@ -35,7 +35,7 @@ qsizetype bytesOf(const QString &text)
 qsizetype nameStart(const QString &path)
 {
     for (qsizetype i = path.size(); i > 0; --i) {
-        if (ModFileTime::IsPathSeparator(path.at(i - 1)))
+        if (FileHelpers::IsPathSeparator(path.at(i - 1)))
             return i;
     }
     return 0;
@@ -183,7 +183,7 @@ Joiner::State Joiner::Begin()
     // file from the other parts alone, with a hole where they belong: it ends here, and the
     // marker check finds what split 0 must fetch again.
     const qint64 first = m_splits.at(0).EndMarker - m_splits.at(0).Offset;
-    const qint64 have = ModFileTime::FileLength(m_localFile);
+    const qint64 have = FileHelpers::FileLength(m_localFile);
     if (have >= 0 && have < first) {
         caught(m_prompt);
         return m_state = State::Holes;
@@ -217,7 +217,7 @@ Joiner::State Joiner::Step(qint64 maxBytes)
         const QString partPath = PartFileName(m_localFile, k - 1);
         // A missing part fails to open below: that failure, not "Caught..", is what the user
         // must see, and the join ends there.
-        const qint64 partLength = ModFileTime::FileLength(partPath);
+        const qint64 partLength = FileHelpers::FileLength(partPath);
         if (partLength >= 0 && partLength < len) {
             // The copy leaves that range as it is: the file is not complete.
             caught(m_prompt);
@@ -234,7 +234,7 @@ Joiner::State Joiner::Step(qint64 maxBytes)
     const qint64 len = split.EndMarker - split.Offset;
     const qint64 slice = qMin(qMax<qint64>(maxBytes, 1), len - m_copied);
     QString failure;
-    if (slice > 0 && !ModFileTime::CopyFileRange(*m_part, m_copied, *m_local,
+    if (slice > 0 && !FileHelpers::CopyFileRange(*m_part, m_copied, *m_local,
                                                  split.Offset + m_copied, slice, &failure))
         return Fail(failure, m_next);
     m_copied += slice;

@@ -1,8 +1,8 @@
 #include "engine/SplitConnection.h"
 
 #include "engine/Clock.h"
-#include "engine/ModFileTime.h"
 #include "engine/PartFiles.h"
+#include "platform/FileHelpers.h"
 
 #include <QFile>
 #include <QHostAddress>
@@ -328,7 +328,7 @@ qint64 SplitConnection::writePart(qint64 offset, const QByteArray &bytes)
         return -1;
     // A short write (a disk filling up) sets no error: WriteFully goes on, so that the write
     // that fails gives the system's reason instead of "Unknown error".
-    return ModFileTime::WriteFully(*m_part, bytes);
+    return FileHelpers::WriteFully(*m_part, bytes);
 }
 
 bool SplitConnection::flushPart(QString *error)

@@ -5,7 +5,6 @@
 #include "controls/Logger.h"
 #include "controls/MessageBoxPrompt.h"
 #include "engine/FileList.h"
-#include "engine/ModFileTime.h"
 #include "engine/SessionFile.h"
 #include "manager/AgentList.h"
 #include "manager/ColourSchemes.h"
@@ -19,6 +18,7 @@
 #include "panel/Vortaq.h"
 #include "platform/DataFolders.h"
 #include "platform/DisplayText.h"
+#include "platform/FileHelpers.h"
 #include "platform/PropertyBag.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextNumber.h"
@@ -167,8 +167,7 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
 
     // The data folders; the file list itself is made by the first interrupted download.
     makeDataFolders();
-    m_globalListPath = m_dataFolder + QDir::separator() + QStringLiteral("DownloadConf") +
-                       QDir::separator() + QStringLiteral("Global.gcf");
+    m_globalListPath = DataFolders::fileListPath(m_dataFolder + QDir::separator());
     m_svRatio = 0.7f;
     m_shRatio = 0.5f;
     m_currentPanel = -1;
@@ -544,11 +543,10 @@ void FrmHttpMulti::connectPanel(Vortaq *panel, int i)
 
 void FrmHttpMulti::makeDataFolders()
 {
-    const QString sep = QDir::separator();
-    const QStringList folders = {m_dataFolder, m_dataFolder + sep + QStringLiteral("tmpDownloads"),
-                                 m_dataFolder + sep + QStringLiteral("DownloadConf")};
+    const QStringList folders = {m_dataFolder, DataFolders::downloadFolder(m_dataFolder),
+                                 DataFolders::sessionFolder(m_dataFolder + QDir::separator())};
     for (const QString &folder : folders) {
-        if (!ModFileTime::MakeDirTree(folder))
+        if (!FileHelpers::MakeDirTree(folder))
             m_logger->AddLog(QStringLiteral("Cannot create the folder ") + folder, 1, 1);
     }
 }
@@ -747,8 +745,8 @@ void FrmHttpMulti::RefreshResumeList()
     m_confPaths = QStringList{QString()};
     m_cmdResume->setEnabled(false);
     m_mnuResume->setEnabled(false);
-    ModFileTime::ReadFileList(m_globalListPath, m_confPaths, listPrompt());
-    const ModFileTime::MarkerLog toLog = [this](const QString &text, int category, int style) {
+    FileList::ReadFileList(m_globalListPath, m_confPaths, listPrompt());
+    const SessionFile::MarkerLog toLog = [this](const QString &text, int category, int style) {
         m_logger->AddLog(text, category, style);
     };
     for (const QString &path : std::as_const(m_confPaths)) {
@@ -756,8 +754,8 @@ void FrmHttpMulti::RefreshResumeList()
             continue;
         SessionInfo info;
         SplitTable splits;
-        const int result = ModFileTime::ReadSessionFile(path, info, splits, m_prompt);
-        if (result == ModFileTime::SessionFileNotFound) {
+        const int result = SessionFile::ReadSessionFile(path, info, splits, m_prompt);
+        if (result == SessionFile::SessionFileNotFound) {
             m_logger->AddLog(QStringLiteral("Conf File: ") + path +
                                  QStringLiteral(" could not be found.."),
                              3, 1);
@@ -767,8 +765,8 @@ void FrmHttpMulti::RefreshResumeList()
             m_logger->AddLog(QStringLiteral("Error loading conf file: ") + path, 3, 1);
             continue;
         }
-        ModFileTime::CheckMarkers(info.LocalFile, splits, toLog);
-        ModFileTime::ComputeProgress(info, splits);
+        SessionFile::CheckMarkers(info.LocalFile, splits, toLog);
+        SessionFile::ComputeProgress(info, splits);
         AddResumeItem(info, path);
     }
     m_fillingResumeList = false;
@@ -828,7 +826,7 @@ void FrmHttpMulti::OnDownloadComplete(int i, int part)
 {
     if (part != -1)
         return;
-    const bool unlisted = ModFileTime::RemoveFromFileList(
+    const bool unlisted = FileList::RemoveFromFileList(
         m_globalListPath, m_panels.at(i)->GetConfFileName(), listPrompt());
     if (m_currentPanel == -1)
         EnableUI(true);
@@ -846,7 +844,7 @@ void FrmHttpMulti::OnPartialInfoSaved(int i, const QString &path, bool incomplet
     if (!incomplete)
         return;
     setEnabled(false);
-    ModFileTime::AddToFileList(m_globalListPath, path, listPrompt());
+    FileList::AddToFileList(m_globalListPath, path, listPrompt());
     setEnabled(true);
     Vortaq *panel = m_panels.at(i);
     const QString text =
@@ -991,8 +989,7 @@ void FrmHttpMulti::ChooseDestination()
     QString suggested = m_txtDest->text();
     if (suggested.isEmpty()) {
         const QString name = QUrl(m_txtUrl->currentText().trimmed()).fileName();
-        suggested = m_dataFolder + QDir::separator() + QStringLiteral("tmpDownloads") +
-                    QDir::separator() + name;
+        suggested = DataFolders::downloadFolder(m_dataFolder) + name;
     }
     const QString path = m_dialogs->saveFile(this, QStringLiteral("Save download file as.."),
                                              QStringLiteral("All Files (*.*)|*.*"), suggested);

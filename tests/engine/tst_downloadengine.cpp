@@ -628,7 +628,7 @@ void TstDownloadEngine::retryWaits()
         SessionInfo info;
         SplitTable splits;
         const bool saved =
-            ModFileTime::ReadSessionFile(h.engine->GetConfFileName(), info, splits, nullptr) == 0;
+            SessionFile::ReadSessionFile(h.engine->GetConfFileName(), info, splits, nullptr) == 0;
         QCOMPARE(saved, planned);
         if (saved)
             QCOMPARE(splits.at(0).CurPos, h.engine->Splits().at(0).CurPos);
@@ -713,7 +713,7 @@ void TstDownloadEngine::freeNames()
                                     folder + u"DownloadConf/HTTP_x.bin(2).conf"_s}));
     SessionInfo info;
     SplitTable splits;
-    QCOMPARE(ModFileTime::ReadSessionFile(sessions.at(0), info, splits, nullptr), 0);
+    QCOMPARE(SessionFile::ReadSessionFile(sessions.at(0), info, splits, nullptr), 0);
     QCOMPARE(info.LocalFile, localFile(u"a/x.bin"_s));
 }
 

@@ -30,8 +30,6 @@ private Q_SLOTS:
     void lookups();
     void invalidResponse_data();
     void invalidResponse();
-    void removeMultiChar_data();
-    void removeMultiChar();
     void scan_data();
     void scan();
     void scanCutAtEveryPosition();
@@ -350,25 +348,6 @@ void TstHttpRequest::invalidResponse()
     QFETCH(bool, invalid);
     QFETCH(QString, status);
     QCOMPARE(InvalidResponse(ReadReplyHeader(status).Table), invalid);
-}
-
-void TstHttpRequest::removeMultiChar_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("code");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("line feeds") << u"a\n\n\nb"_s << 10 << u"a\nb"_s;
-    QTest::newRow("separators") << u"/tmp//Vortaq///tmpDownloads/"_s << int('/')
-                                << u"/tmp/Vortaq/tmpDownloads/"_s;
-    QTest::newRow("other characters kept") << u"aa\n"_s << 10 << u"aa\n"_s;
-}
-
-void TstHttpRequest::removeMultiChar()
-{
-    QFETCH(int, code);
-    QFETCH(QString, expected);
-    QFETCH(QString, text);
-    QCOMPARE(RemoveMultiChar(text, code), expected);
 }
 
 void TstHttpRequest::scan_data()

@@ -1,6 +1,6 @@
-#include "support/EngineHarness.h"
-#include "engine/ModFileTime.h"
 #include "engine/SplitPlan.h"
+#include "platform/FileHelpers.h"
+#include "support/EngineHarness.h"
 #include "support/NginxFixture.h"
 
 #include <QFileInfo>
@@ -138,7 +138,7 @@ void TstHttps::resumeOverTls()
     }
     // The session keeps the URL with its scheme.
     QVERIFY2(QString::fromLatin1(readFile(conf)).contains(u"URL="_s + url), qPrintable(conf));
-    QVERIFY(ModFileTime::FileLength(out) < m_nginx.fileContent().size());
+    QVERIFY(FileHelpers::FileLength(out) < m_nginx.fileContent().size());
 
     EngineHarness h;
     h.engine->setDataDir(m_dir.filePath(u"data/"_s));

@@ -5,7 +5,7 @@
 #include "engine/SplitPlan.h"
 #include "fuzz/FuzzCheck.h"
 
-using namespace ModFileTime;
+using namespace SessionFile;
 
 namespace {
 

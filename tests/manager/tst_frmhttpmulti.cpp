@@ -102,7 +102,7 @@ QList<LogEntry> TstFrmHttpMulti::entries(const Logger *logger)
 QStringList TstFrmHttpMulti::fileList(const QString &path)
 {
     QStringList names;
-    ModFileTime::ReadFileList(path, names, nullptr);
+    FileList::ReadFileList(path, names, nullptr);
     return names;
 }
 
@@ -386,8 +386,8 @@ void TstFrmHttpMulti::commandsNeedAPanel()
     WindowFixture f;
     QVERIFY(writeSession(f.data(u"DownloadConf/HTTP_a.bin.conf"_s), server->url(u"/a.bin"_s),
                          f.dir.filePath(u"a.bin"_s), 1000, QByteArray(100, 'a')));
-    QVERIFY(ModFileTime::AddToFileList(f.globalList(), f.data(u"DownloadConf/HTTP_a.bin.conf"_s),
-                                       nullptr));
+    QVERIFY(FileList::AddToFileList(f.globalList(), f.data(u"DownloadConf/HTTP_a.bin.conf"_s),
+                                    nullptr));
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
     QCOMPARE(w.ResumeList()->topLevelItemCount(), 1);
@@ -428,7 +428,7 @@ void TstFrmHttpMulti::resumeList()
     QVERIFY(writeSession(third, server->url(u"/third.Exe"_s), f.dir.filePath(u"third.Exe"_s), 500,
                          QByteArray(500, 't')));
     for (const QString &session : {missing, second, third})
-        QVERIFY(ModFileTime::AddToFileList(f.globalList(), session, nullptr));
+        QVERIFY(FileList::AddToFileList(f.globalList(), session, nullptr));
 
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
@@ -609,8 +609,8 @@ void TstFrmHttpMulti::downloadComplete()
                          QByteArray(4, 'd')));
     QVERIFY(writeSession(other, u"http://h/other.bin"_s, f.dir.filePath(u"other.bin"_s), 10,
                          QByteArray(5, 'o')));
-    QVERIFY(ModFileTime::AddToFileList(f.globalList(), mine, nullptr));
-    QVERIFY(ModFileTime::AddToFileList(f.globalList(), other, nullptr));
+    QVERIFY(FileList::AddToFileList(f.globalList(), mine, nullptr));
+    QVERIFY(FileList::AddToFileList(f.globalList(), other, nullptr));
     w.RefreshResumeList();
     QCOMPARE(w.ResumeList()->topLevelItemCount(), 2);
     const qint64 logSize = QFileInfo(w.LogFilePath()).size();

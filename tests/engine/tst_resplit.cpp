@@ -99,7 +99,7 @@ void TstResplit::slowSplitTakenOver()
     SessionInfo info;
     SplitTable splits;
     RecordingPrompt prompt;
-    QCOMPARE(ModFileTime::ReadSessionFile(h->savedSession, info, splits, &prompt), 0);
+    QCOMPARE(SessionFile::ReadSessionFile(h->savedSession, info, splits, &prompt), 0);
     QVERIFY2(splits.size() > 4,
              qPrintable(QString::number(splits.size()) + u' ' +
                         QString::number(server->requestCount()) + u' ' + h->savedSession + u' ' +
@@ -146,7 +146,7 @@ void TstResplit::manyRecordsResumeInNewEngine()
     SessionInfo info;
     SplitTable saved;
     RecordingPrompt prompt;
-    QCOMPARE(ModFileTime::ReadSessionFile(session, info, saved, &prompt), 0);
+    QCOMPARE(SessionFile::ReadSessionFile(session, info, saved, &prompt), 0);
     QVERIFY2(saved.size() > 6, qPrintable(QString::number(saved.size())));
     // The first engine is gone, and with it its lock on the session, as after a restart.
     first->engine.reset();
