@@ -3,12 +3,14 @@
 #include "engine/Clock.h"
 #include "engine/FileList.h"
 #include "engine/HttpDate.h"
+#include "engine/HttpReply.h"
 #include "engine/HttpRequest.h"
 #include "engine/PartFiles.h"
 #include "engine/ReplyChecks.h"
 #include "engine/SessionFile.h"
 #include "engine/SplitConnection.h"
 #include "engine/SplitPlan.h"
+#include "engine/Url.h"
 #include "platform/DataFolders.h"
 #include "platform/DisplayText.h"
 #include "platform/FileHelpers.h"
@@ -210,17 +212,17 @@ QString DownloadEngine::getRequest(const QString &AbsUrl, const QString &CONTENT
 
 QString DownloadEngine::GetHTTP_Var(const QString &KeyName, int CmpMode) const
 {
-    return HttpRequest::GetHTTP_Var(m_header, KeyName, CmpMode);
+    return HttpReply::GetHTTP_Var(m_header, KeyName, CmpMode);
 }
 
 int DownloadEngine::GetHTTP_VarIndex(const QString &KeyName, int CmpMode) const
 {
-    return HttpRequest::GetHTTP_VarIndex(m_header, KeyName, CmpMode);
+    return HttpReply::GetHTTP_VarIndex(m_header, KeyName, CmpMode);
 }
 
 bool DownloadEngine::InvalidResponse() const
 {
-    return HttpRequest::InvalidResponse(m_header);
+    return HttpReply::InvalidResponse(m_header);
 }
 
 QString DownloadEngine::RemoveMultiChar(const QString &sStr, int vbCharB)
@@ -489,7 +491,7 @@ void DownloadEngine::BeginSession()
                          QStringLiteral("Aborting.."), UserPrompt::Icon::Warning);
         return;
     }
-    if (const QString text = HttpRequest::UrlRefusal(m_session.Url.trimmed()); !text.isEmpty()) {
+    if (const QString text = Url::UrlRefusal(m_session.Url.trimmed()); !text.isEmpty()) {
         ShowStatus(-1, text);
         m_prompt->notify(text, QStringLiteral("Aborting.."), UserPrompt::Icon::Warning);
         return;
@@ -551,7 +553,7 @@ void DownloadEngine::ConnectSplit(int index)
         return;
     }
     SplitConnection::Target target;
-    target.Host = HttpRequest::HostName(m_target.Host);
+    target.Host = Url::HostName(m_target.Host);
     target.Port = m_target.Port == 0 ? 80 : m_target.Port;
     target.Tls = m_target.Secure();
     const ProxyRules::Parsed proxy = ProxyRules::ChooseFor(m_proxies, m_target.Scheme, target.Host);
@@ -595,13 +597,11 @@ void DownloadEngine::OnConnected(int index)
     const QString requestTarget = Connection(index).sendsToProxy()
                                       ? QStringLiteral("http://") + m_target.Host + m_target.Path
                                       : m_target.Path;
-    QString request = getRequest(m_target.Host, requestTarget, startByte, endByte);
     // The range only of the version already stored; another version comes whole and starts
     // the download over.
-    if (const QString ifRange = ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified);
-        !ifRange.isEmpty() && request.contains(QLatin1String("\r\nRange: ")))
-        request.insert(request.size() - 2,
-                       QStringLiteral("If-Range: ") + ifRange + QStringLiteral("\r\n"));
+    const QString request =
+        HttpRequest::WithIfRange(getRequest(m_target.Host, requestTarget, startByte, endByte),
+                                 ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified));
     const Attempt attempt = AttemptOf(index);
     Q_EMIT RequestSent(qint16(index + 1), request);
     if (!StillOurs(attempt))
@@ -668,19 +668,19 @@ void DownloadEngine::OnDataArrival(int index)
 
 DownloadEngine::ReplyOutcome DownloadEngine::HandleReplyHeader(int index, const QByteArray &header)
 {
-    const QString text = HttpRequest::fromWire(header);
+    const QString text = HttpReply::fromWire(header);
     const Attempt attempt = AttemptOf(index);
     Q_EMIT ReplyCame(qint16(index + 1), text);
     if (!StillOurs(attempt))
         return ReplyOutcome::Stale;
 
-    const HttpRequest::ReplyHeader reply = HttpRequest::ReadReplyHeader(text);
+    const HttpReply::ReplyHeader reply = HttpReply::ReadReplyHeader(text);
     m_header = reply.Table;
     m_splits[index].StatusCode = reply.StatusCode;
     m_splits[index].StatusText = reply.StatusText;
     ShowStatus(index, reply.StatusText);
 
-    if (HttpRequest::IsRedirect(reply))
+    if (HttpReply::IsRedirect(reply))
         return FollowRedirect(index, reply);
     if (m_planned && (ReplyChecks::StatesOtherFile(reply, m_session.TotalSize) ||
                       ReplyChecks::ChangedVersion(reply, m_session.ETag, m_session.LastModified))) {
@@ -740,7 +740,7 @@ DownloadEngine::ReplyOutcome DownloadEngine::HandleReplyHeader(int index, const 
     return ReplyOutcome::Store;
 }
 
-QString DownloadEngine::ReplyText(int index, const HttpRequest::ReplyHeader &reply) const
+QString DownloadEngine::ReplyText(int index, const HttpReply::ReplyHeader &reply) const
 {
     // An HTTP proxy answers in the server's place: its refusals look like the server's.
     if (!ReplyChecks::IsSuccess(reply) && Connection(index).sendsToProxy())
@@ -1441,11 +1441,11 @@ bool DownloadEngine::FitLocalFile()
 bool DownloadEngine::TakeUrlApart()
 {
     const QString url = m_session.Url.trimmed();
-    if (const QString text = HttpRequest::UrlRefusal(url); !text.isEmpty()) {
+    if (const QString text = Url::UrlRefusal(url); !text.isEmpty()) {
         ShowStatus(-1, text);
         return false;
     }
-    const HttpRequest::UrlParts parts = HttpRequest::ParseUrl(url);
+    const Url::Parts parts = Url::ParseUrl(url);
     m_session.Host = parts.Host;
     m_session.Path = parts.Path;
     m_session.RemotePort = parts.Port;
@@ -1456,46 +1456,28 @@ bool DownloadEngine::TakeUrlApart()
     }
     m_targetUrl = url;
     m_target = parts;
-    m_visited = QStringList{HttpRequest::AbsoluteUrl(url)};
+    m_visited = QStringList{Url::AbsoluteUrl(url)};
     return true;
 }
 
 void DownloadEngine::ForgetTarget()
 {
     m_targetUrl.clear();
-    m_target = HttpRequest::UrlParts();
+    m_target = Url::Parts();
     m_visited.clear();
 }
 
 DownloadEngine::ReplyOutcome DownloadEngine::FollowRedirect(int index,
-                                                            const HttpRequest::ReplyHeader &reply)
+                                                            const HttpReply::ReplyHeader &reply)
 {
-    const QString location = HttpRequest::GetHTTP_Var(reply.Table, QStringLiteral("Location"), 1);
-    const QString next = HttpRequest::ResolveLocation(m_targetUrl, location);
-    const QString scheme = HttpRequest::SchemeOf(next);
-    QString refusal;
-    if (next.isEmpty())
-        refusal =
-            QStringLiteral("Redirect refused: unreadable location \"") + location.trimmed() + u'"';
-    else if (!HttpRequest::SchemeSupported(scheme))
-        refusal = QStringLiteral("Redirect refused: ") + next +
-                  QStringLiteral(" (only http:// and https:// URLs can be fetched)");
-    else if (m_target.Secure() && scheme == QLatin1String("http"))
-        refusal = QStringLiteral("Redirect refused: from https:// to ") + next +
-                  QStringLiteral(" (the file would come unencrypted)");
-    else if (m_visited.contains(next))
-        refusal = QStringLiteral("Redirect loop: ") + next + QStringLiteral(" again");
-    else if (m_visited.size() > MaxRedirects)
-        refusal = QStringLiteral("Too many redirects (more than ") + QString::number(MaxRedirects) +
-                  QStringLiteral(")");
-    else if (const QString why = HttpRequest::UrlRefusal(next); !why.isEmpty())
-        refusal = QStringLiteral("Redirect refused: ") + why;
-    if (!refusal.isEmpty())
-        return Refuse(index, refusal, reply.StatusCode);
-
+    const Url::Hop hop = Url::FollowLocation(
+        m_targetUrl, HttpReply::GetHTTP_Var(reply.Table, QStringLiteral("Location"), 1), m_visited);
+    if (!hop.Refusal.isEmpty())
+        return Refuse(index, hop.Refusal, reply.StatusCode);
+    const QString &next = hop.Next;
     m_visited << next;
     m_targetUrl = next;
-    m_target = HttpRequest::ParseUrl(next);
+    m_target = Url::ParseUrl(next);
     ShowStatus(index, QStringLiteral("Redirected to ") + next);
     // A redirect is progress, not a failed attempt: the next connect starts a fresh count.
     m_splits[index].Tries = 0;

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "engine/EngineView.h"
-#include "engine/HttpRequest.h"
+#include "engine/HttpReply.h"
 #include "engine/PartFiles.h"
 #include "engine/ProxyRules.h"
 #include "engine/SessionTypes.h"
+#include "engine/Url.h"
 #include "platform/UserPrompt.h"
 
 #include <QList>
@@ -77,8 +78,6 @@ public:
     // The proxies to use, as the host read them (ProxyRules::FromEnvironment); none by default.
     ProxyRules::Settings ProxySettings() const { return m_proxies; }
     void setProxySettings(const ProxyRules::Settings &settings) { m_proxies = settings; }
-    // Redirects followed before a download gives up.
-    static constexpr int MaxRedirects = 10;
     qint32 CommandTimeout() const { return m_commandTimeout; }
     void setCommandTimeout(qint16 value) { m_commandTimeout = value; }
 
@@ -247,7 +246,7 @@ private:
     bool TakeUrlApart();
     // The next request goes to the given URL again, and its redirects are followed afresh.
     void ForgetTarget();
-    ReplyOutcome FollowRedirect(int index, const HttpRequest::ReplyHeader &reply);
+    ReplyOutcome FollowRedirect(int index, const HttpReply::ReplyHeader &reply);
 
     // Split planning, part files and session saving.
     void PlanSplits(qint64 total, bool wholeFileReply);
@@ -295,7 +294,7 @@ private:
     ReplyOutcome HandleReplyHeader(int index, const QByteArray &header);
     void StoreBody(int index, const QByteArray &data);
     // The status text of a reply as the error event tells it.
-    QString ReplyText(int index, const HttpRequest::ReplyHeader &reply) const;
+    QString ReplyText(int index, const HttpReply::ReplyHeader &reply) const;
     // Reports a failure that a retry would only repeat; false when the host's handler of
     // the error event has closed the attempt meanwhile.
     bool GiveUp(int index, const QString &text, qint32 errNum);
@@ -340,7 +339,7 @@ private:
 
     // Where the requests go: empty until the given URL has been taken apart.
     QString m_targetUrl;
-    HttpRequest::UrlParts m_target;
+    Url::Parts m_target;
     QStringList m_visited; // the URLs of this chain of redirects, the given one first
 
     SessionInfo m_session;

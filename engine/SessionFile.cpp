@@ -1,8 +1,8 @@
 #include "engine/SessionFile.h"
 
-#include "engine/HttpRequest.h"
 #include "engine/PartFiles.h"
 #include "engine/SplitPlan.h"
+#include "engine/Url.h"
 #include "platform/DataFolders.h"
 #include "platform/FileHelpers.h"
 #include "platform/TextLines.h"
@@ -139,7 +139,7 @@ QByteArray SessionFileText(const SessionInfo &info, const SplitTable &splits, qi
     line(QStringLiteral(
         "# segmented download..! If you are confident then modify but with due care.."));
     // The URL's own password would be as plain as the PASSWORD line that is left empty.
-    entry("URL", HttpRequest::UrlWithoutPassword(info.Url));
+    entry("URL", Url::UrlWithoutPassword(info.Url));
     entry("USER", info.User);
     entry("PASSWORD", QString());
     entry("LOCAL_FILE", info.LocalFile);

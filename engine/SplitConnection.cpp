@@ -278,16 +278,16 @@ SplitConnection::Chunk SplitConnection::read(qint64 count)
         return chunk;
     }
     m_headerBuf += data;
-    const HttpRequest::HeaderCut cut = HttpRequest::ScanReplyHeader(m_headerBuf);
+    const HttpReply::HeaderCut cut = HttpReply::ScanReplyHeader(m_headerBuf);
     switch (cut.Result) {
-    case HttpRequest::HeaderScan::Incomplete:
+    case HttpReply::HeaderScan::Incomplete:
         chunk.Kind = Arrival::HeaderPending; // the rest of the header is still on its way
         return chunk;
-    case HttpRequest::HeaderScan::Bad:
-        chunk.Kind = m_headerBuf.size() >= HttpRequest::MaxHeaderBytes ? Arrival::HeaderTooLarge
-                                                                       : Arrival::NotAReply;
+    case HttpReply::HeaderScan::Bad:
+        chunk.Kind = m_headerBuf.size() >= HttpReply::MaxHeaderBytes ? Arrival::HeaderTooLarge
+                                                                     : Arrival::NotAReply;
         break;
-    case HttpRequest::HeaderScan::Complete:
+    case HttpReply::HeaderScan::Complete:
         chunk.Kind = Arrival::Header;
         chunk.Header = m_headerBuf.left(cut.HeaderLength);
         chunk.Body = m_headerBuf.mid(cut.BodyStart);

@@ -83,7 +83,7 @@ public:
         Header,         // the reply header has come whole, with any body bytes after it
         Body,           // body bytes
         NotAReply,      // what came does not start like a reply header
-        HeaderTooLarge, // no end of the header within HttpRequest::MaxHeaderBytes
+        HeaderTooLarge, // no end of the header within HttpReply::MaxHeaderBytes
     };
     struct Chunk
     {

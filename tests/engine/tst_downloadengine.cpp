@@ -1,4 +1,4 @@
-#include "engine/HttpRequest.h"
+#include "engine/HttpReply.h"
 #include "engine/SessionFile.h"
 #include "platform/DataFolders.h"
 #include "support/EngineHarness.h"
@@ -385,8 +385,8 @@ void TstDownloadEngine::completes()
     const QString first = QStringLiteral("Connect->127.0.0.1:%1 (1 of 5)").arg(server->port());
     QCOMPARE(h.view.statusesOf(0).count(first), row.requests);
     // Resume names the line of the last reply that says ranges are accepted, or is 0.
-    const int line = HttpRequest::GetHTTP_VarIndex(
-        HttpRequest::ParseHeaderLines(h.replyHeaders.last()), u"Accept-Ranges"_s, 1);
+    const int line = HttpReply::GetHTTP_VarIndex(HttpReply::ParseHeaderLines(h.replyHeaders.last()),
+                                                 u"Accept-Ranges"_s, 1);
     QCOMPARE(line >= 0, row.acceptRanges);
     QCOMPARE(int(h.engine->Session().Resume), line + 1);
     QVERIFY(h.idle());
