@@ -8,6 +8,7 @@
 #include "engine/PartFiles.h"
 #include "engine/ReplyChecks.h"
 #include "engine/SessionFile.h"
+#include "engine/SessionStore.h"
 #include "engine/SplitConnection.h"
 #include "engine/SplitPlan.h"
 #include "engine/Url.h"
@@ -81,7 +82,13 @@ const QString kAssembling = QStringLiteral("Download complete..Assembling file..
 DownloadEngine::DownloadEngine(EngineView *view, UserPrompt *prompt, QObject *parent, Clock *clock)
     : QObject(parent), m_view(view ? view : &m_nullView),
       m_prompt(prompt ? prompt : &m_silentPrompt), m_clock(clock ? *clock : Clock::system()),
-      m_dataDir(DataFolders::engineDefaultDataDir())
+      m_dataDir(DataFolders::engineDefaultDataDir()), m_store([this](QString *error) {
+          for (SplitConnection *connection : std::as_const(m_conns)) {
+              if (!connection->flushPart(error))
+                  return false;
+          }
+          return true;
+      })
 {
     AgentID = defAgent();
     m_splits.append(SplitRecord());
@@ -265,7 +272,7 @@ void DownloadEngine::StopDownload()
         return;
     CloseAll();
     SaveSession(false);
-    ReleaseSessionLock();
+    m_store.unlock();
     RedimBack();
     ResetSession();
     m_busy = false;
@@ -285,7 +292,7 @@ void DownloadEngine::ResumeNow()
     if (m_busy || IsActive() || isUnset(m_session.Url))
         return;
     // Ended, the session was free for others: it is ours again only if nobody took it.
-    if (!m_lock && !TakeSessionLock(GetConfFileName()))
+    if (!m_store.locked() && !LockSession(GetConfFileName()))
         return;
     if (m_session.TotalSize > 0)
         m_resumed = true;
@@ -308,35 +315,23 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     }
     RedimBack();
     ResetSession();
-    if (!TakeSessionLock(ConfFile))
+    if (!LockSession(ConfFile))
         return;
-
-    SessionInfo info;
-    info.Path.clear();
-    info.RemotePort = 0;
-    info.User.clear();
-    info.SplitCount = 0;
-    SplitTable splits = m_splits;
-    QString why;
-    qint32 errNum = SessionFile::ReadSessionFile(ConfFile, info, splits, m_prompt, &why);
-    if (errNum == 0) {
-        SessionFile::CheckMarkers(info.LocalFile, splits);
-        SessionFile::ComputeProgress(info, splits);
-        // Ranges that overlap or leave gaps would put bytes where they do not belong.
-        errNum = SessionFile::CheckSessionRecord(info, splits, &why);
-    }
-    if (errNum != 0) {
+    const SessionStore::Loaded loaded = SessionStore::load(ConfFile, m_prompt);
+    if (loaded.Error != 0) {
         // A record read only in part is not continued: the engine stays idle. The words say
         // what is wrong; the number alone would not.
-        ReleaseSessionLock();
-        Q_EMIT EncounteredError(1, errNum,
+        m_store.unlock();
+        Q_EMIT EncounteredError(1, loaded.Error,
                                 QStringLiteral("Error occured while loading config file: ") +
-                                    ConfFile + QStringLiteral(": ") + why);
+                                    ConfFile + QStringLiteral(": ") + loaded.Why);
         return;
     }
+    const SessionInfo &info = loaded.Info;
+    const SplitTable &splits = loaded.Splits;
 
     ++m_sessionGen;
-    m_confFile = ConfFile;
+    m_store.setCurrent(ConfFile);
     m_session = info;
     m_session.Host.clear();
     m_session.Path.clear();
@@ -368,12 +363,11 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
         m_view->SetPlannedSize(row, megabytes(split.EndMarker - split.Offset));
     }
     RefreshSplitLines(true);
-    m_savedText.clear();
-    m_listed = false;
+    m_store.forgetSaved();
     SaveQuietly(); // the markers as the disk has them, and the session listed
     if (const QString noRoom = NoRoomText(); !noRoom.isEmpty()) {
         ShowStatus(-1, noRoom);
-        ReleaseSessionLock();
+        m_store.unlock();
         Q_EMIT EncounteredError(1, kNoRoom, noRoom);
         return;
     }
@@ -383,39 +377,17 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
 
 QString DownloadEngine::GetConfFileName()
 {
-    FileHelpers::MakeDirTree(DataFolders::sessionFolder(m_dataDir));
-    if (!m_confFile.isEmpty())
-        return m_confFile;
-    return SessionFile::ConfFileName(m_dataDir, m_session.Host, m_session.LocalFile);
+    return m_store.fileName(m_dataDir, m_session.Host, m_session.LocalFile);
 }
 
-bool DownloadEngine::TakeSessionLock(const QString &name)
+bool DownloadEngine::LockSession(const QString &name)
 {
-    ReleaseSessionLock();
-    auto lock = std::make_unique<QLockFile>(name + QStringLiteral(".lock"));
-    // Only a live process keeps it: one left by a process that died is taken over, however
-    // old or young it is.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        m_lock = std::move(lock);
+    QString refusal;
+    if (m_store.lock(name, &refusal))
         return true;
-    }
-    if (lock->error() != QLockFile::LockFailedError)
-        return true; // no lock can be made there; the saves report what is wrong with it
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    lock->getLockInfo(&pid, &host, &application);
-    const QString text = QStringLiteral("Session in use by a running download (process ") +
-                         QString::number(pid) + QStringLiteral("): ") + name;
-    ShowStatus(-1, text);
-    Q_EMIT EncounteredError(1, kSessionInUse, text);
+    ShowStatus(-1, refusal);
+    Q_EMIT EncounteredError(1, kSessionInUse, refusal);
     return false;
-}
-
-void DownloadEngine::ReleaseSessionLock()
-{
-    m_lock.reset(); // unlocks
 }
 
 void DownloadEngine::RedimBack()
@@ -515,17 +487,20 @@ void DownloadEngine::BeginSession()
     DropJoin();
     ++m_sessionGen;
     ForgetTarget();
-    m_savedText.clear();
-    m_listed = false;
+    m_store.forgetSaved();
 
     if (isUnset(m_session.LocalFile))
         setLocalFilePath(TempFilePath(m_session.Url));
-    m_confFile.clear();
+    m_store.setCurrent(QString());
     TakeUrlApart(); // the host may name the session file
-    const QString session = ChooseSessionFile();
-    if (session.isEmpty())
+    QString refusal;
+    if (m_store.choose(m_dataDir, m_session.Host, m_session.LocalFile, &refusal).isEmpty()) {
+        if (!refusal.isEmpty()) {
+            ShowStatus(-1, refusal);
+            Q_EMIT EncounteredError(1, kSessionInUse, refusal);
+        }
         return;
-    m_confFile = session;
+    }
     m_splits[0].Tries = 0;
     if (m_splits[0].CurPos < 1)
         m_splits[0].CurPos = 1;
@@ -912,7 +887,7 @@ void DownloadEngine::EndFinal(bool allDone, bool complete)
 {
     // Ended, the session is free for whoever resumes it, a host's handler of the events below
     // included.
-    ReleaseSessionLock();
+    m_store.unlock();
     if (complete) {
         if (m_cleanPartFiles) {
             // The join was whole: the parts hold nothing the local file lacks.
@@ -925,7 +900,7 @@ void DownloadEngine::EndFinal(bool allDone, bool complete)
         SaveSession(false);
         // The hosts drop the entry on this event, as they always did, and refresh what they
         // show of the list when they did.
-        m_listed = false;
+        m_store.forgetListed();
         Q_EMIT DownloadComplete(-1);
         m_splits[0].EndMarker = 0;
         RedimBack();
@@ -1028,8 +1003,7 @@ bool DownloadEngine::AllSplitsDone() const
 void DownloadEngine::ResetSession()
 {
     CloseConnections();
-    ReleaseSessionLock();
-    m_confFile.clear();
+    m_store.forget();
     ++m_sessionGen;
     m_finalCheck->stop();
     DropJoin();
@@ -1262,26 +1236,6 @@ QString DownloadEngine::TempFilePath(const QString &url)
     return PartFiles::FreeLocalFile(SplitPlan::TempFileName(folder, url));
 }
 
-QString DownloadEngine::ChooseSessionFile()
-{
-    FileHelpers::MakeDirTree(DataFolders::sessionFolder(m_dataDir));
-    for (int variant = 1; variant < 10000; ++variant) {
-        const QString name =
-            SessionFile::ConfFileName(m_dataDir, m_session.Host, m_session.LocalFile, variant);
-        if (QFile::exists(name)) {
-            // Another download's session (another local file of the same name, or one that
-            // cannot be read) is left as it is.
-            SessionInfo info;
-            SplitTable splits;
-            if (SessionFile::ReadSessionFile(name, info, splits, nullptr) != 0 ||
-                info.LocalFile != m_session.LocalFile)
-                continue;
-        }
-        return TakeSessionLock(name) ? name : QString();
-    }
-    return QString();
-}
-
 bool DownloadEngine::AppendFinal()
 {
     // A join of its own: one the end of the download has under way goes on as it was.
@@ -1331,45 +1285,20 @@ void DownloadEngine::DropJoin()
     m_join.reset();
 }
 
-QByteArray DownloadEngine::SessionText(const QString &savedOn) const
+SessionStore::Record DownloadEngine::SessionRecord() const
 {
-    SessionInfo info = m_session;
-    info.RemotePort = m_port0;
-    return SessionFile::SessionFileText(info, m_splits, m_connectTimeout, savedOn);
-}
-
-bool DownloadEngine::WriteSession(const QString &name, QString *error)
-{
-    return WriteSession(name, error, SessionText(QString()));
-}
-
-bool DownloadEngine::WriteSession(const QString &name, QString *error, const QByteArray &undated)
-{
-    // The markers never claim more than the parts hold: what the parts were given goes to
-    // the system first.
-    for (SplitConnection *connection : std::as_const(m_conns)) {
-        if (!connection->flushPart(error))
-            return false;
-    }
-    if (!FileHelpers::MakeDirTree(DataFolders::sessionFolder(m_dataDir), error))
-        return false;
-    if (!FileHelpers::WriteFileAtomically(name, SessionText(DisplayText::generalDateTimeNow()),
-                                          error))
-        return false;
-    m_savedText = undated;
-    return true;
+    SessionStore::Record record{m_session, m_splits, m_connectTimeout};
+    record.Info.RemotePort = m_port0;
+    return record;
 }
 
 bool DownloadEngine::SaveSession(bool bContext)
 {
     const QString name = GetConfFileName();
-    QString error;
-    if (!WriteSession(name, &error)) {
-        const QString text = QStringLiteral("Cannot save session file ") + name +
-                             QStringLiteral(": ") +
-                             (error.isEmpty() ? QStringLiteral("cannot create its folder") : error);
-        ShowStatus(-1, text);
-        Q_EMIT EncounteredError(-1, kSaveFailed, text);
+    if (const QString failure = m_store.save(m_dataDir, name, SessionRecord());
+        !failure.isEmpty()) {
+        ShowStatus(-1, failure);
+        Q_EMIT EncounteredError(-1, kSaveFailed, failure);
         return false;
     }
     Q_EMIT PartialInfoSaved(name, bContext);
@@ -1379,23 +1308,10 @@ bool DownloadEngine::SaveSession(bool bContext)
 void DownloadEngine::SaveQuietly()
 {
     // Only a plan gives positions worth keeping; nothing is said either way, as the saves
-    // hosts hear of are the ones they always heard of. One that fails is tried again at the
-    // next chance, and a resume trusts the part files over the markers anyway.
-    if (!m_planned)
-        return;
-    const QByteArray undated = SessionText(QString());
-    if (undated == m_savedText)
-        return;
-    const QString name = GetConfFileName();
-    QString error;
-    if (!WriteSession(name, &error, undated))
-        return;
-    // Listed from the first save on, so that a download cut short by a kill or a power cut
-    // is offered for resuming at the next start.
-    if (!m_listed && !m_globalListPath.isEmpty()) {
-        FileList::AddToFileList(m_globalListPath, name, nullptr);
-        m_listed = true;
-    }
+    // hosts hear of are the ones they always heard of. A resume trusts the part files over
+    // the markers anyway.
+    if (m_planned)
+        m_store.saveIfChanged(m_dataDir, m_globalListPath, GetConfFileName(), SessionRecord());
 }
 
 QString DownloadEngine::NoRoomText() const

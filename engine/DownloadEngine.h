@@ -4,6 +4,7 @@
 #include "engine/HttpReply.h"
 #include "engine/PartFiles.h"
 #include "engine/ProxyRules.h"
+#include "engine/SessionStore.h"
 #include "engine/SessionTypes.h"
 #include "engine/Url.h"
 #include "platform/UserPrompt.h"
@@ -19,7 +20,6 @@
 class Clock;
 class ClockTimer;
 class QFile;
-class QLockFile;
 class SplitConnection;
 
 // One download of one http:// or https:// URL. Single-threaded and event-driven: all work happens
@@ -262,24 +262,15 @@ private:
     double RunRate(int index, int row) const;
     void PutOnRow(int row, int index);
     QString TempFilePath(const QString &url);
-    // The session file of a new download: its own name, or the first free variant when that
-    // belongs to another download; locked. Empty, reported, when a live download holds it.
-    QString ChooseSessionFile();
     // Writes the session file, then raises PartialInfoSaved; false (and no event) when the
     // file could not be written, which is reported as a status and EncounteredError(-1).
     bool SaveSession(bool bContext);
     // Writes the session file without a word to anybody, when a plan exists and something
     // changed since the last write: the plan, a tick now and then, the end of a split.
     void SaveQuietly();
-    bool WriteSession(const QString &name, QString *error);
-    // As above, with the session's text without its date already made by the caller.
-    bool WriteSession(const QString &name, QString *error, const QByteArray &undated);
-    QByteArray SessionText(const QString &savedOn) const;
-    // A session file in use by a running download is locked beside it (the lock holds the
-    // process id), so that no second panel or process runs it too. False, reported, when a
-    // live download holds it.
-    bool TakeSessionLock(const QString &name);
-    void ReleaseSessionLock();
+    SessionStore::Record SessionRecord() const;
+    // Locks the session file; false, reported, when a live download holds it.
+    bool LockSession(const QString &name);
     // A reply told another total than the known one: the file is another file now.
     void FileChangedOnServer(int index, qint64 newTotal);
 
@@ -336,6 +327,7 @@ private:
     qint32 m_commandTimeout = 0;
     QList<QSslCertificate> m_authorities;
     ProxyRules::Settings m_proxies;
+    SessionStore m_store;
 
     // Where the requests go: empty until the given URL has been taken apart.
     QString m_targetUrl;
@@ -356,10 +348,6 @@ private:
     qint32 m_port0 = 0;       // the port connection 0 was last set to use; 0: never set up
     int m_changeRestarts = 0; // starts over because the file changed, in this session
     quint64 m_sessionGen = 0; // bumped whenever the session is reset or replaced
-    QString m_confFile;       // the session file of the session under way; empty: none yet
-    std::unique_ptr<QLockFile> m_lock;
-    QByteArray m_savedText; // the session text last written, without its date line
-    bool m_listed = false;  // this session was entered in the global file list
     QString m_pauseCaption = QStringLiteral("&Pause");
     qint64 m_seconds = 0;
     QString m_status;

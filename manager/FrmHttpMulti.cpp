@@ -6,6 +6,7 @@
 #include "controls/MessageBoxPrompt.h"
 #include "engine/FileList.h"
 #include "engine/SessionFile.h"
+#include "engine/SessionStore.h"
 #include "manager/AgentList.h"
 #include "manager/ColourSchemes.h"
 #include "manager/FileDialogs.h"
@@ -752,22 +753,19 @@ void FrmHttpMulti::RefreshResumeList()
     for (const QString &path : std::as_const(m_confPaths)) {
         if (path.isEmpty())
             continue;
-        SessionInfo info;
-        SplitTable splits;
-        const int result = SessionFile::ReadSessionFile(path, info, splits, m_prompt);
-        if (result == SessionFile::SessionFileNotFound) {
+        // Read as a resume reads it: a record that cannot be continued is not offered.
+        const SessionStore::Loaded session = SessionStore::load(path, m_prompt, toLog);
+        if (session.Error == SessionFile::SessionFileNotFound) {
             m_logger->AddLog(QStringLiteral("Conf File: ") + path +
                                  QStringLiteral(" could not be found.."),
                              3, 1);
             continue;
         }
-        if (result != 0) {
+        if (session.Error != 0) {
             m_logger->AddLog(QStringLiteral("Error loading conf file: ") + path, 3, 1);
             continue;
         }
-        SessionFile::CheckMarkers(info.LocalFile, splits, toLog);
-        SessionFile::ComputeProgress(info, splits);
-        AddResumeItem(info, path);
+        AddResumeItem(session.Info, path);
     }
     m_fillingResumeList = false;
 }

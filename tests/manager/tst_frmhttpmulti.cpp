@@ -52,6 +52,7 @@ private Q_SLOTS:
     void selection();
     void commandsNeedAPanel();
     void resumeList();
+    void resumeListLeavesOutWhatCannotResume();
     void portThatDoesNotFit();
     void reconnectKeepsWhatIsOnDisk();
 
@@ -412,6 +413,31 @@ void TstFrmHttpMulti::commandsNeedAPanel()
     for (const Vortaq *panel : w.Vortaq1())
         QVERIFY(!panel->engine().IsActive());
     QCOMPARE(server->requestCount(), 0);
+}
+
+// The list reads a session as a resume does: ranges that leave a gap would be refused by the
+// resume, so they are not offered.
+void TstFrmHttpMulti::resumeListLeavesOutWhatCannotResume()
+{
+    WindowFixture f;
+    const QString good = f.data(u"DownloadConf/HTTP_good.bin.conf"_s);
+    const QString gap = f.data(u"DownloadConf/HTTP_gap.bin.conf"_s);
+    QVERIFY(writeSession(good, u"http://h/good.bin"_s, f.dir.filePath(u"good.bin"_s), 100,
+                         QByteArray(10, 'g')));
+    QVERIFY(writeSession(gap, u"http://h/gap.bin"_s, f.dir.filePath(u"gap.bin"_s), 100,
+                         QByteArray(10, 'g')));
+    QByteArray text = readFile(gap);
+    text.replace("TOTAL_SIZE=100", "TOTAL_SIZE=200");
+    QVERIFY(writeFile(gap, text));
+    for (const QString &session : {gap, good})
+        QVERIFY(FileList::AddToFileList(f.globalList(), session, nullptr));
+
+    FrmHttpMulti &w = f.make();
+    QCOMPARE(w.ResumeList()->topLevelItemCount(), 1);
+    QCOMPARE(w.ResumeList()->topLevelItem(0)->text(0), u"http://h/good.bin"_s);
+    const QList<LogEntry> log = entries(w.Logger1());
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.first().text, u"Error loading conf file: "_s + gap);
 }
 
 void TstFrmHttpMulti::resumeList()
