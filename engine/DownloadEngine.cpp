@@ -6,6 +6,7 @@
 #include "engine/HttpReply.h"
 #include "engine/HttpRequest.h"
 #include "engine/PartFiles.h"
+#include "engine/PartWriter.h"
 #include "engine/ReplyChecks.h"
 #include "engine/SessionFile.h"
 #include "engine/SessionStore.h"
@@ -79,12 +80,14 @@ const QString kAssembling = QStringLiteral("Download complete..Assembling file..
 
 } // namespace
 
-DownloadEngine::DownloadEngine(EngineView *view, UserPrompt *prompt, QObject *parent, Clock *clock)
+DownloadEngine::DownloadEngine(EngineView *view, UserPrompt *prompt, QObject *parent, Clock *clock,
+                               PartWriter::FileMaker makePartFile)
     : QObject(parent), m_view(view ? view : &m_nullView),
       m_prompt(prompt ? prompt : &m_silentPrompt), m_clock(clock ? *clock : Clock::system()),
-      m_dataDir(DataFolders::engineDefaultDataDir()), m_store([this](QString *error) {
-          for (SplitConnection *connection : std::as_const(m_conns)) {
-              if (!connection->flushPart(error))
+      m_makePartFile(std::move(makePartFile)), m_dataDir(DataFolders::engineDefaultDataDir()),
+      m_store([this](QString *error) {
+          for (const std::unique_ptr<PartWriter> &part : m_parts) {
+              if (!part->flush(error))
                   return false;
           }
           return true;
@@ -153,25 +156,8 @@ qint64 DownloadEngine::GetDoneSize() const
 
 int DownloadEngine::State() const
 {
-    // The codes hosts know: 0 closed, 4 resolving the host, 6 connecting, 7 connected,
-    // 8 closing, 2 bound or listening.
     // Row 0's connection: the first one, or the split it has taken over since.
-    switch (Connection(qMax(RowSplit(0), 0)).state()) {
-    case QAbstractSocket::UnconnectedState:
-        return 0;
-    case QAbstractSocket::HostLookupState:
-        return 4;
-    case QAbstractSocket::ConnectingState:
-        return 6;
-    case QAbstractSocket::ConnectedState:
-        return 7;
-    case QAbstractSocket::ClosingState:
-        return 8;
-    case QAbstractSocket::BoundState:
-    case QAbstractSocket::ListeningState:
-        return 2;
-    }
-    return 0;
+    return Connection(qMax(RowSplit(0), 0)).stateCode();
 }
 
 bool DownloadEngine::SplitConnected(int index) const
@@ -348,7 +334,7 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     }
     setUrlAddress(m_session.Url);
     setLocalFilePath(m_session.LocalFile);
-    Connection(0).close();
+    Halt(0);
     m_port0 = m_session.RemotePort;
     m_view->ShowDoneText(m_session.DoneSize, m_session.TotalSize);
     if (m_session.TotalSize > 0)
@@ -394,11 +380,12 @@ void DownloadEngine::RedimBack()
 {
     // The panel hears of its rows in their own order, 1 first.
     for (int i = 1; i < m_conns.size(); ++i)
-        Connection(i).close();
+        Halt(i);
     for (int row = 1; row < MeterRows(); ++row)
         m_view->RemoveMeterRow(row);
     for (int i = int(m_conns.size()) - 1; i >= 1; --i)
         m_conns.takeAt(i)->deleteLater(); // may be inside this connection's own signal
+    m_parts.resize(1);
     m_rowSplit = {0};
     m_rowRate = {0.0};
     m_session.SplitCount = 1;
@@ -550,6 +537,7 @@ void DownloadEngine::ConnectSplit(int index)
     EnsureConnection(index);
     if (index == 0)
         m_port0 = m_session.RemotePort == 0 ? 80 : m_session.RemotePort;
+    Part(index).close(); // opened once connected
     SplitConnection &connection = Connection(index);
     connection.setTimeout(qint64(qMax(m_connectTimeout, 0)) * 1000);
     connection.setExtraAuthorities(m_authorities);
@@ -585,7 +573,7 @@ void DownloadEngine::OnConnected(int index)
     const QString path = PartFilePath(index);
     QString error;
     qint32 code = 0;
-    if (!Connection(index).openPart(path, &error, &code)) {
+    if (!Part(index).open(path, &error, &code)) {
         if (GiveUp(index,
                    QStringLiteral("Cannot open local file ") + path + QStringLiteral(": ") + error,
                    code))
@@ -624,7 +612,7 @@ void DownloadEngine::OnDataArrival(int index)
             EndSplit(index, SplitEnd::GivenUp);
         return;
     case SplitConnection::Arrival::Header:
-        switch (HandleReplyHeader(index, chunk.Header)) {
+        switch (HandleReplyHeader(index, chunk.header())) {
         case ReplyOutcome::Stale:
         case ReplyOutcome::Redirected:
             return;
@@ -638,10 +626,10 @@ void DownloadEngine::OnDataArrival(int index)
     case SplitConnection::Arrival::Body:
         break;
     }
-    StoreBody(index, chunk.Body);
+    StoreBody(index, chunk.body());
 }
 
-DownloadEngine::ReplyOutcome DownloadEngine::HandleReplyHeader(int index, const QByteArray &header)
+DownloadEngine::ReplyOutcome DownloadEngine::HandleReplyHeader(int index, QByteArrayView header)
 {
     const QString text = HttpReply::fromWire(header);
     const Attempt attempt = AttemptOf(index);
@@ -709,9 +697,9 @@ DownloadEngine::ReplyOutcome DownloadEngine::HandleReplyHeader(int index, const 
     // something else and would be taken for this file's bytes by a later resume.
     const SplitRecord &split = m_splits.at(index);
     QString error;
-    if (!Connection(index).cutPart(qMax<qint64>(split.CurPos - split.Offset - 1, 0), &error))
+    if (!Part(index).accept(acceptance.Body, qMax<qint64>(split.CurPos - split.Offset - 1, 0),
+                            &error))
         return Refuse(index, error, 0);
-    Connection(index).acceptBody(acceptance.Body);
     return ReplyOutcome::Store;
 }
 
@@ -724,37 +712,34 @@ QString DownloadEngine::ReplyText(int index, const HttpReply::ReplyHeader &reply
     return reply.StatusText;
 }
 
-void DownloadEngine::StoreBody(int index, const QByteArray &data)
+void DownloadEngine::StoreBody(int index, QByteArrayView data)
 {
-    SplitConnection &connection = Connection(index);
+    PartWriter &part = Part(index);
     SplitRecord &split = m_splits[index];
-    const qint64 lastPos = m_planned && split.EndMarker > 0 ? split.EndMarker : 0;
-    const ReplyChecks::BodyCut cut =
-        ReplyChecks::CutBody(connection.placement(), data.size(), split.CurPos, lastPos);
-    if (cut.Keep > 0) {
-        const qint64 written =
-            connection.writePart(split.CurPos - split.Offset - 1, data.mid(cut.Drop, cut.Keep));
-        const qint64 stored = qMax<qint64>(written, 0);
-        split.CurPos += stored;
-        split.Received += stored;
-        split.SecondBytes += stored;
-        m_session.DoneSize += stored;
+    const PartWriter::Stored stored = part.write(
+        data, {split.Offset, split.CurPos, m_planned && split.EndMarker > 0 ? split.EndMarker : 0});
+    if (stored.Kept > 0) {
+        const qint64 written = qMax<qint64>(stored.Written, 0);
+        split.CurPos += written;
+        split.Received += written;
+        split.SecondBytes += written;
+        m_session.DoneSize += written;
         if (m_session.TotalSize > 0 && m_session.DoneSize > m_session.TotalSize)
             m_session.DoneSize = m_session.TotalSize;
-        if (stored > 0)
+        if (written > 0)
             split.Tries = 0; // progress: the next failure starts a fresh count
         SwapActivityFrames();
-        if (written != cut.Keep) {
+        if (stored.failed()) {
             // Positions stay where the stored data ends; a retry would only fail again.
             if (GiveUp(index,
                        QStringLiteral("Cannot write local file ") + PartFilePath(index) +
-                           QStringLiteral(": ") + connection.partErrorString(),
-                       connection.partError()))
+                           QStringLiteral(": ") + part.errorString(),
+                       part.error()))
                 EndSplit(index, SplitEnd::GivenUp);
             return;
         }
     }
-    if (SplitComplete(index) || connection.placement().BodyLeft == 0)
+    if (SplitComplete(index) || part.replyDone())
         EndSplit(index, SplitEnd::ReplyDone);
 }
 
@@ -766,8 +751,8 @@ void DownloadEngine::OnClosed(int index)
         OnDataArrival(index);
     if (!StillOurs(attempt))
         return;
-    EndSplit(index, Connection(index).endsAtClose() ? SplitEnd::BodyEndedAtClose
-                                                    : SplitEnd::ConnectionLost);
+    EndSplit(index,
+             Part(index).endsAtClose() ? SplitEnd::BodyEndedAtClose : SplitEnd::ConnectionLost);
 }
 
 void DownloadEngine::OnError(int index, const QString &description)
@@ -799,7 +784,7 @@ void DownloadEngine::EndSplit(int index, SplitEnd reason)
     if (index < 0 || index >= m_splits.size() || index >= m_conns.size())
         return;
     // The connection's story ends here, whatever it was.
-    Connection(index).close();
+    Halt(index);
     if (const int row = RowOf(index); row >= 0)
         m_view->DrawSplitIndicator(row, false);
     SaveQuietly();
@@ -1397,7 +1382,7 @@ DownloadEngine::ReplyOutcome DownloadEngine::FollowRedirect(int index,
     ShowStatus(index, QStringLiteral("Redirected to ") + next);
     // A redirect is progress, not a failed attempt: the next connect starts a fresh count.
     m_splits[index].Tries = 0;
-    Connection(index).close();
+    Halt(index);
     Connection(index).retryLater(0);
     return ReplyOutcome::Redirected;
 }
@@ -1431,9 +1416,9 @@ bool DownloadEngine::StillOurs(const Attempt &attempt) const
 void DownloadEngine::EnsureConnection(int index)
 {
     while (m_conns.size() <= index) {
-        auto *connection = new SplitConnection(
-            m_clock, [this](const QString &path) { return newPartFile(path); }, this);
+        auto *connection = new SplitConnection(m_clock, this);
         m_conns.append(connection);
+        m_parts.push_back(std::make_unique<PartWriter>(m_makePartFile));
         // Each event reaches the split the connection belongs to, while it belongs to one.
         const auto route = [this, connection](void (DownloadEngine::*handler)(int)) {
             return [this, connection, handler] {
@@ -1465,8 +1450,8 @@ void DownloadEngine::EnsureConnection(int index)
 
 void DownloadEngine::CloseConnections()
 {
-    for (SplitConnection *connection : std::as_const(m_conns))
-        connection->close();
+    for (int i = 0; i < m_conns.size(); ++i)
+        Halt(i);
 }
 
 int DownloadEngine::IndexOf(const SplitConnection *connection) const
@@ -1502,7 +1487,8 @@ void DownloadEngine::SwapActivityFrames()
     m_view->ShowActivityFrames(!m_frame2Visible, m_frame2Visible);
 }
 
-QFile *DownloadEngine::newPartFile(const QString &path)
+void DownloadEngine::Halt(int index)
 {
-    return new QFile(path);
+    Connection(index).close();
+    Part(index).close();
 }

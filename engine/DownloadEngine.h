@@ -3,6 +3,7 @@
 #include "engine/EngineView.h"
 #include "engine/HttpReply.h"
 #include "engine/PartFiles.h"
+#include "engine/PartWriter.h"
 #include "engine/ProxyRules.h"
 #include "engine/SessionStore.h"
 #include "engine/SessionTypes.h"
@@ -16,6 +17,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class Clock;
 class ClockTimer;
@@ -34,9 +36,11 @@ class DownloadEngine : public QObject
 
 public:
     // view, prompt and clock are not owned; null stands for the do-nothing view, the silent
-    // prompt and the system clock. The clock must outlive the engine.
+    // prompt and the system clock. The clock must outlive the engine. makePartFile makes the
+    // part files' file objects (a test makes ones that fail); empty: plain files.
     explicit DownloadEngine(EngineView *view = nullptr, UserPrompt *prompt = nullptr,
-                            QObject *parent = nullptr, Clock *clock = nullptr);
+                            QObject *parent = nullptr, Clock *clock = nullptr,
+                            PartWriter::FileMaker makePartFile = {});
     ~DownloadEngine() override;
 
     // Settings.
@@ -180,10 +184,6 @@ Q_SIGNALS:
     void EncounteredError(qint16 PartIndex, qint32 ErrNum, const QString &ErrDescr);
     void Resize();
 
-protected:
-    // Makes the (unopened) file object for a part file; a test puts a failing device here.
-    virtual QFile *newPartFile(const QString &path);
-
 private:
     // Why a split's connection ended; EndSplit decides from it what the end means.
     enum class SplitEnd
@@ -282,8 +282,8 @@ private:
     void OnTlsFailed(int index, const QString &reason);
     void OnTimedOut(int index, bool connecting);
     void OnTimerTick();
-    ReplyOutcome HandleReplyHeader(int index, const QByteArray &header);
-    void StoreBody(int index, const QByteArray &data);
+    ReplyOutcome HandleReplyHeader(int index, QByteArrayView header);
+    void StoreBody(int index, QByteArrayView data);
     // The status text of a reply as the error event tells it.
     QString ReplyText(int index, const HttpReply::ReplyHeader &reply) const;
     // Reports a failure that a retry would only repeat; false when the host's handler of
@@ -300,6 +300,9 @@ private:
     Attempt AttemptOf(int index) const;
     bool StillOurs(const Attempt &attempt) const;
     SplitConnection &Connection(int index) const { return *m_conns.at(index); }
+    PartWriter &Part(int index) const { return *m_parts.at(size_t(index)); }
+    // Ends the split's attempt: its connection and its part file are closed.
+    void Halt(int index);
     void EnsureConnection(int index);
     void CloseConnections();
     int IndexOf(const SplitConnection *connection) const;
@@ -315,6 +318,7 @@ private:
     EngineView *m_view;
     UserPrompt *m_prompt;
     Clock &m_clock;
+    PartWriter::FileMaker m_makePartFile;
 
     quint8 m_maxSplit = 4;
     bool m_resplit = true;
@@ -337,9 +341,10 @@ private:
     SessionInfo m_session;
     SplitTable m_splits;
     HeaderTable m_header;
-    QList<SplitConnection *> m_conns; // connection i belongs to split i; owned
-    QList<int> m_rowSplit{0};         // row -> the split its connection works on
-    QList<double> m_rowRate{0.0};     // row -> bytes a second on its last complete split
+    QList<SplitConnection *> m_conns;                 // connection i belongs to split i; owned
+    std::vector<std::unique_ptr<PartWriter>> m_parts; // part writer i belongs to split i
+    QList<int> m_rowSplit{0};                         // row -> the split its connection works on
+    QList<double> m_rowRate{0.0}; // row -> bytes a second on its last complete split
 
     bool m_busy = false;
     bool m_resumed = false;

@@ -186,7 +186,7 @@ ReplyHeader ReadReplyHeader(const QString &headerText)
     return reply;
 }
 
-QString fromWire(const QByteArray &bytes)
+QString fromWire(QByteArrayView bytes)
 {
     return QString::fromLatin1(bytes);
 }

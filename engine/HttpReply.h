@@ -3,6 +3,7 @@
 #include "engine/SessionTypes.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 
@@ -77,6 +78,6 @@ ReplyHeader ReadReplyHeader(const QString &headerText);
 bool IsRedirect(const ReplyHeader &reply);
 
 // 8-bit text: one character per byte.
-QString fromWire(const QByteArray &bytes);
+QString fromWire(QByteArrayView bytes);
 
 } // namespace HttpReply

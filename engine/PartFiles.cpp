@@ -245,13 +245,4 @@ Joiner::State Joiner::Step(qint64 maxBytes)
     return State::Going;
 }
 
-bool Join(const QString &localFile, const SplitTable &splits, int splitCount, UserPrompt &prompt)
-{
-    Joiner joiner(localFile, splits, splitCount, prompt);
-    Joiner::State state;
-    while ((state = joiner.Step(JoinSlice)) == Joiner::State::Going) {
-    }
-    return state == Joiner::State::Whole;
-}
-
 } // namespace PartFiles

@@ -99,7 +99,4 @@ private:
     State m_state = State::Going;
 };
 
-// The whole join in one go. True only when every range was copied whole.
-bool Join(const QString &localFile, const SplitTable &splits, int splitCount, UserPrompt &prompt);
-
 } // namespace PartFiles

@@ -2,6 +2,7 @@
 #include "engine/SessionFile.h"
 #include "platform/DataFolders.h"
 #include "support/EngineHarness.h"
+#include "support/FailDevice.h"
 #include "support/TestHttpServer.h"
 
 #include <QDir>
@@ -20,42 +21,6 @@ Q_DECLARE_METATYPE(Behaviour)
 namespace {
 
 const QString kAgent = QStringLiteral("Vortaq/0.8 (compatible; MSIE 6.0; Windows 98)");
-
-// Fails after a set number of bytes, as a full disk does.
-class FailingFile final : public QFile
-{
-public:
-    FailingFile(const QString &path, qint64 budget) : QFile(path), m_budget(budget) {}
-
-protected:
-    qint64 writeData(const char *data, qint64 len) override
-    {
-        // Like the file system: what fits is written, and the shortfall comes with an error.
-        const qint64 n = m_budget > 0 ? QFile::writeData(data, qMin(len, m_budget)) : -1;
-        if (n > 0)
-            m_budget -= n;
-        if (n < len)
-            setErrorString(QStringLiteral("No space left on device"));
-        return n;
-    }
-
-private:
-    qint64 m_budget;
-};
-
-class FailingDiskEngine final : public DownloadEngine
-{
-public:
-    FailingDiskEngine(EngineView *view, UserPrompt *prompt, Clock *clock, qint64 budget)
-        : DownloadEngine(view, prompt, nullptr, clock), m_budget(budget)
-    {}
-
-protected:
-    QFile *newPartFile(const QString &path) override { return new FailingFile(path, m_budget); }
-
-private:
-    qint64 m_budget;
-};
 
 QString expectedRequest(quint16 port, const QString &range, const QString &agent = kAgent)
 {
@@ -796,7 +761,9 @@ void TstDownloadEngine::writeFailsMidway()
     const auto server = TestHttpServer::serve(50000, Behaviour::chunked(4000, 5));
     QVERIFY(server);
     EngineHarness h([](EngineView *v, UserPrompt *p, Clock *c) {
-        return new FailingDiskEngine(v, p, c, 10000);
+        return new DownloadEngine(v, p, nullptr, c, [](const QString &path) {
+            return std::make_unique<FailingFile>(path, 10000);
+        });
     });
     h.engine->setMaxSplit(1); // one connection, so the file holds the failed split alone
     h.start(server->url(), localFile());
