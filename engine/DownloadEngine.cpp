@@ -1,42 +1,22 @@
 #include "engine/DownloadEngine.h"
 
 #include "engine/Clock.h"
-#include "engine/FileList.h"
 #include "engine/HttpDate.h"
-#include "engine/HttpReply.h"
 #include "engine/HttpRequest.h"
-#include "engine/PartFiles.h"
-#include "engine/PartWriter.h"
 #include "engine/ReplyChecks.h"
-#include "engine/SessionFile.h"
-#include "engine/SessionStore.h"
 #include "engine/SplitConnection.h"
 #include "engine/SplitPlan.h"
-#include "engine/Url.h"
 #include "platform/DataFolders.h"
-#include "platform/DisplayText.h"
 #include "platform/FileHelpers.h"
 #include "platform/TextLines.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QLockFile>
-#include <QStorageInfo>
-
-#include <limits>
-
 // The session of one download: its lifecycle from the start to the end, what each reply
-// means for it, and what the end of each split's connection means. The connections
-// themselves (SplitConnection), what a reply allows (ReplyChecks), the part files
-// (PartFiles), the plan (SplitPlan) and the session file (SessionFile) have rooms of their
-// own.
+// means for it, and what the end of each split's connection means. Its rooms: the connection
+// (SplitConnection), the part file (PartWriter), the ledger of splits and rows (SplitBoard),
+// the session file (SessionStore), what a reply allows (ReplyChecks), the URL, request and
+// reply texts (Url, HttpRequest, HttpReply) and the part files' names and join (PartFiles).
 
 namespace {
-
-// A remainder that its connection ends within this time is left to it: a new connection and
-// request would cost more than they save.
-constexpr double kResplitMinSeconds = 0.5;
 
 const QString kInvalidValue = QStringLiteral("Invalid value..?");
 
@@ -71,11 +51,6 @@ bool isUnset(const QString &text)
     return text.isEmpty() || text == QLatin1String("??");
 }
 
-QString megabytes(qint64 bytes)
-{
-    return SplitPlan::PlannedSizeText(bytes);
-}
-
 const QString kAssembling = QStringLiteral("Download complete..Assembling file..");
 
 } // namespace
@@ -84,22 +59,21 @@ DownloadEngine::DownloadEngine(EngineView *view, UserPrompt *prompt, QObject *pa
                                PartWriter::FileMaker makePartFile)
     : QObject(parent), m_view(view ? view : &m_nullView),
       m_prompt(prompt ? prompt : &m_silentPrompt), m_clock(clock ? *clock : Clock::system()),
-      m_makePartFile(std::move(makePartFile)), m_dataDir(DataFolders::engineDefaultDataDir()),
-      m_store([this](QString *error) {
-          for (const std::unique_ptr<PartWriter> &part : m_parts) {
-              if (!part->flush(error))
-                  return false;
-          }
-          return true;
-      })
+      m_store([this](QString *error) { return m_links.flushParts(error); }),
+      m_links(m_clock, std::move(makePartFile))
 {
-    AgentID = defAgent();
-    m_splits.append(SplitRecord());
     m_header.append(HeaderField());
     m_tick = m_clock.makeTimer(Clock::Repeat::Every, [this] { OnTimerTick(); });
     m_finalCheck = m_clock.makeTimer(Clock::Repeat::Once, [this] { FinalCheck(); });
     m_joinStep = m_clock.makeTimer(Clock::Repeat::Once, [this] { JoinStep(); });
-    EnsureConnection(0);
+    connect(&m_links, &SplitLinks::connected, this, &DownloadEngine::OnConnected);
+    connect(&m_links, &SplitLinks::dataArrived, this, &DownloadEngine::OnDataArrival);
+    connect(&m_links, &SplitLinks::closedByPeer, this, &DownloadEngine::OnClosed);
+    connect(&m_links, &SplitLinks::retryDue, this, &DownloadEngine::ConnectSplit);
+    connect(&m_links, &SplitLinks::failed, this, &DownloadEngine::OnError);
+    connect(&m_links, &SplitLinks::tlsFailed, this, &DownloadEngine::OnTlsFailed);
+    connect(&m_links, &SplitLinks::timedOut, this, &DownloadEngine::OnTimedOut);
+    m_links.ensure(0);
     ResetLabels();
 }
 
@@ -108,35 +82,45 @@ DownloadEngine::~DownloadEngine()
     m_tick->stop();
     m_finalCheck->stop();
     DropJoin();
-    // Gone before the engine's own members, so that no event of theirs reaches it half-made.
-    CloseConnections();
-    qDeleteAll(m_conns);
+    m_links.haltAll();
 }
 
 // ---- settings and properties ---------------------------------------------------------
 
+bool DownloadEngine::apply(const DownloadSettings &settings)
+{
+    const DownloadSettings before = m_settings;
+    m_settings = settings;
+    m_settings.MaxSplit = before.MaxSplit;
+    m_settings.SplitMinSize = before.SplitMinSize;
+    setSplitMinSize(settings.SplitMinSize);
+    setMaxSplit(settings.MaxSplit);
+    return m_settings.MaxSplit == settings.MaxSplit &&
+           m_settings.SplitMinSize == settings.SplitMinSize;
+}
+
 void DownloadEngine::setMaxSplit(int value)
 {
-    if (value < 1 || value > 6) {
+    if (!DownloadSettings::MaxSplitValid(value)) {
         m_prompt->notify(kInvalidValue, QString(), UserPrompt::Icon::Error);
         return;
     }
-    m_maxSplit = quint8(value);
+    m_settings.MaxSplit = value;
 }
 
 void DownloadEngine::setSplitMinSize(qint32 kilobytes)
 {
-    if (kilobytes <= 9) {
+    if (!DownloadSettings::SplitMinSizeValid(kilobytes)) {
         m_prompt->notify(kInvalidValue, QString(), UserPrompt::Icon::Error);
         return;
     }
-    m_splitMinSize = kilobytes;
+    m_settings.SplitMinSize = kilobytes;
 }
 
 void DownloadEngine::setUrlAddress(const QString &url)
 {
     m_session.Url = url;
-    ForgetTarget();
+    m_target.forget();
     m_view->SetUrlLine(QStringLiteral("Url: ") + url);
 }
 
@@ -146,61 +130,44 @@ void DownloadEngine::setLocalFilePath(const QString &path)
     m_view->SetLocalFileLine(QStringLiteral("Local File: ") + path);
 }
 
-qint64 DownloadEngine::GetDoneSize() const
+SessionInfo DownloadEngine::Session() const
 {
-    qint64 done = 0;
-    for (const SplitRecord &split : m_splits)
-        done += qMax<qint64>(split.CurPos - split.Offset - 1, 0);
-    return done;
+    SessionInfo info = m_session;
+    info.TotalSize = m_board.total();
+    info.SplitCount = qint16(m_board.count());
+    return info;
 }
 
 int DownloadEngine::State() const
 {
     // Row 0's connection: the first one, or the split it has taken over since.
-    return Connection(qMax(RowSplit(0), 0)).stateCode();
+    return m_links.connection(qMax(RowSplit(0), 0)).stateCode();
 }
 
 bool DownloadEngine::SplitConnected(int index) const
 {
-    return index >= 0 && index < m_conns.size() &&
-           Connection(index).state() == QAbstractSocket::ConnectedState;
+    return m_links.isConnected(index);
 }
 
 QString DownloadEngine::RemoteHostIP() const
 {
-    return Connection(qMax(RowSplit(0), 0)).peerAddress();
-}
-
-SplitTable DownloadEngine::RowSplits() const
-{
-    SplitTable rows;
-    for (const int index : m_rowSplit) {
-        if (index >= 0 && index < m_splits.size())
-            rows.append(m_splits.at(index));
-    }
-    return rows;
+    return m_links.connection(qMax(RowSplit(0), 0)).peerAddress();
 }
 
 bool DownloadEngine::IsActive() const
 {
-    if (m_finalCheck->isActive() || m_join)
-        return true;
-    for (int i = 0; i < m_session.SplitCount && i < m_conns.size(); ++i) {
-        if (Connection(i).isRunning())
-            return true;
-    }
-    return false;
+    return m_finalCheck->isActive() || m_join || m_links.anyRunning(m_board.count());
 }
 
 QString DownloadEngine::defAgent()
 {
-    return QStringLiteral("Vortaq/0.8 (compatible; MSIE 6.0; Windows 98)");
+    return DownloadSettings::DefaultAgent();
 }
 
 QString DownloadEngine::getRequest(const QString &AbsUrl, const QString &CONTENT, qint64 startByte,
                                    qint64 EndByte) const
 {
-    return HttpRequest::getRequest(AbsUrl, CONTENT, startByte, EndByte, AgentID);
+    return HttpRequest::getRequest(AbsUrl, CONTENT, startByte, EndByte, m_settings.AgentID);
 }
 
 QString DownloadEngine::GetHTTP_Var(const QString &KeyName, int CmpMode) const
@@ -228,7 +195,7 @@ void DownloadEngine::ShowStatus(int index, const QString &text)
     if (index < 0) {
         m_status = text;
         m_view->ShowStatus(-1, text);
-    } else if (const int row = RowOf(index); row >= 0 && index < m_session.SplitCount) {
+    } else if (const int row = RowOf(index); row >= 0 && index < m_board.count()) {
         m_view->ShowStatus(row, text);
     }
 }
@@ -261,8 +228,6 @@ void DownloadEngine::StopDownload()
     m_store.unlock();
     RedimBack();
     ResetSession();
-    m_busy = false;
-    m_resumed = false;
 }
 
 void DownloadEngine::PauseNow()
@@ -280,13 +245,11 @@ void DownloadEngine::ResumeNow()
     // Ended, the session was free for others: it is ours again only if nobody took it.
     if (!m_store.locked() && !LockSession(GetConfFileName()))
         return;
-    if (m_session.TotalSize > 0)
+    if (m_board.total() > 0)
         m_resumed = true;
-    // A fresh count for every split: after a time-out the user's resume is a new attempt,
-    // not one more that is refused at once.
-    for (SplitRecord &split : m_splits)
-        split.Tries = 0;
-    ForgetTarget();
+    // After a time-out the user's resume is a new attempt, not one more that is refused at once.
+    m_board.freshAttempts();
+    m_target.forget();
     ConnectSplit(0);
     ContinueWithoutSplit0();
     StartTick();
@@ -313,41 +276,30 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
                                     ConfFile + QStringLiteral(": ") + loaded.Why);
         return;
     }
-    const SessionInfo &info = loaded.Info;
-    const SplitTable &splits = loaded.Splits;
 
     ++m_sessionGen;
     m_store.setCurrent(ConfFile);
-    m_session = info;
+    m_session = loaded.Info;
     m_session.Host.clear();
     m_session.Path.clear();
-    ForgetTarget();
-    m_splits = splits;
+    m_target.forget();
     m_changeRestarts = 0;
-    if (m_session.TotalSize <= 0) {
+    m_resumed = loaded.Info.TotalSize > 0;
+    if (m_resumed) {
+        m_board.restore(loaded.Info.TotalSize, loaded.Splits, m_settings.MaxSplit);
+    } else {
         // No size was ever known, so nothing on disk can be checked: start from byte 0.
-        m_session.TotalSize = 0;
-        m_session.SplitCount = 1;
-        m_splits = SplitTable{SplitRecord()};
-        m_splits[0].CurPos = 1;
+        m_board.forgetFile();
         m_session.DoneSize = 0;
     }
     setUrlAddress(m_session.Url);
     setLocalFilePath(m_session.LocalFile);
-    Halt(0);
+    m_links.halt(0);
     m_port0 = m_session.RemotePort;
-    m_view->ShowDoneText(m_session.DoneSize, m_session.TotalSize);
-    if (m_session.TotalSize > 0)
+    m_view->ShowDoneText(m_session.DoneSize, m_board.total());
+    if (m_resumed)
         ShowFileSize();
-
-    m_resumed = m_session.TotalSize > 0;
-    m_planned = m_resumed;
-    m_sizeKnown = m_resumed;
-    AddSplitSlots();
-    for (int row = 0; row < MeterRows(); ++row) {
-        const SplitRecord &split = m_splits.at(RowSplit(row));
-        m_view->SetPlannedSize(row, megabytes(split.EndMarker - split.Offset));
-    }
+    ShowSlots();
     RefreshSplitLines(true);
     m_store.forgetSaved();
     SaveQuietly(); // the markers as the disk has them, and the session listed
@@ -363,32 +315,16 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
 
 QString DownloadEngine::GetConfFileName()
 {
-    return m_store.fileName(m_dataDir, m_session.Host, m_session.LocalFile);
-}
-
-bool DownloadEngine::LockSession(const QString &name)
-{
-    QString refusal;
-    if (m_store.lock(name, &refusal))
-        return true;
-    ShowStatus(-1, refusal);
-    Q_EMIT EncounteredError(1, kSessionInUse, refusal);
-    return false;
+    return m_store.fileName(m_settings.DataDir, m_session.Host, m_session.LocalFile);
 }
 
 void DownloadEngine::RedimBack()
 {
+    m_links.shrinkTo(1);
     // The panel hears of its rows in their own order, 1 first.
-    for (int i = 1; i < m_conns.size(); ++i)
-        Halt(i);
     for (int row = 1; row < MeterRows(); ++row)
         m_view->RemoveMeterRow(row);
-    for (int i = int(m_conns.size()) - 1; i >= 1; --i)
-        m_conns.takeAt(i)->deleteLater(); // may be inside this connection's own signal
-    m_parts.resize(1);
-    m_rowSplit = {0};
-    m_rowRate = {0.0};
-    m_session.SplitCount = 1;
+    m_board.backToOneRow();
     m_view->SetPlannedSize(0, QStringLiteral("?? MB"));
     m_view->LayoutPanel();
     Q_EMIT SlideUP();
@@ -450,98 +386,66 @@ void DownloadEngine::BeginSession()
                          QStringLiteral("Aborting.."), UserPrompt::Icon::Warning);
         return;
     }
-    if (const QString text = Url::UrlRefusal(m_session.Url.trimmed()); !text.isEmpty()) {
+    const QString url = m_session.Url.trimmed();
+    if (const QString text = Url::UrlRefusal(url); !text.isEmpty()) {
         ShowStatus(-1, text);
         m_prompt->notify(text, QStringLiteral("Aborting.."), UserPrompt::Icon::Warning);
         return;
     }
     // A start is always a new download from byte 0: positions left by an earlier,
     // unfinished run belong to that run and are continued by resuming, not by starting.
-    CloseConnections();
-    m_splits = SplitTable{SplitRecord()};
-    m_header = HeaderTable{HeaderField()};
-    m_session.TotalSize = 0;
-    m_session.DoneSize = 0;
-    m_session.TotalPackets = 0;
-    m_session.ETag.clear();
-    m_session.LastModified.clear();
-    m_seconds = 0;
-    m_resumed = false;
-    m_sizeKnown = false;
-    m_planned = false;
-    m_changeRestarts = 0;
-    m_finalCheck->stop();
-    DropJoin();
-    ++m_sessionGen;
-    ForgetTarget();
+    ClearSession();
     m_store.forgetSaved();
-
     if (isUnset(m_session.LocalFile))
         setLocalFilePath(TempFilePath(m_session.Url));
     m_store.setCurrent(QString());
-    TakeUrlApart(); // the host may name the session file
+    AimAt(url); // the host may name the session file
     QString refusal;
-    if (m_store.choose(m_dataDir, m_session.Host, m_session.LocalFile, &refusal).isEmpty()) {
+    if (m_store.choose(m_settings.DataDir, m_session.Host, m_session.LocalFile, &refusal)
+            .isEmpty()) {
         if (!refusal.isEmpty()) {
             ShowStatus(-1, refusal);
             Q_EMIT EncounteredError(1, kSessionInUse, refusal);
         }
         return;
     }
-    m_splits[0].Tries = 0;
-    if (m_splits[0].CurPos < 1)
-        m_splits[0].CurPos = 1;
     ConnectSplit(0);
 }
 
 void DownloadEngine::ConnectSplit(int index)
 {
-    if (index < 0 || index >= m_splits.size())
+    if (!m_board.has(index))
         return;
-    SplitRecord &split = m_splits[index];
+    const SplitRecord &split = m_board.at(index);
     if (split.CurPos > split.EndMarker && split.EndMarker > 0)
         return;
-    if (m_targetUrl.isEmpty() && !TakeUrlApart())
+    if (!m_target.aimed() && !TakeUrlApart())
         return;
-    if (m_target.Host.isEmpty())
+    if (m_target.parts().Host.isEmpty())
         return;
 
-    if (split.Tries < 255)
-        ++split.Tries;
-    if (!CanRetry(index)) {
+    m_board.countAttempt(index);
+    if (!m_board.canRetry(index, m_settings.MaxConTry)) {
         ShowStatus(index, QStringLiteral("Timeout occured...."));
         Q_EMIT Timeout(qint16(index + 1));
         EndSplit(index, SplitEnd::NoAttemptsLeft);
         return;
     }
-    SplitConnection::Target target;
-    target.Host = Url::HostName(m_target.Host);
-    target.Port = m_target.Port == 0 ? 80 : m_target.Port;
-    target.Tls = m_target.Secure();
-    const ProxyRules::Parsed proxy = ProxyRules::ChooseFor(m_proxies, m_target.Scheme, target.Host);
-    if (!proxy.Error.isEmpty()) {
-        if (GiveUp(index, proxy.Error, 0))
-            EndSplit(index, SplitEnd::GivenUp);
+    const RequestTarget::Reach reach = m_target.reach(m_settings.Proxies);
+    if (!reach.Error.isEmpty()) {
+        GiveUpSplit(index, reach.Error, 0);
         return;
     }
-    target.Proxy = proxy.Value;
-    const QString via = target.Proxy.Type == ProxyRules::Kind::Direct
-                            ? QString()
-                            : QStringLiteral(" via proxy ") + target.Proxy.address();
-    ShowStatus(index, QStringLiteral("Connect->") + m_target.Host + via + QStringLiteral(" (") +
-                          QString::number(split.Tries) + QStringLiteral(" of ") +
-                          QString::number(m_maxConTry) + u')');
-
-    split.RunStartMs = m_clock.now();
-    split.RunStartReceived = split.Received;
-    EnsureConnection(index);
+    ShowStatus(index, m_target.connectText(reach.Target, split.Tries, m_settings.MaxConTry));
+    m_board.beginRun(index, m_clock.now());
+    m_links.ensure(index);
     if (index == 0)
         m_port0 = m_session.RemotePort == 0 ? 80 : m_session.RemotePort;
-    Part(index).close(); // opened once connected
-    SplitConnection &connection = Connection(index);
-    connection.setTimeout(qint64(qMax(m_connectTimeout, 0)) * 1000);
-    connection.setExtraAuthorities(m_authorities);
-    connection.connectTo(target);
+    m_links.part(index).close(); // opened once connected
+    SplitConnection &connection = m_links.connection(index);
+    connection.setTimeout(qint64(qMax(m_settings.ConnectTimeout, 0)) * 1000);
+    connection.setExtraAuthorities(m_settings.ExtraAuthorities);
+    connection.connectTo(reach.Target);
 }
 
 void DownloadEngine::OnConnected(int index)
@@ -552,76 +456,60 @@ void DownloadEngine::OnConnected(int index)
     if (const int row = RowOf(index); row >= 0)
         m_view->DrawSplitIndicator(row, true);
 
-    const SplitRecord &split = m_splits.at(index);
-    const bool bounded = index != 0 || (m_resumed && m_session.TotalSize != 0);
+    const SplitRecord &split = m_board.at(index);
+    const bool bounded = index != 0 || (m_resumed && m_board.total() != 0);
     const qint64 startByte = split.CurPos - 1;
     const qint64 endByte = bounded ? split.EndMarker - 1 : 0;
-    // An HTTP proxy is asked for the whole URL.
-    const QString requestTarget = Connection(index).sendsToProxy()
-                                      ? QStringLiteral("http://") + m_target.Host + m_target.Path
-                                      : m_target.Path;
     // The range only of the version already stored; another version comes whole and starts
     // the download over.
-    const QString request =
-        HttpRequest::WithIfRange(getRequest(m_target.Host, requestTarget, startByte, endByte),
-                                 ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified));
-    const Attempt attempt = AttemptOf(index);
+    const QString request = m_target.request(
+        m_links.connection(index).sendsToProxy(), startByte, endByte, m_settings.AgentID,
+        ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified));
+    const SplitLinks::Attempt attempt = m_links.attemptOf(index);
     Q_EMIT RequestSent(qint16(index + 1), request);
-    if (!StillOurs(attempt))
+    if (!m_links.stillOurs(attempt))
         return;
 
     const QString path = PartFilePath(index);
     QString error;
     qint32 code = 0;
-    if (!Part(index).open(path, &error, &code)) {
-        if (GiveUp(index,
-                   QStringLiteral("Cannot open local file ") + path + QStringLiteral(": ") + error,
-                   code))
-            EndSplit(index, SplitEnd::GivenUp);
+    if (!m_links.part(index).open(path, &error, &code)) {
+        GiveUpSplit(index,
+                    QStringLiteral("Cannot open local file ") + path + QStringLiteral(": ") + error,
+                    code);
         return;
     }
-    Connection(index).send(HttpRequest::toWire(request));
+    m_links.connection(index).send(HttpRequest::toWire(request));
     if (!m_tick->isActive())
         StartTick();
 }
 
 void DownloadEngine::OnDataArrival(int index)
 {
-    const qint64 bytesTotal = Connection(index).bytesAvailable();
+    const qint64 bytesTotal = m_links.connection(index).bytesAvailable();
     if (bytesTotal <= 0)
         return;
-    const Attempt attempt = AttemptOf(index);
+    const SplitLinks::Attempt attempt = m_links.attemptOf(index);
     Q_EMIT DataArrival(qint16(index + 1), bytesTotal);
-    if (!StillOurs(attempt))
+    if (!m_links.stillOurs(attempt))
         return;
     ++m_session.TotalPackets;
     ShowStatus(-1, QStringLiteral("Transfering packet No: ") +
                        QString::number(m_session.TotalPackets) + QStringLiteral(" .."));
 
-    const SplitConnection::Chunk chunk = Connection(index).read(bytesTotal);
+    const SplitConnection::Chunk chunk = m_links.connection(index).read(bytesTotal);
     switch (chunk.Kind) {
     case SplitConnection::Arrival::HeaderPending:
         return;
     case SplitConnection::Arrival::NotAReply:
+        GiveUpSplit(index, QStringLiteral("Invalid reply: not an HTTP reply header"), 0);
+        return;
     case SplitConnection::Arrival::HeaderTooLarge:
-        if (GiveUp(index,
-                   chunk.Kind == SplitConnection::Arrival::HeaderTooLarge
-                       ? QStringLiteral("Reply header too large (over 64 KB)")
-                       : QStringLiteral("Invalid reply: not an HTTP reply header"),
-                   0))
-            EndSplit(index, SplitEnd::GivenUp);
+        GiveUpSplit(index, QStringLiteral("Reply header too large (over 64 KB)"), 0);
         return;
     case SplitConnection::Arrival::Header:
-        switch (HandleReplyHeader(index, chunk.header())) {
-        case ReplyOutcome::Stale:
-        case ReplyOutcome::Redirected:
+        if (!TakeReplyHeader(index, chunk.header()))
             return;
-        case ReplyOutcome::Refused:
-            EndSplit(index, SplitEnd::GivenUp);
-            return;
-        case ReplyOutcome::Store:
-            break;
-        }
         break;
     case SplitConnection::Arrival::Body:
         break;
@@ -629,26 +517,27 @@ void DownloadEngine::OnDataArrival(int index)
     StoreBody(index, chunk.body());
 }
 
-DownloadEngine::ReplyOutcome DownloadEngine::HandleReplyHeader(int index, QByteArrayView header)
+bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
 {
     const QString text = HttpReply::fromWire(header);
-    const Attempt attempt = AttemptOf(index);
+    const SplitLinks::Attempt attempt = m_links.attemptOf(index);
     Q_EMIT ReplyCame(qint16(index + 1), text);
-    if (!StillOurs(attempt))
-        return ReplyOutcome::Stale;
+    if (!m_links.stillOurs(attempt))
+        return false;
 
     const HttpReply::ReplyHeader reply = HttpReply::ReadReplyHeader(text);
     m_header = reply.Table;
-    m_splits[index].StatusCode = reply.StatusCode;
-    m_splits[index].StatusText = reply.StatusText;
+    m_board.at(index).StatusCode = reply.StatusCode;
+    m_board.at(index).StatusText = reply.StatusText;
     ShowStatus(index, reply.StatusText);
 
     if (HttpReply::IsRedirect(reply))
         return FollowRedirect(index, reply);
-    if (m_planned && (ReplyChecks::StatesOtherFile(reply, m_session.TotalSize) ||
-                      ReplyChecks::ChangedVersion(reply, m_session.ETag, m_session.LastModified))) {
+    if (m_board.planned() &&
+        (ReplyChecks::StatesOtherFile(reply, m_board.total()) ||
+         ReplyChecks::ChangedVersion(reply, m_session.ETag, m_session.LastModified))) {
         FileChangedOnServer(index, ReplyChecks::StatedTotal(reply));
-        return ReplyOutcome::Stale;
+        return false;
     }
     if (m_session.ETag.isEmpty() && m_session.LastModified.isEmpty()) {
         // The version the parts are about to hold, so that a later reply or a resume can tell
@@ -660,99 +549,98 @@ DownloadEngine::ReplyOutcome DownloadEngine::HandleReplyHeader(int index, QByteA
     if (index == 0) {
         // Planned once per session: a retry of split 0, or a resumed session, keeps the plan,
         // its size and its positions, whatever that reply says or leaves out.
-        if (!m_planned) {
+        if (!m_board.planned()) {
             const ReplyChecks::FileSize size = ReplyChecks::FileSizeOf(reply);
-            m_session.TotalSize = size.Total;
-            m_sizeKnown = m_sizeKnown || size.Known;
+            m_board.setSize(size.Total, size.Known);
         }
         m_session.Resume = quint8(1 + GetHTTP_VarIndex(QStringLiteral("Accept-Ranges"), 1));
         ShowFileSize();
-        if (!SizeKnown() || reply.StatusCode > 299) {
+        if (!m_board.sizeKnown() || reply.StatusCode > 299) {
             Q_EMIT EncounteredError(1, reply.StatusCode, ReplyText(index, reply));
-            if (!StillOurs(attempt))
-                return ReplyOutcome::Stale;
+            if (!m_links.stillOurs(attempt))
+                return false;
         }
-        if ((!m_resumed || m_session.TotalSize == 0) && !m_planned) {
-            PlanSplits(m_session.TotalSize, ReplyChecks::IsSuccess(reply) && !reply.Range.Present);
+        if ((!m_resumed || m_board.total() == 0) && !m_board.planned()) {
+            PlanSplits(m_board.total(), ReplyChecks::IsSuccess(reply) && !reply.Range.Present);
             SaveQuietly(); // the plan is on disk before any byte of it
-            if (const QString noRoom = NoRoomText(); !noRoom.isEmpty())
-                return Refuse(index, noRoom, kNoRoom);
+            if (const QString noRoom = NoRoomText(); !noRoom.isEmpty()) {
+                GiveUpSplit(index, noRoom, kNoRoom);
+                return false;
+            }
         }
         ConnectOtherSplits();
-        if (!StillOurs(attempt))
-            return ReplyOutcome::Stale;
+        if (!m_links.stillOurs(attempt))
+            return false;
     } else if (!ReplyChecks::IsSuccess(reply)) {
         Q_EMIT EncounteredError(qint16(index + 1), reply.StatusCode, ReplyText(index, reply));
-        if (!StillOurs(attempt))
-            return ReplyOutcome::Stale;
+        if (!m_links.stillOurs(attempt))
+            return false;
     }
 
-    const ReplyChecks::Acceptance acceptance =
-        ReplyChecks::Accept(reply, m_splits.at(index).CurPos);
-    if (acceptance.Result == ReplyChecks::Verdict::ErrorStatus)
-        return ReplyOutcome::Refused; // reported above
-    if (acceptance.Result != ReplyChecks::Verdict::Store)
-        return Refuse(index, acceptance.Text, reply.StatusCode);
-    // The part holds exactly what the split has stored: a longer tail is left over from
-    // something else and would be taken for this file's bytes by a later resume.
-    const SplitRecord &split = m_splits.at(index);
+    const ReplyChecks::Acceptance acceptance = ReplyChecks::Accept(reply, m_board.at(index).CurPos);
+    if (acceptance.Result == ReplyChecks::Verdict::ErrorStatus) {
+        EndSplit(index, SplitEnd::GivenUp); // reported above
+        return false;
+    }
+    if (acceptance.Result != ReplyChecks::Verdict::Store) {
+        GiveUpSplit(index, acceptance.Text, reply.StatusCode);
+        return false;
+    }
+    const SplitRecord &split = m_board.at(index);
     QString error;
-    if (!Part(index).accept(acceptance.Body, qMax<qint64>(split.CurPos - split.Offset - 1, 0),
-                            &error))
-        return Refuse(index, error, 0);
-    return ReplyOutcome::Store;
+    if (!m_links.part(index).accept(acceptance.Body,
+                                    qMax<qint64>(split.CurPos - split.Offset - 1, 0), &error)) {
+        GiveUpSplit(index, error, 0);
+        return false;
+    }
+    return true;
 }
 
 QString DownloadEngine::ReplyText(int index, const HttpReply::ReplyHeader &reply) const
 {
     // An HTTP proxy answers in the server's place: its refusals look like the server's.
-    if (!ReplyChecks::IsSuccess(reply) && Connection(index).sendsToProxy())
+    if (!ReplyChecks::IsSuccess(reply) && m_links.connection(index).sendsToProxy())
         return reply.StatusText + QStringLiteral(" (through proxy ") +
-               Connection(index).proxyAddress() + u')';
+               m_links.connection(index).proxyAddress() + u')';
     return reply.StatusText;
 }
 
 void DownloadEngine::StoreBody(int index, QByteArrayView data)
 {
-    PartWriter &part = Part(index);
-    SplitRecord &split = m_splits[index];
-    const PartWriter::Stored stored = part.write(
-        data, {split.Offset, split.CurPos, m_planned && split.EndMarker > 0 ? split.EndMarker : 0});
+    PartWriter &part = m_links.part(index);
+    const SplitRecord &split = m_board.at(index);
+    const qint64 lastPos = m_board.planned() && split.EndMarker > 0 ? split.EndMarker : 0;
+    const PartWriter::Stored stored = part.write(data, {split.Offset, split.CurPos, lastPos});
     if (stored.Kept > 0) {
         const qint64 written = qMax<qint64>(stored.Written, 0);
-        split.CurPos += written;
-        split.Received += written;
-        split.SecondBytes += written;
+        m_board.stored(index, written);
         m_session.DoneSize += written;
-        if (m_session.TotalSize > 0 && m_session.DoneSize > m_session.TotalSize)
-            m_session.DoneSize = m_session.TotalSize;
-        if (written > 0)
-            split.Tries = 0; // progress: the next failure starts a fresh count
+        if (m_board.total() > 0 && m_session.DoneSize > m_board.total())
+            m_session.DoneSize = m_board.total();
         SwapActivityFrames();
         if (stored.failed()) {
             // Positions stay where the stored data ends; a retry would only fail again.
-            if (GiveUp(index,
-                       QStringLiteral("Cannot write local file ") + PartFilePath(index) +
-                           QStringLiteral(": ") + part.errorString(),
-                       part.error()))
-                EndSplit(index, SplitEnd::GivenUp);
+            GiveUpSplit(index,
+                        QStringLiteral("Cannot write local file ") + PartFilePath(index) +
+                            QStringLiteral(": ") + part.errorString(),
+                        part.error());
             return;
         }
     }
-    if (SplitComplete(index) || part.replyDone())
+    if (m_board.done(index) || part.replyDone())
         EndSplit(index, SplitEnd::ReplyDone);
 }
 
 void DownloadEngine::OnClosed(int index)
 {
     // Whatever is still buffered arrived before the close.
-    const Attempt attempt = AttemptOf(index);
-    if (Connection(index).bytesAvailable() > 0)
+    const SplitLinks::Attempt attempt = m_links.attemptOf(index);
+    if (m_links.connection(index).bytesAvailable() > 0)
         OnDataArrival(index);
-    if (!StillOurs(attempt))
+    if (!m_links.stillOurs(attempt))
         return;
-    EndSplit(index,
-             Part(index).endsAtClose() ? SplitEnd::BodyEndedAtClose : SplitEnd::ConnectionLost);
+    EndSplit(index, m_links.part(index).endsAtClose() ? SplitEnd::BodyEndedAtClose
+                                                      : SplitEnd::ConnectionLost);
 }
 
 void DownloadEngine::OnError(int index, const QString &description)
@@ -764,13 +652,12 @@ void DownloadEngine::OnError(int index, const QString &description)
 void DownloadEngine::OnTlsFailed(int index, const QString &reason)
 {
     // A certificate that was refused is refused again: no retry.
-    if (GiveUp(index, QStringLiteral("Secure connection failed: ") + reason, 0))
-        EndSplit(index, SplitEnd::GivenUp);
+    GiveUpSplit(index, QStringLiteral("Secure connection failed: ") + reason, 0);
 }
 
 void DownloadEngine::OnTimedOut(int index, bool connecting)
 {
-    const QString seconds = QString::number(m_connectTimeout);
+    const QString seconds = QString::number(m_settings.ConnectTimeout);
     ShowStatus(-1, (connecting ? QStringLiteral("Timed out: not connected after ") + seconds +
                                      QStringLiteral(" s")
                                : QStringLiteral("Timed out: nothing received for ") + seconds +
@@ -779,12 +666,22 @@ void DownloadEngine::OnTimedOut(int index, bool connecting)
     EndSplit(index, SplitEnd::ConnectionLost);
 }
 
+void DownloadEngine::GiveUpSplit(int index, const QString &text, qint32 errNum)
+{
+    ShowStatus(-1, text + u'[' + QString::number(index) + u']');
+    const SplitLinks::Attempt attempt = m_links.attemptOf(index);
+    Q_EMIT EncounteredError(qint16(index + 1), errNum, text);
+    // The host's handler may have closed the attempt meanwhile: then its end is told already.
+    if (m_links.stillOurs(attempt))
+        EndSplit(index, SplitEnd::GivenUp);
+}
+
 void DownloadEngine::EndSplit(int index, SplitEnd reason)
 {
-    if (index < 0 || index >= m_splits.size() || index >= m_conns.size())
+    if (!m_board.has(index) || index >= m_links.size())
         return;
     // The connection's story ends here, whatever it was.
-    Halt(index);
+    m_links.halt(index);
     if (const int row = RowOf(index); row >= 0)
         m_view->DrawSplitIndicator(row, false);
     SaveQuietly();
@@ -792,22 +689,18 @@ void DownloadEngine::EndSplit(int index, SplitEnd reason)
     // Decide what the end means: complete, retry, or give up.
     bool retry = false;
     if (reason != SplitEnd::GivenUp) {
-        SplitRecord &split = m_splits[index];
-        if (index == 0 && !SizeKnown() && reason == SplitEnd::BodyEndedAtClose) {
+        if (index == 0 && !m_board.sizeKnown() && reason == SplitEnd::BodyEndedAtClose) {
             // A reply without a length ends when the server closes: what came is the file.
-            m_session.TotalSize = split.CurPos - 1;
-            split.EndMarker = m_session.TotalSize;
-            m_session.DoneSize = m_session.TotalSize;
-            m_sizeKnown = true;
+            m_board.sizeFromClose();
+            m_session.DoneSize = m_board.total();
             ShowFileSize();
         }
-        if (index == 0 && !SizeKnown()) {
+        if (index == 0 && !m_board.sizeKnown()) {
             retry = true;
-        } else if (SplitComplete(index)) {
+        } else if (m_board.done(index)) {
             ShowStatus(index, QStringLiteral("Download Complete."));
             const quint64 session = m_sessionGen;
-            if (const int row = RowOf(index); row >= 0)
-                m_rowRate[row] = RunRate(index, row);
+            m_board.rowDone(RowOf(index), m_clock.now());
             Q_EMIT DownloadComplete(qint16(index + 1));
             // A free connection while another still has far to go: it takes a share. Not when
             // the host's handler has stopped, paused or replaced the download meanwhile.
@@ -817,7 +710,7 @@ void DownloadEngine::EndSplit(int index, SplitEnd reason)
             retry = true;
         }
     }
-    if (retry && !m_session.Url.endsWith(u'/') && CanRetry(index)) {
+    if (retry && !m_session.Url.endsWith(u'/') && m_board.canRetry(index, m_settings.MaxConTry)) {
         RetryLater(index);
         return;
     }
@@ -826,16 +719,16 @@ void DownloadEngine::EndSplit(int index, SplitEnd reason)
 
 void DownloadEngine::RetryLater(int index)
 {
-    const SplitRecord &split = m_splits.at(index);
+    const SplitRecord &split = m_board.at(index);
     // The next call refuses the attempt and reports the time-out: no point waiting for that.
-    if (split.Tries + 1 >= m_maxConTry) {
-        Connection(index).retryLater(0);
+    if (split.Tries + 1 >= m_settings.MaxConTry) {
+        m_links.connection(index).retryLater(0);
         return;
     }
     const qint64 ms = retryWaitMs(split.Tries);
     ShowStatus(index, QStringLiteral("Retrying in ") + QString::number(ms / 1000) +
                           QStringLiteral(" s.."));
-    Connection(index).retryLater(ms);
+    m_links.connection(index).retryLater(ms);
 }
 
 void DownloadEngine::FinalCheck()
@@ -850,13 +743,13 @@ void DownloadEngine::FinalCheck()
     m_busy = false;
     // The whole-file line still shows the last tick's figure: bring it to what is stored
     // before the end is reported, or a complete file reads "98.3% Complete".
-    m_view->ShowDoneText(m_session.DoneSize, m_session.TotalSize);
+    m_view->ShowDoneText(m_session.DoneSize, m_board.total());
     // A file with holes (a short part, a failed copy) is not complete: it stays resumable, and
     // the marker check on resume finds what is missing.
-    const bool allDone = AllSplitsDone();
+    const bool allDone = m_board.allDone();
     // Cut first, so that the stamp of the assembly is the last change to the file.
     const bool fits = allDone && FitLocalFile();
-    if (fits && m_session.SplitCount > 1) {
+    if (fits && m_board.count() > 1) {
         // A large file takes a while to join: it goes a slice at a time from the event loop,
         // and the end follows the last slice. The session stays ours meanwhile, so that nobody
         // resumes it half-joined.
@@ -874,10 +767,10 @@ void DownloadEngine::EndFinal(bool allDone, bool complete)
     // included.
     m_store.unlock();
     if (complete) {
-        if (m_cleanPartFiles) {
+        if (m_settings.CleanPartFiles) {
             // The join was whole: the parts hold nothing the local file lacks.
             for (const QString &failure :
-                 PartFiles::Remove(m_session.LocalFile, 1, m_session.SplitCount)) {
+                 PartFiles::Remove(m_session.LocalFile, 1, m_board.count())) {
                 ShowStatus(-1, failure);
                 Q_EMIT EncounteredError(-1, 0, failure);
             }
@@ -887,15 +780,16 @@ void DownloadEngine::EndFinal(bool allDone, bool complete)
         // show of the list when they did.
         m_store.forgetListed();
         Q_EMIT DownloadComplete(-1);
-        m_splits[0].EndMarker = 0;
         RedimBack();
         ResetSession();
     } else {
         if (allDone) {
             // The parts disagree with the markers: the disk decides, so that resuming fetches
             // what is missing.
-            SessionFile::CheckMarkers(m_session.LocalFile, m_splits);
-            SessionFile::ComputeProgress(m_session, m_splits);
+            const SplitBoard::Progress progress = m_board.checkMarkers(m_session.LocalFile);
+            m_session.DoneSize = progress.DoneSize;
+            if (m_board.total() > 0)
+                m_session.Percent = progress.Percent;
         }
         SaveSession(true);
         Q_EMIT DownloadInComplete();
@@ -912,9 +806,9 @@ void DownloadEngine::ShowStopped()
 
 void DownloadEngine::ContinueWithoutSplit0()
 {
-    if (!m_planned || !SplitComplete(0))
+    if (!m_board.planned() || !m_board.done(0))
         return;
-    if (m_targetUrl.isEmpty() && !TakeUrlApart())
+    if (!m_target.aimed() && !TakeUrlApart())
         return;
     ConnectOtherSplits();
     if (IsActive())
@@ -927,7 +821,7 @@ void DownloadEngine::ContinueWithoutSplit0()
 void DownloadEngine::FileChangedOnServer(int index, qint64 newTotal)
 {
     const quint64 session = m_sessionGen;
-    CloseConnections();
+    m_links.haltAll();
     if (m_changeRestarts >= 1) {
         // Twice in one session: the file keeps changing, so trying again cannot help.
         const QString text = QStringLiteral("File changed on the server again (now ") +
@@ -943,20 +837,10 @@ void DownloadEngine::FileChangedOnServer(int index, qint64 newTotal)
     ++m_changeRestarts;
     // Start over from byte 0: the bytes of the old version must never be joined with those of
     // the new one, so every part goes.
-    const int oldCount = m_session.SplitCount;
+    const int oldCount = m_board.count();
     RedimBack();
     const QStringList failures = PartFiles::Empty(m_session.LocalFile, 0, oldCount);
-    m_splits = SplitTable{SplitRecord()};
-    m_splits[0].CurPos = 1;
-    m_header = HeaderTable{HeaderField()};
-    m_session.TotalSize = 0;
-    m_session.DoneSize = 0;
-    m_session.ETag.clear();
-    m_session.LastModified.clear();
-    m_sizeKnown = false;
-    m_planned = false;
-    m_resumed = false;
-    ForgetTarget();
+    ForgetFile();
     ShowStatus(-1, QStringLiteral("File changed on the server: starting over from byte 0.."));
     if (!failures.isEmpty()) {
         const QString text = QStringLiteral("Cannot cut part file ") + failures.join(u' ');
@@ -966,47 +850,37 @@ void DownloadEngine::FileChangedOnServer(int index, qint64 newTotal)
             FinalCheck();
         return;
     }
-    Connection(0).retryLater(0);
+    m_links.connection(0).retryLater(0);
 }
 
-bool DownloadEngine::CanRetry(int index) const
+void DownloadEngine::ForgetFile()
 {
-    return m_splits.at(index).Tries < m_maxConTry;
+    m_board.forgetFile();
+    m_header = HeaderTable{HeaderField()};
+    m_session.DoneSize = 0;
+    m_session.ETag.clear();
+    m_session.LastModified.clear();
+    m_resumed = false;
+    m_target.forget();
 }
 
-bool DownloadEngine::AllSplitsDone() const
+void DownloadEngine::ClearSession()
 {
-    if (!SizeKnown())
-        return false;
-    for (int i = 0; i < m_session.SplitCount && i < m_splits.size(); ++i) {
-        if (m_splits.at(i).CurPos <= m_splits.at(i).EndMarker)
-            return false;
-    }
-    return true;
-}
-
-void DownloadEngine::ResetSession()
-{
-    CloseConnections();
-    m_store.forget();
+    m_links.haltAll();
     ++m_sessionGen;
     m_finalCheck->stop();
     DropJoin();
     m_changeRestarts = 0;
-    ForgetTarget();
-    m_session.TotalSize = 0;
-    m_session.DoneSize = 0;
     m_seconds = 0;
     m_session.TotalPackets = 0;
-    m_session.ETag.clear();
-    m_session.LastModified.clear();
-    m_session.SplitCount = 1;
+    ForgetFile();
+}
+
+void DownloadEngine::ResetSession()
+{
+    ClearSession();
+    m_store.forget();
     m_busy = false;
-    m_resumed = false;
-    m_sizeKnown = false;
-    m_planned = false;
-    m_splits = SplitTable{SplitRecord()};
-    m_header = HeaderTable{HeaderField()};
     ResetLabels();
     m_view->LayoutPanel();
 }
@@ -1023,7 +897,7 @@ void DownloadEngine::ResetLabels()
 
 void DownloadEngine::CloseAll()
 {
-    CloseConnections();
+    m_links.haltAll();
     // With no connection left there is nothing to tick for: a stopped download does not go
     // on counting seconds and redrawing its meters.
     m_tick->stop();
@@ -1043,27 +917,23 @@ void DownloadEngine::OnTimerTick()
     // known yet, or they were about to end) looks again: one may have slowed down since.
     for (int row = 0; m_busy && row < MeterRows(); ++row) {
         const int i = RowSplit(row);
-        if (i >= 0 && i < m_splits.size() && SplitComplete(i) && !Connection(i).isRunning())
+        if (m_board.has(i) && m_board.done(i) && !m_links.connection(i).isRunning())
             TakeOverRow(row);
     }
     RefreshSplitLines(false);
-    for (SplitRecord &split : m_splits)
-        split.SecondBytes = 0;
-    m_view->ShowDoneText(m_session.DoneSize, m_session.TotalSize);
+    m_board.endSecond();
+    m_view->ShowDoneText(m_session.DoneSize, m_board.total());
 }
 
 void DownloadEngine::RefreshSplitLines(bool full)
 {
     for (int row = 0; row < MeterRows(); ++row) {
         const int i = RowSplit(row);
-        if (i < 0 || i >= m_splits.size())
+        if (!m_board.has(i))
             continue;
         const EngineView::SplitMeter meter =
-            m_view->UpdateSplitMeter(row, full, m_splits.at(i), SplitConnected(i));
-        if (i < m_splits.size()) { // the view may have called back into the engine
-            m_splits[i].Percent = meter.Percent;
-            m_splits[i].Rate = meter.Rate;
-        }
+            m_view->UpdateSplitMeter(row, full, m_board.at(i), SplitConnected(i));
+        m_board.setMeter(i, meter.Percent, meter.Rate);
     }
 }
 
@@ -1071,73 +941,44 @@ void DownloadEngine::RefreshSplitLines(bool full)
 
 void DownloadEngine::PlanSplits(qint64 total, bool wholeFileReply)
 {
-    // A server that answered the range with the whole file ignores ranges: more connections
-    // would only fetch the file again from its start.
-    const int most = wholeFileReply ? 1 : m_maxSplit;
-    const QList<SplitPlan::PlannedRange> plan = SplitPlan::PlanRanges(total, most, m_splitMinSize);
-    m_session.SplitCount = qint16(plan.size());
-    AddSplitSlots();
-    for (int i = 0; i < plan.size(); ++i) {
-        SplitRecord &split = m_splits[i];
-        split.Offset = plan.at(i).Offset;
-        split.CurPos = plan.at(i).CurPos;
-        split.EndMarker = plan.at(i).EndMarker;
-        if (const int row = RowOf(i); row >= 0)
-            m_view->SetPlannedSize(row, megabytes(plan.at(i).size()));
-    }
-    m_planned = total > 0;
+    m_board.plan(total, m_settings.MaxSplit, m_settings.SplitMinSize, wholeFileReply);
+    ShowSlots();
     // The parts of a fresh plan hold nothing yet. Whatever an older download left in files of
     // the same names must go now, or a resume would take it for this file's bytes.
-    // A part that cannot be emptied here is refused when its reply comes (HandleReplyHeader).
-    PartFiles::Empty(m_session.LocalFile, 1, int(plan.size()));
+    // A part that cannot be emptied here is refused when its reply comes (TakeReplyHeader).
+    PartFiles::Empty(m_session.LocalFile, 1, m_board.count());
 }
 
-void DownloadEngine::AddSplitSlots()
+void DownloadEngine::ShowSlots()
 {
-    for (int i = 1; i < m_session.SplitCount; ++i)
-        EnsureConnection(i);
-    while (m_splits.size() < m_session.SplitCount)
-        m_splits.append(SplitRecord());
-    while (m_splits.size() > m_session.SplitCount)
-        m_splits.removeLast();
-    // One row per connection: a session with more splits than connections (re-split before)
-    // puts the unfinished ones on the rows first; the others wait for a free connection.
-    const int rows = qMin<int>(m_session.SplitCount, qMax<int>(m_maxSplit, 1));
-    m_rowSplit = {0};
-    for (const bool unfinished : {true, false}) {
-        for (int i = 1; i < m_session.SplitCount && m_rowSplit.size() < rows; ++i) {
-            const SplitRecord &split = m_splits.at(i);
-            if ((split.CurPos <= split.EndMarker) == unfinished && !m_rowSplit.contains(i))
-                m_rowSplit.append(i);
-        }
-    }
-    m_rowRate = QList<double>(m_rowSplit.size(), 0.0);
+    m_links.ensure(m_board.count() - 1);
     for (int row = 1; row < MeterRows(); ++row)
         m_view->AddMeterRow(row);
     m_view->LayoutPanel();
     Q_EMIT SlideDown();
+    for (int row = 0; row < MeterRows(); ++row)
+        ShowRowRange(row);
 }
 
 void DownloadEngine::ConnectOtherSplits()
 {
-    for (int i = 1; i < m_session.SplitCount; ++i) {
+    const SplitBoard::Running running = [this](int split) {
+        return m_links.running(split);
+    };
+    for (int i = 1; i < m_board.count(); ++i) {
         // Split 0 answers again after each of its reconnects: a split still at work keeps its
         // connection and what it has in flight.
-        if (i < m_conns.size() && Connection(i).isRunning())
+        if (running(i))
             continue;
         if (RowOf(i) < 0) {
-            if (SplitComplete(i))
+            if (m_board.done(i))
                 continue;
             // A row whose split is complete and whose connection is idle takes this one.
-            int free = -1;
-            for (int row = 0; row < MeterRows() && free < 0; ++row) {
-                const int j = RowSplit(row);
-                if (SplitComplete(j) && !Connection(j).isRunning())
-                    free = row;
-            }
+            const int free = m_board.freeRow(running);
             if (free < 0)
                 continue;
-            PutOnRow(free, i);
+            m_board.seat(free, i);
+            ShowRowRange(free);
         }
         ConnectSplit(i);
     }
@@ -1145,76 +986,31 @@ void DownloadEngine::ConnectOtherSplits()
 
 bool DownloadEngine::TakeOverRow(int row)
 {
-    if (row < 0 || row >= MeterRows() || !m_planned || m_session.TotalSize <= 0)
+    const SplitBoard::Next next = m_board.nextFor(
+        row, m_clock.now(), [this](int split) { return m_links.running(split); },
+        m_settings.Resplit, m_settings.SplitMinSize);
+    const int split = m_board.take(row, next);
+    if (split < 0)
         return false;
-    // Splits of a session that has more of them than connections wait for a free one, with
-    // re-splitting on or off.
-    for (int i = 0; i < m_session.SplitCount; ++i) {
-        if (RowOf(i) < 0 && !SplitComplete(i)) {
-            PutOnRow(row, i);
-            m_splits[i].Tries = 0;
-            ConnectSplit(i);
-            return true;
-        }
-    }
-    if (!m_resplit)
-        return false;
-    QList<SplitPlan::RunningRange> running;
-    for (int other = 0; other < MeterRows(); ++other) {
-        const int i = RowSplit(other);
-        if (other == row || SplitComplete(i) || !Connection(i).isRunning())
-            continue;
-        SplitPlan::RunningRange r;
-        r.Split = i;
-        r.CurPos = m_splits.at(i).CurPos;
-        r.EndMarker = m_splits.at(i).EndMarker;
-        r.BytesPerSecond = RunRate(i, other);
-        if (r.BytesPerSecond >= 0)
-            running.append(r);
-    }
-    const SplitPlan::RangeCut cut =
-        SplitPlan::ChooseCut(running, m_splits.size(), m_splitMinSize, kResplitMinSeconds);
-    // The running split's end is lowered here, before the new request goes out: what it
-    // still receives past the cut is never stored (StoreBody keeps a reply inside its range).
-    const int added = SplitPlan::ApplyCut(m_splits, cut);
-    if (added < 0)
-        return false;
-    m_session.SplitCount = qint16(m_splits.size());
     // The cut split's row shows its shorter range from now on.
-    if (const int cutRow = RowOf(cut.Split); cutRow >= 0)
-        PutOnRow(cutRow, cut.Split);
-    EnsureConnection(added);
-    PutOnRow(row, added);
-    ConnectSplit(added);
+    if (const int cutRow = RowOf(next.Range.Split);
+        next.What == SplitBoard::Next::Kind::Cut && cutRow >= 0)
+        ShowRowRange(cutRow);
+    m_links.ensure(split);
+    ShowRowRange(row);
+    ConnectSplit(split);
     return true;
 }
 
-void DownloadEngine::PutOnRow(int row, int index)
+void DownloadEngine::ShowRowRange(int row)
 {
-    m_rowSplit[row] = index;
-    const SplitRecord &split = m_splits.at(index);
-    m_view->SetPlannedSize(row, megabytes(split.EndMarker - split.Offset));
-}
-
-double DownloadEngine::RunRate(int index, int row) const
-{
-    const SplitRecord &split = m_splits.at(index);
-    if (split.RunStartMs < 0)
-        return -1.0;
-    const qint64 bytes = split.Received - split.RunStartReceived;
-    const qint64 ms = m_clock.now() - split.RunStartMs;
-    if (bytes <= 0) {
-        if (row >= 0 && row < m_rowRate.size() && m_rowRate.at(row) > 0)
-            return m_rowRate.at(row);
-        // Nothing for a whole second is a stall; before that, nothing is known yet.
-        return ms >= 1000 ? 0.0 : -1.0;
-    }
-    return double(bytes) * 1000.0 / double(qMax<qint64>(ms, 1));
+    const SplitRecord &split = m_board.at(RowSplit(row));
+    m_view->SetPlannedSize(row, SplitPlan::PlannedSizeText(split.EndMarker - split.Offset));
 }
 
 QString DownloadEngine::TempFilePath(const QString &url)
 {
-    const QString folder = DataFolders::downloadFolder(m_dataDir);
+    const QString folder = DataFolders::downloadFolder(m_settings.DataDir);
     FileHelpers::MakeDirTree(folder);
     // Nobody named this file, so nothing there may be overwritten: another download's file,
     // finished or waiting for its resume, keeps its name, and this one takes a free one.
@@ -1234,8 +1030,8 @@ bool DownloadEngine::AppendFinal()
 std::unique_ptr<PartFiles::Joiner> DownloadEngine::NewJoin()
 {
     ShowStatus(-1, kAssembling);
-    return std::make_unique<PartFiles::Joiner>(m_session.LocalFile, m_splits, m_session.SplitCount,
-                                               *m_prompt);
+    return std::make_unique<PartFiles::Joiner>(m_session.LocalFile, m_board.splits(),
+                                               m_board.count(), *m_prompt);
 }
 
 void DownloadEngine::JoinStep()
@@ -1270,9 +1066,19 @@ void DownloadEngine::DropJoin()
     m_join.reset();
 }
 
+bool DownloadEngine::LockSession(const QString &name)
+{
+    QString refusal;
+    if (m_store.lock(name, &refusal))
+        return true;
+    ShowStatus(-1, refusal);
+    Q_EMIT EncounteredError(1, kSessionInUse, refusal);
+    return false;
+}
+
 SessionStore::Record DownloadEngine::SessionRecord() const
 {
-    SessionStore::Record record{m_session, m_splits, m_connectTimeout};
+    SessionStore::Record record{Session(), m_board.splits(), m_settings.ConnectTimeout};
     record.Info.RemotePort = m_port0;
     return record;
 }
@@ -1280,7 +1086,7 @@ SessionStore::Record DownloadEngine::SessionRecord() const
 bool DownloadEngine::SaveSession(bool bContext)
 {
     const QString name = GetConfFileName();
-    if (const QString failure = m_store.save(m_dataDir, name, SessionRecord());
+    if (const QString failure = m_store.save(m_settings.DataDir, name, SessionRecord());
         !failure.isEmpty()) {
         ShowStatus(-1, failure);
         Q_EMIT EncounteredError(-1, kSaveFailed, failure);
@@ -1295,36 +1101,22 @@ void DownloadEngine::SaveQuietly()
     // Only a plan gives positions worth keeping; nothing is said either way, as the saves
     // hosts hear of are the ones they always heard of. A resume trusts the part files over
     // the markers anyway.
-    if (m_planned)
-        m_store.saveIfChanged(m_dataDir, m_globalListPath, GetConfFileName(), SessionRecord());
+    if (m_board.planned())
+        m_store.saveIfChanged(m_settings.DataDir, m_settings.GlobalListPath, GetConfFileName(),
+                              SessionRecord());
 }
 
 QString DownloadEngine::NoRoomText() const
 {
-    if (m_session.TotalSize <= 0)
-        return QString();
-    const QString folder = QFileInfo(m_session.LocalFile).absolutePath();
-    const QStorageInfo storage(folder);
-    const qint64 free = storage.isValid() && storage.isReady() ? storage.bytesAvailable() : -1;
-    if (free < 0)
-        return QString(); // unknown: the writes tell
     // What is still to come lands in the parts; the join then copies the parts of splits 1..
     // into the local file, beside them.
-    const SplitRecord &first = m_splits.at(0);
-    const qint64 toFetch = qMax<qint64>(m_session.TotalSize - GetDoneSize(), 0);
-    const qint64 join =
-        m_session.SplitCount > 1
-            ? qMax<qint64>(m_session.TotalSize - (first.EndMarker - first.Offset), 0)
-            : 0;
-    if (toFetch <= free && join <= free - toFetch)
-        return QString();
-    const qint64 needed = toFetch > std::numeric_limits<qint64>::max() - join
-                              ? std::numeric_limits<qint64>::max()
-                              : toFetch + join;
-    return QStringLiteral("Not enough free space for ") + m_session.LocalFile +
-           QStringLiteral(": it needs ") + QString::number(needed) +
-           QStringLiteral(" more bytes, the file system of ") + folder + QStringLiteral(" has ") +
-           QString::number(free) + QStringLiteral(" free");
+    const qint64 total = m_board.total();
+    const SplitRecord &first = m_board.at(0);
+    const qint64 toJoin =
+        m_board.count() > 1 ? qMax<qint64>(total - (first.EndMarker - first.Offset), 0) : 0;
+    return total > 0 ? PartFiles::NoRoom(m_session.LocalFile,
+                                         qMax<qint64>(total - GetDoneSize(), 0), toJoin)
+                     : QString();
 }
 
 bool DownloadEngine::FitLocalFile()
@@ -1332,7 +1124,7 @@ bool DownloadEngine::FitLocalFile()
     // One that keeps foreign bytes at its end is not reported complete.
     QString error;
     qint32 code = 0;
-    if (PartFiles::FitLocalFile(m_session.LocalFile, m_session.TotalSize, &error, &code))
+    if (PartFiles::FitLocalFile(m_session.LocalFile, m_board.total(), &error, &code))
         return true;
     ShowStatus(-1, error);
     Q_EMIT EncounteredError(-1, code, error);
@@ -1346,7 +1138,14 @@ bool DownloadEngine::TakeUrlApart()
         ShowStatus(-1, text);
         return false;
     }
-    const Url::Parts parts = Url::ParseUrl(url);
+    AimAt(url);
+    return true;
+}
+
+void DownloadEngine::AimAt(const QString &url)
+{
+    m_target.aim(url);
+    const Url::Parts &parts = m_target.parts();
     m_session.Host = parts.Host;
     m_session.Path = parts.Path;
     m_session.RemotePort = parts.Port;
@@ -1355,115 +1154,25 @@ bool DownloadEngine::TakeUrlApart()
         m_session.User = parts.User;
         m_session.Password = parts.Password;
     }
-    m_targetUrl = url;
-    m_target = parts;
-    m_visited = QStringList{Url::AbsoluteUrl(url)};
-    return true;
 }
 
-void DownloadEngine::ForgetTarget()
+bool DownloadEngine::FollowRedirect(int index, const HttpReply::ReplyHeader &reply)
 {
-    m_targetUrl.clear();
-    m_target = Url::Parts();
-    m_visited.clear();
-}
-
-DownloadEngine::ReplyOutcome DownloadEngine::FollowRedirect(int index,
-                                                            const HttpReply::ReplyHeader &reply)
-{
-    const Url::Hop hop = Url::FollowLocation(
-        m_targetUrl, HttpReply::GetHTTP_Var(reply.Table, QStringLiteral("Location"), 1), m_visited);
-    if (!hop.Refusal.isEmpty())
-        return Refuse(index, hop.Refusal, reply.StatusCode);
-    const QString &next = hop.Next;
-    m_visited << next;
-    m_targetUrl = next;
-    m_target = Url::ParseUrl(next);
-    ShowStatus(index, QStringLiteral("Redirected to ") + next);
+    const Url::Hop hop =
+        m_target.follow(HttpReply::GetHTTP_Var(reply.Table, QStringLiteral("Location"), 1));
+    if (!hop.Refusal.isEmpty()) {
+        GiveUpSplit(index, hop.Refusal, reply.StatusCode);
+        return false;
+    }
+    ShowStatus(index, QStringLiteral("Redirected to ") + hop.Next);
     // A redirect is progress, not a failed attempt: the next connect starts a fresh count.
-    m_splits[index].Tries = 0;
-    Halt(index);
-    Connection(index).retryLater(0);
-    return ReplyOutcome::Redirected;
+    m_board.at(index).Tries = 0;
+    m_links.halt(index);
+    m_links.connection(index).retryLater(0);
+    return false;
 }
 
 // ---- helpers -------------------------------------------------------------------------
-
-DownloadEngine::ReplyOutcome DownloadEngine::Refuse(int index, const QString &text, qint32 errNum)
-{
-    return GiveUp(index, text, errNum) ? ReplyOutcome::Refused : ReplyOutcome::Stale;
-}
-
-bool DownloadEngine::GiveUp(int index, const QString &text, qint32 errNum)
-{
-    ShowStatus(-1, text + u'[' + QString::number(index) + u']');
-    const Attempt attempt = AttemptOf(index);
-    Q_EMIT EncounteredError(qint16(index + 1), errNum, text);
-    return StillOurs(attempt);
-}
-
-DownloadEngine::Attempt DownloadEngine::AttemptOf(int index) const
-{
-    return {index, Connection(index).generation()};
-}
-
-bool DownloadEngine::StillOurs(const Attempt &attempt) const
-{
-    return attempt.Index < m_conns.size() &&
-           Connection(attempt.Index).generation() == attempt.Generation;
-}
-
-void DownloadEngine::EnsureConnection(int index)
-{
-    while (m_conns.size() <= index) {
-        auto *connection = new SplitConnection(m_clock, this);
-        m_conns.append(connection);
-        m_parts.push_back(std::make_unique<PartWriter>(m_makePartFile));
-        // Each event reaches the split the connection belongs to, while it belongs to one.
-        const auto route = [this, connection](void (DownloadEngine::*handler)(int)) {
-            return [this, connection, handler] {
-                if (const int i = IndexOf(connection); i >= 0)
-                    (this->*handler)(i);
-            };
-        };
-        connect(connection, &SplitConnection::connected, this, route(&DownloadEngine::OnConnected));
-        connect(connection, &SplitConnection::dataArrived, this,
-                route(&DownloadEngine::OnDataArrival));
-        connect(connection, &SplitConnection::closedByPeer, this, route(&DownloadEngine::OnClosed));
-        connect(connection, &SplitConnection::retryDue, this, route(&DownloadEngine::ConnectSplit));
-        connect(connection, &SplitConnection::failed, this,
-                [this, connection](const QString &description) {
-                    if (const int i = IndexOf(connection); i >= 0)
-                        OnError(i, description);
-                });
-        connect(connection, &SplitConnection::tlsFailed, this,
-                [this, connection](const QString &reason) {
-                    if (const int i = IndexOf(connection); i >= 0)
-                        OnTlsFailed(i, reason);
-                });
-        connect(connection, &SplitConnection::timedOut, this, [this, connection](bool connecting) {
-            if (const int i = IndexOf(connection); i >= 0)
-                OnTimedOut(i, connecting);
-        });
-    }
-}
-
-void DownloadEngine::CloseConnections()
-{
-    for (int i = 0; i < m_conns.size(); ++i)
-        Halt(i);
-}
-
-int DownloadEngine::IndexOf(const SplitConnection *connection) const
-{
-    return int(m_conns.indexOf(connection));
-}
-
-bool DownloadEngine::SplitComplete(int index) const
-{
-    const SplitRecord &split = m_splits.at(index);
-    return split.CurPos > split.EndMarker && (split.EndMarker > 0 || SizeKnown());
-}
 
 QString DownloadEngine::PartFilePath(int index) const
 {
@@ -1472,7 +1181,7 @@ QString DownloadEngine::PartFilePath(int index) const
 
 void DownloadEngine::ShowFileSize()
 {
-    m_view->SetFileSizeLine(QStringLiteral("File Size: ") + QString::number(m_session.TotalSize) +
+    m_view->SetFileSizeLine(QStringLiteral("File Size: ") + QString::number(m_board.total()) +
                             QStringLiteral(" Bytes"));
 }
 
@@ -1485,10 +1194,4 @@ void DownloadEngine::SwapActivityFrames()
 {
     m_frame2Visible = !m_frame2Visible;
     m_view->ShowActivityFrames(!m_frame2Visible, m_frame2Visible);
-}
-
-void DownloadEngine::Halt(int index)
-{
-    Connection(index).close();
-    Part(index).close();
 }

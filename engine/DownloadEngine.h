@@ -1,12 +1,16 @@
 #pragma once
 
+#include "engine/DownloadSettings.h"
 #include "engine/EngineView.h"
 #include "engine/HttpReply.h"
 #include "engine/PartFiles.h"
 #include "engine/PartWriter.h"
 #include "engine/ProxyRules.h"
+#include "engine/RequestTarget.h"
 #include "engine/SessionStore.h"
 #include "engine/SessionTypes.h"
+#include "engine/SplitBoard.h"
+#include "engine/SplitLinks.h"
 #include "engine/Url.h"
 #include "platform/UserPrompt.h"
 
@@ -43,60 +47,39 @@ public:
                             PartWriter::FileMaker makePartFile = {});
     ~DownloadEngine() override;
 
-    // Settings.
-    quint8 MaxSplit() const { return m_maxSplit; }
+    // The settings as one value; apply() takes them all in one call. Each value outside its
+    // range (MaxSplit, SplitMinSize) is refused as its own setter refuses it, "Invalid
+    // value..?", and keeps what it was; the others are taken. False when one was refused.
+    const DownloadSettings &settings() const { return m_settings; }
+    bool apply(const DownloadSettings &settings);
+
+    // The settings that are properties of their own.
+    quint8 MaxSplit() const { return quint8(m_settings.MaxSplit); }
     void setMaxSplit(int value); // 1..6, otherwise "Invalid value..?" and unchanged
-    qint32 SplitMinSize() const { return m_splitMinSize; }
+    qint32 SplitMinSize() const { return m_settings.SplitMinSize; }
     void setSplitMinSize(qint32 kilobytes); // above 9, otherwise "Invalid value..?"
-    // Whether a connection that has finished its range takes over half of the remainder that
-    // would end the download last (on by default). Off, every split keeps its range; the
-    // splits of a session that has more of them than connections still take turns.
-    bool Resplit() const { return m_resplit; }
-    void setResplit(bool on) { m_resplit = on; }
-    quint8 MaxConTry() const { return m_maxConTry; }
-    void setMaxConTry(quint8 value) { m_maxConTry = value; }
-    QString DataDir() const { return m_dataDir; }
-    void setDataDir(const QString &folder) { m_dataDir = folder; }
-    // The global file list the session is entered in as soon as its plan is saved, so that a
-    // download cut short by a kill is offered for resuming; the hosts drop it on
-    // DownloadComplete(-1). Empty: the engine lists nothing.
-    QString GlobalListPath() const { return m_globalListPath; }
-    void setGlobalListPath(const QString &path) { m_globalListPath = path; }
-    // Whether the part files of splits 1.. are removed once a complete join was verified; by
-    // default they stay on disk.
-    bool CleanPartFiles() const { return m_cleanPartFiles; }
-    void setCleanPartFiles(bool clean) { m_cleanPartFiles = clean; }
+    quint8 MaxConTry() const { return m_settings.MaxConTry; }
+    void setMaxConTry(quint8 value) { m_settings.MaxConTry = value; }
+    QString DataDir() const { return m_settings.DataDir; }
+    void setDataDir(const QString &folder) { m_settings.DataDir = folder; }
+    qint32 ConnectTimeout() const { return m_settings.ConnectTimeout; }
+    void setConnectTimeout(qint16 value) { m_settings.ConnectTimeout = value; }
+    qint32 CommandTimeout() const { return m_settings.CommandTimeout; }
+    void setCommandTimeout(qint16 value) { m_settings.CommandTimeout = value; }
+    QString AgentID() const { return m_settings.AgentID; }
+    void setAgentID(const QString &agent) { m_settings.AgentID = agent; }
     qint32 RemotePort() const { return m_session.RemotePort; }
     void setRemotePort(qint32 port) { m_session.RemotePort = port; }
-    // Seconds a connect may take, and a connection may go without receiving a byte, before
-    // it is closed and tried again as a dropped one; 0 (or less): no time-out.
-    qint32 ConnectTimeout() const { return m_connectTimeout; }
-    void setConnectTimeout(qint16 value) { m_connectTimeout = value; }
-    // Authorities trusted beside the system's own for https:// (certificates are always
-    // verified, host name included).
-    QList<QSslCertificate> ExtraAuthorities() const { return m_authorities; }
-    void setExtraAuthorities(const QList<QSslCertificate> &authorities)
-    {
-        m_authorities = authorities;
-    }
-    // The proxies to use, as the host read them (ProxyRules::FromEnvironment); none by default.
-    ProxyRules::Settings ProxySettings() const { return m_proxies; }
-    void setProxySettings(const ProxyRules::Settings &settings) { m_proxies = settings; }
-    qint32 CommandTimeout() const { return m_commandTimeout; }
-    void setCommandTimeout(qint16 value) { m_commandTimeout = value; }
-
-    // Sent as User-Agent; empty sends no such line.
-    QString AgentID;
 
     // Properties.
     QString UrlAddress() const { return m_session.Url; }
     // The URL the requests go to: the given one, or where its redirects led.
-    QString TargetUrl() const { return m_targetUrl; }
+    QString TargetUrl() const { return m_target.url(); }
     void setUrlAddress(const QString &url);
     QString LocalFilePath() const { return m_session.LocalFile; }
     void setLocalFilePath(const QString &path);
-    qint64 GetTotalSize() const { return m_session.TotalSize; }
-    qint64 GetDoneSize() const;
+    qint64 GetTotalSize() const { return m_board.total(); }
+    qint64 GetDoneSize() const { return m_board.storedBytes(); }
     QString status() const { return m_status; }
     int State() const; // 7 while connection 0 is connected
     // Whether split `index`'s connection is connected now; false for an index outside the table.
@@ -111,20 +94,17 @@ public:
     bool IsActive() const;
     bool Resumed() const { return m_resumed; }
     qint64 Seconds() const { return m_seconds; }
-    const SessionInfo &Session() const { return m_session; }
-    const SplitTable &Splits() const { return m_splits; }
+    SessionInfo Session() const;
+    const SplitTable &Splits() const { return m_board.splits(); }
     // One meter row per connection, MaxSplit at most. A connection that takes over the
     // remainder of another split keeps its row; the row then shows that split's range.
-    int MeterRows() const { return int(m_rowSplit.size()); }
+    int MeterRows() const { return m_board.rows(); }
     // The split a row's connection works on now, or last worked on; -1 outside the rows.
-    int RowSplit(int row) const
-    {
-        return row >= 0 && row < m_rowSplit.size() ? m_rowSplit.at(row) : -1;
-    }
+    int RowSplit(int row) const { return m_board.splitOn(row); }
     // The row of a split's connection; -1 while the split waits for a free connection.
-    int RowOf(int index) const { return int(m_rowSplit.indexOf(index)); }
+    int RowOf(int index) const { return m_board.rowOf(index); }
     // The splits on the rows, in row order: what a view shows one bar each for.
-    SplitTable RowSplits() const;
+    SplitTable RowSplits() const { return m_board.rowSplits(); }
     const HeaderTable &Header() const { return m_header; }
     // The time the engine reads: hosts that measure rates or time left read the same one.
     Clock &clock() const { return m_clock; }
@@ -194,22 +174,6 @@ private:
         ReplyDone,        // the reply's body, or the split's range, has all arrived
         GivenUp,          // a failure that a retry would only repeat; already reported
     };
-    // What became of a reply header.
-    enum class ReplyOutcome
-    {
-        Store,      // its body is this split's bytes
-        Refused,    // reported; the split ends without a retry
-        Stale,      // the attempt was closed meanwhile (by a host's handler, or a restart)
-        Redirected, // the split asks the new location next; nothing of this reply is stored
-    };
-    // An attempt on a split's connection. It goes stale once the engine closes that attempt,
-    // which a host's handler of an event may have done (stopped, restarted, reset).
-    struct Attempt
-    {
-        int Index = 0;
-        quint64 Generation = 0;
-    };
-
     // The session's lifecycle.
     bool ConfirmDrop();
     void BeginSession();
@@ -217,6 +181,9 @@ private:
     // The one place that decides what the end of a split's connection means: complete,
     // retry, or give up.
     void EndSplit(int index, SplitEnd reason);
+    // Reports a failure that a retry would only repeat and ends the split; when the host's
+    // handler of the error event has closed the attempt meanwhile, its end is told already.
+    void GiveUpSplit(int index, const QString &text, qint32 errNum);
     // Connects the split again after a wait that doubles with each failed attempt in a row.
     void RetryLater(int index);
     // The end of the download once no connection is left: assemble, save, report.
@@ -233,8 +200,12 @@ private:
     // Drops a join under way: the parts stay, and a later join starts over.
     void DropJoin();
     void ShowStopped();
-    bool CanRetry(int index) const;
-    bool AllSplitsDone() const;
+    // Nothing is known of the file any more: no size, no plan, no ranges, no validators, and
+    // the requests go to the given URL again. What every start, reset and change of the file on
+    // the server shares.
+    void ForgetFile();
+    // The file forgotten and the session's counters cleared: what a start and a reset share.
+    void ClearSession();
     void ResetSession();
     void ResetLabels();
     void RefreshSplitLines(bool full);
@@ -244,23 +215,23 @@ private:
     // Host, Path and RemotePort from the URL, which is also where the requests go until a
     // redirect leads elsewhere; false, with a status, when the URL must not be sent.
     bool TakeUrlApart();
-    // The next request goes to the given URL again, and its redirects are followed afresh.
-    void ForgetTarget();
-    ReplyOutcome FollowRedirect(int index, const HttpReply::ReplyHeader &reply);
+    // As TakeUrlApart, for a URL already found fit to be sent.
+    void AimAt(const QString &url);
+    // The split asks the new location next, or the redirect is refused; false either way:
+    // nothing of this reply is stored.
+    bool FollowRedirect(int index, const HttpReply::ReplyHeader &reply);
 
     // Split planning, part files and session saving.
     void PlanSplits(qint64 total, bool wholeFileReply);
-    void AddSplitSlots();
+    // Connections and meter rows for the board's splits, each row with its range's size.
+    void ShowSlots();
     void ConnectOtherSplits();
     // A row's split is complete and its connection free: it continues with a split still
     // waiting for a connection or, failing that, with the second half of the remainder that
     // would end the download last. False when there is nothing worth taking over now.
     bool TakeOverRow(int row);
-    // The split's rate on its current connection in bytes a second; for one that has stored
-    // nothing yet, the rate its row's connection had on its last split. -1 when unknown: a
-    // connection just made that has no past.
-    double RunRate(int index, int row) const;
-    void PutOnRow(int row, int index);
+    // The row shows the size of the range its split has.
+    void ShowRowRange(int row);
     QString TempFilePath(const QString &url);
     // Writes the session file, then raises PartialInfoSaved; false (and no event) when the
     // file could not be written, which is reported as a status and EncounteredError(-1).
@@ -282,14 +253,11 @@ private:
     void OnTlsFailed(int index, const QString &reason);
     void OnTimedOut(int index, bool connecting);
     void OnTimerTick();
-    ReplyOutcome HandleReplyHeader(int index, QByteArrayView header);
+    // What a reply header means for the split; true when its body is the split's bytes.
+    bool TakeReplyHeader(int index, QByteArrayView header);
     void StoreBody(int index, QByteArrayView data);
     // The status text of a reply as the error event tells it.
     QString ReplyText(int index, const HttpReply::ReplyHeader &reply) const;
-    // Reports a failure that a retry would only repeat; false when the host's handler of
-    // the error event has closed the attempt meanwhile.
-    bool GiveUp(int index, const QString &text, qint32 errNum);
-    ReplyOutcome Refuse(int index, const QString &text, qint32 errNum);
     // Cuts the local file of a complete download to its size; false, reported, when it
     // cannot be cut.
     bool FitLocalFile();
@@ -297,17 +265,6 @@ private:
     // the join against its free space. Empty when it fits, or when the space is unknown.
     QString NoRoomText() const;
 
-    Attempt AttemptOf(int index) const;
-    bool StillOurs(const Attempt &attempt) const;
-    SplitConnection &Connection(int index) const { return *m_conns.at(index); }
-    PartWriter &Part(int index) const { return *m_parts.at(size_t(index)); }
-    // Ends the split's attempt: its connection and its part file are closed.
-    void Halt(int index);
-    void EnsureConnection(int index);
-    void CloseConnections();
-    int IndexOf(const SplitConnection *connection) const;
-    bool SizeKnown() const { return m_session.TotalSize > 0 || m_sizeKnown; }
-    bool SplitComplete(int index) const;
     QString PartFilePath(int index) const;
     void ShowFileSize();
     void StartTick();
@@ -318,38 +275,19 @@ private:
     EngineView *m_view;
     UserPrompt *m_prompt;
     Clock &m_clock;
-    PartWriter::FileMaker m_makePartFile;
 
-    quint8 m_maxSplit = 4;
-    bool m_resplit = true;
-    qint32 m_splitMinSize = 10;
-    quint8 m_maxConTry = 5;
-    QString m_dataDir;
-    QString m_globalListPath;
-    bool m_cleanPartFiles = false;
-    qint32 m_connectTimeout = 0;
-    qint32 m_commandTimeout = 0;
-    QList<QSslCertificate> m_authorities;
-    ProxyRules::Settings m_proxies;
+    DownloadSettings m_settings;
     SessionStore m_store;
 
-    // Where the requests go: empty until the given URL has been taken apart.
-    QString m_targetUrl;
-    Url::Parts m_target;
-    QStringList m_visited; // the URLs of this chain of redirects, the given one first
+    RequestTarget m_target;
 
+    // The session block; its TotalSize and SplitCount are the board's (Session()).
     SessionInfo m_session;
-    SplitTable m_splits;
+    SplitBoard m_board;
     HeaderTable m_header;
-    QList<SplitConnection *> m_conns;                 // connection i belongs to split i; owned
-    std::vector<std::unique_ptr<PartWriter>> m_parts; // part writer i belongs to split i
-    QList<int> m_rowSplit{0};                         // row -> the split its connection works on
-    QList<double> m_rowRate{0.0}; // row -> bytes a second on its last complete split
 
     bool m_busy = false;
     bool m_resumed = false;
-    bool m_sizeKnown = false; // a reply told the size, even when it is 0
-    bool m_planned = false;   // this session's split plan exists
     qint32 m_port0 = 0;       // the port connection 0 was last set to use; 0: never set up
     int m_changeRestarts = 0; // starts over because the file changed, in this session
     quint64 m_sessionGen = 0; // bumped whenever the session is reset or replaced
@@ -362,4 +300,6 @@ private:
     std::unique_ptr<PartFiles::Joiner> m_join; // the join under way at the end of a download
     std::unique_ptr<ClockTimer> m_joinStep;    // its next slice
     qint64 m_joinSlice = PartFiles::JoinSlice;
+    // Last, so that its connections are gone before anything they report to.
+    SplitLinks m_links;
 };

@@ -6,6 +6,10 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <limits>
 
 namespace PartFiles {
 
@@ -149,6 +153,22 @@ QStringList Remove(const QString &localFile, int from, int to)
                             QStringLiteral(": ") + file.errorString();
     }
     return failures;
+}
+
+QString NoRoom(const QString &localFile, qint64 toFetch, qint64 toJoin)
+{
+    const QString folder = QFileInfo(localFile).absolutePath();
+    const QStorageInfo storage(folder);
+    const qint64 free = storage.isValid() && storage.isReady() ? storage.bytesAvailable() : -1;
+    if (free < 0 || (toFetch <= free && toJoin <= free - toFetch))
+        return QString();
+    const qint64 needed = toFetch > std::numeric_limits<qint64>::max() - toJoin
+                              ? std::numeric_limits<qint64>::max()
+                              : toFetch + toJoin;
+    return QStringLiteral("Not enough free space for ") + localFile +
+           QStringLiteral(": it needs ") + QString::number(needed) +
+           QStringLiteral(" more bytes, the file system of ") + folder + QStringLiteral(" has ") +
+           QString::number(free) + QStringLiteral(" free");
 }
 
 bool FitLocalFile(const QString &localFile, qint64 size, QString *error, qint32 *code)

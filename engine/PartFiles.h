@@ -49,6 +49,11 @@ QStringList Empty(const QString &localFile, int from, int to);
 // gives one "Cannot remove part file <path>: <reason>" entry.
 QStringList Remove(const QString &localFile, int from, int to);
 
+// Why a local file cannot fit on its file system: toFetch bytes still to come and toJoin bytes
+// the join copies beside the parts, against the free space ("Not enough free space for ...").
+// Empty when it fits, or when the free space cannot be told (the writes then tell).
+QString NoRoom(const QString &localFile, qint64 toFetch, qint64 toJoin);
+
 // A complete file ends where its size says, whatever an older file at that path held. False
 // with "Cannot cut local file <path> to its size: <reason>" in error and the system's error
 // number in code when it is longer and cannot be cut.

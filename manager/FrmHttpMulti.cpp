@@ -157,11 +157,7 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
                                        ? DataFolders::defaultDataFolder()
                                        : services.defaultDataDir;
     const StartupSettings::Values settings = StartupSettings::Read(*m_settings, defaultDataDir);
-    first->setSplitMinSize(settings.SplitMinSize);
-    first->setMaxSplit(settings.MaxSplit);
     first->setProgBar_ID(settings.ProgBar);
-    first->setMaxConTry(quint8(settings.MaxConTry));
-    first->engine().setCleanPartFiles(settings.CleanPartFiles);
     const QString logOption = settings.LogOption;
     m_lastPanel = settings.LastPanel;
     m_dataFolder = settings.DataFolder;
@@ -172,12 +168,18 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
     m_svRatio = 0.7f;
     m_shRatio = 0.5f;
     m_currentPanel = -1;
-    first->setDataDir(m_dataFolder);
+    DownloadSettings download = first->Settings();
+    download.SplitMinSize = settings.SplitMinSize;
+    download.MaxSplit = settings.MaxSplit;
+    download.MaxConTry = quint8(settings.MaxConTry);
+    download.CleanPartFiles = settings.CleanPartFiles;
+    download.DataDir = m_dataFolder;
     // Listed by the engine when its plan is saved: after a kill the next start offers it.
-    first->engine().setGlobalListPath(m_globalListPath);
+    download.GlobalListPath = m_globalListPath;
+    first->ApplySettings(download);
 
     // The other panels, made like panel 0 and collapsed, stacked in the column.
-    createPanels(m_lastPanel, m_dataFolder);
+    createPanels(m_lastPanel);
     Picture1Resize();
     BuildLogMenu();
     // Only window events already queued run here.
@@ -495,18 +497,13 @@ Vortaq *FrmHttpMulti::createPanel(int index)
     return panel;
 }
 
-void FrmHttpMulti::createPanels(int lastPanel, const QString &dataFolder)
+void FrmHttpMulti::createPanels(int lastPanel)
 {
     Vortaq *first = m_panels.first();
     for (int i = 1; i <= lastPanel; ++i) {
         Vortaq *panel = createPanel(i);
         panel->CloneLook(*first);
-        panel->setDataDir(dataFolder);
-        panel->engine().setGlobalListPath(first->engine().GlobalListPath());
-        panel->setMaxSplit(first->MaxSplit());
-        panel->setSplitMinSize(first->SplitMinSize());
-        panel->setMaxConTry(first->MaxConTry());
-        panel->engine().setCleanPartFiles(first->engine().CleanPartFiles());
+        panel->ApplySettings(first->Settings());
         panel->setVisible(true);
     }
     for (int i = 1; i <= lastPanel; ++i)
@@ -590,7 +587,7 @@ bool FrmHttpMulti::PanelBusy(int index) const
 {
     // Split 0's connection alone does not tell: it may have finished while the others run.
     const Vortaq *panel = m_panels.at(index);
-    return panel->State() == 7 || panel->engine().IsActive();
+    return panel->State() == 7 || panel->IsActive();
 }
 
 void FrmHttpMulti::RefreshCommands()

@@ -148,7 +148,7 @@ private:
     void createRegions();
     void createCustomFrame(QWidget *frame);
     void createResumeFrame(QWidget *frame);
-    void createPanels(int lastPanel, const QString &dataFolder);
+    void createPanels(int lastPanel);
     Vortaq *createPanel(int index);
     void connectPanel(Vortaq *panel, int index);
     void setUpLogger();

@@ -177,7 +177,7 @@ void TstDownloadEngine::freshEngine()
     QCOMPARE(e.SplitMinSize(), 10);
     QCOMPARE(int(e.MaxConTry()), 5);
     QCOMPARE(e.RemotePort(), 80);
-    QCOMPARE(e.AgentID, kAgent);
+    QCOMPARE(e.AgentID(), kAgent);
     QCOMPARE(e.GetDoneSize(), qint64(0));
     QCOMPARE(e.Session().User, QStringLiteral("anonymous"));
     const DownloadEngine plain;
@@ -189,7 +189,7 @@ void TstDownloadEngine::freshEngine()
     QCOMPARE(h.view.localLine, QStringLiteral("Local File: ??"));
     QCOMPARE(h.view.statusesOf(0), QStringList{u"Not Connected.."_s});
 
-    e.AgentID = QStringLiteral("Other");
+    e.setAgentID(QStringLiteral("Other"));
     QCOMPARE(DownloadEngine::defAgent(), kAgent);
 
     // An index equal to the split count reaches nobody.
@@ -220,7 +220,7 @@ void TstDownloadEngine::requestOnTheWire()
     QVERIFY(server);
     EngineHarness h;
     if (setAgent)
-        h.engine->AgentID = agent;
+        h.engine->setAgentID(agent);
     h.start(server->url(), localFile());
     QVERIFY(h.waitForEnd());
 

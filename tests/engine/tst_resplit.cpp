@@ -31,7 +31,7 @@ std::unique_ptr<EngineHarness> realTimeHarness()
     auto h = std::make_unique<EngineHarness>([](EngineView *view, UserPrompt *prompt, Clock *) {
         return new DownloadEngine(view, prompt, nullptr, &Clock::system());
     });
-    h->engine->setResplit(true);
+    changeSettings(*h->engine, [&](DownloadSettings &s) { s.Resplit = true; });
     return h;
 }
 
@@ -64,7 +64,7 @@ void TstResplit::slowSplitTakenOver()
     // Four ranges of 100000 bytes; the second one's request is served at 20000 bytes a
     // second, alone it would take five seconds.
     // What the panel and vortaq-get run with.
-    QVERIFY(DownloadEngine().Resplit());
+    QVERIFY(DownloadEngine().settings().Resplit);
     const auto server = TestHttpServer::serve(4 * kSplit);
     QVERIFY(server);
     server->setBehaviourForRangeFrom(kSplit, TestHttpServer::Behaviour::paced(20000));
@@ -154,7 +154,7 @@ void TstResplit::manyRecordsResumeInNewEngine()
     // A new engine with two connections: more unfinished records than rows, so some wait.
     const auto second = realTimeHarness();
     second->engine->setMaxSplit(2);
-    second->engine->setResplit(resplit);
+    changeSettings(*second->engine, [&](DownloadSettings &s) { s.Resplit = resplit; });
     int mostRows = 0;
     QObject::connect(second->engine.get(), &DownloadEngine::DataArrival, second->engine.get(),
                      [&] { mostRows = qMax(mostRows, second->engine->MeterRows()); });

@@ -260,7 +260,7 @@ void TstSegmented::rowsFollowThePlan()
     engine.setDataDir(path(u"data"_s));
     // The rows of the plan as made: a connection that ends early under load may otherwise
     // take over half of another's remainder and retag its row.
-    engine.setResplit(false);
+    changeSettings(engine, [&](DownloadSettings &s) { s.Resplit = false; });
     bool ended = false;
     connect(&engine, &DownloadEngine::DownloadComplete, this, [&](qint16 i) { ended = i == -1; });
     engine.setUrlAddress(server->url());
@@ -542,7 +542,7 @@ void TstSegmented::crashSafeSession()
     std::unique_ptr<TestHttpServer> server;
     {
         EngineHarness h;
-        h.engine->setGlobalListPath(list);
+        changeSettings(*h.engine, [&](DownloadSettings &s) { s.GlobalListPath = list; });
         server = startAndHold(h);
         QVERIFY(server);
         // Saved with the plan, before any byte of it, and listed for a resume.
@@ -577,7 +577,7 @@ void TstSegmented::crashSafeSession()
 
     EngineHarness h;
     prepare(h);
-    h.engine->setGlobalListPath(list);
+    changeSettings(*h.engine, [&](DownloadSettings &s) { s.GlobalListPath = list; });
     // As the hosts do: the entry goes when the download completes, and it was there to go.
     bool unlisted = false;
     connect(h.engine.get(), &DownloadEngine::DownloadComplete, this, [&](qint16 index) {
@@ -943,7 +943,8 @@ void TstSegmented::damagedBeforeJoin()
     QVERIFY(server);
     server->setLastModified("Sun, 06 Nov 1994 08:49:37 GMT");
     EngineHarness h;
-    h.engine->setCleanPartFiles(true); // a join that was not whole removes nothing
+    // A join that was not whole removes nothing.
+    changeSettings(*h.engine, [&](DownloadSettings &s) { s.CleanPartFiles = true; });
     const QString damaged = part(row.split);
     connect(h.engine.get(), &DownloadEngine::DownloadComplete, this, [&](qint16 index) {
         if (index != row.split + 1)
@@ -981,7 +982,7 @@ void TstSegmented::damagedBeforeJoin()
     const int asked = server->requestCount();
     EngineHarness again;
     prepare(again);
-    again.engine->setCleanPartFiles(true);
+    changeSettings(*again.engine, [&](DownloadSettings &s) { s.CleanPartFiles = true; });
     again.engine->ResumeDownload(h.savedSession);
     QVERIFY(again.waitForEnd());
     QVERIFY(again.events.contains(u"DownloadComplete(-1)"_s));

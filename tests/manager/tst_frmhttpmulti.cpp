@@ -145,7 +145,7 @@ void TstFrmHttpMulti::startupPanels()
         QCOMPARE(panel->MaxSplit(), 3);
         QCOMPARE(panel->SplitMinSize(), 20);
         QCOMPARE(panel->MaxConTry(), 7);
-        QVERIFY(panel->engine().CleanPartFiles());      // "&Clean dependency files"
+        QVERIFY(panel->Settings().CleanPartFiles);      // "&Clean dependency files"
         QCOMPARE(panel->VisualState(), i == 0 ? 0 : 1); // only panel 0 opens
         QCOMPARE(panel->Caption(), u"Vortaq%1"_s.arg(i + 1));
         QCOMPARE(panel->BorderStyle(), 0);
