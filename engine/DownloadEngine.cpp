@@ -6,8 +6,6 @@
 #include "engine/ReplyChecks.h"
 #include "engine/SplitConnection.h"
 #include "engine/SplitPlan.h"
-#include "platform/DataFolders.h"
-#include "platform/FileHelpers.h"
 #include "platform/TextLines.h"
 
 // The session of one download: its lifecycle from the start to the end, what each reply
@@ -34,18 +32,6 @@ constexpr qint32 kNoRoom = 61;
 // Error number of a session that another running download holds.
 constexpr qint32 kSessionInUse = 70;
 
-// The longest wait between two attempts of a split.
-constexpr qint64 kLongestRetryWaitMs = 30000;
-
-// The wait before the next attempt after `failedInARow` failed ones: 1, 2, 4, ... seconds,
-// at most 30. An attempt that stored bytes before it broke counts as the first failure, so a
-// server that accepts and drops is never asked again at once.
-qint64 retryWaitMs(int failedInARow)
-{
-    const int doublings = qBound(0, failedInARow - 1, 5);
-    return qMin<qint64>(qint64(1000) << doublings, kLongestRetryWaitMs);
-}
-
 bool isUnset(const QString &text)
 {
     return text.isEmpty() || text == QLatin1String("??");
@@ -57,15 +43,15 @@ const QString kAssembling = QStringLiteral("Download complete..Assembling file..
 
 DownloadEngine::DownloadEngine(EngineView *view, UserPrompt *prompt, QObject *parent, Clock *clock,
                                PartWriter::FileMaker makePartFile)
-    : QObject(parent), m_view(view ? view : &m_nullView),
-      m_prompt(prompt ? prompt : &m_silentPrompt), m_clock(clock ? *clock : Clock::system()),
+    : QObject(parent), m_prompt(prompt ? prompt : &m_silentPrompt),
+      m_clock(clock ? *clock : Clock::system()),
       m_store([this](QString *error) { return m_links.flushParts(error); }),
-      m_links(m_clock, std::move(makePartFile))
+      m_join(m_clock, [this](bool whole) { EndFinal(true, FinishJoin(whole)); }),
+      m_report(view ? *view : m_nullView, m_board), m_links(m_clock, std::move(makePartFile))
 {
     m_header.append(HeaderField());
     m_tick = m_clock.makeTimer(Clock::Repeat::Every, [this] { OnTimerTick(); });
     m_finalCheck = m_clock.makeTimer(Clock::Repeat::Once, [this] { FinalCheck(); });
-    m_joinStep = m_clock.makeTimer(Clock::Repeat::Once, [this] { JoinStep(); });
     connect(&m_links, &SplitLinks::connected, this, &DownloadEngine::OnConnected);
     connect(&m_links, &SplitLinks::dataArrived, this, &DownloadEngine::OnDataArrival);
     connect(&m_links, &SplitLinks::closedByPeer, this, &DownloadEngine::OnClosed);
@@ -74,14 +60,14 @@ DownloadEngine::DownloadEngine(EngineView *view, UserPrompt *prompt, QObject *pa
     connect(&m_links, &SplitLinks::tlsFailed, this, &DownloadEngine::OnTlsFailed);
     connect(&m_links, &SplitLinks::timedOut, this, &DownloadEngine::OnTimedOut);
     m_links.ensure(0);
-    ResetLabels();
+    m_report.idleLabels();
 }
 
 DownloadEngine::~DownloadEngine()
 {
     m_tick->stop();
     m_finalCheck->stop();
-    DropJoin();
+    m_join.drop();
     m_links.haltAll();
 }
 
@@ -121,83 +107,18 @@ void DownloadEngine::setUrlAddress(const QString &url)
 {
     m_session.Url = url;
     m_target.forget();
-    m_view->SetUrlLine(QStringLiteral("Url: ") + url);
+    m_report.urlLine(url);
 }
 
 void DownloadEngine::setLocalFilePath(const QString &path)
 {
     m_session.LocalFile = path;
-    m_view->SetLocalFileLine(QStringLiteral("Local File: ") + path);
-}
-
-SessionInfo DownloadEngine::Session() const
-{
-    SessionInfo info = m_session;
-    info.TotalSize = m_board.total();
-    info.SplitCount = qint16(m_board.count());
-    return info;
-}
-
-int DownloadEngine::State() const
-{
-    // Row 0's connection: the first one, or the split it has taken over since.
-    return m_links.connection(qMax(RowSplit(0), 0)).stateCode();
-}
-
-bool DownloadEngine::SplitConnected(int index) const
-{
-    return m_links.isConnected(index);
-}
-
-QString DownloadEngine::RemoteHostIP() const
-{
-    return m_links.connection(qMax(RowSplit(0), 0)).peerAddress();
+    m_report.localFileLine(path);
 }
 
 bool DownloadEngine::IsActive() const
 {
-    return m_finalCheck->isActive() || m_join || m_links.anyRunning(m_board.count());
-}
-
-QString DownloadEngine::defAgent()
-{
-    return DownloadSettings::DefaultAgent();
-}
-
-QString DownloadEngine::getRequest(const QString &AbsUrl, const QString &CONTENT, qint64 startByte,
-                                   qint64 EndByte) const
-{
-    return HttpRequest::getRequest(AbsUrl, CONTENT, startByte, EndByte, m_settings.AgentID);
-}
-
-QString DownloadEngine::GetHTTP_Var(const QString &KeyName, int CmpMode) const
-{
-    return HttpReply::GetHTTP_Var(m_header, KeyName, CmpMode);
-}
-
-int DownloadEngine::GetHTTP_VarIndex(const QString &KeyName, int CmpMode) const
-{
-    return HttpReply::GetHTTP_VarIndex(m_header, KeyName, CmpMode);
-}
-
-bool DownloadEngine::InvalidResponse() const
-{
-    return HttpReply::InvalidResponse(m_header);
-}
-
-QString DownloadEngine::RemoveMultiChar(const QString &sStr, int vbCharB)
-{
-    return TextLines::RemoveMultiChar(sStr, vbCharB);
-}
-
-void DownloadEngine::ShowStatus(int index, const QString &text)
-{
-    if (index < 0) {
-        m_status = text;
-        m_view->ShowStatus(-1, text);
-    } else if (const int row = RowOf(index); row >= 0 && index < m_board.count()) {
-        m_view->ShowStatus(row, text);
-    }
+    return m_finalCheck->isActive() || m_join.running() || m_links.anyRunning(m_board.count());
 }
 
 // ---- operations ----------------------------------------------------------------------
@@ -252,7 +173,7 @@ void DownloadEngine::ResumeNow()
     m_target.forget();
     ConnectSplit(0);
     ContinueWithoutSplit0();
-    StartTick();
+    m_tick->start(kTickMs);
 }
 
 void DownloadEngine::ResumeDownload(const QString &ConfFile)
@@ -285,48 +206,38 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     m_target.forget();
     m_changeRestarts = 0;
     m_resumed = loaded.Info.TotalSize > 0;
-    if (m_resumed) {
-        m_board.restore(loaded.Info.TotalSize, loaded.Splits, m_settings.MaxSplit);
-    } else {
-        // No size was ever known, so nothing on disk can be checked: start from byte 0.
-        m_board.forgetFile();
-        m_session.DoneSize = 0;
-    }
+    if (m_resumed)
+        m_board.restore(loaded.Info.TotalSize, loaded.Splits, loaded.Info.DoneSize,
+                        m_settings.MaxSplit);
+    else
+        m_board.forgetFile(); // no size was ever known, so nothing on disk can be checked
     setUrlAddress(m_session.Url);
     setLocalFilePath(m_session.LocalFile);
     m_links.halt(0);
     m_port0 = m_session.RemotePort;
-    m_view->ShowDoneText(m_session.DoneSize, m_board.total());
+    m_report.view().ShowDoneText(m_board.doneSize(), m_board.total());
     if (m_resumed)
-        ShowFileSize();
+        m_report.fileSizeLine(m_board.total());
     ShowSlots();
-    RefreshSplitLines(true);
+    m_report.meters(true, m_links);
     m_store.forgetSaved();
     SaveQuietly(); // the markers as the disk has them, and the session listed
     if (const QString noRoom = NoRoomText(); !noRoom.isEmpty()) {
-        ShowStatus(-1, noRoom);
         m_store.unlock();
-        Q_EMIT EncounteredError(1, kNoRoom, noRoom);
+        Report(1, kNoRoom, noRoom);
         return;
     }
     ConnectSplit(0);
     ContinueWithoutSplit0();
 }
 
-QString DownloadEngine::GetConfFileName()
-{
-    return m_store.fileName(m_settings.DataDir, m_session.Host, m_session.LocalFile);
-}
-
 void DownloadEngine::RedimBack()
 {
     m_links.shrinkTo(1);
-    // The panel hears of its rows in their own order, 1 first.
-    for (int row = 1; row < MeterRows(); ++row)
-        m_view->RemoveMeterRow(row);
+    m_report.rowsRemoved();
     m_board.backToOneRow();
-    m_view->SetPlannedSize(0, QStringLiteral("?? MB"));
-    m_view->LayoutPanel();
+    m_report.view().SetPlannedSize(0, QStringLiteral("?? MB"));
+    m_report.view().LayoutPanel();
     Q_EMIT SlideUP();
 }
 
@@ -341,16 +252,6 @@ void DownloadEngine::MenuPause()
         ResumeNow();
         m_pauseCaption = QStringLiteral("&Pause");
     }
-}
-
-void DownloadEngine::MenuDisconnect()
-{
-    StopDownload();
-}
-
-void DownloadEngine::MenuClipboardConnect(const QString &clipboardText)
-{
-    DownloadByURL(clipboardText);
 }
 
 void DownloadEngine::MenuSaveConfiguration()
@@ -397,16 +298,14 @@ void DownloadEngine::BeginSession()
     ClearSession();
     m_store.forgetSaved();
     if (isUnset(m_session.LocalFile))
-        setLocalFilePath(TempFilePath(m_session.Url));
+        setLocalFilePath(PartFiles::LocalFileFor(m_settings.DataDir, m_session.Url));
     m_store.setCurrent(QString());
     AimAt(url); // the host may name the session file
     QString refusal;
     if (m_store.choose(m_settings.DataDir, m_session.Host, m_session.LocalFile, &refusal)
             .isEmpty()) {
-        if (!refusal.isEmpty()) {
-            ShowStatus(-1, refusal);
-            Q_EMIT EncounteredError(1, kSessionInUse, refusal);
-        }
+        if (!refusal.isEmpty())
+            Report(1, kSessionInUse, refusal);
         return;
     }
     ConnectSplit(0);
@@ -438,23 +337,18 @@ void DownloadEngine::ConnectSplit(int index)
     }
     ShowStatus(index, m_target.connectText(reach.Target, split.Tries, m_settings.MaxConTry));
     m_board.beginRun(index, m_clock.now());
-    m_links.ensure(index);
     if (index == 0)
         m_port0 = m_session.RemotePort == 0 ? 80 : m_session.RemotePort;
-    m_links.part(index).close(); // opened once connected
-    SplitConnection &connection = m_links.connection(index);
-    connection.setTimeout(qint64(qMax(m_settings.ConnectTimeout, 0)) * 1000);
-    connection.setExtraAuthorities(m_settings.ExtraAuthorities);
-    connection.connectTo(reach.Target);
+    m_links.attempt(index, reach.Target, qint64(qMax(m_settings.ConnectTimeout, 0)) * 1000,
+                    m_settings.ExtraAuthorities);
 }
 
 void DownloadEngine::OnConnected(int index)
 {
     m_busy = true;
-    m_view->ShowIdleIcon(false);
+    m_report.view().ShowIdleIcon(false);
     ShowStatus(index, QStringLiteral("Connection established.."));
-    if (const int row = RowOf(index); row >= 0)
-        m_view->DrawSplitIndicator(row, true);
+    m_report.indicator(index, true);
 
     const SplitRecord &split = m_board.at(index);
     const bool bounded = index != 0 || (m_resumed && m_board.total() != 0);
@@ -465,9 +359,7 @@ void DownloadEngine::OnConnected(int index)
     const QString request = m_target.request(
         m_links.connection(index).sendsToProxy(), startByte, endByte, m_settings.AgentID,
         ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified));
-    const SplitLinks::Attempt attempt = m_links.attemptOf(index);
-    Q_EMIT RequestSent(qint16(index + 1), request);
-    if (!m_links.stillOurs(attempt))
+    if (!Raise(index, &DownloadEngine::RequestSent, qint16(index + 1), request))
         return;
 
     const QString path = PartFilePath(index);
@@ -481,7 +373,7 @@ void DownloadEngine::OnConnected(int index)
     }
     m_links.connection(index).send(HttpRequest::toWire(request));
     if (!m_tick->isActive())
-        StartTick();
+        m_tick->start(kTickMs);
 }
 
 void DownloadEngine::OnDataArrival(int index)
@@ -489,9 +381,7 @@ void DownloadEngine::OnDataArrival(int index)
     const qint64 bytesTotal = m_links.connection(index).bytesAvailable();
     if (bytesTotal <= 0)
         return;
-    const SplitLinks::Attempt attempt = m_links.attemptOf(index);
-    Q_EMIT DataArrival(qint16(index + 1), bytesTotal);
-    if (!m_links.stillOurs(attempt))
+    if (!Raise(index, &DownloadEngine::DataArrival, qint16(index + 1), bytesTotal))
         return;
     ++m_session.TotalPackets;
     ShowStatus(-1, QStringLiteral("Transfering packet No: ") +
@@ -520,9 +410,7 @@ void DownloadEngine::OnDataArrival(int index)
 bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
 {
     const QString text = HttpReply::fromWire(header);
-    const SplitLinks::Attempt attempt = m_links.attemptOf(index);
-    Q_EMIT ReplyCame(qint16(index + 1), text);
-    if (!m_links.stillOurs(attempt))
+    if (!Raise(index, &DownloadEngine::ReplyCame, qint16(index + 1), text))
         return false;
 
     const HttpReply::ReplyHeader reply = HttpReply::ReadReplyHeader(text);
@@ -554,12 +442,11 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
             m_board.setSize(size.Total, size.Known);
         }
         m_session.Resume = quint8(1 + GetHTTP_VarIndex(QStringLiteral("Accept-Ranges"), 1));
-        ShowFileSize();
-        if (!m_board.sizeKnown() || reply.StatusCode > 299) {
-            Q_EMIT EncounteredError(1, reply.StatusCode, ReplyText(index, reply));
-            if (!m_links.stillOurs(attempt))
-                return false;
-        }
+        m_report.fileSizeLine(m_board.total());
+        if ((!m_board.sizeKnown() || reply.StatusCode > 299) &&
+            !Raise(index, &DownloadEngine::EncounteredError, qint16(1), qint32(reply.StatusCode),
+                   ReplyText(index, reply)))
+            return false;
         if ((!m_resumed || m_board.total() == 0) && !m_board.planned()) {
             PlanSplits(m_board.total(), ReplyChecks::IsSuccess(reply) && !reply.Range.Present);
             SaveQuietly(); // the plan is on disk before any byte of it
@@ -568,13 +455,14 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
                 return false;
             }
         }
+        const SplitLinks::Attempt attempt = m_links.attemptOf(index);
         ConnectOtherSplits();
         if (!m_links.stillOurs(attempt))
             return false;
-    } else if (!ReplyChecks::IsSuccess(reply)) {
-        Q_EMIT EncounteredError(qint16(index + 1), reply.StatusCode, ReplyText(index, reply));
-        if (!m_links.stillOurs(attempt))
-            return false;
+    } else if (!ReplyChecks::IsSuccess(reply) &&
+               !Raise(index, &DownloadEngine::EncounteredError, qint16(index + 1),
+                      qint32(reply.StatusCode), ReplyText(index, reply))) {
+        return false;
     }
 
     const ReplyChecks::Acceptance acceptance = ReplyChecks::Accept(reply, m_board.at(index).CurPos);
@@ -614,10 +502,7 @@ void DownloadEngine::StoreBody(int index, QByteArrayView data)
     if (stored.Kept > 0) {
         const qint64 written = qMax<qint64>(stored.Written, 0);
         m_board.stored(index, written);
-        m_session.DoneSize += written;
-        if (m_board.total() > 0 && m_session.DoneSize > m_board.total())
-            m_session.DoneSize = m_board.total();
-        SwapActivityFrames();
+        m_report.activity();
         if (stored.failed()) {
             // Positions stay where the stored data ends; a retry would only fail again.
             GiveUpSplit(index,
@@ -657,22 +542,18 @@ void DownloadEngine::OnTlsFailed(int index, const QString &reason)
 
 void DownloadEngine::OnTimedOut(int index, bool connecting)
 {
-    const QString seconds = QString::number(m_settings.ConnectTimeout);
-    ShowStatus(-1, (connecting ? QStringLiteral("Timed out: not connected after ") + seconds +
-                                     QStringLiteral(" s")
-                               : QStringLiteral("Timed out: nothing received for ") + seconds +
-                                     QStringLiteral(" s")) +
-                       u'[' + QString::number(index) + u']');
+    const QString what = connecting ? QStringLiteral("Timed out: not connected after ")
+                                    : QStringLiteral("Timed out: nothing received for ");
+    ShowStatus(-1, what + QString::number(m_settings.ConnectTimeout) + QStringLiteral(" s[") +
+                       QString::number(index) + u']');
     EndSplit(index, SplitEnd::ConnectionLost);
 }
 
 void DownloadEngine::GiveUpSplit(int index, const QString &text, qint32 errNum)
 {
     ShowStatus(-1, text + u'[' + QString::number(index) + u']');
-    const SplitLinks::Attempt attempt = m_links.attemptOf(index);
-    Q_EMIT EncounteredError(qint16(index + 1), errNum, text);
     // The host's handler may have closed the attempt meanwhile: then its end is told already.
-    if (m_links.stillOurs(attempt))
+    if (Raise(index, &DownloadEngine::EncounteredError, qint16(index + 1), errNum, text))
         EndSplit(index, SplitEnd::GivenUp);
 }
 
@@ -682,8 +563,7 @@ void DownloadEngine::EndSplit(int index, SplitEnd reason)
         return;
     // The connection's story ends here, whatever it was.
     m_links.halt(index);
-    if (const int row = RowOf(index); row >= 0)
-        m_view->DrawSplitIndicator(row, false);
+    m_report.indicator(index, false);
     SaveQuietly();
 
     // Decide what the end means: complete, retry, or give up.
@@ -692,8 +572,7 @@ void DownloadEngine::EndSplit(int index, SplitEnd reason)
         if (index == 0 && !m_board.sizeKnown() && reason == SplitEnd::BodyEndedAtClose) {
             // A reply without a length ends when the server closes: what came is the file.
             m_board.sizeFromClose();
-            m_session.DoneSize = m_board.total();
-            ShowFileSize();
+            m_report.fileSizeLine(m_board.total());
         }
         if (index == 0 && !m_board.sizeKnown()) {
             retry = true;
@@ -719,15 +598,10 @@ void DownloadEngine::EndSplit(int index, SplitEnd reason)
 
 void DownloadEngine::RetryLater(int index)
 {
-    const SplitRecord &split = m_board.at(index);
-    // The next call refuses the attempt and reports the time-out: no point waiting for that.
-    if (split.Tries + 1 >= m_settings.MaxConTry) {
-        m_links.connection(index).retryLater(0);
-        return;
-    }
-    const qint64 ms = retryWaitMs(split.Tries);
-    ShowStatus(index, QStringLiteral("Retrying in ") + QString::number(ms / 1000) +
-                          QStringLiteral(" s.."));
+    const qint64 ms = m_board.retryWait(index, m_settings.MaxConTry);
+    if (ms > 0)
+        ShowStatus(index, QStringLiteral("Retrying in ") + QString::number(ms / 1000) +
+                              QStringLiteral(" s.."));
     m_links.connection(index).retryLater(ms);
 }
 
@@ -736,14 +610,14 @@ void DownloadEngine::FinalCheck()
     // Has the whole download stopped?
     if (IsActive()) {
         m_busy = true;
-        ShowStopped();
+        m_report.stopped();
         return;
     }
     m_tick->stop();
     m_busy = false;
     // The whole-file line still shows the last tick's figure: bring it to what is stored
     // before the end is reported, or a complete file reads "98.3% Complete".
-    m_view->ShowDoneText(m_session.DoneSize, m_board.total());
+    m_report.view().ShowDoneText(m_board.doneSize(), m_board.total());
     // A file with holes (a short part, a failed copy) is not complete: it stays resumable, and
     // the marker check on resume finds what is missing.
     const bool allDone = m_board.allDone();
@@ -753,9 +627,7 @@ void DownloadEngine::FinalCheck()
         // A large file takes a while to join: it goes a slice at a time from the event loop,
         // and the end follows the last slice. The session stays ours meanwhile, so that nobody
         // resumes it half-joined.
-        DropJoin();
-        m_join = NewJoin();
-        m_joinStep->start(0);
+        m_join.start(NewJoin());
         return;
     }
     EndFinal(allDone, fits);
@@ -770,10 +642,8 @@ void DownloadEngine::EndFinal(bool allDone, bool complete)
         if (m_settings.CleanPartFiles) {
             // The join was whole: the parts hold nothing the local file lacks.
             for (const QString &failure :
-                 PartFiles::Remove(m_session.LocalFile, 1, m_board.count())) {
-                ShowStatus(-1, failure);
-                Q_EMIT EncounteredError(-1, 0, failure);
-            }
+                 PartFiles::Remove(m_session.LocalFile, 1, m_board.count()))
+                Report(-1, 0, failure);
         }
         SaveSession(false);
         // The hosts drop the entry on this event, as they always did, and refresh what they
@@ -786,22 +656,14 @@ void DownloadEngine::EndFinal(bool allDone, bool complete)
         if (allDone) {
             // The parts disagree with the markers: the disk decides, so that resuming fetches
             // what is missing.
-            const SplitBoard::Progress progress = m_board.checkMarkers(m_session.LocalFile);
-            m_session.DoneSize = progress.DoneSize;
+            const float percent = m_board.checkMarkers(m_session.LocalFile);
             if (m_board.total() > 0)
-                m_session.Percent = progress.Percent;
+                m_session.Percent = percent;
         }
         SaveSession(true);
         Q_EMIT DownloadInComplete();
     }
-    ShowStopped();
-}
-
-void DownloadEngine::ShowStopped()
-{
-    ShowStatus(-1, QStringLiteral("Completely stopped.."));
-    m_view->ShowActivityFrames(false, false);
-    m_view->ShowIdleIcon(true);
+    m_report.stopped();
 }
 
 void DownloadEngine::ContinueWithoutSplit0()
@@ -827,8 +689,7 @@ void DownloadEngine::FileChangedOnServer(int index, qint64 newTotal)
         const QString text = QStringLiteral("File changed on the server again (now ") +
                              QString::number(newTotal) +
                              QStringLiteral(" bytes): download stopped..");
-        ShowStatus(-1, text);
-        Q_EMIT EncounteredError(qint16(index + 1), 0, text);
+        Report(qint16(index + 1), 0, text);
         if (session != m_sessionGen)
             return; // the host has stopped or replaced the download meanwhile
         FinalCheck();
@@ -843,9 +704,7 @@ void DownloadEngine::FileChangedOnServer(int index, qint64 newTotal)
     ForgetFile();
     ShowStatus(-1, QStringLiteral("File changed on the server: starting over from byte 0.."));
     if (!failures.isEmpty()) {
-        const QString text = QStringLiteral("Cannot cut part file ") + failures.join(u' ');
-        ShowStatus(-1, text);
-        Q_EMIT EncounteredError(-1, 0, text);
+        Report(-1, 0, QStringLiteral("Cannot cut part file ") + failures.join(u' '));
         if (session == m_sessionGen)
             FinalCheck();
         return;
@@ -857,7 +716,6 @@ void DownloadEngine::ForgetFile()
 {
     m_board.forgetFile();
     m_header = HeaderTable{HeaderField()};
-    m_session.DoneSize = 0;
     m_session.ETag.clear();
     m_session.LastModified.clear();
     m_resumed = false;
@@ -869,7 +727,7 @@ void DownloadEngine::ClearSession()
     m_links.haltAll();
     ++m_sessionGen;
     m_finalCheck->stop();
-    DropJoin();
+    m_join.drop();
     m_changeRestarts = 0;
     m_seconds = 0;
     m_session.TotalPackets = 0;
@@ -881,18 +739,8 @@ void DownloadEngine::ResetSession()
     ClearSession();
     m_store.forget();
     m_busy = false;
-    ResetLabels();
-    m_view->LayoutPanel();
-}
-
-void DownloadEngine::ResetLabels()
-{
-    m_view->SetUrlLine(QStringLiteral("URL: ??"));
-    m_view->SetFileSizeLine(QStringLiteral("File Size: ??"));
-    m_view->SetLocalFileLine(QStringLiteral("Local File: ??"));
-    for (int row = 0; row < MeterRows(); ++row)
-        m_view->ShowStatus(row, QStringLiteral("Not Connected.."));
-    ShowStatus(-1, QStringLiteral("Completely stopped.."));
+    m_report.idleLabels();
+    m_report.view().LayoutPanel();
 }
 
 void DownloadEngine::CloseAll()
@@ -902,14 +750,14 @@ void DownloadEngine::CloseAll()
     // on counting seconds and redrawing its meters.
     m_tick->stop();
     m_finalCheck->stop();
-    DropJoin();
+    m_join.drop();
     m_busy = false;
 }
 
 void DownloadEngine::OnTimerTick()
 {
     if (m_busy)
-        SwapActivityFrames();
+        m_report.activity();
     ++m_seconds;
     if (m_seconds % kSaveEveryTicks == 0)
         SaveQuietly();
@@ -920,21 +768,9 @@ void DownloadEngine::OnTimerTick()
         if (m_board.has(i) && m_board.done(i) && !m_links.connection(i).isRunning())
             TakeOverRow(row);
     }
-    RefreshSplitLines(false);
+    m_report.meters(false, m_links);
     m_board.endSecond();
-    m_view->ShowDoneText(m_session.DoneSize, m_board.total());
-}
-
-void DownloadEngine::RefreshSplitLines(bool full)
-{
-    for (int row = 0; row < MeterRows(); ++row) {
-        const int i = RowSplit(row);
-        if (!m_board.has(i))
-            continue;
-        const EngineView::SplitMeter meter =
-            m_view->UpdateSplitMeter(row, full, m_board.at(i), SplitConnected(i));
-        m_board.setMeter(i, meter.Percent, meter.Rate);
-    }
+    m_report.view().ShowDoneText(m_board.doneSize(), m_board.total());
 }
 
 // ---- split planning, part files, assembly and the session file --------------------------
@@ -952,12 +788,10 @@ void DownloadEngine::PlanSplits(qint64 total, bool wholeFileReply)
 void DownloadEngine::ShowSlots()
 {
     m_links.ensure(m_board.count() - 1);
-    for (int row = 1; row < MeterRows(); ++row)
-        m_view->AddMeterRow(row);
-    m_view->LayoutPanel();
+    m_report.rowsAdded();
     Q_EMIT SlideDown();
     for (int row = 0; row < MeterRows(); ++row)
-        ShowRowRange(row);
+        m_report.rowRange(row);
 }
 
 void DownloadEngine::ConnectOtherSplits()
@@ -978,7 +812,7 @@ void DownloadEngine::ConnectOtherSplits()
             if (free < 0)
                 continue;
             m_board.seat(free, i);
-            ShowRowRange(free);
+            m_report.rowRange(free);
         }
         ConnectSplit(i);
     }
@@ -995,36 +829,17 @@ bool DownloadEngine::TakeOverRow(int row)
     // The cut split's row shows its shorter range from now on.
     if (const int cutRow = RowOf(next.Range.Split);
         next.What == SplitBoard::Next::Kind::Cut && cutRow >= 0)
-        ShowRowRange(cutRow);
+        m_report.rowRange(cutRow);
     m_links.ensure(split);
-    ShowRowRange(row);
+    m_report.rowRange(row);
     ConnectSplit(split);
     return true;
-}
-
-void DownloadEngine::ShowRowRange(int row)
-{
-    const SplitRecord &split = m_board.at(RowSplit(row));
-    m_view->SetPlannedSize(row, SplitPlan::PlannedSizeText(split.EndMarker - split.Offset));
-}
-
-QString DownloadEngine::TempFilePath(const QString &url)
-{
-    const QString folder = DataFolders::downloadFolder(m_settings.DataDir);
-    FileHelpers::MakeDirTree(folder);
-    // Nobody named this file, so nothing there may be overwritten: another download's file,
-    // finished or waiting for its resume, keeps its name, and this one takes a free one.
-    return PartFiles::FreeLocalFile(SplitPlan::TempFileName(folder, url));
 }
 
 bool DownloadEngine::AppendFinal()
 {
     // A join of its own: one the end of the download has under way goes on as it was.
-    const std::unique_ptr<PartFiles::Joiner> join = NewJoin();
-    PartFiles::Joiner::State state;
-    while ((state = join->Step(m_joinSlice)) == PartFiles::Joiner::State::Going) {
-    }
-    return FinishJoin(state == PartFiles::Joiner::State::Whole);
+    return FinishJoin(m_join.joinNow(*NewJoin()));
 }
 
 std::unique_ptr<PartFiles::Joiner> DownloadEngine::NewJoin()
@@ -1032,19 +847,6 @@ std::unique_ptr<PartFiles::Joiner> DownloadEngine::NewJoin()
     ShowStatus(-1, kAssembling);
     return std::make_unique<PartFiles::Joiner>(m_session.LocalFile, m_board.splits(),
                                                m_board.count(), *m_prompt);
-}
-
-void DownloadEngine::JoinStep()
-{
-    if (!m_join)
-        return;
-    const PartFiles::Joiner::State state = m_join->Step(m_joinSlice);
-    if (state == PartFiles::Joiner::State::Going) {
-        m_joinStep->start(0);
-        return;
-    }
-    m_join.reset();
-    EndFinal(true, FinishJoin(state == PartFiles::Joiner::State::Whole));
 }
 
 bool DownloadEngine::FinishJoin(bool whole)
@@ -1060,20 +862,19 @@ bool DownloadEngine::FinishJoin(bool whole)
     return true;
 }
 
-void DownloadEngine::DropJoin()
-{
-    m_joinStep->stop();
-    m_join.reset();
-}
-
 bool DownloadEngine::LockSession(const QString &name)
 {
     QString refusal;
     if (m_store.lock(name, &refusal))
         return true;
-    ShowStatus(-1, refusal);
-    Q_EMIT EncounteredError(1, kSessionInUse, refusal);
+    Report(1, kSessionInUse, refusal);
     return false;
+}
+
+void DownloadEngine::Report(qint16 partIndex, qint32 errNum, const QString &text)
+{
+    ShowStatus(-1, text);
+    Q_EMIT EncounteredError(partIndex, errNum, text);
 }
 
 SessionStore::Record DownloadEngine::SessionRecord() const
@@ -1088,8 +889,7 @@ bool DownloadEngine::SaveSession(bool bContext)
     const QString name = GetConfFileName();
     if (const QString failure = m_store.save(m_settings.DataDir, name, SessionRecord());
         !failure.isEmpty()) {
-        ShowStatus(-1, failure);
-        Q_EMIT EncounteredError(-1, kSaveFailed, failure);
+        Report(-1, kSaveFailed, failure);
         return false;
     }
     Q_EMIT PartialInfoSaved(name, bContext);
@@ -1108,15 +908,9 @@ void DownloadEngine::SaveQuietly()
 
 QString DownloadEngine::NoRoomText() const
 {
-    // What is still to come lands in the parts; the join then copies the parts of splits 1..
-    // into the local file, beside them.
-    const qint64 total = m_board.total();
-    const SplitRecord &first = m_board.at(0);
-    const qint64 toJoin =
-        m_board.count() > 1 ? qMax<qint64>(total - (first.EndMarker - first.Offset), 0) : 0;
-    return total > 0 ? PartFiles::NoRoom(m_session.LocalFile,
-                                         qMax<qint64>(total - GetDoneSize(), 0), toJoin)
-                     : QString();
+    return m_board.total() > 0
+               ? PartFiles::NoRoom(m_session.LocalFile, m_board.toFetch(), m_board.toJoin())
+               : QString();
 }
 
 bool DownloadEngine::FitLocalFile()
@@ -1126,8 +920,7 @@ bool DownloadEngine::FitLocalFile()
     qint32 code = 0;
     if (PartFiles::FitLocalFile(m_session.LocalFile, m_board.total(), &error, &code))
         return true;
-    ShowStatus(-1, error);
-    Q_EMIT EncounteredError(-1, code, error);
+    Report(-1, code, error);
     return false;
 }
 
@@ -1173,25 +966,3 @@ bool DownloadEngine::FollowRedirect(int index, const HttpReply::ReplyHeader &rep
 }
 
 // ---- helpers -------------------------------------------------------------------------
-
-QString DownloadEngine::PartFilePath(int index) const
-{
-    return PartFiles::PartFileName(m_session.LocalFile, index);
-}
-
-void DownloadEngine::ShowFileSize()
-{
-    m_view->SetFileSizeLine(QStringLiteral("File Size: ") + QString::number(m_board.total()) +
-                            QStringLiteral(" Bytes"));
-}
-
-void DownloadEngine::StartTick()
-{
-    m_tick->start(kTickMs);
-}
-
-void DownloadEngine::SwapActivityFrames()
-{
-    m_frame2Visible = !m_frame2Visible;
-    m_view->ShowActivityFrames(!m_frame2Visible, m_frame2Visible);
-}

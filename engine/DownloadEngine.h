@@ -3,7 +3,9 @@
 #include "engine/DownloadSettings.h"
 #include "engine/EngineView.h"
 #include "engine/HttpReply.h"
+#include "engine/HttpRequest.h"
 #include "engine/PartFiles.h"
+#include "engine/PartJoin.h"
 #include "engine/PartWriter.h"
 #include "engine/ProxyRules.h"
 #include "engine/RequestTarget.h"
@@ -12,6 +14,8 @@
 #include "engine/SplitBoard.h"
 #include "engine/SplitLinks.h"
 #include "engine/Url.h"
+#include "engine/ViewReport.h"
+#include "platform/TextLines.h"
 #include "platform/UserPrompt.h"
 
 #include <QList>
@@ -80,12 +84,14 @@ public:
     void setLocalFilePath(const QString &path);
     qint64 GetTotalSize() const { return m_board.total(); }
     qint64 GetDoneSize() const { return m_board.storedBytes(); }
-    QString status() const { return m_status; }
-    int State() const; // 7 while connection 0 is connected
+    QString status() const { return m_report.status(); }
+    // The state code of row 0's connection (the first one, or the split it has taken over
+    // since): 7 while it is connected.
+    int State() const { return m_links.connection(qMax(RowSplit(0), 0)).stateCode(); }
     // Whether split `index`'s connection is connected now; false for an index outside the table.
-    bool SplitConnected(int index) const;
-    QString RemoteHostIP() const;
-    static QString defAgent();
+    bool SplitConnected(int index) const { return m_links.isConnected(index); }
+    QString RemoteHostIP() const { return m_links.connection(qMax(RowSplit(0), 0)).peerAddress(); }
+    static QString defAgent() { return DownloadSettings::DefaultAgent(); }
 
     // Flags and read-only views of the engine's tables (copies are the host's own).
     bool Busy() const { return m_busy; }
@@ -94,7 +100,14 @@ public:
     bool IsActive() const;
     bool Resumed() const { return m_resumed; }
     qint64 Seconds() const { return m_seconds; }
-    SessionInfo Session() const;
+    SessionInfo Session() const
+    {
+        SessionInfo info = m_session;
+        info.TotalSize = m_board.total();
+        info.SplitCount = qint16(m_board.count());
+        info.DoneSize = m_board.doneSize();
+        return info;
+    }
     const SplitTable &Splits() const { return m_board.splits(); }
     // One meter row per connection, MaxSplit at most. A connection that takes over the
     // remainder of another split keeps its row; the row then shows that split's range.
@@ -119,7 +132,10 @@ public:
     // Loads a session file and continues it where its part files end.
     void ResumeDownload(const QString &ConfFile);
     // The path of this download's session file; its folder is created when missing.
-    QString GetConfFileName();
+    QString GetConfFileName()
+    {
+        return m_store.fileName(m_settings.DataDir, m_session.Host, m_session.LocalFile);
+    }
     // Copies the part files of splits 1.. into the local file and stamps it with the reply's
     // Last-Modified time, in one go. False when a part was short ("Caught..") or a copy
     // failed: the file then has holes and is not complete. The end of a download joins the
@@ -127,27 +143,40 @@ public:
     // responsive while a large file is joined.
     bool AppendFinal();
     // The bytes one step of that join copies at most (PartFiles::JoinSlice unless set).
-    void setJoinSlice(qint64 bytes) { m_joinSlice = qMax<qint64>(bytes, 1); }
+    void setJoinSlice(qint64 bytes) { m_join.setSlice(bytes); }
 
     // The panel's context-menu commands. The clipboard text comes from the host: the engine
     // has no GUI.
     QString PauseCaption() const { return m_pauseCaption; }
     void MenuPause();
-    void MenuDisconnect();
+    void MenuDisconnect() { StopDownload(); }
     void MenuReconnect() {} // no action
-    void MenuClipboardConnect(const QString &clipboardText);
+    void MenuClipboardConnect(const QString &clipboardText) { DownloadByURL(clipboardText); }
     void MenuSaveConfiguration();
 
+    // The request and reply helpers, on the engine's agent and latest reply header.
     QString getRequest(const QString &AbsUrl, const QString &CONTENT, qint64 startByte,
-                       qint64 EndByte) const;
-    QString GetHTTP_Var(const QString &KeyName, int CmpMode) const;
-    int GetHTTP_VarIndex(const QString &KeyName, int CmpMode) const;
-    bool InvalidResponse() const;
-    static QString RemoveMultiChar(const QString &sStr, int vbCharB);
+                       qint64 EndByte) const
+    {
+        return HttpRequest::getRequest(AbsUrl, CONTENT, startByte, EndByte, m_settings.AgentID);
+    }
+    QString GetHTTP_Var(const QString &KeyName, int CmpMode) const
+    {
+        return HttpReply::GetHTTP_Var(m_header, KeyName, CmpMode);
+    }
+    int GetHTTP_VarIndex(const QString &KeyName, int CmpMode) const
+    {
+        return HttpReply::GetHTTP_VarIndex(m_header, KeyName, CmpMode);
+    }
+    bool InvalidResponse() const { return HttpReply::InvalidResponse(m_header); }
+    static QString RemoveMultiChar(const QString &sStr, int vbCharB)
+    {
+        return TextLines::RemoveMultiChar(sStr, vbCharB);
+    }
 
     // index < 0: the whole download (also becomes `status`); a split index: its meter row;
     // any other index is ignored.
-    void ShowStatus(int index, const QString &text);
+    void ShowStatus(int index, const QString &text) { m_report.showStatus(index, text); }
 
 Q_SIGNALS:
     // In this order; PartIndex is the split index + 1, -1 the download as a whole.
@@ -193,13 +222,8 @@ private:
     void EndFinal(bool allDone, bool complete);
     // Shows that the file is being joined and makes the join of the session's parts.
     std::unique_ptr<PartFiles::Joiner> NewJoin();
-    // One slice of the join under way, then the next from the event loop, or the end.
-    void JoinStep();
     // Stamps and reports the joined file when the join was whole; returns whether it was.
     bool FinishJoin(bool whole);
-    // Drops a join under way: the parts stay, and a later join starts over.
-    void DropJoin();
-    void ShowStopped();
     // Nothing is known of the file any more: no size, no plan, no ranges, no validators, and
     // the requests go to the given URL again. What every start, reset and change of the file on
     // the server shares.
@@ -207,8 +231,6 @@ private:
     // The file forgotten and the session's counters cleared: what a start and a reset share.
     void ClearSession();
     void ResetSession();
-    void ResetLabels();
-    void RefreshSplitLines(bool full);
     void CloseAll();
     // With split 0 already complete nothing else would connect the other splits.
     void ContinueWithoutSplit0();
@@ -230,9 +252,6 @@ private:
     // waiting for a connection or, failing that, with the second half of the remainder that
     // would end the download last. False when there is nothing worth taking over now.
     bool TakeOverRow(int row);
-    // The row shows the size of the range its split has.
-    void ShowRowRange(int row);
-    QString TempFilePath(const QString &url);
     // Writes the session file, then raises PartialInfoSaved; false (and no event) when the
     // file could not be written, which is reported as a status and EncounteredError(-1).
     bool SaveSession(bool bContext);
@@ -242,6 +261,18 @@ private:
     SessionStore::Record SessionRecord() const;
     // Locks the session file; false, reported, when a live download holds it.
     bool LockSession(const QString &name);
+    // Raises an event about split index's attempt; false when the host's handler has ended
+    // that attempt meanwhile (stopped, restarted or reset the download), so that nothing more
+    // of it is done.
+    template<typename... Params, typename... Args>
+    bool Raise(int index, void (DownloadEngine::*signal)(Params...), Args &&...args)
+    {
+        const SplitLinks::Attempt attempt = m_links.attemptOf(index);
+        Q_EMIT(this->*signal)(std::forward<Args>(args)...);
+        return m_links.stillOurs(attempt);
+    }
+    // A failure told as the download's status and as EncounteredError.
+    void Report(qint16 partIndex, qint32 errNum, const QString &text);
     // A reply told another total than the known one: the file is another file now.
     void FileChangedOnServer(int index, qint64 newTotal);
 
@@ -265,25 +296,26 @@ private:
     // the join against its free space. Empty when it fits, or when the space is unknown.
     QString NoRoomText() const;
 
-    QString PartFilePath(int index) const;
-    void ShowFileSize();
-    void StartTick();
-    void SwapActivityFrames();
+    QString PartFilePath(int index) const
+    {
+        return PartFiles::PartFileName(m_session.LocalFile, index);
+    }
 
     EngineView m_nullView;
     SilentPrompt m_silentPrompt;
-    EngineView *m_view;
     UserPrompt *m_prompt;
     Clock &m_clock;
 
     DownloadSettings m_settings;
     SessionStore m_store;
+    PartJoin m_join; // the join at the end of a download
 
     RequestTarget m_target;
 
-    // The session block; its TotalSize and SplitCount are the board's (Session()).
+    // The session block; its TotalSize, DoneSize and SplitCount are the board's (Session()).
     SessionInfo m_session;
     SplitBoard m_board;
+    ViewReport m_report; // the panel, or the do-nothing view
     HeaderTable m_header;
 
     bool m_busy = false;
@@ -293,13 +325,8 @@ private:
     quint64 m_sessionGen = 0; // bumped whenever the session is reset or replaced
     QString m_pauseCaption = QStringLiteral("&Pause");
     qint64 m_seconds = 0;
-    QString m_status;
-    bool m_frame2Visible = false;
-    std::unique_ptr<ClockTimer> m_tick;        // the one-second tick while connections run
-    std::unique_ptr<ClockTimer> m_finalCheck;  // the end of a download with nothing to fetch
-    std::unique_ptr<PartFiles::Joiner> m_join; // the join under way at the end of a download
-    std::unique_ptr<ClockTimer> m_joinStep;    // its next slice
-    qint64 m_joinSlice = PartFiles::JoinSlice;
+    std::unique_ptr<ClockTimer> m_tick;       // the one-second tick while connections run
+    std::unique_ptr<ClockTimer> m_finalCheck; // the end of a download with nothing to fetch
     // Last, so that its connections are gone before anything they report to.
     SplitLinks m_links;
 };

@@ -1,6 +1,7 @@
 #include "engine/PartFiles.h"
 
 #include "engine/SplitPlan.h"
+#include "platform/DataFolders.h"
 #include "platform/FileHelpers.h"
 #include "platform/UserPrompt.h"
 
@@ -113,6 +114,13 @@ QString FreeLocalFile(const QString &localFile)
     for (int n = 2; Taken(candidate) && n < 10000; ++n)
         candidate = folder + FitName(stem + u'(' + QString::number(n) + u')' + extension, NameMax);
     return candidate;
+}
+
+QString LocalFileFor(const QString &dataDir, const QString &url)
+{
+    const QString folder = DataFolders::downloadFolder(dataDir);
+    FileHelpers::MakeDirTree(folder);
+    return FreeLocalFile(SplitPlan::TempFileName(folder, url));
 }
 
 bool Cut(QFile &open, qint64 length, QString *error)

@@ -18,6 +18,7 @@ void SplitBoard::sizeFromClose()
     SplitRecord &first = m_splits[0];
     m_total = first.CurPos - 1;
     first.EndMarker = m_total;
+    m_doneSize = m_total;
     m_sizeKnown = true;
 }
 
@@ -27,6 +28,7 @@ void SplitBoard::forgetFile()
     m_splits[0].CurPos = 1;
     m_count = 1;
     m_total = 0;
+    m_doneSize = 0;
     m_sizeKnown = false;
     m_planned = false;
     m_rowSplit = {0};
@@ -52,11 +54,12 @@ void SplitBoard::plan(qint64 total, int maxSplit, qint64 minKb, bool wholeFileRe
     layRows(maxSplit);
 }
 
-void SplitBoard::restore(qint64 total, const SplitTable &splits, int maxRows)
+void SplitBoard::restore(qint64 total, const SplitTable &splits, qint64 doneSize, int maxRows)
 {
     m_splits = splits;
     m_count = int(splits.size());
     m_total = total;
+    m_doneSize = doneSize;
     m_planned = total > 0;
     m_sizeKnown = m_planned;
     layRows(maxRows);
@@ -110,19 +113,35 @@ qint64 SplitBoard::storedBytes() const
     return stored;
 }
 
-SplitBoard::Progress SplitBoard::checkMarkers(const QString &localFile)
+qint64 SplitBoard::toJoin() const
+{
+    const SplitRecord &first = m_splits.at(0);
+    return m_count > 1 ? qMax<qint64>(m_total - (first.EndMarker - first.Offset), 0) : 0;
+}
+
+float SplitBoard::checkMarkers(const QString &localFile)
 {
     SessionFile::CheckMarkers(localFile, m_splits);
     SessionInfo info;
     info.TotalSize = m_total;
     info.SplitCount = qint16(m_count);
     SessionFile::ComputeProgress(info, m_splits);
-    return {info.DoneSize, info.Percent};
+    m_doneSize = info.DoneSize;
+    return info.Percent;
 }
 
 bool SplitBoard::canRetry(int split, int maxConTry) const
 {
     return m_splits.at(split).Tries < maxConTry;
+}
+
+qint64 SplitBoard::retryWait(int split, int maxConTry) const
+{
+    const int tries = m_splits.at(split).Tries;
+    if (tries + 1 >= maxConTry)
+        return 0;
+    constexpr qint64 kLongestMs = 30000;
+    return qMin<qint64>(qint64(1000) << qBound(0, tries - 1, 5), kLongestMs);
 }
 
 void SplitBoard::countAttempt(int split)
@@ -151,6 +170,9 @@ void SplitBoard::stored(int split, qint64 bytes)
     record.CurPos += bytes;
     record.Received += bytes;
     record.SecondBytes += bytes;
+    m_doneSize += bytes;
+    if (m_total > 0 && m_doneSize > m_total)
+        m_doneSize = m_total;
     if (bytes > 0)
         record.Tries = 0;
 }

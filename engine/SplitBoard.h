@@ -25,9 +25,12 @@ public:
     bool sizeKnown() const { return m_total > 0 || m_sizeKnown; }
     // The session's split plan exists: its ranges are the file's.
     bool planned() const { return m_planned; }
+    // Bytes received so far, never above a known size.
+    qint64 doneSize() const { return m_doneSize; }
     // The size split 0's first reply tells, before any plan.
     void setSize(qint64 total, bool known);
-    // A reply without a length ended at the close: what split 0 stored is the whole file.
+    // A reply without a length ended at the close: what split 0 stored is the whole file, and
+    // all of it is done.
     void sizeFromClose();
     // Nothing is known of the file: one empty split at position 1, no size, no plan, one row.
     void forgetFile();
@@ -43,9 +46,9 @@ public:
     // Divides the file into ranges (SplitPlan::PlanRanges; one range when the server sent the
     // whole file for a range request, as it ignores ranges) and seats every split on a row.
     void plan(qint64 total, int maxSplit, qint64 minKb, bool wholeFileReply);
-    // A session read from its file: its records, and a row for each of the unfinished ones
-    // first, then for the finished ones, up to maxRows; the others wait.
-    void restore(qint64 total, const SplitTable &splits, int maxRows);
+    // A session read from its file: its records and the bytes done, and a row for each of the
+    // unfinished ones first, then for the finished ones, up to maxRows; the others wait.
+    void restore(qint64 total, const SplitTable &splits, qint64 doneSize, int maxRows);
     // Back to one split in use on one row; the records stay.
     void backToOneRow();
 
@@ -56,25 +59,30 @@ public:
     bool allDone() const;
     // The bytes stored over all records.
     qint64 storedBytes() const;
+    // The bytes still to come, and those the join copies into the local file (the ranges of
+    // splits 1.., beside their parts): what the file system must have room for.
+    qint64 toFetch() const { return qMax<qint64>(m_total - storedBytes(), 0); }
+    qint64 toJoin() const;
     // Puts each position where its part file ends (a missing part sends its split back to the
-    // start of its range) and brings one past its range back to its end; returns the bytes
-    // done and the whole file's percent.
-    struct Progress
-    {
-        qint64 DoneSize = 0;
-        float Percent = 0.0f;
-    };
-    Progress checkMarkers(const QString &localFile);
+    // start of its range), brings one past its range back to its end and counts the bytes done
+    // afresh; returns the whole file's percent (of a known size).
+    float checkMarkers(const QString &localFile);
 
     // ---- attempts and bytes ---------------------------------------------------------------
     // Tries below maxConTry.
     bool canRetry(int split, int maxConTry) const;
+    // The wait before the split's next attempt: 1, 2, 4, ... seconds after that many failed
+    // ones in a row, at most 30; 0 when that attempt would be refused anyway (it then reports
+    // the time-out at once). An attempt that stored bytes before it broke counts as the first
+    // failure, so a server that accepts and drops is never asked again at once.
+    qint64 retryWait(int split, int maxConTry) const;
     void countAttempt(int split);
     // Every split starts a fresh count (a resume by the user is a new attempt).
     void freshAttempts();
     // An attempt starts now: its rate is measured from here.
     void beginRun(int split, qint64 now);
-    // Bytes stored at the split's position; any progress starts a fresh count of attempts.
+    // Bytes stored at the split's position, and done; any progress starts a fresh count of
+    // attempts.
     void stored(int split, qint64 bytes);
     // A second is over: the bytes of the next one are counted afresh.
     void endSecond();
@@ -132,6 +140,7 @@ private:
     SplitTable m_splits;
     int m_count = 1;
     qint64 m_total = 0;
+    qint64 m_doneSize = 0;
     bool m_sizeKnown = false;
     bool m_planned = false;
     QList<int> m_rowSplit;   // row -> the split its connection works on

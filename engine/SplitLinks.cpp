@@ -45,6 +45,17 @@ void SplitLinks::shrinkTo(int count)
     m_parts.resize(size_t(size()));
 }
 
+void SplitLinks::attempt(int split, const SplitConnection::Target &target, qint64 timeoutMs,
+                         const QList<QSslCertificate> &authorities)
+{
+    ensure(split);
+    part(split).close();
+    SplitConnection &c = connection(split);
+    c.setTimeout(timeoutMs);
+    c.setExtraAuthorities(authorities);
+    c.connectTo(target);
+}
+
 void SplitLinks::halt(int split)
 {
     connection(split).close();

@@ -1,16 +1,17 @@
 #pragma once
 
 #include "engine/PartWriter.h"
+#include "engine/SplitConnection.h"
 
 #include <QList>
 #include <QObject>
+#include <QSslCertificate>
 #include <QString>
 
 #include <memory>
 #include <vector>
 
 class Clock;
-class SplitConnection;
 
 // The connection and the part writer of every split, index for index, and their events told
 // with the split they belong to. A split's pair is made when it is first needed and kept until
@@ -35,6 +36,10 @@ public:
     SplitConnection &connection(int split) const { return *m_connections.at(split); }
     PartWriter &part(int split) const { return *m_parts.at(size_t(split)); }
 
+    // Starts an attempt on the split's connection, which its pair is made for when missing;
+    // the part stays closed until the connection stands. timeoutMs 0: no time-out.
+    void attempt(int split, const SplitConnection::Target &target, qint64 timeoutMs,
+                 const QList<QSslCertificate> &authorities);
     // Ends the split's attempt: its connection and its part file are closed.
     void halt(int split);
     void haltAll();

@@ -73,6 +73,8 @@ private Q_SLOTS:
     void runRate_data();
     void runRate();
     void progressStartsAFreshCount();
+    void retryWait_data();
+    void retryWait();
     void doneNeedsAKnownSize_data();
     void doneNeedsAKnownSize();
     void forgetFileLeavesOneEmptySplit();
@@ -154,7 +156,7 @@ void TstSplitBoard::restoreSeatsUnfinishedFirst()
     for (const int i : std::as_const(complete))
         splits[i].CurPos = splits[i].EndMarker + 1;
     SplitBoard board;
-    board.restore(records * 50000, splits, maxRows);
+    board.restore(records * 50000, splits, 0, maxRows);
     QCOMPARE(board.count(), records);
     QVERIFY(board.planned());
     QVERIFY(board.sizeKnown());
@@ -262,7 +264,7 @@ void TstSplitBoard::takeSeatsTheWaitingSplit()
     splits[1].Tries = 3;
     splits[3].Tries = 4;
     SplitBoard board;
-    board.restore(300000, splits, 2);
+    board.restore(300000, splits, 0, 2);
     QCOMPARE(board.rowOf(2), -1);
     for (const bool resplit : {true, false}) {
         const SplitBoard::Next next = board.nextFor(
@@ -295,7 +297,7 @@ void TstSplitBoard::nothingWithoutAPlanOrWithAFullTable()
     splits[1].Received = 1000;
     splits[1].RunStartMs = 0;
     SplitBoard full;
-    full.restore(SplitPlan::MaxSplitRecords * 100000, splits, 4);
+    full.restore(SplitPlan::MaxSplitRecords * 100000, splits, 0, 4);
     QCOMPARE(full.rowOf(1), 1);
     QCOMPARE(full.nextFor(0, 1000, anyRunning, true, kMinKb).What, Kind::Nothing);
     QCOMPARE(full.nextFor(7, 1000, anyRunning, true, kMinKb).What, Kind::Nothing); // no row 7
@@ -374,11 +376,42 @@ void TstSplitBoard::progressStartsAFreshCount()
     QCOMPARE(board.at(1).CurPos, kQuarter + 501);
     QCOMPARE(board.at(1).SecondBytes, qint64(500));
     QCOMPARE(board.storedBytes(), qint64(500));
+    QCOMPARE(board.doneSize(), qint64(500));
+    QCOMPARE(board.toFetch(), 2 * kQuarter - 500);
+    // Split 0's bytes are the local file itself; the join copies split 1's range beside its part.
+    QCOMPARE(board.toJoin(), kQuarter);
+    board.stored(0, 3 * kQuarter); // more than the file: a server that sent too much
+    QCOMPARE(board.doneSize(), 2 * kQuarter);
     board.endSecond();
     QCOMPARE(board.at(1).SecondBytes, qint64(0));
     for (int i = 0; i < 300; ++i)
         board.countAttempt(0);
     QCOMPARE(board.at(0).Tries, quint8(255)); // saturates rather than starting over
+}
+
+void TstSplitBoard::retryWait_data()
+{
+    QTest::addColumn<int>("tries");
+    QTest::addColumn<int>("maxConTry");
+    QTest::addColumn<qint64>("ms");
+    QTest::newRow("after a run that stored bytes") << 0 << 5 << qint64(1000);
+    QTest::newRow("first failure") << 1 << 5 << qint64(1000);
+    QTest::newRow("doubles") << 3 << 9 << qint64(4000);
+    QTest::newRow("at most 30 s") << 7 << 20 << qint64(30000);
+    // The next attempt is refused and the time-out told: no point waiting for that.
+    QTest::newRow("none left") << 4 << 5 << qint64(0);
+    QTest::newRow("none at all") << 0 << 1 << qint64(0);
+}
+
+void TstSplitBoard::retryWait()
+{
+    QFETCH(int, tries);
+    QFETCH(int, maxConTry);
+    QFETCH(qint64, ms);
+    SplitBoard board;
+    for (int i = 0; i < tries; ++i)
+        board.countAttempt(0);
+    QCOMPARE(board.retryWait(0, maxConTry), ms);
 }
 
 void TstSplitBoard::doneNeedsAKnownSize_data()
