@@ -43,6 +43,10 @@ public:
         bool closeWithoutReply = false; // read the request, close at once
         bool closeAfterReply = false;   // close once the reply is written (no keep-alive)
         qint64 holdAfter = -1; // stop after this many body bytes until release() (0: the header)
+        // The header in one write with the body's first piece (chunkSize), then each further
+        // piece only when the test calls release(): the client sees one arrival per piece,
+        // however loaded the machine is.
+        bool holdEachPiece = false;
         // The body at about this many bytes a second (a slow connection), in pieces every
         // PaceGapMs; 0: as chunkSize and pauseMs say.
         qint64 bytesPerSecond = 0;
@@ -55,6 +59,7 @@ public:
         static Behaviour stalled();                         // reads the request, never answers
         static Behaviour heldAfter(qint64 bodyBytes);       // holds there until release()
         static Behaviour chunked(qint64 size, int pauseMs); // the body in pieces, paced
+        static Behaviour stepped(qint64 size);              // a piece each release()
         static Behaviour paced(qint64 bytesPerSecond);      // the body at about that rate
         // The header verbatim, then the body, then the close.
         static Behaviour raw(const QByteArray &header, const QByteArray &body);
@@ -93,7 +98,8 @@ public:
 
     // Replies held at their holdAfter byte whose connection is still open.
     int heldCount() const;
-    // Lets every held reply go on; a later holdAfter in the same reply does not hold again.
+    // Lets every held reply go on, a stepped one by one piece; a later holdAfter in the same
+    // reply does not hold again.
     void release();
 
     // Deterministic bytes that do not repeat over short distances, so a byte stored at a
