@@ -90,6 +90,7 @@ private Q_SLOTS:
     void colourScheme();
 
 private:
+    static void addCloseWays();
     static QStringList listed(const QComboBox *box);
     static QList<LogEntry> entries(const Logger *logger);
     static QStringList fileList(const QString &path);
@@ -264,11 +265,17 @@ void TstFrmHttpMulti::unreadableListIsReported()
 
 // ---- closing -------------------------------------------------------------------------------
 
-void TstFrmHttpMulti::closeWithoutDownload_data()
+// The two ways to close the window: its close box, and "&Exit" in "&Control".
+void TstFrmHttpMulti::addCloseWays()
 {
-    QTest::addColumn<bool>("exitItem"); // "&Exit" in "&Control" rather than the close box
+    QTest::addColumn<bool>("exitItem");
     QTest::newRow("close box") << false;
     QTest::newRow("&Exit") << true;
+}
+
+void TstFrmHttpMulti::closeWithoutDownload_data()
+{
+    addCloseWays();
 }
 
 void TstFrmHttpMulti::closeWithoutDownload()
@@ -292,9 +299,7 @@ void TstFrmHttpMulti::closeWithoutDownload()
 
 void TstFrmHttpMulti::closeWithPanel2Connected_data()
 {
-    QTest::addColumn<bool>("exitItem");
-    QTest::newRow("close box") << false;
-    QTest::newRow("&Exit") << true;
+    addCloseWays();
 }
 
 void TstFrmHttpMulti::closeWithPanel2Connected()
