@@ -11,10 +11,12 @@
 #include "manager/ColourSchemes.h"
 #include "manager/FileDialogs.h"
 #include "manager/FrmOpt.h"
+#include "manager/LinkIntake.h"
 #include "manager/ResumeRows.h"
 #include "manager/SplitterBar.h"
 #include "manager/StartupSettings.h"
 #include "manager/UrlIntake.h"
+#include "manager/WaitingList.h"
 #include "manager/WindowIcons.h"
 #include "panel/Vortaq.h"
 #include "platform/DataFolders.h"
@@ -44,6 +46,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include <limits>
@@ -200,6 +203,7 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
     else
         m_timer1->stop();
     ApplyLogOptions(logOption);
+    m_intake = new LinkIntake(*this, *m_waiting, settings.Autostart);
 
     m_txtUrl->setFocus();
 }
@@ -292,12 +296,17 @@ void FrmHttpMulti::createRegions()
     m_ts = new QTabWidget(m_frame1);
     m_ts->addTab(new QWidget, QStringLiteral("Custom Configuration"));
     m_ts->addTab(new QWidget, QStringLiteral("Resume Configuration"));
+    m_ts->addTab(new QWidget, WaitingList::Caption(0));
     m_ts->setFocusPolicy(Qt::TabFocus);
     connect(m_ts, &QTabWidget::currentChanged, this, &FrmHttpMulti::ShowSelectedTab);
     for (std::size_t i = 0; i < m_frameP.size(); ++i)
         m_frameP[i] = new QWidget(m_frame1);
     createCustomFrame(m_frameP[0]);
     createResumeFrame(m_frameP[1]);
+    m_waiting = new WaitingList(m_frameP[2]);
+    (new QVBoxLayout(m_frameP[2]))->addWidget(m_waiting);
+    connect(m_waiting, &WaitingList::countChanged, this,
+            [this](int count) { m_ts->setTabText(2, WaitingList::Caption(count)); });
 
     m_cmdClipGet = new QPushButton(QStringLiteral("Clipboard &Get"), m_frame1);
     place(m_cmdClipGet, WindowLayout::ClipboardGetButton);
@@ -972,10 +981,15 @@ QStringList listed(const QComboBox *box)
 
 } // namespace
 
+void FrmHttpMulti::ListUrls(const QStringList &urls)
+{
+    for (const QString &url : urls)
+        appendToList(m_txtUrl, url);
+}
+
 void FrmHttpMulti::LoadUrls(const QString &path)
 {
-    for (const QString &url : UrlIntake::FromFile(path))
-        appendToList(m_txtUrl, url);
+    m_intake->Take(LinkOffers::FromUrls(UrlIntake::FromFile(path)), LinkIntake::Source::Collected);
 }
 
 void FrmHttpMulti::ChooseUrlFile()
@@ -1010,9 +1024,13 @@ void FrmHttpMulti::MonitorClicked()
 
 void FrmHttpMulti::ClipboardTick()
 {
+    const QString seen = m_clipText;
     m_clipText = QGuiApplication::clipboard()->text().trimmed();
+    // A text is looked at once: a refused link is not refused again every tick.
+    if (m_clipText == seen)
+        return;
     if (const auto url = UrlIntake::FromClipboard(m_clipText, listed(m_txtUrl)))
-        appendToList(m_txtUrl, *url);
+        m_intake->Take(LinkOffers::FromUrls({*url}), LinkIntake::Source::Collected);
 }
 
 void FrmHttpMulti::LoadAgents()
@@ -1151,10 +1169,10 @@ void FrmHttpMulti::Frame1Resize()
 
 void FrmHttpMulti::ShowSelectedTab()
 {
-    const int shown = m_ts->currentIndex() == 1 ? 1 : 0;
-    m_frameP[std::size_t(1 - shown)]->hide();
-    m_frameP[std::size_t(shown)]->show();
-    m_frameP[std::size_t(shown)]->raise();
+    const std::size_t shown = std::size_t(qBound(0, m_ts->currentIndex(), 2));
+    for (std::size_t i = 0; i < m_frameP.size(); ++i)
+        m_frameP[i]->setVisible(i == shown);
+    m_frameP[shown]->raise();
 }
 
 void FrmHttpMulti::DragSH(double x)

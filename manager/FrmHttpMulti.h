@@ -12,6 +12,7 @@
 
 class FileDialogs;
 class FlatCheckBox;
+class LinkIntake;
 class Logger;
 class QAction;
 class QActionGroup;
@@ -31,6 +32,7 @@ class SettingsStore;
 class SplitterBar;
 class UserPrompt;
 class Vortaq;
+class WaitingList;
 struct SessionInfo;
 
 // The main window "Vortaq: Demo": one to six download panels in a scrolling column, the
@@ -75,6 +77,13 @@ public:
     // ---- operations --------------------------------------------------------------------
     // `vortaq URL...`: every URL into the URL box's list, the first into the URL box.
     void AddUrls(const QStringList &urls);
+    // Into the URL box's list; the box keeps its text.
+    void ListUrls(const QStringList &urls);
+    // Where every link comes in (LinkIntake), and the links waiting for a free panel.
+    LinkIntake &Intake() const { return *m_intake; }
+    WaitingList *WaitingLinks() const { return m_waiting; }
+    // Whether panel `index` has a download under way (connecting, running or joining).
+    bool PanelBusy(int index) const;
     void Discolor(int index);
     void EnableUI(bool idle);
     void RefreshResumeList();
@@ -173,7 +182,6 @@ private:
     void FileLoggingClicked();
     // Command states for the current panel as it is now.
     void RefreshCommands();
-    bool PanelBusy(int index) const;
 
     // Events of panel i.
     void OnRequestSent(int i, const QString &request);
@@ -227,7 +235,7 @@ private:
     QScrollBar *m_vs = nullptr;
     QWidget *m_frame1 = nullptr;
     QTabWidget *m_ts = nullptr;
-    std::array<QWidget *, 2> m_frameP{};
+    std::array<QWidget *, 3> m_frameP{};
     SplitterBar *m_sh = nullptr;
     SplitterBar *m_sv = nullptr;
     QStatusBar *m_sb = nullptr;
@@ -253,6 +261,8 @@ private:
     FlatCheckBox *m_chkLog = nullptr;
     QTreeWidget *m_resumeList = nullptr;
     QProgressBar *m_progress = nullptr;
+    WaitingList *m_waiting = nullptr;
+    LinkIntake *m_intake = nullptr;
 
     QMenu *m_menuControl = nullptr;
     QAction *m_mnuDisconnect = nullptr;
