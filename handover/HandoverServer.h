@@ -36,6 +36,8 @@ public:
 
     using Receiver = std::function<HandoverMessage::Answer(const HandoverMessage::AddLinks &)>;
     void setReceiver(Receiver receiver);
+    // Messages read whole that wait for the receiver.
+    int waiting() const { return int(m_held.size()); }
 
 Q_SIGNALS:
     // A connection was turned away, with the reason (garbage, too large, another user). The
