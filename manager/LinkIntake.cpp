@@ -1,11 +1,13 @@
 #include "manager/LinkIntake.h"
 
 #include "controls/Logger.h"
+#include "handover/HandoverServer.h"
 #include "manager/FrmHttpMulti.h"
 #include "manager/WaitingList.h"
 #include "panel/Vortaq.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QWindow>
 #include <QTimer>
 
@@ -75,7 +77,19 @@ HandoverMessage::Answer LinkIntake::Receive(const HandoverMessage::AddLinks &mes
     return answer;
 }
 
-void LinkIntake::LogRefused(const QString &reason)
+void LinkIntake::Listen(HandoverServer &server)
+{
+    connect(&server, &HandoverServer::refused, this, &LinkIntake::logRefused);
+    // The window may be gone before the socket is: then nothing is taken.
+    server.setReceiver([intake = QPointer<LinkIntake>(this)](
+                           const HandoverMessage::AddLinks &message) -> HandoverMessage::Answer {
+        if (!intake)
+            return {false, QStringLiteral("The Vortaq window is closing")};
+        return intake->Receive(message);
+    });
+}
+
+void LinkIntake::logRefused(const QString &reason)
 {
     m_window.Logger1()->AddLog(QStringLiteral("Hand-over refused: ") + reason, 3, 1);
 }

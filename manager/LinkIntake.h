@@ -7,6 +7,7 @@
 #include <QObject>
 
 class FrmHttpMulti;
+class HandoverServer;
 class WaitingList;
 
 // The one way links come into the window, whatever brings them: the command line, a second
@@ -36,14 +37,16 @@ public:
     // A message from the socket: its links, and the window comes to the front when it asks,
     // or when the links only went into the list (the user has to start them).
     HandoverMessage::Answer Receive(const HandoverMessage::AddLinks &message);
-    // A connection the socket turned away.
-    void LogRefused(const QString &reason);
+    // Takes the socket's messages from now on (those that came while the window was built
+    // first) and logs the connections it turns away.
+    void Listen(HandoverServer &server);
 
     // Starts waiting links on idle panels, the oldest first, until either runs out.
     void StartWaiting();
 
 private:
     void watchPanels();
+    void logRefused(const QString &reason);
     // Runs StartWaiting from the event loop, after the panel's event has been handled to its
     // end: the window may still resume the download it reports on.
     void scheduleStart();

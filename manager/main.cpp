@@ -97,17 +97,7 @@ int main(int argc, char *argv[])
     FrmHttpMulti window;
     window.show();
     window.Intake().Take(LinkOffers::FromUrls(args), LinkIntake::Source::HandedOver);
-    if (instance) {
-        HandoverServer *server = instance->server();
-        QObject::connect(server, &HandoverServer::refused, &window,
-                         [&window](const QString &reason) { window.Intake().LogRefused(reason); });
-        server->setReceiver([&window](const HandoverMessage::AddLinks &message) {
-            return window.Intake().Receive(message);
-        });
-    }
-    const int status = app.exec();
-    // Messages that come while the window is gone are no longer taken.
     if (instance)
-        instance->server()->setReceiver({});
-    return status;
+        window.Intake().Listen(*instance->server());
+    return app.exec();
 }
