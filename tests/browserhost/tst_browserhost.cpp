@@ -1,6 +1,7 @@
 #include "browserhost/HostSession.h"
 #include "handover/Frames.h"
 #include "handover/SingleInstance.h"
+#include "support/ProgramHome.h"
 #include "support/TestFiles.h"
 #include "support/TestHttpServer.h"
 
@@ -13,7 +14,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -103,43 +103,6 @@ HandoverMessage::Answer ok()
     return {true, QString()};
 }
 
-// A folder of the test's own for everything the programs keep: runtime folder, settings,
-// data. The window reads its settings from here.
-struct Home
-{
-    Home()
-    {
-        QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    QString runtime() const { return dir.path() + u"/run"_s; }
-    QString data() const { return dir.path() + u"/data"_s; }
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"HOME"_s, dir.path());
-        env.insert(u"XDG_RUNTIME_DIR"_s, runtime());
-        env.insert(u"XDG_CONFIG_HOME"_s, dir.path() + u"/config"_s);
-        env.insert(u"XDG_DATA_HOME"_s, dir.path() + u"/share"_s);
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        return env;
-    }
-    // The window's settings: its data folder, and links start at once.
-    bool autostart() const
-    {
-        QDir().mkpath(dir.path() + u"/config"_s);
-        return writeFile(dir.path() + u"/config/Vortaq Host.ini"_s,
-                         "[Config]\nData%20Dir=" + QFile::encodeName(data()) +
-                             "\nRemove%20Completed=1\nMaxSplit=2\n");
-    }
-    QTemporaryDir dir;
-    bool made = QDir().mkpath(dir.path() + u"/run"_s);
-};
-
-QString binary(const QString &name)
-{
-    return QDir(qEnvironmentVariable("VORTAQ_BIN_DIR")).filePath(name);
-}
-
 // The host as the browser runs it: messages into its standard input, answers read back.
 class Host
 {
@@ -189,20 +152,6 @@ public:
 private:
     QProcess m_process;
     Frames::Reader m_reader{1 << 20};
-};
-
-// The window a test caused to start, found by its lock, ended when the test ends.
-struct StartedWindow
-{
-    QString folder;
-    ~StartedWindow()
-    {
-        QLockFile lock(SingleInstance::LockPath(folder));
-        qint64 pid = 0;
-        QString host, app;
-        if (lock.getLockInfo(&pid, &host, &app) && pid > 0 && ::kill(pid_t(pid), SIGTERM) == 0)
-            (void)QTest::qWaitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, 10000);
-    }
 };
 
 } // namespace
@@ -314,7 +263,7 @@ void TstBrowserHost::endAndErrors()
 
 void TstBrowserHost::hostToRunningWindow()
 {
-    Home home;
+    ProgramHome home;
     QProcess window;
     window.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath(u"handover_window"_s));
     window.setArguments({home.runtime()});
@@ -322,7 +271,7 @@ void TstBrowserHost::hostToRunningWindow()
     QVERIFY(QTest::qWaitFor([&] { return window.canReadLine(); }, 20000));
     QCOMPARE(window.readLine(), QByteArray("window\n"));
 
-    Host host(binary(u"vortaq-browser-host"_s), home.environment());
+    Host host(ProgramHome::program(u"vortaq-browser-host"_s), home.environment());
     QVERIFY(host.started());
     host.send(Frames::Frame(json({{u"url"_s, u"https://h/a.iso"_s},
                                   {u"referrer"_s, u"https://h/"_s},
@@ -342,48 +291,44 @@ void TstBrowserHost::hostToRunningWindow()
 void TstBrowserHost::hostStartsTheWindow()
 {
     // No window runs: the host starts the one installed beside it, which downloads the link.
-    Home home;
+    ProgramHome home;
     QVERIFY(home.autostart());
     std::unique_ptr<TestHttpServer> server = TestHttpServer::serve(200000);
     QVERIFY(server);
-    StartedWindow started{home.runtime()};
-    Host host(binary(u"vortaq-browser-host"_s), home.environment());
+    Host host(ProgramHome::program(u"vortaq-browser-host"_s), home.environment());
     QVERIFY(host.started());
     host.send(Frames::Frame(linkMessage(server->url(u"/started.bin"_s))));
     QCOMPARE(host.answer(), ok());
     QCOMPARE(host.end(), 0);
-    const QString file = home.data() + u"/tmpDownloads/started.bin"_s;
-    QTRY_COMPARE_WITH_TIMEOUT(readFile(file), server->content(), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(home.downloaded(u"started.bin"_s)), server->content(),
+                              60000);
     // The window outlives the host that started it, and nothing of it goes to the browser's
     // pipe: a write there would corrupt the messages, or kill the window once the pipe closes.
-    QLockFile lock(SingleInstance::LockPath(home.runtime()));
-    QVERIFY(!lock.tryLock(0));
-    qint64 pid = 0;
-    QString hostName, app;
-    QVERIFY(lock.getLockInfo(&pid, &hostName, &app));
+    const qint64 pid = home.windowPid();
+    QVERIFY(pid > 0);
     for (const int fd : {0, 1, 2})
         QCOMPARE(QFile::symLinkTarget(u"/proc/%1/fd/%2"_s.arg(pid).arg(fd)), u"/dev/null"_s);
 }
 
 void TstBrowserHost::hostWithoutWindowProgram()
 {
-    Home home;
-    const QString alone = home.dir.path() + u"/bin/vortaq-browser-host"_s;
-    QVERIFY(QDir().mkpath(home.dir.path() + u"/bin"_s));
-    QVERIFY(QFile::copy(binary(u"vortaq-browser-host"_s), alone));
+    ProgramHome home;
+    const QString alone = home.path() + u"/bin/vortaq-browser-host"_s;
+    QVERIFY(QDir().mkpath(home.path() + u"/bin"_s));
+    QVERIFY(QFile::copy(ProgramHome::program(u"vortaq-browser-host"_s), alone));
     Host host(alone, home.environment());
     QVERIFY(host.started());
     host.send(Frames::Frame(linkMessage(u"http://h/a.zip"_s)));
     const HandoverMessage::Answer answer = host.answer();
     QVERIFY(!answer.ok);
     QCOMPARE(answer.error, u"Vortaq is not running and cannot be started: no program "_s +
-                               home.dir.path() + u"/bin/vortaq"_s);
+                               home.path() + u"/bin/vortaq"_s);
     QCOMPARE(host.end(), 0);
 }
 
 void TstBrowserHost::hostPipeInPieces()
 {
-    Home home;
+    ProgramHome home;
     QProcess window;
     window.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath(u"handover_window"_s));
     window.setArguments({home.runtime()});
@@ -391,7 +336,7 @@ void TstBrowserHost::hostPipeInPieces()
     QVERIFY(QTest::qWaitFor([&] { return window.canReadLine(); }, 20000));
     window.readLine();
 
-    Host host(binary(u"vortaq-browser-host"_s), home.environment());
+    Host host(ProgramHome::program(u"vortaq-browser-host"_s), home.environment());
     QVERIFY(host.started());
     const QByteArray framed = Frames::Frame(linkMessage(u"http://h/pieces.zip"_s));
     for (const QByteArray &piece :
@@ -407,8 +352,8 @@ void TstBrowserHost::hostPipeInPieces()
 
 void TstBrowserHost::hostOversize()
 {
-    Home home;
-    Host host(binary(u"vortaq-browser-host"_s), home.environment());
+    ProgramHome home;
+    Host host(ProgramHome::program(u"vortaq-browser-host"_s), home.environment());
     QVERIFY(host.started());
     quint32 length = 2u * 1024 * 1024;
     QByteArray header(4, Qt::Uninitialized);
