@@ -2,7 +2,6 @@
 #include "handover/SingleInstance.h"
 #include "manager/FrmHttpMulti.h"
 #include "manager/LinkIntake.h"
-#include "manager/gallery/Gallery.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -14,7 +13,6 @@
 namespace {
 
 const char *const Usage = "usage: vortaq [URL...]\n"
-                          "       vortaq --gallery DIR\n"
                           "       vortaq --help | --version\n"
                           "\n"
                           "Opens the Vortaq window with the URLs handed over, or hands them to\n"
@@ -29,7 +27,6 @@ void printError(const QString &text)
 
 // vortaq [URL...]: the main window with the URLs handed over, or, when this user's window
 // already runs, the URLs handed to it over the user's local socket (and the window raised).
-// vortaq --gallery DIR: the controls, dialogs and the window rendered into PNG files.
 int main(int argc, char *argv[])
 {
     QStringList args;
@@ -52,14 +49,6 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("vortaq"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("vortaq")));
 
-    const qsizetype gallery = args.indexOf(QStringLiteral("--gallery"));
-    if (gallery >= 0) {
-        if (gallery + 1 >= args.size()) {
-            std::fputs("usage: vortaq --gallery DIR\n", stderr);
-            return 2;
-        }
-        return Gallery::renderAll(args.at(gallery + 1));
-    }
     for (const QString &arg : std::as_const(args)) {
         if (arg.startsWith(u'-')) {
             printError(QStringLiteral("unknown option ") + arg);

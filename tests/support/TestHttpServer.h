@@ -47,6 +47,9 @@ public:
         // PaceGapMs; 0: as chunkSize and pauseMs say.
         qint64 bytesPerSecond = 0;
         static constexpr int PaceGapMs = 20;
+        // With bytesPerSecond: this many body bytes at once before the pace begins (a
+        // connection that was fast and then slowed down).
+        qint64 burst = 0;
 
         // Scripts many tests use.
         static Behaviour stalled();                         // reads the request, never answers
