@@ -92,28 +92,39 @@ function createMenu() {
 api.runtime.onInstalled.addListener(createMenu);
 api.runtime.onStartup.addListener(createMenu);
 
-api.contextMenus.onClicked.addListener(async (info, tab) => {
+// "Download with Vortaq" on a link.
+async function downloadLinkFromMenu(info, tab) {
   if (info.menuItemId !== MENU_ID || !isWebLink(info.linkUrl)) return;
   const referrer = info.pageUrl || (tab && tab.url) || "";
   await tell(await handOver(await linkMessage(info.linkUrl, referrer, "")));
-});
+}
 
-api.action.onClicked.addListener(async () => {
+// The toolbar button.
+async function toggleBrowserForNext() {
   await setPassNext(!(await passNextArmed()));
+}
+
+// The settings as last read: a download is paused sooner when they need no reading first.
+let knownSettings = null;
+loadSettings().then((settings) => (knownSettings = settings));
+api.storage.onChanged.addListener((changes, area) => {
+  if (area === "local") loadSettings().then((settings) => (knownSettings = settings));
 });
 
-api.downloads.onCreated.addListener(async (item) => {
-  const settings = await loadSettings();
-  if (!settings.capture || item.state !== "in_progress") return;
+// A download the browser has begun: Vortaq takes it when it is large enough.
+async function takeDownload(item) {
   const url = item.finalUrl || item.url;
-  if (!isWebLink(url)) return; // blob:, data: and the like stay with the browser
+  if (item.state !== "in_progress" || !isWebLink(url)) return; // blob:, data: stay here
+  const settings = knownSettings ?? (await loadSettings());
+  if (!settings.capture) return;
+  // A size the browser does not know yet is no size above the limit.
+  const size = item.totalBytes > 0 ? item.totalBytes : item.fileSize;
+  if (!(size > settings.minMegabytes * 1048576)) return;
+  // The switch lets one download go that Vortaq would have taken.
   if (await passNextArmed()) {
     await setPassNext(false);
     return;
   }
-  // A size the browser does not know yet is no size above the limit.
-  const size = item.totalBytes > 0 ? item.totalBytes : item.fileSize;
-  if (!(size > settings.minMegabytes * 1048576)) return;
   // Paused first: should Vortaq not take it, the browser goes on with its own copy.
   try {
     await api.downloads.pause(item.id);
@@ -129,4 +140,8 @@ api.downloads.onCreated.addListener(async (item) => {
     await api.downloads.resume(item.id);
   }
   await tell(answer);
-});
+}
+
+api.contextMenus.onClicked.addListener(downloadLinkFromMenu);
+api.action.onClicked.addListener(toggleBrowserForNext);
+api.downloads.onCreated.addListener(takeDownload);
