@@ -2,15 +2,22 @@
 #include "gallery/Samples.h"
 
 #include "manager/FrmHttpMulti.h"
+#include "manager/LinkIntake.h"
+#include "manager/WaitingList.h"
 #include "manager/WindowIcons.h"
 #include "platform/SettingsStore.h"
 #include "platform/UserPrompt.h"
+#include "support/TestHttpServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QImage>
 #include <QPainter>
+#include <QEventLoop>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
 #include <cstdio>
 
 namespace Gallery {
@@ -64,11 +71,63 @@ int renderMainWindow(const QString &dir)
     return save(window, dir, QStringLiteral("mainwindow")) ? 0 : 1;
 }
 
+// The window with "&Autostart downloads" set and more links handed over than it has panels:
+// the panels downloading (their replies held by the test server after a part of the file),
+// the links left over in the waiting list, its tab shown.
+int renderWaitingList(const QString &dir)
+{
+    QTemporaryDir temp;
+    auto server =
+        TestHttpServer::serve(4 * 1024 * 1024, TestHttpServer::Behaviour::heldAfter(1024 * 1024));
+    if (!temp.isValid() || !server) {
+        std::fprintf(stderr, "no temporary folder or test server for the waiting list sample\n");
+        return 1;
+    }
+    SettingsStore store(temp.filePath(QStringLiteral("settings.ini")));
+    store.save(SettingsStore::ConfigSection, QStringLiteral("Remove Completed"),
+               QStringLiteral("1"));
+    store.save(SettingsStore::ConfigSection, QStringLiteral("MaxDownload"), QStringLiteral("2"));
+    store.save(SettingsStore::ConfigSection, QStringLiteral("MaxSplit"), QStringLiteral("1"));
+    SilentPrompt prompt;
+    FrmHttpMulti::Services services;
+    services.settings = &store;
+    services.prompt = &prompt;
+    services.defaultDataDir = temp.filePath(QStringLiteral("data"));
+    FrmHttpMulti window(services);
+    window.resize(window.width(), window.height() * 3 / 2);
+    window.show();
+    QList<LinkOffer> links;
+    for (const char *name : {"debian-12-netinst.iso", "holiday-photos.zip", "lecture-03.mp4",
+                             "firmware-2.1.bin", "dataset.tar.gz"}) {
+        LinkOffer link;
+        link.url = server->url(QStringLiteral("/downloads/") + QLatin1String(name));
+        link.fileName = QLatin1String(name);
+        links.append(link);
+    }
+    window.Intake().Take(links, LinkIntake::Source::HandedOver);
+    window.TS()->setCurrentIndex(2);
+    window.WaitingLinks()->rows()->setCurrentItem(window.WaitingLinks()->rows()->topLevelItem(1));
+    // Until both panels hold their part of the file, and a second more for their meters to
+    // show it.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (server->heldCount() >= 2)
+            loop.quit();
+    });
+    poll.start(20);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QTimer::singleShot(1200, &loop, &QEventLoop::quit);
+    loop.exec();
+    return save(window, dir, QStringLiteral("mainwindow-waiting")) ? 0 : 1;
+}
+
 } // namespace
 
 int renderMainWindowSamples(const QString &dir)
 {
-    return renderImageList(dir) + renderMainWindow(dir);
+    return renderImageList(dir) + renderMainWindow(dir) + renderWaitingList(dir);
 }
 
 } // namespace Gallery

@@ -237,6 +237,11 @@ void FrmHttpMulti::createRegions()
     m_ts->addTab(new QWidget, QStringLiteral("Custom Configuration"));
     m_ts->addTab(new QWidget, QStringLiteral("Resume Configuration"));
     m_ts->addTab(new QWidget, WaitingList::Caption(0));
+    // Three tabs in the width of two: each keeps a part of its caption rather than scrolling.
+    m_ts->setElideMode(Qt::ElideRight);
+    m_ts->setUsesScrollButtons(false);
+    for (int i = 0; i < m_ts->count(); ++i)
+        m_ts->setTabToolTip(i, m_ts->tabText(i));
     m_ts->setFocusPolicy(Qt::TabFocus);
     connect(m_ts, &QTabWidget::currentChanged, this, &FrmHttpMulti::ShowSelectedTab);
     m_frameP[0] = new QWidget(m_frame1);
@@ -252,8 +257,14 @@ void FrmHttpMulti::createRegions()
     connect(m_resumes, &ResumeList::resumableChanged, m_mnuResume, &QAction::setEnabled);
     m_waiting = new WaitingList(m_frame1);
     m_frameP[2] = m_waiting;
-    connect(m_waiting, &WaitingList::countChanged, this,
-            [this](int count) { m_ts->setTabText(2, WaitingList::Caption(count)); });
+    connect(m_waiting, &WaitingList::countChanged, this, [this](int count) {
+        m_ts->setTabText(2, WaitingList::Caption(count));
+        // Seen whichever tab is open.
+        if (count == 0)
+            m_sb->clearMessage();
+        else
+            m_sb->showMessage(WaitingList::StatusText(count));
+    });
 
     m_cmdClipGet = new QPushButton(QStringLiteral("Clipboard &Get"), m_frame1);
     place(m_cmdClipGet, WindowLayout::ClipboardGetButton);

@@ -88,6 +88,8 @@ public:
     WaitingList *WaitingLinks() const { return m_waiting; }
     // Whether panel `index` has a download under way (connecting, running or joining).
     bool PanelBusy(int index) const;
+    // Command states for the current panel as it is now (a link may have started on it).
+    void RefreshCommands();
     void EnableUI(bool idle);
     void LoadUrls(const QString &path);
     void LoadAgents();
@@ -163,8 +165,6 @@ private:
     void PanelSelected();
     void ClipboardTick();
     void MonitorClicked();
-    // Command states for the current panel as it is now.
-    void RefreshCommands();
 
     // Events of panel i.
     void OnDownloadComplete(int i, int part);

@@ -118,12 +118,18 @@ void LinkIntake::StartWaiting()
     if (QApplication::activeModalWidget())
         return;
     m_starting = true;
+    bool started = false;
     do {
         m_startAgain = false;
-        for (int panel = idlePanel(); panel >= 0 && !m_waiting.isEmpty(); panel = idlePanel())
+        for (int panel = idlePanel(); panel >= 0 && !m_waiting.isEmpty(); panel = idlePanel()) {
             startOn(panel, m_waiting.takeFirst());
+            started = true;
+        }
     } while (m_startAgain);
     m_starting = false;
+    // The selected panel may be one of them: its commands follow.
+    if (started)
+        m_window.RefreshCommands();
 }
 
 int LinkIntake::idlePanel() const

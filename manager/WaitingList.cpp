@@ -30,8 +30,7 @@ WaitingList::WaitingList(QWidget *parent)
     connect(m_rows, &QTreeWidget::itemSelectionChanged, this,
             [this] { m_remove->setEnabled(!m_rows->selectedItems().isEmpty()); });
 
-    auto *note =
-        new QLabel(QStringLiteral("Each link starts on the next panel that is free."), this);
+    auto *note = new QLabel(QStringLiteral("Each starts on the next free panel."), this);
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addWidget(note, 1);
@@ -47,6 +46,12 @@ QString WaitingList::Caption(int count)
 {
     return count == 0 ? QStringLiteral("Waiting List")
                       : QStringLiteral("Waiting List (%1)").arg(count);
+}
+
+QString WaitingList::StatusText(int count)
+{
+    return count == 1 ? QStringLiteral("1 link waits for a free panel")
+                      : QStringLiteral("%1 links wait for a free panel").arg(count);
 }
 
 void WaitingList::append(const LinkOffer &link)

@@ -228,8 +228,8 @@ void TstBrowserHandover::linkDownloadArrivesThroughTheWindow()
                               120000);
     // The browser's own copy was cancelled and taken off its list, and left no file.
     QTRY_COMPARE_WITH_TIMEOUT(browserDownloadsOf(url), QJsonArray(), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(QDir(browserDownloads()).entryList(QDir::Files | QDir::Hidden).isEmpty(),
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QDir(browserDownloads()).entryList(QDir::Files | QDir::Hidden).isEmpty(), 30000);
     // The browser asked once, Vortaq then asked for its ranges.
     int fromVortaq = 0;
     for (const QByteArray &request : m_server->requests()) {

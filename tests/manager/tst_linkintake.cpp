@@ -30,6 +30,7 @@ class TstLinkIntake : public QObject
 
 private Q_SLOTS:
     void autostartOpensAnIdlePanel();
+    void commandsFollowAStartedPanel();
     void moreLinksThanPanelsStartInOrder();
     void removedLinkNeverStarts();
     void failedDownloadFreesItsPanel();
@@ -107,6 +108,27 @@ void TstLinkIntake::autostartOpensAnIdlePanel()
     // The box keeps what the user typed; the list shows what came.
     QCOMPARE(listed(w.txt_URL()), QStringList{server->url(u"/second.bin"_s)});
     QCOMPARE(w.txt_URL()->currentText(), u"http://127.0.0.1/downloads/sample.zip"_s);
+}
+
+void TstLinkIntake::commandsFollowAStartedPanel()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = autostarting(f, 1);
+    QVERIFY(f.show());
+    auto server = TestHttpServer::serve(20000, TestHttpServer::Behaviour::heldAfter(100));
+    QVERIFY(server);
+    f.click(0);
+    QVERIFY(!w.cmdStop()->isEnabled());
+    // A link starts on the selected panel: Stop works on it at once, Start is for idle ones.
+    QVERIFY(w.Intake()
+                .Take(LinkOffers::FromUrls({server->url(u"/selected.bin"_s)}),
+                      LinkIntake::Source::HandedOver)
+                .ok);
+    QVERIFY(w.PanelBusy(0));
+    QVERIFY(w.cmdStop()->isEnabled());
+    QVERIFY(w.mnuStop()->isEnabled());
+    QVERIFY(!w.mnuStart()->isEnabled());
+    server->release();
 }
 
 void TstLinkIntake::moreLinksThanPanelsStartInOrder()
