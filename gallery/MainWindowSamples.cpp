@@ -5,6 +5,7 @@
 #include "manager/LinkIntake.h"
 #include "manager/WaitingList.h"
 #include "manager/WindowIcons.h"
+#include "panel/Vortaq.h"
 #include "platform/SettingsStore.h"
 #include "platform/UserPrompt.h"
 #include "support/TestHttpServer.h"
@@ -120,6 +121,8 @@ int renderWaitingList(const QString &dir)
     loop.exec();
     QTimer::singleShot(1200, &loop, &QEventLoop::quit);
     loop.exec();
+    for (Vortaq *panel : window.Vortaq1())
+        panel->flushUpdates();
     return save(window, dir, QStringLiteral("mainwindow-waiting")) ? 0 : 1;
 }
 
