@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <cstdio>
+#include <memory>
 
 namespace Gallery {
 
@@ -51,22 +52,42 @@ int renderImageList(const QString &dir)
     return 0;
 }
 
+// A main window on settings and a data folder of its own in a temporary folder, so that
+// nothing of the user's is touched; its questions are answered No.
+class SampleWindow
+{
+public:
+    explicit SampleWindow(const QList<QPair<QString, QString>> &settings = {})
+        : m_store(m_temp.filePath(QStringLiteral("settings.ini")))
+    {
+        for (const auto &[key, value] : settings)
+            m_store.save(SettingsStore::ConfigSection, key, value);
+        FrmHttpMulti::Services services;
+        services.settings = &m_store;
+        services.prompt = &m_prompt;
+        services.defaultDataDir = m_temp.filePath(QStringLiteral("data"));
+        m_window = std::make_unique<FrmHttpMulti>(services);
+    }
+    bool isValid() const { return m_temp.isValid(); }
+    FrmHttpMulti &window() { return *m_window; }
+
+private:
+    QTemporaryDir m_temp;
+    SettingsStore m_store;
+    SilentPrompt m_prompt;
+    std::unique_ptr<FrmHttpMulti> m_window;
+};
+
 // The window as a new user first sees it: no settings yet, three panels, an empty data
-// folder. Settings and data live in a temporary folder, so nothing of the user's is touched.
+// folder.
 int renderMainWindow(const QString &dir)
 {
-    QTemporaryDir temp;
-    if (!temp.isValid()) {
+    SampleWindow sample;
+    if (!sample.isValid()) {
         std::fprintf(stderr, "no temporary folder for the main window sample\n");
         return 1;
     }
-    SettingsStore store(temp.filePath(QStringLiteral("settings.ini")));
-    SilentPrompt prompt;
-    FrmHttpMulti::Services services;
-    services.settings = &store;
-    services.prompt = &prompt;
-    services.defaultDataDir = temp.filePath(QStringLiteral("data"));
-    FrmHttpMulti window(services);
+    FrmHttpMulti &window = sample.window();
     window.show();
     QCoreApplication::processEvents();
     return save(window, dir, QStringLiteral("mainwindow")) ? 0 : 1;
@@ -77,24 +98,16 @@ int renderMainWindow(const QString &dir)
 // the links left over in the waiting list, its tab shown.
 int renderWaitingList(const QString &dir)
 {
-    QTemporaryDir temp;
+    SampleWindow sample({{QStringLiteral("Remove Completed"), QStringLiteral("1")},
+                         {QStringLiteral("MaxDownload"), QStringLiteral("2")},
+                         {QStringLiteral("MaxSplit"), QStringLiteral("1")}});
     auto server =
         TestHttpServer::serve(4 * 1024 * 1024, TestHttpServer::Behaviour::heldAfter(1024 * 1024));
-    if (!temp.isValid() || !server) {
+    if (!sample.isValid() || !server) {
         std::fprintf(stderr, "no temporary folder or test server for the waiting list sample\n");
         return 1;
     }
-    SettingsStore store(temp.filePath(QStringLiteral("settings.ini")));
-    store.save(SettingsStore::ConfigSection, QStringLiteral("Remove Completed"),
-               QStringLiteral("1"));
-    store.save(SettingsStore::ConfigSection, QStringLiteral("MaxDownload"), QStringLiteral("2"));
-    store.save(SettingsStore::ConfigSection, QStringLiteral("MaxSplit"), QStringLiteral("1"));
-    SilentPrompt prompt;
-    FrmHttpMulti::Services services;
-    services.settings = &store;
-    services.prompt = &prompt;
-    services.defaultDataDir = temp.filePath(QStringLiteral("data"));
-    FrmHttpMulti window(services);
+    FrmHttpMulti &window = sample.window();
     window.resize(window.width(), window.height() * 3 / 2);
     window.show();
     QList<LinkOffer> links;

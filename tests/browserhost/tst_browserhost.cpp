@@ -1,6 +1,7 @@
 #include "browserhost/HostSession.h"
 #include "handover/Frames.h"
 #include "handover/SingleInstance.h"
+#include "support/FakeWindow.h"
 #include "support/ProgramHome.h"
 #include "support/TestFiles.h"
 #include "support/TestHttpServer.h"
@@ -264,12 +265,9 @@ void TstBrowserHost::endAndErrors()
 void TstBrowserHost::hostToRunningWindow()
 {
     ProgramHome home;
-    QProcess window;
-    window.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath(u"handover_window"_s));
-    window.setArguments({home.runtime()});
+    FakeWindow window({home.runtime()});
     window.start();
-    QVERIFY(QTest::qWaitFor([&] { return window.canReadLine(); }, 20000));
-    QCOMPARE(window.readLine(), QByteArray("window\n"));
+    QVERIFY(window.waitFor(u"window"_s));
 
     Host host(ProgramHome::program(u"vortaq-browser-host"_s), home.environment());
     QVERIFY(host.started());
@@ -279,13 +277,11 @@ void TstBrowserHost::hostToRunningWindow()
                                   {u"userAgent"_s, u"UA"_s},
                                   {u"fileName"_s, u"a.iso"_s}})));
     QCOMPARE(host.answer(), ok());
-    QVERIFY(QTest::qWaitFor([&] { return window.canReadLine(); }, 20000));
-    QCOMPARE(window.readLine(), QByteArray("got https://h/a.iso\n"));
+    QVERIFY(window.waitFor(u"got https://h/a.iso"_s));
     host.send(Frames::Frame(linkMessage(u"ftp://h/b"_s)));
     QVERIFY(!host.answer().ok);
     QCOMPARE(host.end(), 0);
-    window.kill();
-    window.waitForFinished();
+    QCOMPARE(window.lines(), (QStringList{u"window"_s, u"got https://h/a.iso"_s}));
 }
 
 void TstBrowserHost::hostStartsTheWindow()
@@ -329,12 +325,9 @@ void TstBrowserHost::hostWithoutWindowProgram()
 void TstBrowserHost::hostPipeInPieces()
 {
     ProgramHome home;
-    QProcess window;
-    window.setProgram(QDir(QCoreApplication::applicationDirPath()).filePath(u"handover_window"_s));
-    window.setArguments({home.runtime()});
+    FakeWindow window({home.runtime()});
     window.start();
-    QVERIFY(QTest::qWaitFor([&] { return window.canReadLine(); }, 20000));
-    window.readLine();
+    QVERIFY(window.waitFor(u"window"_s));
 
     Host host(ProgramHome::program(u"vortaq-browser-host"_s), home.environment());
     QVERIFY(host.started());
@@ -343,11 +336,8 @@ void TstBrowserHost::hostPipeInPieces()
          {framed.left(1), framed.mid(1, 3), framed.mid(4, 9), framed.mid(13)})
         host.send(piece);
     QCOMPARE(host.answer(), ok());
-    QVERIFY(QTest::qWaitFor([&] { return window.canReadLine(); }, 20000));
-    QCOMPARE(window.readLine(), QByteArray("got http://h/pieces.zip\n"));
+    QVERIFY(window.waitFor(u"got http://h/pieces.zip"_s));
     QCOMPARE(host.end(), 0);
-    window.kill();
-    window.waitForFinished();
 }
 
 void TstBrowserHost::hostOversize()

@@ -2,6 +2,7 @@
 #include "handover/HandoverClient.h"
 #include "handover/HandoverServer.h"
 #include "handover/SingleInstance.h"
+#include "support/FakeWindow.h"
 #include "support/Idle.h"
 
 #include <QDir>
@@ -108,47 +109,6 @@ private:
     std::unique_ptr<QThread> m_thread;
 };
 
-// handover_window, the window without a window, started by the test.
-class FakeWindow
-{
-public:
-    explicit FakeWindow(const QStringList &args)
-    {
-        m_process.setProgram(
-            QDir(QCoreApplication::applicationDirPath()).filePath(u"handover_window"_s));
-        m_process.setArguments(args);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    }
-    ~FakeWindow()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-    QProcess &process() { return m_process; }
-    void start() { m_process.start(); }
-    QStringList lines()
-    {
-        m_seen += QString::fromUtf8(m_process.readAllStandardOutput());
-        QStringList all = m_seen.split(u'\n');
-        all.removeLast(); // what follows the last line end is not a line yet
-        return all;
-    }
-    bool waitFor(const QString &line)
-    {
-        return QTest::qWaitFor([&] { return lines().contains(line); }, 20000);
-    }
-    bool waitForEnd()
-    {
-        return QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, 20000);
-    }
-
-private:
-    QProcess m_process;
-    QString m_seen;
-};
-
 // A socket file that nobody listens at, as a crashed program leaves it.
 bool leaveSocketFile(const QString &path)
 {
@@ -161,6 +121,28 @@ bool leaveSocketFile(const QString &path)
     ::close(fd);
     return bound;
 }
+
+// A window's server in the test itself, counting the messages it takes and noting the
+// connections it turns away.
+struct CountingServer
+{
+    explicit CountingServer(const QString &folder)
+    {
+        QString error;
+        listening = server.listen(SingleInstance::SocketPath(folder), &error);
+        server.setReceiver([this](const HandoverMessage::AddLinks &m) {
+            for (const LinkOffer &link : m.links)
+                urls.append(link.url);
+            ++delivered;
+            return HandoverMessage::Answer{true, QString()};
+        });
+    }
+    HandoverServer server;
+    bool listening = false;
+    int delivered = 0;
+    QStringList urls;
+    QSignalSpy refused{&server, &HandoverServer::refused};
+};
 
 // A message sent by hand over a socket of the test's own, and the answer read back.
 struct RawExchange
@@ -402,8 +384,8 @@ void TstSingleInstance::windowThatDoesNotAnswer()
     QLocalServer mute;
     QVERIFY(mute.listen(SingleInstance::SocketPath(folder.path())));
     QList<QLocalSocket *> kept;
-    connect(&mute, &QLocalServer::newConnection, this,
-            [&] { kept.append(mute.nextPendingConnection()); });
+    QObject::connect(&mute, &QLocalServer::newConnection, this,
+                     [&] { kept.append(mute.nextPendingConnection()); });
     ThreadedClaim second(folder.path(), message({u"http://h/1"_s}), 300);
     QTRY_VERIFY_WITH_TIMEOUT(second.finished(), 20000);
     QCOMPARE(second.outcome(), SingleInstance::Outcome::Failed);
@@ -433,56 +415,43 @@ void TstSingleInstance::hostileMessages()
     QFETCH(QByteArray, bytes);
     QFETCH(QString, answer);
     RuntimeFolder folder;
-    HandoverServer server;
-    QString error;
-    QVERIFY(server.listen(SingleInstance::SocketPath(folder.path()), &error));
-    int delivered = 0;
-    server.setReceiver([&](const HandoverMessage::AddLinks &) {
-        ++delivered;
-        return HandoverMessage::Answer{true, QString()};
-    });
-    QSignalSpy refused(&server, &HandoverServer::refused);
+    CountingServer window(folder.path());
+    QVERIFY(window.listening);
 
     RawExchange exchange;
-    QVERIFY(exchange.connect(server.path()));
+    QVERIFY(exchange.connect(window.server.path()));
     exchange.socket.write(bytes);
     const HandoverMessage::Answer said = HandoverMessage::DecodeAnswer(exchange.answer());
     QVERIFY(!said.ok);
     QVERIFY2(said.error.contains(answer), qPrintable(said.error));
-    QCOMPARE(delivered, 0);
-    QCOMPARE(refused.size(), 1);
-    QVERIFY(refused.first().first().toString().contains(answer));
+    QCOMPARE(window.delivered, 0);
+    QCOMPARE(window.refused.size(), 1);
+    QVERIFY(window.refused.first().first().toString().contains(answer));
     // The window goes on taking messages.
     RawExchange next;
-    QVERIFY(next.connect(server.path()));
+    QVERIFY(next.connect(window.server.path()));
     next.socket.write(Frames::Frame(message({u"http://h/ok"_s})));
     QVERIFY(HandoverMessage::DecodeAnswer(next.answer()).ok);
-    QCOMPARE(delivered, 1);
+    QCOMPARE(window.delivered, 1);
 }
 
 void TstSingleInstance::messageInPieces()
 {
     RuntimeFolder folder;
-    HandoverServer server;
-    QString error;
-    QVERIFY(server.listen(SingleInstance::SocketPath(folder.path()), &error));
-    QStringList got;
-    server.setReceiver([&](const HandoverMessage::AddLinks &m) {
-        got.append(m.links.first().url);
-        return HandoverMessage::Answer{true, QString()};
-    });
+    CountingServer window(folder.path());
+    QVERIFY(window.listening);
     const QByteArray framed = Frames::Frame(message({u"http://h/pieces"_s}));
     RawExchange exchange;
-    QVERIFY(exchange.connect(server.path()));
+    QVERIFY(exchange.connect(window.server.path()));
     // The server sees each piece on its own before the next is written.
     for (const QByteArray &piece : {framed.left(2), framed.mid(2, 5), framed.mid(7)}) {
         exchange.socket.write(piece);
         QVERIFY(exchange.socket.waitForBytesWritten(5000));
         QVERIFY(Idle::settle());
-        QCOMPARE(got.isEmpty(), piece != framed.mid(7));
+        QCOMPARE(window.urls.isEmpty(), piece != framed.mid(7));
     }
     QVERIFY(HandoverMessage::DecodeAnswer(exchange.answer()).ok);
-    QCOMPARE(got, QStringList{u"http://h/pieces"_s});
+    QCOMPARE(window.urls, QStringList{u"http://h/pieces"_s});
 }
 
 void TstSingleInstance::otherUserTurnedAway()
@@ -492,17 +461,10 @@ void TstSingleInstance::otherUserTurnedAway()
     // With the folder and socket opened to everybody by hand, a client of another user still
     // reaches the socket: the server must turn it away itself.
     RuntimeFolder folder;
-    HandoverServer server;
-    QString error;
-    QVERIFY(server.listen(SingleInstance::SocketPath(folder.path()), &error));
-    int delivered = 0;
-    server.setReceiver([&](const HandoverMessage::AddLinks &) {
-        ++delivered;
-        return HandoverMessage::Answer{true, QString()};
-    });
-    QSignalSpy refused(&server, &HandoverServer::refused);
+    CountingServer window(folder.path());
+    QVERIFY(window.listening);
     QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0777) == 0);
-    QVERIFY(::chmod(QFile::encodeName(server.path()).constData(), 0777) == 0);
+    QVERIFY(::chmod(QFile::encodeName(window.server.path()).constData(), 0777) == 0);
 
     FakeWindow stranger({folder.path(), u"http://h/stranger"_s});
     stranger.process().setChildProcessModifier([] {
@@ -511,10 +473,10 @@ void TstSingleInstance::otherUserTurnedAway()
     });
     stranger.start();
     // It tries again until its deadline, turned away each time.
-    QTRY_VERIFY_WITH_TIMEOUT(!refused.isEmpty(), 20000);
-    QCOMPARE(refused.first().first().toString(),
+    QTRY_VERIFY_WITH_TIMEOUT(!window.refused.isEmpty(), 20000);
+    QCOMPARE(window.refused.first().first().toString(),
              u"A connection from another user was turned away"_s);
-    QCOMPARE(delivered, 0);
+    QCOMPARE(window.delivered, 0);
     QVERIFY(!stranger.lines().contains(u"handed ok"_s));
 }
 
