@@ -37,7 +37,6 @@ private Q_SLOTS:
     void hostToRunningWindow();
     void hostStartsTheWindow();
     void hostWithoutWindowProgram();
-    void hostPipeInPieces();
     void hostOversize();
 };
 
@@ -271,11 +270,15 @@ void TstBrowserHost::hostToRunningWindow()
 
     Host host(ProgramHome::program(u"vortaq-browser-host"_s), home.environment());
     QVERIFY(host.started());
-    host.send(Frames::Frame(json({{u"url"_s, u"https://h/a.iso"_s},
-                                  {u"referrer"_s, u"https://h/"_s},
-                                  {u"cookies"_s, u"s=1"_s},
-                                  {u"userAgent"_s, u"UA"_s},
-                                  {u"fileName"_s, u"a.iso"_s}})));
+    // Through a real pipe in pieces: the length cut in two, the JSON in two more.
+    const QByteArray framed = Frames::Frame(json({{u"url"_s, u"https://h/a.iso"_s},
+                                                  {u"referrer"_s, u"https://h/"_s},
+                                                  {u"cookies"_s, u"s=1"_s},
+                                                  {u"userAgent"_s, u"UA"_s},
+                                                  {u"fileName"_s, u"a.iso"_s}}));
+    for (const QByteArray &piece :
+         {framed.left(1), framed.mid(1, 3), framed.mid(4, 9), framed.mid(13)})
+        host.send(piece);
     QCOMPARE(host.answer(), ok());
     QVERIFY(window.waitFor(u"got https://h/a.iso"_s));
     host.send(Frames::Frame(linkMessage(u"ftp://h/b"_s)));
@@ -319,24 +322,6 @@ void TstBrowserHost::hostWithoutWindowProgram()
     QVERIFY(!answer.ok);
     QCOMPARE(answer.error, u"Vortaq is not running and cannot be started: no program "_s +
                                home.path() + u"/bin/vortaq"_s);
-    QCOMPARE(host.end(), 0);
-}
-
-void TstBrowserHost::hostPipeInPieces()
-{
-    ProgramHome home;
-    FakeWindow window({home.runtime()});
-    window.start();
-    QVERIFY(window.waitFor(u"window"_s));
-
-    Host host(ProgramHome::program(u"vortaq-browser-host"_s), home.environment());
-    QVERIFY(host.started());
-    const QByteArray framed = Frames::Frame(linkMessage(u"http://h/pieces.zip"_s));
-    for (const QByteArray &piece :
-         {framed.left(1), framed.mid(1, 3), framed.mid(4, 9), framed.mid(13)})
-        host.send(piece);
-    QCOMPARE(host.answer(), ok());
-    QVERIFY(window.waitFor(u"got http://h/pieces.zip"_s));
     QCOMPARE(host.end(), 0);
 }
 
