@@ -53,6 +53,14 @@ namespace {
 const QString ExtensionId = u"bpmkobmhlplccbhkbkmhgbfjpalopimo"_s;
 constexpr qint64 BigSize = 3 * 1024 * 1024; // above the extension's 1 MB
 
+// What the browser lists for one download it finished and kept: [["complete", true]].
+QJsonArray keptByTheBrowser()
+{
+    QJsonArray list;
+    list.append(QJsonArray{u"complete"_s, true});
+    return list;
+}
+
 TestHttpServer::Behaviour page(const QByteArray &html)
 {
     return TestHttpServer::Behaviour::raw(
@@ -243,8 +251,7 @@ void TstBrowserHandover::smallDownloadStaysWithTheBrowser()
 {
     const QString url = m_server->url(u"/small.bin"_s);
     QVERIFY(openPage(pageLinking(u"/small.bin"_s)));
-    QTRY_COMPARE_WITH_TIMEOUT(browserDownloadsOf(url),
-                              (QJsonArray{QJsonArray{u"complete"_s, true}}), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(browserDownloadsOf(url), keptByTheBrowser(), 60000);
     QCOMPARE(readFile(browserDownloads() + u"/small.bin"_s), m_small);
     QVERIFY(!QFile::exists(m_home.downloaded(u"small.bin"_s)));
 }
@@ -256,8 +263,7 @@ void TstBrowserHandover::toolbarSwitchLetsOneDownloadGo()
     QCOMPARE(inExtension(u"chrome.action.getBadgeText({})"_s).toString(), u"off"_s);
     const QString passed = m_server->url(u"/passed.bin"_s);
     QVERIFY(openPage(pageLinking(u"/passed.bin"_s)));
-    QTRY_COMPARE_WITH_TIMEOUT(browserDownloadsOf(passed),
-                              (QJsonArray{QJsonArray{u"complete"_s, true}}), 60000);
+    QTRY_COMPARE_WITH_TIMEOUT(browserDownloadsOf(passed), keptByTheBrowser(), 60000);
     QCOMPARE(readFile(browserDownloads() + u"/passed.bin"_s), m_server->content());
     QCOMPARE(inExtension(u"chrome.action.getBadgeText({})"_s).toString(), QString());
 
