@@ -1,6 +1,6 @@
 #include "handover/LinkOffer.h"
 
-#include "engine/HttpRequest.h"
+#include "engine/Url.h"
 
 namespace LinkOffers {
 
@@ -41,11 +41,11 @@ QString Refusal(const LinkOffer &offer)
     if (url.size() > MaxUrlLength)
         return QStringLiteral("URL longer than %1 characters").arg(MaxUrlLength);
     // A password in the URL is not repeated in the log.
-    const QString shown = Shown(HttpRequest::UrlWithoutPassword(url));
+    const QString shown = Shown(Url::UrlWithoutPassword(url));
     if (!IsWebLink(url))
         return QStringLiteral("Only http:// and https:// links are taken: ") + shown;
     // The engine's own rule: no control characters, no password over plain http://.
-    if (const QString refusal = HttpRequest::UrlRefusal(url); !refusal.isEmpty())
+    if (const QString refusal = Url::UrlRefusal(url); !refusal.isEmpty())
         return refusal + QStringLiteral(" (") + shown + u')';
     const struct
     {
@@ -61,7 +61,7 @@ QString Refusal(const LinkOffer &offer)
             return QStringLiteral("The %1 of %2 is longer than %3 characters")
                 .arg(field.name, shown)
                 .arg(MaxFieldLength);
-        if (HttpRequest::HasControlChars(field.value))
+        if (Url::HasControlChars(field.value))
             return QStringLiteral("The %1 of %2 holds a control character").arg(field.name, shown);
     }
     if (!offer.referrer.isEmpty() && !IsWebLink(offer.referrer))

@@ -1,6 +1,6 @@
 #include "manager/WaitingList.h"
 
-#include "engine/HttpRequest.h"
+#include "engine/Url.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -59,7 +59,7 @@ void WaitingList::append(const LinkOffer &link)
     m_links.append(link);
     // What a row shows is the user's to see: the address without a password, no cookies.
     auto *row =
-        new QTreeWidgetItem({LinkOffers::Shown(HttpRequest::UrlWithoutPassword(link.url), 2000),
+        new QTreeWidgetItem({LinkOffers::Shown(Url::UrlWithoutPassword(link.url), 2000),
                              LinkOffers::Shown(link.fileName)});
     m_rows->addTopLevelItem(row);
     Q_EMIT countChanged(count());
