@@ -58,9 +58,8 @@ void WaitingList::append(const LinkOffer &link)
 {
     m_links.append(link);
     // What a row shows is the user's to see: the address without a password, no cookies.
-    auto *row =
-        new QTreeWidgetItem({LinkOffers::Shown(Url::UrlWithoutPassword(link.url), 2000),
-                             LinkOffers::Shown(link.fileName)});
+    auto *row = new QTreeWidgetItem({LinkOffers::Shown(Url::UrlWithoutPassword(link.url), 2000),
+                                     LinkOffers::Shown(link.fileName)});
     m_rows->addTopLevelItem(row);
     Q_EMIT countChanged(count());
 }
