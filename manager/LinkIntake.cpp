@@ -146,7 +146,7 @@ void LinkIntake::startOn(int index, const LinkOffer &link)
     Vortaq *panel = m_window.Vortaq1().at(index);
     // Open, so that its bars can be seen.
     panel->setVisualState(0);
-    panel->DownloadByURL(link.url);
+    panel->DownloadLink(link.url, {link.referrer, link.userAgent, link.cookies}, link.fileName);
 }
 
 void LinkIntake::raiseWindow()
