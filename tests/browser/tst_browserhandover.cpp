@@ -231,18 +231,28 @@ QJsonArray TstBrowserHandover::browserDownloadsOf(const QString &url)
 void TstBrowserHandover::linkDownloadArrivesThroughTheWindow()
 {
     const QString url = m_server->url(u"/big.bin"_s);
-    QVERIFY(openPage(pageLinking(u"/big.bin"_s)));
+    const QString page = pageLinking(u"/big.bin"_s);
+    QVERIFY(openPage(page));
     QTRY_COMPARE_WITH_TIMEOUT(readFile(m_home.downloaded(u"big.bin"_s)), m_server->content(),
                               120000);
     // The browser's own copy was cancelled and taken off its list, and left no file.
     QTRY_COMPARE_WITH_TIMEOUT(browserDownloadsOf(url), QJsonArray(), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(
         QDir(browserDownloads()).entryList(QDir::Files | QDir::Hidden).isEmpty(), 30000);
-    // The browser asked once, Vortaq then asked for its ranges.
+    // The browser asked once; Vortaq then asked for its ranges with what the browser gave
+    // the link: the page's cookie, the page as referrer, the browser's own agent.
+    const QString agent = inExtension(u"navigator.userAgent"_s).toString();
+    QVERIFY(agent.contains(u"Chrome/"_s));
     int fromVortaq = 0;
-    for (const QByteArray &request : m_server->requests()) {
-        if (request.startsWith("GET /big.bin ") && request.contains("\r\nRange: "))
-            ++fromVortaq;
+    for (const QByteArray &raw : m_server->requests()) {
+        const QString request = QString::fromLatin1(raw);
+        if (!request.startsWith(u"GET /big.bin "_s) || !request.contains(u"\r\nRange: "_s))
+            continue;
+        ++fromVortaq;
+        QVERIFY2(request.contains(u"\r\nCookie: session=c00kie-for-vortaq\r\n"_s),
+                 qPrintable(request));
+        QVERIFY(request.contains(u"\r\nReferer: "_s + page + u"\r\n"_s));
+        QVERIFY(request.contains(u"\r\nUser-Agent: "_s + agent + u"\r\n"_s));
     }
     QVERIFY(fromVortaq >= 1);
 }

@@ -8,6 +8,7 @@
 #include "handover/HandoverServer.h"
 #include "manager/LinkIntake.h"
 #include "manager/WaitingList.h"
+#include "manager/WindowLog.h"
 #include "panel/Vortaq.h"
 
 #include <QClipboard>
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void moreLinksThanPanelsStartInOrder();
     void removedLinkNeverStarts();
     void failedDownloadFreesItsPanel();
+    void browserHeadersGoWithTheDownloadNotToTheLog();
     void withoutAutostartLinksAreListed();
     void refusedLinksAreLogged();
     void clipboardAndUrlFileGoThroughTheIntake();
@@ -225,6 +227,39 @@ void TstLinkIntake::failedDownloadFreesItsPanel()
             .ok);
     QCOMPARE(waitingUrls(w), QStringList{server->url(u"/next.bin"_s)});
     QTRY_COMPARE_WITH_TIMEOUT(readFile(downloaded(f, u"next.bin"_s)), server->content(), 30000);
+    QVERIFY(w.WaitingLinks()->isEmpty());
+}
+
+void TstLinkIntake::browserHeadersGoWithTheDownloadNotToTheLog()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = autostarting(f, 1);
+    QTest::mouseClick(w.chkLOG(), Qt::LeftButton); // file logging on, requests in the log view
+    auto server = TestHttpServer::serve(40000);
+    QVERIFY(server);
+    LinkOffer link;
+    link.url = server->url(u"/download?id=7"_s);
+    link.referrer = u"https://shop.example/orders"_s;
+    link.cookies = u"session=t0ps3cret"_s;
+    link.userAgent = u"Browser/2.0"_s;
+    link.fileName = u"invoice-7.pdf"_s;
+    QVERIFY(w.Intake().Take({link}, LinkIntake::Source::HandedOver).ok);
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(downloaded(f, u"invoice-7.pdf"_s)), server->content(),
+                              30000);
+    const QString request = QString::fromLatin1(server->requests().first());
+    QVERIFY(request.contains(u"\r\nCookie: session=t0ps3cret\r\n"_s));
+    QVERIFY(request.contains(u"\r\nReferer: https://shop.example/orders\r\n"_s));
+    QVERIFY(request.contains(u"\r\nUser-Agent: Browser/2.0\r\n"_s));
+    // The log view and the log file show the request, the cookie held back.
+    const QString shown = logTexts(w.Logger1()).join(u'\n');
+    QVERIFY(shown.contains(u"Cookie: (held back)"_s));
+    QVERIFY(!shown.contains(u"t0ps3cret"_s));
+    const QByteArray logged = readFile(w.windowLog()->LogFilePath());
+    QVERIFY(logged.contains("Cookie: (held back)"));
+    QVERIFY(!logged.contains("t0ps3cret"));
+    // Nor is it anywhere else the window keeps things.
+    for (const QString &path : {f.store.fileName(), f.globalList()})
+        QVERIFY(!readFile(path).contains("t0ps3cret"));
     QVERIFY(w.WaitingLinks()->isEmpty());
 }
 
