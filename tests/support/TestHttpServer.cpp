@@ -358,6 +358,11 @@ void TestHttpServer::setBehaviourFor(int requestNumber, const Behaviour &behavio
     m_perRequest.insert(requestNumber, behaviour);
 }
 
+void TestHttpServer::setBehaviourForPath(const QByteArray &path, const Behaviour &behaviour)
+{
+    m_perPath.insert(path, behaviour);
+}
+
 void TestHttpServer::setBehaviourForRangeFrom(qint64 firstByte, const Behaviour &behaviour)
 {
     m_perRangeStart.insert(firstByte, behaviour);
@@ -368,6 +373,11 @@ TestHttpServer::Behaviour TestHttpServer::behaviourFor(int requestNumber,
 {
     if (m_perRequest.contains(requestNumber))
         return m_perRequest.value(requestNumber);
+    if (!m_perPath.isEmpty()) {
+        const QList<QByteArray> requestLine = request.left(request.indexOf('\r')).split(' ');
+        if (requestLine.size() >= 2 && m_perPath.contains(requestLine.at(1)))
+            return m_perPath.value(requestLine.at(1));
+    }
     qint64 first = 0;
     qint64 last = -1;
     if (!m_perRangeStart.isEmpty() && readRange(request, first, last))

@@ -91,6 +91,10 @@ public:
     // number: one split of a download, however the requests happen to arrive. A behaviour set
     // for a request's number comes first.
     void setBehaviourForRangeFrom(qint64 firstByte, const Behaviour &behaviour);
+    // For every request of this path (the request line's target, query included): a page
+    // beside the file, a path that is not found. Before a range start's behaviour, after a
+    // request number's.
+    void setBehaviourForPath(const QByteArray &path, const Behaviour &behaviour);
 
     QList<QByteArray> requests() const { return m_requests; }
     int requestCount() const { return int(m_requests.size()); }
@@ -132,6 +136,7 @@ private:
     Behaviour m_default;
     QHash<int, Behaviour> m_perRequest;
     QHash<qint64, Behaviour> m_perRangeStart;
+    QHash<QByteArray, Behaviour> m_perPath;
     QList<QByteArray> m_requests;
     QList<Exchange *> m_exchanges; // open connections
     int m_connections = 0;
