@@ -40,6 +40,13 @@ CliRun::CliRun(const CliOptions &options, Console &console, QObject *parent)
             });
     connect(&m_engine, &DownloadEngine::DownloadComplete, this, &CliRun::onComplete);
     connect(&m_engine, &DownloadEngine::DownloadInComplete, this, &CliRun::onIncomplete);
+    // The sum checked and the verdict: a wrong file is always told, a right one unless -q.
+    connect(&m_engine, &DownloadEngine::ChecksumNote, this,
+            [this](bool failed, const QString &text) {
+                m_wrongSum = failed;
+                if (failed || !m_console.quiet())
+                    m_console.tell(QStringLiteral("vortaq-get: ") + text + u'\n');
+            });
     connect(&m_engine, &DownloadEngine::EncounteredError, this,
             [this](qint16, qint32 number, const QString &text) {
                 if (!finalReplyText(number).isEmpty()) {
@@ -120,6 +127,7 @@ bool CliRun::start()
             m_fileIsOurs = !QFileInfo::exists(m_options.output);
             m_engine.setLocalFilePath(m_options.output);
         }
+        m_engine.setChecksum(m_options.checksum);
         m_engine.StartDownload();
         // A file the engine chose is made once a connection stands, never before.
         if (m_options.output.isEmpty())
@@ -180,6 +188,17 @@ void CliRun::onIncomplete()
                            .arg(m_finalStatus)
                            .arg(m_finalText));
         end(Incomplete);
+        return;
+    }
+    if (m_wrongSum) {
+        // Whole, but not the file wanted: it stays for a look, and a resume fetches it afresh.
+        m_console.tell(QStringLiteral("vortaq-get: %1 is kept, but it is not complete\n")
+                           .arg(m_engine.LocalFilePath()));
+        if (m_savedForResume) {
+            listSession(m_sessionFile);
+            tellResume(m_sessionFile);
+        }
+        end(WrongSum);
         return;
     }
     const QString reason = m_view.failureReason();

@@ -20,7 +20,8 @@ public:
     {
         Complete = 0,
         Incomplete = 1, // also stopped with Ctrl-C
-        BadUsage = 2    // also a value the engine refused, or a download that did not start
+        BadUsage = 2,   // also a value the engine refused, or a download that did not start
+        WrongSum = 3    // the file is whole, but its sum is not the one given
     };
 
     CliRun(const CliOptions &options, Console &console, QObject *parent = nullptr);
@@ -68,6 +69,8 @@ private:
     // A reply that trying again cannot change (403, 404, 410), as the engine told it.
     qint32 m_finalStatus = 0;
     QString m_finalText;
+    // The file was read whole and its sum is not the one wanted (or it could not be read).
+    bool m_wrongSum = false;
     bool m_ended = false;
     int m_exitStatus = Incomplete;
 };

@@ -38,6 +38,7 @@ bool isUnset(const QString &text)
 }
 
 const QString kAssembling = QStringLiteral("Download complete..Assembling file..");
+const QString kCompleted = QStringLiteral("Download completed.. Check it ??");
 
 } // namespace
 
@@ -47,6 +48,7 @@ DownloadEngine::DownloadEngine(EngineView *view, UserPrompt *prompt, QObject *pa
       m_clock(clock ? *clock : Clock::system()),
       m_store([this](QString *error) { return m_links.flushParts(error); }),
       m_join(m_clock, [this](bool whole) { EndFinal(true, FinishJoin(whole)); }),
+      m_sumCheck([this](const SumCheck::Result &result) { SumChecked(result); }),
       m_report(view ? *view : m_nullView, m_board), m_links(m_clock, std::move(makePartFile))
 {
     m_header.append(HeaderField());
@@ -111,6 +113,8 @@ void DownloadEngine::setUrlAddress(const QString &url)
         m_linkUrl.clear();
         m_suggestedName.clear();
     }
+    if (url != m_session.Url)
+        m_session.Checksum.clear(); // a sum given for one file is no other file's
     m_session.Url = url;
     m_target.forget();
     m_report.urlLine(url);
@@ -124,7 +128,8 @@ void DownloadEngine::setLocalFilePath(const QString &path)
 
 bool DownloadEngine::IsActive() const
 {
-    return m_finalCheck->isActive() || m_join.running() || m_links.anyRunning(m_board.count());
+    return m_finalCheck->isActive() || m_join.running() || m_sumCheck.running() ||
+           m_links.anyRunning(m_board.count());
 }
 
 // ---- operations ----------------------------------------------------------------------
@@ -233,6 +238,11 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
         m_board.forgetFile(); // no size was ever known, so nothing on disk can be checked
     setUrlAddress(m_session.Url);
     setLocalFilePath(m_session.LocalFile);
+    if (const QString bad = TakeSum(); !bad.isEmpty()) {
+        m_store.unlock();
+        Report(1, 0, bad);
+        return;
+    }
     m_links.halt(0);
     m_port0 = m_session.RemotePort;
     m_report.view().ShowDoneText(m_board.doneSize(), m_board.total());
@@ -308,7 +318,7 @@ void DownloadEngine::BeginSession()
         return;
     }
     const QString url = m_session.Url.trimmed();
-    if (const QString text = Url::UrlRefusal(url); !text.isEmpty()) {
+    if (const QString text = FileSum::StartRefusal(m_session.Checksum, url); !text.isEmpty()) {
         ShowStatus(-1, text);
         m_prompt->notify(text, QStringLiteral("Aborting.."), UserPrompt::Icon::Warning);
         return;
@@ -336,6 +346,7 @@ void DownloadEngine::BeginSession()
             Report(1, kSessionInUse, refusal);
         return;
     }
+    TakeSum();
     ConnectSplit(0);
 }
 
@@ -666,6 +677,13 @@ void DownloadEngine::FinalCheck()
 
 void DownloadEngine::EndFinal(bool allDone, bool complete)
 {
+    if (complete && m_sum.isSet()) {
+        // Complete only with the sum wanted. It is read on a thread of its own: a large file
+        // takes a while.
+        m_sumCheck.start(m_session.LocalFile, m_sum);
+        ShowStatus(-1, FileSum::CheckingText(m_sum)); // the host may stop it from here
+        return;
+    }
     // Ended, the session is free for whoever resumes it, a host's handler of the events below
     // included.
     m_store.unlock();
@@ -759,6 +777,7 @@ void DownloadEngine::ClearSession()
     ++m_sessionGen;
     m_finalCheck->stop();
     m_join.drop();
+    m_sumCheck.drop();
     m_changeRestarts = 0;
     m_seconds = 0;
     m_session.TotalPackets = 0;
@@ -782,6 +801,7 @@ void DownloadEngine::CloseAll()
     m_tick->stop();
     m_finalCheck->stop();
     m_join.drop();
+    m_sumCheck.drop();
     m_busy = false;
 }
 
@@ -887,10 +907,41 @@ bool DownloadEngine::FinishJoin(bool whole)
     const int lastModified = GetHTTP_VarIndex(QStringLiteral("Last-Modified"), 1);
     if (lastModified >= 0)
         HttpDate::SetFileTimeFromHttpDate(m_session.LocalFile, m_header.at(lastModified).Value);
-    m_prompt->notify(QStringLiteral("Download completed.. Check it ??"), QString(),
-                     UserPrompt::Icon::Information);
+    if (!m_sum.isSet()) // else once the sum was found right
+        m_prompt->notify(kCompleted, QString(), UserPrompt::Icon::Information);
     ShowStatus(-1, kAssembling + QStringLiteral(": Done"));
     return true;
+}
+
+QString DownloadEngine::TakeSum()
+{
+    const FileSum::Parsed wanted = FileSum::Wanted(m_session.Checksum, m_session.Url);
+    m_sum = wanted.Value;
+    if (m_sum.isSet())
+        Q_EMIT ChecksumNote(false, FileSum::ExpectedText(m_sum));
+    return wanted.Error;
+}
+
+void DownloadEngine::SumChecked(const SumCheck::Result &result)
+{
+    const FileSum::Verdict verdict =
+        FileSum::Judge(m_sum, result.Found, result.Error, m_session.LocalFile);
+    const quint64 session = m_sessionGen;
+    ShowStatus(-1, verdict.Text);
+    Q_EMIT ChecksumNote(!verdict.Match, verdict.Text);
+    if (session != m_sessionGen)
+        return; // the host has stopped or replaced the download meanwhile
+    if (verdict.Match) {
+        m_sum = {}; // found: what is left is the end of a complete download
+        if (m_board.count() > 1)
+            m_prompt->notify(kCompleted, QString(), UserPrompt::Icon::Information);
+        EndFinal(true, true);
+        return;
+    }
+    // Not the file wanted: it stays for a look, but none of its bytes is trusted again, so
+    // that resuming the session fetches the file afresh.
+    ForgetFile();
+    EndFinal(false, false);
 }
 
 bool DownloadEngine::LockSession(const QString &name)

@@ -2,6 +2,7 @@
 
 #include "engine/DownloadSettings.h"
 #include "engine/EngineView.h"
+#include "engine/FileSum.h"
 #include "engine/HttpReply.h"
 #include "engine/HttpRequest.h"
 #include "engine/PartFiles.h"
@@ -13,6 +14,7 @@
 #include "engine/SessionTypes.h"
 #include "engine/SplitBoard.h"
 #include "engine/SplitLinks.h"
+#include "engine/SumCheck.h"
 #include "engine/Url.h"
 #include "engine/ViewReport.h"
 #include "platform/TextLines.h"
@@ -82,6 +84,11 @@ public:
     void setUrlAddress(const QString &url);
     QString LocalFilePath() const { return m_session.LocalFile; }
     void setLocalFilePath(const QString &path);
+    // The sum the file must have, "ALGO=HEX" (FileSum), for the URL set last; empty: the one
+    // at the end of the URL, if any. Checked once the file is whole: a file without it is not
+    // complete. Kept in the session file.
+    QString Checksum() const { return m_session.Checksum; }
+    void setChecksum(const QString &sum) { m_session.Checksum = sum; }
     qint64 GetTotalSize() const { return m_board.total(); }
     qint64 GetDoneSize() const { return m_board.storedBytes(); }
     QString status() const { return m_report.status(); }
@@ -198,6 +205,10 @@ Q_SIGNALS:
     void Timeout(qint16 PartIndex);
     void EncounteredError(qint16 PartIndex, qint32 ErrNum, const QString &ErrDescr);
     void Resize();
+    // After the twelve: the sum the file is to be checked against, when a download with one
+    // starts or resumes, and the verdict once the file is whole; failed: not the sum wanted,
+    // or the file could not be read. The download then ends incomplete.
+    void ChecksumNote(bool failed, const QString &text);
 
 private:
     // Why a split's connection ended; EndSplit decides from it what the end means.
@@ -230,6 +241,12 @@ private:
     std::unique_ptr<PartFiles::Joiner> NewJoin();
     // Stamps and reports the joined file when the join was whole; returns whether it was.
     bool FinishJoin(bool whole);
+    // The sum the session wants, told to the host when there is one; why it cannot be read,
+    // or empty.
+    QString TakeSum();
+    // The whole file's sum is known: complete when it is the one wanted; else the file stays
+    // as it is, and the session is saved to start over.
+    void SumChecked(const SumCheck::Result &result);
     // Nothing is known of the file any more: no size, no plan, no ranges, no validators, and
     // the requests go to the given URL again. What every start, reset and change of the file on
     // the server shares.
@@ -314,7 +331,9 @@ private:
 
     DownloadSettings m_settings;
     SessionStore m_store;
-    PartJoin m_join; // the join at the end of a download
+    PartJoin m_join;     // the join at the end of a download
+    FileSum::Sum m_sum;  // the sum the file must have; none unless set
+    SumCheck m_sumCheck; // the sum of the whole file, read after the join
 
     RequestTarget m_target;
 

@@ -412,6 +412,8 @@ void FrmHttpMulti::connectPanel(Vortaq *panel, int i)
             });
     connect(panel, &Vortaq::EncounteredError, this,
             [this](qint16, qint32, const QString &text) { m_log->EncounteredError(text); });
+    connect(panel, &Vortaq::ChecksumNote, this,
+            [this, i](bool failed, const QString &text) { m_log->ChecksumNote(i, failed, text); });
 }
 
 void FrmHttpMulti::makeDataFolders()

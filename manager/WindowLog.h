@@ -55,6 +55,8 @@ public:
     void DownloadComplete(int i);
     void ResumedIncomplete(int i, const QString &sessionFile);
     void EncounteredError(const QString &text);
+    // The sum panel i checks its file against, and the verdict: a failed one as an error.
+    void ChecksumNote(int i, bool failed, const QString &text);
 
 private:
     void fileLoggingClicked();

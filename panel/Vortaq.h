@@ -218,6 +218,8 @@ Q_SIGNALS:
     void Timeout(qint16 PartIndex);
     void EncounteredError(qint16 PartIndex, qint32 ErrNum, const QString &ErrDescr);
     void Resize();
+    // The sum the file is checked against, and the verdict (DownloadEngine::ChecksumNote).
+    void ChecksumNote(bool failed, const QString &text);
 
     // Raised by every assignment of a visual property, so that the host can store it.
     void PropertyChanged(const QString &name);
