@@ -801,7 +801,6 @@ void DownloadEngine::CloseAll()
     m_tick->stop();
     m_finalCheck->stop();
     m_join.drop();
-    m_sumCheck.drop();
     m_busy = false;
 }
 
