@@ -1,7 +1,6 @@
 #include "engine/DownloadEngine.h"
 
 #include "engine/Clock.h"
-#include "engine/HttpDate.h"
 #include "engine/HttpRequest.h"
 #include "engine/ReplyChecks.h"
 #include "engine/SplitConnection.h"
@@ -37,9 +36,6 @@ bool isUnset(const QString &text)
     return text.isEmpty() || text == QLatin1String("??");
 }
 
-const QString kAssembling = QStringLiteral("Download complete..Assembling file..");
-const QString kCompleted = QStringLiteral("Download completed.. Check it ??");
-
 } // namespace
 
 DownloadEngine::DownloadEngine(EngineView *view, UserPrompt *prompt, QObject *parent, Clock *clock,
@@ -47,8 +43,9 @@ DownloadEngine::DownloadEngine(EngineView *view, UserPrompt *prompt, QObject *pa
     : QObject(parent), m_prompt(prompt ? prompt : &m_silentPrompt),
       m_clock(clock ? *clock : Clock::system()),
       m_store([this](QString *error) { return m_links.flushParts(error); }),
-      m_join(m_clock, [this](bool whole) { EndFinal(true, FinishJoin(whole)); }),
-      m_sumCheck([this](const SumCheck::Result &result) { SumChecked(result); }),
+      m_finish(
+          m_clock, *m_prompt, [this](const QString &text) { ShowStatus(-1, text); },
+          [this](const FileFinish::Result &result) { EndFinal(result); }),
       m_report(view ? *view : m_nullView, m_board), m_links(m_clock, std::move(makePartFile))
 {
     m_header.append(HeaderField());
@@ -69,7 +66,7 @@ DownloadEngine::~DownloadEngine()
 {
     m_tick->stop();
     m_finalCheck->stop();
-    m_join.drop();
+    m_finish.drop();
     m_links.haltAll();
 }
 
@@ -128,8 +125,7 @@ void DownloadEngine::setLocalFilePath(const QString &path)
 
 bool DownloadEngine::IsActive() const
 {
-    return m_finalCheck->isActive() || m_join.running() || m_sumCheck.running() ||
-           m_links.anyRunning(m_board.count());
+    return m_finalCheck->isActive() || m_finish.running() || m_links.anyRunning(m_board.count());
 }
 
 // ---- operations ----------------------------------------------------------------------
@@ -660,34 +656,30 @@ void DownloadEngine::FinalCheck()
     // The whole-file line still shows the last tick's figure: bring it to what is stored
     // before the end is reported, or a complete file reads "98.3% Complete".
     m_report.view().ShowDoneText(m_board.doneSize(), m_board.total());
-    // A file with holes (a short part, a failed copy) is not complete: it stays resumable, and
-    // the marker check on resume finds what is missing.
-    const bool allDone = m_board.allDone();
-    // Cut first, so that the stamp of the assembly is the last change to the file.
-    const bool fits = allDone && FitLocalFile();
-    if (fits && m_board.count() > 1) {
-        // A large file takes a while to join: it goes a slice at a time from the event loop,
-        // and the end follows the last slice. The session stays ours meanwhile, so that nobody
-        // resumes it half-joined.
-        m_join.start(NewJoin());
-        return;
-    }
-    EndFinal(allDone, fits);
+    // The session stays ours while the file is finished, so that nobody resumes it half-joined.
+    if (m_board.allDone())
+        m_finish.start(FinishJob());
+    else
+        EndFinal({FileFinish::Outcome::Unfinished});
 }
 
-void DownloadEngine::EndFinal(bool allDone, bool complete)
+void DownloadEngine::EndFinal(const FileFinish::Result &end)
 {
-    if (complete && m_sum.isSet()) {
-        // Complete only with the sum wanted. It is read on a thread of its own: a large file
-        // takes a while.
-        m_sumCheck.start(m_session.LocalFile, m_sum);
-        ShowStatus(-1, FileSum::CheckingText(m_sum)); // the host may stop it from here
-        return;
-    }
+    using Outcome = FileFinish::Outcome;
+    if (!end.Error.isEmpty())
+        Report(-1, end.Code, end.Error);
     // Ended, the session is free for whoever resumes it, a host's handler of the events below
     // included.
     m_store.unlock();
-    if (complete) {
+    const quint64 session = m_sessionGen;
+    if (!end.SumText.isEmpty())
+        Q_EMIT ChecksumNote(end.End != Outcome::Complete, end.SumText);
+    if (session != m_sessionGen)
+        return; // the host has stopped or replaced the download meanwhile
+    if (end.End == Outcome::Complete) {
+        if (end.Joined) // with a sum, only once it was found right
+            m_prompt->notify(FileFinish::CompleteNotice(), QString(),
+                             UserPrompt::Icon::Information);
         if (m_settings.CleanPartFiles) {
             // The join was whole: the parts hold nothing the local file lacks.
             for (const QString &failure :
@@ -702,13 +694,17 @@ void DownloadEngine::EndFinal(bool allDone, bool complete)
         RedimBack();
         ResetSession();
     } else {
-        if (allDone) {
+        if (end.End == Outcome::Holes) {
             // The parts disagree with the markers: the disk decides, so that resuming fetches
             // what is missing.
             const float percent = m_board.checkMarkers(m_session.LocalFile);
             if (m_board.total() > 0)
                 m_session.Percent = percent;
         }
+        // Not the file wanted: it stays for a look, but none of its bytes is trusted again,
+        // so that resuming the session fetches the file afresh.
+        if (end.End == Outcome::WrongSum)
+            ForgetFile();
         SaveSession(true);
         Q_EMIT DownloadInComplete();
     }
@@ -776,8 +772,7 @@ void DownloadEngine::ClearSession()
     m_links.haltAll();
     ++m_sessionGen;
     m_finalCheck->stop();
-    m_join.drop();
-    m_sumCheck.drop();
+    m_finish.drop();
     m_changeRestarts = 0;
     m_seconds = 0;
     m_session.TotalPackets = 0;
@@ -800,7 +795,7 @@ void DownloadEngine::CloseAll()
     // on counting seconds and redrawing its meters.
     m_tick->stop();
     m_finalCheck->stop();
-    m_join.drop();
+    m_finish.drop();
     m_busy = false;
 }
 
@@ -889,27 +884,18 @@ bool DownloadEngine::TakeOverRow(int row)
 bool DownloadEngine::AppendFinal()
 {
     // A join of its own: one the end of the download has under way goes on as it was.
-    return FinishJoin(m_join.joinNow(*NewJoin()));
+    return m_finish.joinNow(FinishJob());
 }
 
-std::unique_ptr<PartFiles::Joiner> DownloadEngine::NewJoin()
+FileFinish::Job DownloadEngine::FinishJob() const
 {
-    ShowStatus(-1, kAssembling);
-    return std::make_unique<PartFiles::Joiner>(m_session.LocalFile, m_board.splits(),
-                                               m_board.count(), *m_prompt);
-}
-
-bool DownloadEngine::FinishJoin(bool whole)
-{
-    if (!whole)
-        return false;
     const int lastModified = GetHTTP_VarIndex(QStringLiteral("Last-Modified"), 1);
-    if (lastModified >= 0)
-        HttpDate::SetFileTimeFromHttpDate(m_session.LocalFile, m_header.at(lastModified).Value);
-    if (!m_sum.isSet()) // else once the sum was found right
-        m_prompt->notify(kCompleted, QString(), UserPrompt::Icon::Information);
-    ShowStatus(-1, kAssembling + QStringLiteral(": Done"));
-    return true;
+    return {m_session.LocalFile,
+            m_board.splits(),
+            m_board.count(),
+            m_board.total(),
+            lastModified >= 0 ? m_header.at(lastModified).Value : QString(),
+            m_sum};
 }
 
 QString DownloadEngine::TakeSum()
@@ -919,28 +905,6 @@ QString DownloadEngine::TakeSum()
     if (m_sum.isSet())
         Q_EMIT ChecksumNote(false, FileSum::ExpectedText(m_sum));
     return wanted.Error;
-}
-
-void DownloadEngine::SumChecked(const SumCheck::Result &result)
-{
-    const FileSum::Verdict verdict =
-        FileSum::Judge(m_sum, result.Found, result.Error, m_session.LocalFile);
-    const quint64 session = m_sessionGen;
-    ShowStatus(-1, verdict.Text);
-    Q_EMIT ChecksumNote(!verdict.Match, verdict.Text);
-    if (session != m_sessionGen)
-        return; // the host has stopped or replaced the download meanwhile
-    if (verdict.Match) {
-        m_sum = {}; // found: what is left is the end of a complete download
-        if (m_board.count() > 1)
-            m_prompt->notify(kCompleted, QString(), UserPrompt::Icon::Information);
-        EndFinal(true, true);
-        return;
-    }
-    // Not the file wanted: it stays for a look, but none of its bytes is trusted again, so
-    // that resuming the session fetches the file afresh.
-    ForgetFile();
-    EndFinal(false, false);
 }
 
 bool DownloadEngine::LockSession(const QString &name)
@@ -992,17 +956,6 @@ QString DownloadEngine::NoRoomText() const
     return m_board.total() > 0
                ? PartFiles::NoRoom(m_session.LocalFile, m_board.toFetch(), m_board.toJoin())
                : QString();
-}
-
-bool DownloadEngine::FitLocalFile()
-{
-    // One that keeps foreign bytes at its end is not reported complete.
-    QString error;
-    qint32 code = 0;
-    if (PartFiles::FitLocalFile(m_session.LocalFile, m_board.total(), &error, &code))
-        return true;
-    Report(-1, code, error);
-    return false;
 }
 
 bool DownloadEngine::TakeUrlApart()

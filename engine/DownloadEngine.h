@@ -6,7 +6,7 @@
 #include "engine/HttpReply.h"
 #include "engine/HttpRequest.h"
 #include "engine/PartFiles.h"
-#include "engine/PartJoin.h"
+#include "engine/FileFinish.h"
 #include "engine/PartWriter.h"
 #include "engine/ProxyRules.h"
 #include "engine/RequestTarget.h"
@@ -14,7 +14,6 @@
 #include "engine/SessionTypes.h"
 #include "engine/SplitBoard.h"
 #include "engine/SplitLinks.h"
-#include "engine/SumCheck.h"
 #include "engine/Url.h"
 #include "engine/ViewReport.h"
 #include "platform/TextLines.h"
@@ -156,7 +155,7 @@ public:
     // responsive while a large file is joined.
     bool AppendFinal();
     // The bytes one step of that join copies at most (PartFiles::JoinSlice unless set).
-    void setJoinSlice(qint64 bytes) { m_join.setSlice(bytes); }
+    void setJoinSlice(qint64 bytes) { m_finish.setSlice(bytes); }
 
     // The panel's context-menu commands. The clipboard text comes from the host: the engine
     // has no GUI.
@@ -234,19 +233,14 @@ private:
     void RetryLater(int index);
     // The end of the download once no connection is left: assemble, save, report.
     void FinalCheck();
-    // What follows the join (or stands for it): the file is complete, or it is saved to be
-    // resumed.
-    void EndFinal(bool allDone, bool complete);
-    // Shows that the file is being joined and makes the join of the session's parts.
-    std::unique_ptr<PartFiles::Joiner> NewJoin();
-    // Stamps and reports the joined file when the join was whole; returns whether it was.
-    bool FinishJoin(bool whole);
+    // What follows the end of the file (or stands for it): the download is complete, or it is
+    // saved to be resumed.
+    void EndFinal(const FileFinish::Result &end);
+    // What the end of the file needs to know of the session.
+    FileFinish::Job FinishJob() const;
     // The sum the session wants, told to the host when there is one; why it cannot be read,
     // or empty.
     QString TakeSum();
-    // The whole file's sum is known: complete when it is the one wanted; else the file stays
-    // as it is, and the session is saved to start over.
-    void SumChecked(const SumCheck::Result &result);
     // Nothing is known of the file any more: no size, no plan, no ranges, no validators, and
     // the requests go to the given URL again. What every start, reset and change of the file on
     // the server shares.
@@ -312,9 +306,6 @@ private:
     void StoreBody(int index, QByteArrayView data);
     // The status text of a reply as the error event tells it.
     QString ReplyText(int index, const HttpReply::ReplyHeader &reply) const;
-    // Cuts the local file of a complete download to its size; false, reported, when it
-    // cannot be cut.
-    bool FitLocalFile();
     // Why the file cannot fit on its file system: the bytes still to come and the copies of
     // the join against its free space. Empty when it fits, or when the space is unknown.
     QString NoRoomText() const;
@@ -331,9 +322,8 @@ private:
 
     DownloadSettings m_settings;
     SessionStore m_store;
-    PartJoin m_join;     // the join at the end of a download
     FileSum::Sum m_sum;  // the sum the file must have; none unless set
-    SumCheck m_sumCheck; // the sum of the whole file, read after the join
+    FileFinish m_finish; // the end of a download: the cut, the join, the stamp and the sum
 
     RequestTarget m_target;
 
