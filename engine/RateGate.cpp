@@ -82,9 +82,7 @@ void RateGate::arm()
     }
     // Without a limit every waiting reader goes at once, from the event loop.
     const qint64 ms =
-        m_rate > 0
-            ? TokenBucket::WaitMs(m_bucket, TokenBucket::Quantum(m_rate), m_clock.now())
-            : 0;
+        m_rate > 0 ? TokenBucket::WaitMs(m_bucket, TokenBucket::Quantum(m_rate), m_clock.now()) : 0;
     m_timer->start(ms);
 }
 

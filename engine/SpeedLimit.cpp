@@ -25,7 +25,7 @@ Parsed Parse(const QString &text)
         return parsed;
     }
     const QString unit = match.captured(2).toLower();
-    const double scale = unit == QLatin1String("m") ? 1048576.0
+    const double scale = unit == QLatin1String("m")   ? 1048576.0
                          : unit == QLatin1String("k") ? 1024.0
                                                       : 1.0;
     const double rate = std::round(match.captured(1).toDouble() * scale);

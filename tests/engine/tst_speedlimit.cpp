@@ -159,8 +159,8 @@ void TstSpeedLimit::capacityAndQuantum_data()
     QTest::newRow("1 byte a second") << qint64(1) << qint64(1) << qint64(1);
     QTest::newRow("100 KB/s") << qint64(102400) << qint64(25600) << qint64(5120);
     QTest::newRow("none given is one byte") << qint64(0) << qint64(1) << qint64(1);
-    QTest::newRow("beyond the fastest") << TokenBucket::MaxRate * 2 << TokenBucket::MaxRate / 4
-                                        << TokenBucket::MaxRate / 20;
+    QTest::newRow("beyond the fastest")
+        << TokenBucket::MaxRate * 2 << TokenBucket::MaxRate / 4 << TokenBucket::MaxRate / 20;
 }
 
 void TstSpeedLimit::capacityAndQuantum()
@@ -201,8 +201,7 @@ void TstSpeedLimit::bucketHoldsTheRate()
         read += n;
     }
     QVERIFY2(read <= rate * 10 + TokenBucket::Capacity(rate), qPrintable(QString::number(read)));
-    QVERIFY2(read >= rate * 10 - 2 * TokenBucket::Quantum(rate),
-             qPrintable(QString::number(read)));
+    QVERIFY2(read >= rate * 10 - 2 * TokenBucket::Quantum(rate), qPrintable(QString::number(read)));
     QVERIFY(qAbs(read - rate * 10) <= rate * 10 / 20);
 }
 
@@ -366,8 +365,7 @@ void TstSpeedLimit::parse_data()
     QTest::newRow("K with blanks") << u"  200 K "_s << qint64(204800) << QString() << u"200k"_s;
     QTest::newRow("M with a fraction") << u"1.5M"_s << qint64(1572864) << QString() << u"1536k"_s;
     QTest::newRow("m") << u"2m"_s << qint64(2097152) << QString() << u"2M"_s;
-    QTest::newRow("a fraction of a k rounds") << u"0.5k"_s << qint64(512) << QString()
-                                              << u"512"_s;
+    QTest::newRow("a fraction of a k rounds") << u"0.5k"_s << qint64(512) << QString() << u"512"_s;
     QTest::newRow("empty: none") << u""_s << qint64(0) << QString() << QString();
     QTest::newRow("none") << u"None"_s << qint64(0) << QString() << QString();
     QTest::newRow("0: none") << u"0"_s << qint64(0) << QString() << QString();
@@ -378,8 +376,8 @@ void TstSpeedLimit::parse_data()
     QTest::newRow("negative") << u"-5k"_s << qint64(0) << u"Invalid speed limit \"-5k"_s + how
                               << QString();
     QTest::newRow("less than a byte")
-        << u"0.4"_s << qint64(0) << u"Invalid speed limit \"0.4\": at least 1 byte a second, or none"_s
-        << QString();
+        << u"0.4"_s << qint64(0)
+        << u"Invalid speed limit \"0.4\": at least 1 byte a second, or none"_s << QString();
     QTest::newRow("too fast") << u"2000000M"_s << qint64(0)
                               << u"Invalid speed limit \"2000000M\": at most 1048576M, or none"_s
                               << QString();
