@@ -1,6 +1,7 @@
 #include "cli/CliOptions.h"
 
 #include "engine/FileSum.h"
+#include "engine/SpeedLimit.h"
 #include "platform/DataFolders.h"
 
 #include <QDir>
@@ -190,6 +191,14 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
             if (!parsed.Error.isEmpty())
                 return fail(QStringLiteral("--checksum: ") + parsed.Error);
             o.checksum = FileSum::Text(parsed.Value);
+        } else if (arg == QLatin1String("--limit-rate")) {
+            QString rate;
+            if (!value(rate) || rate.trimmed().isEmpty())
+                return fail(QStringLiteral("--limit-rate needs a rate (200k, 1.5M)"));
+            const SpeedLimit::Parsed parsed = SpeedLimit::Parse(rate);
+            if (!parsed.Error.isEmpty())
+                return fail(QStringLiteral("--limit-rate: ") + parsed.Error);
+            o.limitRate = parsed.Rate;
         } else if (arg == QLatin1String("--resume")) {
             QString file;
             if (!value(file) || file.isEmpty())
@@ -213,7 +222,8 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
         if (!o.output.isEmpty() || o.splits || o.minKb || o.tries || o.agent ||
             !o.checksum.isEmpty())
             return fail(QStringLiteral("--resume takes only -d, -q, -v, --keep-parts, -T, "
-                                       "--ca-certificate, --proxy and --no-proxy"));
+                                       "--limit-rate, --ca-certificate, --proxy and "
+                                       "--no-proxy"));
         if (!dataDirGiven)
             o.dataDir = DataFolders::dataFolderOfSession(o.sessionFile, o.dataDir);
         return o;
@@ -255,6 +265,8 @@ QString cliUsage()
         "                           sha512); a URL ending in #sha256=HEX does the same.\n"
         "                           A file with another sum stays, but is not complete\n"
         "network options:\n"
+        "      --limit-rate RATE    read at most RATE bytes a second over all connections\n"
+        "                           together; k is 1024, M 1048576 (200k, 1.5M)\n"
         "  -T, --timeout SEC        give up a connect, or a connection that receives\n"
         "                           nothing, after SEC seconds and try again; 0 waits for\n"
         "                           ever (default 60)\n"

@@ -72,6 +72,7 @@ bool CliRun::applySettings()
     settings.GlobalListPath = DataFolders::fileListPath(settings.DataDir);
     settings.CleanPartFiles = !m_options.keepParts;
     settings.ConnectTimeout = qint16(m_options.timeout);
+    settings.LimitRate = m_options.limitRate;
     // A refused value has had the engine say "Invalid value..?".
     return networkSettings(settings) && m_engine.apply(settings);
 }

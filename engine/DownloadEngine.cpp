@@ -78,6 +78,7 @@ bool DownloadEngine::apply(const DownloadSettings &settings)
     m_settings = settings;
     m_settings.MaxSplit = before.MaxSplit;
     m_settings.SplitMinSize = before.SplitMinSize;
+    m_links.setLimits(settings.LimitRate, settings.SharedLimit);
     setSplitMinSize(settings.SplitMinSize);
     setMaxSplit(settings.MaxSplit);
     return m_settings.MaxSplit == settings.MaxSplit &&
@@ -416,10 +417,8 @@ void DownloadEngine::OnConnected(int index)
 
 void DownloadEngine::OnDataArrival(int index)
 {
-    const qint64 bytesTotal = m_links.connection(index).bytesAvailable();
-    if (bytesTotal <= 0)
-        return;
-    if (!Raise(index, &DownloadEngine::DataArrival, qint16(index + 1), bytesTotal))
+    const qint64 bytesTotal = m_links.connection(index).readable();
+    if (bytesTotal <= 0 || !Raise(index, &DownloadEngine::DataArrival, qint16(index + 1), bytesTotal))
         return;
     ++m_session.TotalPackets;
     ShowStatus(-1, QStringLiteral("Transfering packet No: ") +

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "engine/ProxyRules.h"
+#include "engine/RateGate.h"
 #include "platform/DataFolders.h"
 
 #include <QList>
 #include <QSslCertificate>
 #include <QString>
 #include <QtGlobal>
+
+#include <memory>
 
 // The engine's settings as one value, so that either host (the panel from the window's
 // settings, vortaq-get from its options) hands them over in one call.
@@ -48,4 +51,9 @@ struct DownloadSettings
     QList<QSslCertificate> ExtraAuthorities;
     // The proxies to use, as the host read them (ProxyRules::FromEnvironment); none by default.
     ProxyRules::Settings Proxies;
+    // The download's speed limit in bytes a second, shared by its connections; 0: none. A
+    // change holds at once, also while it runs.
+    qint64 LimitRate = 0;
+    // A limit the download shares with others (the window's, for all its panels); null: none.
+    std::shared_ptr<RateGate> SharedLimit;
 };

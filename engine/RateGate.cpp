@@ -58,6 +58,7 @@ qint64 RateGate::allow(quint64 reader, qint64 want)
 
 void RateGate::took(quint64 reader, qint64 bytes)
 {
+    ++m_reads;
     if (m_rate > 0)
         m_bucket = TokenBucket::Taken(m_bucket, bytes, m_clock.now());
     if (!m_queue.isEmpty() && m_queue.first() == reader) {
@@ -97,9 +98,11 @@ void RateGate::turn()
     if (m_queue.isEmpty())
         return;
     const quint64 first = m_queue.first();
+    const quint64 readsBefore = m_reads;
     wake(first); // it reads, and takes its bytes, or it is held elsewhere
     // One that did not read has lost its turn: it asks again when it can, behind the others.
-    if (!m_queue.isEmpty() && m_queue.first() == first)
+    // One that read and asked for more at once is in the queue again, rightly.
+    if (m_reads == readsBefore && !m_queue.isEmpty() && m_queue.first() == first)
         m_queue.removeFirst();
     arm();
 }

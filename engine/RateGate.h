@@ -59,6 +59,7 @@ private:
     std::map<quint64, Wake> m_readers;
     QList<quint64> m_queue;
     quint64 m_nextReader = 1;
+    quint64 m_reads = 0; // took() calls, so that a turn can tell whether its reader read
     std::unique_ptr<ClockTimer> m_timer;
 };
 

@@ -279,12 +279,37 @@ qint64 SplitConnection::bytesAvailable() const
     return m_socket->bytesAvailable();
 }
 
+void SplitConnection::setGates(const QList<std::shared_ptr<RateGate>> &gates)
+{
+    m_gates.clear();
+    for (const auto &gate : gates)
+        m_gates.add(gate, [this] {
+            if (m_phase == Phase::Connected && m_socket->bytesAvailable() > 0)
+                Q_EMIT dataArrived();
+        });
+}
+
+qint64 SplitConnection::readable()
+{
+    const qint64 available = m_socket->bytesAvailable();
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return available;
+    return m_gates.allow(available);
+}
+
 void SplitConnection::readSocket(QByteArray &into, qint64 count)
 {
     const qsizetype had = into.size();
     into.resize(had + qsizetype(qMax<qint64>(count, 0)));
     const qint64 got = m_socket->read(into.data() + had, into.size() - had);
     into.resize(had + qsizetype(qMax<qint64>(got, 0)));
+    m_gates.took(qMax<qint64>(got, 0));
+    // What a limit left in the socket is read once the limit allows: the reader asks now, so
+    // that it is woken then (no more may arrive to raise readyRead while the buffer is full).
+    if (const qint64 left = m_socket->bytesAvailable();
+        left > 0 && m_socket->state() == QAbstractSocket::ConnectedState &&
+        m_gates.allow(left) > 0 && !m_drain->isActive())
+        m_drain->start(0);
 }
 
 SplitConnection::Chunk SplitConnection::read(qint64 count)

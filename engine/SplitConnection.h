@@ -2,6 +2,7 @@
 
 #include "engine/HttpReply.h"
 #include "engine/ProxyRules.h"
+#include "engine/RateGate.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -38,6 +39,9 @@ public:
     // A connect that takes longer, or a connection that receives no byte for that long,
     // ends with timedOut(). 0: no time-out.
     void setTimeout(qint64 ms) { m_timeoutMs = qMax<qint64>(ms, 0); }
+    // The speed limits its reads pass, in order (none: no limit). A reader they refuse leaves
+    // the bytes in the socket and hears dataArrived() again once its turn comes.
+    void setGates(const QList<std::shared_ptr<RateGate>> &gates);
 
     // ---- attempts ----------------------------------------------------------------------
     struct Target
@@ -97,7 +101,10 @@ public:
         QByteArrayView body() const { return QByteArrayView(Bytes).sliced(BodyFrom); }
     };
     qint64 bytesAvailable() const;
-    // Reads `count` bytes that have arrived.
+    // What may be read now: what has arrived, as far as the speed limits allow; 0 while they
+    // hold the reader back. Once the peer has closed, all of it: those bytes cannot wait.
+    qint64 readable();
+    // Reads `count` bytes that have arrived; the limits count them.
     Chunk read(qint64 count);
 
     // ---- retries -----------------------------------------------------------------------
@@ -148,4 +155,5 @@ private:
     std::unique_ptr<ClockTimer> m_refusal; // reports a refused port from the event loop
     std::unique_ptr<ClockTimer> m_watch;   // the time-out
     std::unique_ptr<ClockTimer> m_drain;   // reads what TLS has decrypted, once it is done
+    RateGates m_gates;                     // last: it leaves its gates before the rest goes
 };

@@ -1,3 +1,4 @@
+#include "support/EngineHarness.h"
 #include "support/ManualClock.h"
 
 #include "engine/RateGate.h"
@@ -98,6 +99,10 @@ private Q_SLOTS:
     void leavingPassesTheTurn();
     void limitLiftedWakesEveryone();
     void gatesInTurnHoldBothLimits();
+
+    void downloadReadsAtItsLimit_data();
+    void downloadReadsAtItsLimit();
+    void limitChangedWhileRunning();
 
     void parse_data();
     void parse();
@@ -348,6 +353,126 @@ void TstSpeedLimit::gatesInTurnHoldBothLimits()
     QVERIFY2(qAbs(c.bytes - d.bytes) <= 15000, qPrintable(QString::number(c.bytes - d.bytes)));
     for (Reader *r : {&a, &b, &c, &d})
         r->leave();
+}
+
+// ---- a download -------------------------------------------------------------------------
+
+namespace {
+
+qint64 sum(const QList<qint64> &values)
+{
+    qint64 total = 0;
+    for (const qint64 v : values)
+        total += v;
+    return total;
+}
+
+// Moves the test's clock on in steps, each time letting everything that has arrived over
+// loopback be read as far as the limit allows; checks at every step that no more than the
+// rate and one bucket's worth was read. The clock's time at the end, or -1.
+qint64 runLimited(EngineHarness &h, qint64 rate, qint64 from, qint64 boundMs)
+{
+    while (!h.ended && h.clock.now() - from < boundMs) {
+        if (!Idle::settle()) {
+            qWarning("still busy");
+            return -1;
+        }
+        const qint64 read = sum(h.arrivals);
+        const qint64 allowed = rate * (h.clock.now() - from) / 1000 + TokenBucket::Capacity(rate);
+        if (read > allowed) {
+            qWarning("read %lld bytes by %lld ms, %lld allowed", read, h.clock.now() - from,
+                     allowed);
+            return -1;
+        }
+        h.clock.advance(20);
+    }
+    return h.ended ? h.clock.now() - from : -1;
+}
+
+} // namespace
+
+void TstSpeedLimit::downloadReadsAtItsLimit_data()
+{
+    QTest::addColumn<int>("splits");
+    QTest::addColumn<bool>("shared"); // the limit all downloads share, not the download's own
+    QTest::newRow("one connection") << 1 << false;
+    QTest::newRow("four connections share it") << 4 << false;
+    QTest::newRow("the limit of all downloads") << 4 << true;
+}
+
+// The connections of one download read through one bucket: together no faster than the rate,
+// and the file still comes whole, in about the time the rate gives it; the meters show the
+// limited rate.
+void TstSpeedLimit::downloadReadsAtItsLimit()
+{
+    QFETCH(int, splits);
+    QFETCH(bool, shared);
+    constexpr qint64 kSize = 200000;
+    constexpr qint64 kRate = 40000;
+    const auto server = TestHttpServer::serve(kSize);
+    QVERIFY(server);
+    EngineHarness h;
+    auto all = std::make_shared<RateGate>(h.clock);
+    all->setRate(shared ? kRate : 0);
+    QVERIFY(changeSettings(*h.engine, [&](DownloadSettings &s) {
+        s.MaxSplit = splits;
+        s.LimitRate = shared ? 0 : kRate;
+        s.SharedLimit = all;
+    }));
+    const QString out = h.dataDir.filePath(u"limited.bin"_s);
+    const qint64 from = h.clock.now();
+    h.start(server->url(), out);
+    const qint64 took = runLimited(h, kRate, from, 30000);
+    QVERIFY2(took > 0, qPrintable(h.events.join(u'\n')));
+    QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
+    QVERIFY(readFile(out) == server->content());
+    // What the rate gives, less the bucket's start, and not much more: no connection starved.
+    QVERIFY2(took >= (kSize - TokenBucket::Capacity(kRate)) * 1000 / kRate,
+             qPrintable(QString::number(took)));
+    QVERIFY2(took <= kSize * 1000 / kRate + 1000, qPrintable(QString::number(took)));
+    // Each second's meters together: the limited rate, not what the socket could give.
+    QMap<int, qint64> lastOfSplit;
+    qint64 fastestSecond = 0;
+    for (const RecordingView::Meter &m : std::as_const(h.view.meters)) {
+        lastOfSplit[m.index] = m.secondBytes;
+        fastestSecond = qMax(fastestSecond, sum(lastOfSplit.values()));
+    }
+    QVERIFY2(fastestSecond <= kRate + TokenBucket::Capacity(kRate),
+             qPrintable(QString::number(fastestSecond)));
+    QVERIFY2(fastestSecond >= kRate / 2, qPrintable(QString::number(fastestSecond)));
+}
+
+// A new limit holds at once for a download under way; none lets the rest come as fast as it
+// can.
+void TstSpeedLimit::limitChangedWhileRunning()
+{
+    constexpr qint64 kSize = 300000;
+    const auto server = TestHttpServer::serve(kSize);
+    QVERIFY(server);
+    EngineHarness h;
+    QVERIFY(changeSettings(*h.engine, [&](DownloadSettings &s) {
+        s.MaxSplit = 2;
+        s.LimitRate = 100000;
+    }));
+    const QString out = h.dataDir.filePath(u"changed.bin"_s);
+    h.start(server->url(), out);
+    QCOMPARE(runLimited(h, 100000, h.clock.now(), 1000), -1); // under way after a second
+    const qint64 readAtChange = sum(h.arrivals);
+    QVERIFY(readAtChange > 0);
+    QVERIFY(changeSettings(*h.engine, [&](DownloadSettings &s) { s.LimitRate = 20000; }));
+    const qint64 changedAt = h.clock.now();
+    while (h.clock.now() - changedAt < 2000) {
+        QVERIFY(Idle::settle());
+        QVERIFY(sum(h.arrivals) - readAtChange <=
+                20000 * (h.clock.now() - changedAt) / 1000 + TokenBucket::Capacity(100000));
+        h.clock.advance(20);
+    }
+    QVERIFY(!h.ended);
+    QVERIFY(changeSettings(*h.engine, [&](DownloadSettings &s) { s.LimitRate = 0; }));
+    // Without a limit nothing waits for time any more: the rest comes as the event loop runs.
+    QVERIFY(Idle::settle());
+    QVERIFY(h.waitForEnd());
+    QVERIFY(readFile(out) == server->content());
 }
 
 // ---- texts -------------------------------------------------------------------------------
