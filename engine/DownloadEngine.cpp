@@ -418,7 +418,8 @@ void DownloadEngine::OnConnected(int index)
 void DownloadEngine::OnDataArrival(int index)
 {
     const qint64 bytesTotal = m_links.connection(index).readable();
-    if (bytesTotal <= 0 || !Raise(index, &DownloadEngine::DataArrival, qint16(index + 1), bytesTotal))
+    if (bytesTotal <= 0 ||
+        !Raise(index, &DownloadEngine::DataArrival, qint16(index + 1), bytesTotal))
         return;
     ++m_session.TotalPackets;
     ShowStatus(-1, QStringLiteral("Transfering packet No: ") +

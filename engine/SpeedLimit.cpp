@@ -2,6 +2,7 @@
 
 #include "engine/TokenBucket.h"
 #include "platform/DisplayText.h"
+#include "platform/UserPrompt.h"
 
 #include <QRegularExpression>
 
@@ -60,6 +61,20 @@ QString Shown(qint64 rate, const QLocale &locale)
     if (rate < 1048576)
         return DisplayText::fixed(double(rate) / 1024.0, 1, locale) + QStringLiteral(" KB/Sec");
     return DisplayText::fixed(double(rate) / 1048576.0, 1, locale) + QStringLiteral(" MB/Sec");
+}
+
+std::optional<qint64> Ask(UserPrompt &prompt, const QString &question, qint64 current)
+{
+    const std::optional<QString> answer =
+        prompt.askText(question, QStringLiteral("Speed limit"), Field(current));
+    if (!answer)
+        return std::nullopt;
+    const Parsed parsed = Parse(*answer);
+    if (!parsed.Error.isEmpty()) {
+        prompt.notify(parsed.Error, QString(), UserPrompt::Icon::Error);
+        return std::nullopt;
+    }
+    return parsed.Rate;
 }
 
 } // namespace SpeedLimit

@@ -20,6 +20,9 @@ inline const QString LogOptionKey = QStringLiteral("Log Option");
 inline const QString CleanFilesKey = QStringLiteral("Clean files");
 // The options dialog's "&Autostart downloads" box, which is stored under this key.
 inline const QString AutostartKey = QStringLiteral("Remove Completed");
+// "Option" -> "Speed &Limit...": the limit of all downloads together, as SpeedLimit::Field
+// writes it; empty or absent: none.
+inline const QString SpeedLimitKey = QStringLiteral("Speed Limit");
 inline const QString DefaultLogOption = QStringLiteral("1;1;1;1;1;1;1;1;");
 
 struct Values
@@ -33,6 +36,7 @@ struct Values
     QString DataFolder;
     bool CleanPartFiles = false; // remove the part files after a complete, verified join
     bool Autostart = false;      // links handed over start at once on an idle panel
+    qint64 SpeedLimit = 0;       // bytes a second for all downloads together; 0: none
 };
 
 // Highest panel index for a stored "MaxDownload": rounded halves to even, less one, kept

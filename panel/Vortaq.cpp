@@ -145,6 +145,7 @@ Vortaq::Vortaq(UserPrompt *prompt, QWidget *parent, Clock *clock)
     connect(&m_flushTimer, &QTimer::timeout, this, &Vortaq::flushUpdates);
 
     createChildren();
+    m_prompt = prompt;
     m_engine = std::make_unique<DownloadEngine>(m_view.get(), prompt, nullptr, clock);
     // The proxy variables of the desktop session, as the command-line tools honour them.
     DownloadSettings settings = m_engine->settings();
@@ -244,6 +245,8 @@ void Vortaq::createChildren()
             });
     connect(m_mmb->addAction(QStringLiteral("&Save Configuration")), &QAction::triggered, this,
             [this] { m_engine->MenuSaveConfiguration(); });
+    connect(m_mmb->addAction(QStringLiteral("Speed &limit...")), &QAction::triggered, this,
+            &Vortaq::AskSpeedLimit);
     m_mmb->addSeparator();
     connect(m_mmb->addAction(QStringLiteral("&About")), &QAction::triggered, this, &Vortaq::About);
 }

@@ -74,6 +74,11 @@ public:
     // refuses is told and kept; false when one was).
     DownloadSettings Settings() const;
     bool ApplySettings(const DownloadSettings &settings);
+    // The download's own speed limit, bytes a second (0: none); it holds at once, also while
+    // the download runs. The pop-up menu's "Speed &limit..." asks for it.
+    qint64 SpeedLimitRate() const;
+    void setSpeedLimitRate(qint64 bytesPerSecond);
+    void AskSpeedLimit();
     int State() const; // 7 while the download's first connection is connected
     // True while any split is connecting, connected or about to try again, or the end of the
     // download (the join) is under way.
@@ -280,6 +285,7 @@ private:
     void changed(const QString &name) { Q_EMIT PropertyChanged(name); }
 
     std::unique_ptr<View> m_view;
+    UserPrompt *m_prompt = nullptr; // not owned; null says nothing and asks nobody
     std::unique_ptr<DownloadEngine> m_engine;
     DrawSurface m_surface;
 
