@@ -744,8 +744,7 @@ void FrmHttpMulti::ChooseSpeedLimit()
 {
     const std::optional<qint64> rate = SpeedLimit::Ask(
         *m_prompt,
-        QStringLiteral("Speed limit of all downloads together in bytes a second, with k for "
-                       "1024 or M for 1048576 (200k, 1.5M); empty for none:"),
+        QStringLiteral("Speed limit of all downloads together (200k, 1.5M); empty for none:"),
         m_allLimit->rate());
     if (!rate)
         return;

@@ -230,9 +230,7 @@ void Vortaq::AskSpeedLimit()
     if (!m_prompt)
         return;
     if (const std::optional<qint64> rate = SpeedLimit::Ask(
-            *m_prompt,
-            QStringLiteral("Speed limit of this download in bytes a second, with k for 1024 or "
-                           "M for 1048576 (200k, 1.5M); empty for none:"),
+            *m_prompt, QStringLiteral("Speed limit of this download (200k, 1.5M); empty for none:"),
             SpeedLimitRate()))
         setSpeedLimitRate(*rate);
 }
