@@ -74,6 +74,16 @@ void run(ManualClock &clock, QList<Reader *> readers, qint64 ms)
     }
 }
 
+// A gate on the test's clock with two readers, a before b.
+struct TwoReaders
+{
+    explicit TwoReaders(qint64 rate) { gate->setRate(rate); }
+    ManualClock clock;
+    std::shared_ptr<RateGate> gate = std::make_shared<RateGate>(clock);
+    Reader a{{gate}, nullptr, 0};
+    Reader b{{gate}, nullptr, 1};
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Step>)
@@ -274,11 +284,8 @@ void TstSpeedLimit::turnsGoInOrder()
 
 void TstSpeedLimit::readerThatDoesNotReadLosesItsTurn()
 {
-    ManualClock clock;
-    auto gate = std::make_shared<RateGate>(clock);
-    gate->setRate(20000);
-    Reader a({gate}, nullptr, 0);
-    Reader b({gate}, nullptr, 1);
+    TwoReaders t(20000);
+    auto &[clock, gate, a, b] = t;
     a.held = true;
     a.read();
     b.read();
@@ -290,17 +297,12 @@ void TstSpeedLimit::readerThatDoesNotReadLosesItsTurn()
     QCOMPARE(b.wakes, 1);
     QCOMPARE(b.bytes, 1000);
     QVERIFY(gate->waiting().isEmpty());
-    a.leave();
-    b.leave();
 }
 
 void TstSpeedLimit::leavingPassesTheTurn()
 {
-    ManualClock clock;
-    auto gate = std::make_shared<RateGate>(clock);
-    gate->setRate(20000);
-    Reader a({gate}, nullptr, 0);
-    Reader b({gate}, nullptr, 1);
+    TwoReaders t(20000);
+    auto &[clock, gate, a, b] = t;
     a.read();
     b.read();
     a.leave(); // its connection closed while it waited
@@ -314,11 +316,8 @@ void TstSpeedLimit::leavingPassesTheTurn()
 
 void TstSpeedLimit::limitLiftedWakesEveryone()
 {
-    ManualClock clock;
-    auto gate = std::make_shared<RateGate>(clock);
-    gate->setRate(1000);
-    Reader a({gate}, nullptr, 0);
-    Reader b({gate}, nullptr, 1);
+    TwoReaders t(1000);
+    auto &[clock, gate, a, b] = t;
     a.read();
     b.read();
     gate->setRate(0);
@@ -326,8 +325,6 @@ void TstSpeedLimit::limitLiftedWakesEveryone()
     QCoreApplication::processEvents();
     QCOMPARE(a.bytes, a.want);
     QCOMPARE(b.bytes, b.want);
-    a.leave();
-    b.leave();
 }
 
 // A download's own limit and one all downloads share, as the window has them: each holds, and
