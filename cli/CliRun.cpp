@@ -1,6 +1,7 @@
 #include "cli/CliRun.h"
 
 #include "engine/FileList.h"
+#include "engine/SpeedLimit.h"
 #include "engine/ProxyRules.h"
 #include "platform/DataFolders.h"
 
@@ -112,6 +113,9 @@ bool CliRun::start()
         m_exitStatus = BadUsage;
         return false;
     }
+    if (const qint64 limit = m_engine.settings().LimitRate; limit > 0)
+        m_console.trace(QStringLiteral("speed limit: ") + SpeedLimit::Shown(limit, QLocale::c()) +
+                        u'\n');
     const bool resuming = m_options.mode == CliOptions::Mode::Resume;
     if (resuming) {
         m_engine.ResumeDownload(m_options.sessionFile);

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void userInformationRefused();
     void quiet();
     void verbose();
+    void limitRate();
     void incomplete_data();
     void incomplete();
     void interrupted_data();
@@ -119,6 +120,8 @@ void TstVortaqGet::badUsage_data()
     QTest::newRow("no url") << QStringList{u"-s"_s, u"2"_s};
     QTest::newRow("unknown option") << QStringList{u"--fast"_s, u"http://127.0.0.1:1/x"_s};
     QTest::newRow("control character in url") << QStringList{u"http://127.0.0.1:1/a\tb"_s};
+    QTest::newRow("a rate that is none")
+        << QStringList{u"--limit-rate"_s, u"fast"_s, u"http://127.0.0.1:1/x"_s};
 }
 
 void TstVortaqGet::badUsage()
@@ -238,6 +241,18 @@ void TstVortaqGet::verbose()
             m_err.indexOf(u"event: DownloadComplete(-1)\n"_s));
     QCOMPARE(server.requestCount(), 1);
     QVERIFY(!server.requests().first().contains("User-Agent")); // -A "" sends none
+}
+
+// --limit-rate reaches the engine, which says the limit it reads at, and the file comes whole.
+void TstVortaqGet::limitRate()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(70000);
+    QVERIFY(run({u"-v"_s, u"--limit-rate"_s, u"1.5M"_s, u"-o"_s, u"l.bin"_s, server.url()}));
+    QCOMPARE(m_exit, 0);
+    QVERIFY2(m_err.contains(u"\nspeed limit: 1.5 MB/Sec\n"_s), qPrintable(m_err));
+    QVERIFY(readFile(m_dir.filePath(u"l.bin"_s)) == server.content());
 }
 
 // The last line about the download says why it is incomplete when the engine told it in a status
