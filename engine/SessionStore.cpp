@@ -17,13 +17,17 @@ SessionStore::Loaded SessionStore::load(const QString &path, UserPrompt *prompt,
     out.Info.User.clear();
     out.Info.SplitCount = 0;
     out.Splits = SplitTable{SplitRecord()};
-    out.Error = SessionFile::ReadSessionFile(path, out.Info, out.Splits, prompt, &out.Why);
+    SessionFile::SplitLineTable lines;
+    out.Error = SessionFile::ReadSessionFile(path, out.Info, out.Splits, prompt, &out.Why, &lines);
+    if (out.Error != 0)
+        return out;
+    // Ranges that overlap, leave gaps or rest on keys the file lacks would put bytes where they
+    // do not belong: judged on the values as written, before the disk moves the positions.
+    out.Error = SessionFile::CheckSessionRecord(out.Info, out.Splits, lines, &out.Why);
     if (out.Error != 0)
         return out;
     SessionFile::CheckMarkers(out.Info.LocalFile, out.Splits, log);
     SessionFile::ComputeProgress(out.Info, out.Splits);
-    // Ranges that overlap or leave gaps would put bytes where they do not belong.
-    out.Error = SessionFile::CheckSessionRecord(out.Info, out.Splits, &out.Why);
     return out;
 }
 

@@ -723,15 +723,43 @@ void TstSegmented::resumeRefusesBadSession_data()
         << QByteArray("URL=http://127.0.0.1:1/x\r\nTOTAL_SIZE=100\r\nSPLIT_COUNT=2\r\n"
                       "<SPLIT>\r\nID=1\r\nOFFSET=0\r\nCURPOS=1\r\nENDMARKER=60\r\n</SPLIT>\r\n"
                       "<SPLIT>\r\nID=2\r\nOFFSET=40\r\nCURPOS=41\r\nENDMARKER=100\r\n</SPLIT>\r\n")
-        << 380
-        << u"The split ranges do not cover the file's 100 bytes exactly once (OFFSET, CURPOS, "
-           "ENDMARKER)"_s;
+        << 380 << u"Split 2 starts at OFFSET=40 in line 12, not where split 1 ends (60)"_s;
     // Read as 0, the offset made the ranges tile the file, and split 2's bytes landed at 0.
     QTest::newRow("offset that is no number")
         << QByteArray("URL=http://127.0.0.1:1/x\r\nTOTAL_SIZE=100\r\nSPLIT_COUNT=2\r\n"
                       "<SPLIT>\r\nID=1\r\nOFFSET=0\r\nCURPOS=1\r\nENDMARKER=0\r\n</SPLIT>\r\n"
                       "<SPLIT>\r\nID=2\r\nOFFSET=x\r\nCURPOS=1\r\nENDMARKER=100\r\n</SPLIT>\r\n")
         << 13 << u"Not a number in line 12 (OFFSET=x)"_s;
+    // Two bounds left out: read as 0 they made the ranges tile, and split 2's part landed at 0.
+    const QByteArray head = "URL=http://127.0.0.1:1/x\r\nTOTAL_SIZE=100\r\nSPLIT_COUNT=2\r\n";
+    QTest::newRow("split 1 without ENDMARKER, split 2 without OFFSET")
+        << head + "<SPLIT>\r\nID=1\r\nOFFSET=0\r\nCURPOS=1\r\n</SPLIT>\r\n"
+                  "<SPLIT>\r\nID=2\r\nCURPOS=1\r\nENDMARKER=100\r\n</SPLIT>\r\n"
+        << 380 << u"Split 1 has no ENDMARKER (its block begins in line 4)"_s;
+    QTest::newRow("split 1 ending at 0, split 2 starting at 0")
+        << head + "<SPLIT>\r\nID=1\r\nOFFSET=0\r\nCURPOS=1\r\nENDMARKER=0\r\n</SPLIT>\r\n"
+                  "<SPLIT>\r\nID=2\r\nOFFSET=0\r\nCURPOS=1\r\nENDMARKER=100\r\n</SPLIT>\r\n"
+        << 380 << u"Split 1 holds no bytes: ENDMARKER=0 in line 8 is not past OFFSET=0"_s;
+    QTest::newRow("a split that has no block")
+        << head + "<SPLIT>\r\nID=1\r\nOFFSET=0\r\nCURPOS=1\r\nENDMARKER=100\r\n</SPLIT>\r\n"
+        << 380 << u"Split 2 has no OFFSET (no block with ID=2)"_s;
+    QTest::newRow("a gap between two splits")
+        << head + "<SPLIT>\r\nID=1\r\nOFFSET=0\r\nCURPOS=1\r\nENDMARKER=40\r\n</SPLIT>\r\n"
+                  "<SPLIT>\r\nID=2\r\nOFFSET=60\r\nCURPOS=61\r\nENDMARKER=100\r\n</SPLIT>\r\n"
+        << 380 << u"Split 2 starts at OFFSET=60 in line 12, not where split 1 ends (40)"_s;
+    QTest::newRow("the last split short of the size")
+        << head + "<SPLIT>\r\nID=1\r\nOFFSET=0\r\nCURPOS=1\r\nENDMARKER=40\r\n</SPLIT>\r\n"
+                  "<SPLIT>\r\nID=2\r\nOFFSET=40\r\nCURPOS=41\r\nENDMARKER=90\r\n</SPLIT>\r\n"
+        << 380 << u"Split 2 ends at ENDMARKER=90 in line 14, not at TOTAL_SIZE=100"_s;
+    QTest::newRow("a position outside its range")
+        << head + "<SPLIT>\r\nID=1\r\nOFFSET=0\r\nCURPOS=1\r\nENDMARKER=40\r\n</SPLIT>\r\n"
+                  "<SPLIT>\r\nID=2\r\nOFFSET=40\r\nCURPOS=5\r\nENDMARKER=100\r\n</SPLIT>\r\n"
+        << 380 << u"Split 2 has CURPOS=5 in line 13, outside its range (41 to 101)"_s;
+    // As -o refuses it: a tab or a line feed names no file anyone meant.
+    QTest::newRow("a local file holding a tab")
+        << QByteArray("URL=http://127.0.0.1:1/x\r\nLOCAL_FILE=/tmp/a\tb\r\nSPLIT_COUNT=1\r\n") << 52
+        << u"LOCAL_FILE holds a control character (a line feed, tab or the like) in line 2: "
+           "that is no file name"_s;
 }
 
 void TstSegmented::resumeRefusesBadSession()

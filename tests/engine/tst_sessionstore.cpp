@@ -143,13 +143,11 @@ void TstSessionStore::loadTellsWhyItFails_data()
         << int(SessionFile::SessionIndexOutOfRange) << u"No split count of 1 to 16 (SPLIT_COUNT)"_s
         << false;
     QTest::newRow("ranges with a gap")
-        << QByteArray("TOTAL_SIZE=100\r\nSPLIT_COUNT=2\r\n<SPLIT>\r\nID=1\r\nCURPOS=1\r\n"
-                      "ENDMARKER=40\r\n</SPLIT>\r\n<SPLIT>\r\nID=2\r\nOFFSET=50\r\nCURPOS=51\r\n"
-                      "ENDMARKER=100\r\n</SPLIT>\r\n")
+        << QByteArray("TOTAL_SIZE=100\r\nSPLIT_COUNT=2\r\n<SPLIT>\r\nID=1\r\nOFFSET=0\r\n"
+                      "CURPOS=1\r\nENDMARKER=40\r\n</SPLIT>\r\n<SPLIT>\r\nID=2\r\nOFFSET=50\r\n"
+                      "CURPOS=51\r\nENDMARKER=100\r\n</SPLIT>\r\n")
         << int(SessionFile::SessionBadRanges)
-        << u"The split ranges do not cover the file's 100 bytes exactly once (OFFSET, CURPOS, "
-           "ENDMARKER)"_s
-        << false;
+        << u"Split 2 starts at OFFSET=50 in line 12, not where split 1 ends (40)"_s << false;
 }
 
 void TstSessionStore::loadTellsWhyItFails()

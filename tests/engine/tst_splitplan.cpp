@@ -263,6 +263,9 @@ void TstSplitPlan::rangesTileFile_data()
     QTest::newRow("position before the range")
         << SplitTable{split(0, 1, 50), split(50, 50, 100)} << qint64(100) << false;
     QTest::newRow("negative total") << SplitTable{split(0, 1, 0)} << qint64(-1) << false;
+    // Two ranges that meet across an empty one: end markers and offsets read as 0 did.
+    QTest::newRow("an empty range")
+        << SplitTable{split(0, 1, 0), split(0, 1, 100)} << qint64(100) << false;
     QTest::newRow("re-split: second halves appended after the planned ranges")
         << SplitTable{split(0, 1, 30), split(50, 60, 70), split(70, 71, 100), split(30, 31, 50)}
         << qint64(100) << true;

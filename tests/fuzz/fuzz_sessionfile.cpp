@@ -4,6 +4,10 @@
 #include "engine/SplitPlan.h"
 #include "engine/Url.h"
 #include "fuzz/FuzzCheck.h"
+#include "platform/TextLines.h"
+
+#include <algorithm>
+#include <vector>
 
 using namespace SessionFile;
 
@@ -29,6 +33,33 @@ void checkSame(const SessionInfo &a, const SplitTable &aSplits, const SessionInf
     }
 }
 
+// What a record that may be continued holds, checked here without the checker's own code: every
+// split has its three keys, its range holds a byte and its position lies inside it, and the
+// ranges in the order of their offsets run from 0 to the size, each where the last one ends.
+void checkBounds(const SessionInfo &info, const SplitTable &splits, const SplitLineTable &lines)
+{
+    FUZZ_CHECK(splits.size() == info.SplitCount);
+    if (info.TotalSize == 0)
+        return;
+    FUZZ_CHECK(info.TotalSize > 0);
+    FUZZ_CHECK(splits.first().Offset == 0);
+    std::vector<std::pair<qint64, qint64>> ranges;
+    for (qsizetype i = 0; i < splits.size(); ++i) {
+        const SplitRecord &split = splits.at(i);
+        FUZZ_CHECK(lines.at(i).Offset > 0 && lines.at(i).CurPos > 0 && lines.at(i).EndMarker > 0);
+        FUZZ_CHECK(split.Offset < split.EndMarker);
+        FUZZ_CHECK(split.CurPos > split.Offset && split.CurPos <= split.EndMarker + 1);
+        ranges.emplace_back(split.Offset, split.EndMarker);
+    }
+    std::sort(ranges.begin(), ranges.end());
+    qint64 end = 0;
+    for (const auto &[offset, endMarker] : ranges) {
+        FUZZ_CHECK(offset == end);
+        end = endMarker;
+    }
+    FUZZ_CHECK(end == info.TotalSize);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -36,8 +67,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString path = Fuzz::inputFile(Fuzz::bytes(data, size), QStringLiteral("HTTP_f.conf"));
     SessionInfo info;
     SplitTable splits(1);
-    if (ReadSessionFile(path, info, splits, nullptr) != SessionOk)
+    SplitLineTable lines;
+    if (ReadSessionFile(path, info, splits, nullptr, nullptr, &lines) != SessionOk)
         return 0;
+    FUZZ_CHECK(lines.size() == splits.size());
+    // No file name that holds a control character is taken.
+    FUZZ_CHECK(!TextLines::HoldsControl(info.LocalFile));
     // Six planned splits at most, and the halves that re-splitting added, up to 16 in all.
     FUZZ_CHECK(info.SplitCount >= 1 && info.SplitCount <= SplitPlan::MaxSplitRecords);
     FUZZ_CHECK(splits.size() >= 1 && splits.size() <= SplitPlan::MaxSplitRecords);
@@ -51,14 +86,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (splits.size() == info.SplitCount)
         checkSame(info, splits, reread, rereadSplits);
 
+    // A record that cannot be continued is refused in words.
+    QString refusal;
+    const int verdict = CheckSessionRecord(info, splits, lines, &refusal);
+    FUZZ_CHECK((verdict == SessionOk) == refusal.isEmpty());
+    if (verdict == SessionOk)
+        checkBounds(info, splits, lines);
+
     // What a resume does next; the part files do not exist in the scratch folder.
     CheckMarkers(Fuzz::scratchFolder() + QStringLiteral("/local"), splits);
     ComputeProgress(info, splits);
     FUZZ_CHECK(info.DoneSize >= 0);
     FUZZ_CHECK(info.TotalSize <= 0 || info.DoneSize <= info.TotalSize);
-    // A record that cannot be continued is refused in words.
-    QString refusal;
-    const int verdict = CheckSessionRecord(info, splits, &refusal);
-    FUZZ_CHECK((verdict == SessionOk) == refusal.isEmpty());
+    if (verdict == SessionOk && info.TotalSize > 0) {
+        // The disk moves the positions, never out of their ranges.
+        for (const SplitRecord &split : std::as_const(splits))
+            FUZZ_CHECK(split.CurPos >= split.Offset + 1 && split.CurPos <= split.EndMarker + 1);
+    }
     return 0;
 }
