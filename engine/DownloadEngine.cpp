@@ -7,6 +7,7 @@
 #include "engine/SplitConnection.h"
 #include "engine/SplitPlan.h"
 #include "platform/TextLines.h"
+#include "platform/TextNumber.h"
 
 // The session of one download: its lifecycle from the start to the end, what each reply
 // means for it, and what the end of each split's connection means. Its rooms: the connection
@@ -383,7 +384,8 @@ void DownloadEngine::OnDataArrival(int index)
         return;
     if (!Raise(index, &DownloadEngine::DataArrival, qint16(index + 1), bytesTotal))
         return;
-    ++m_session.TotalPackets;
+    // Read from a session file, the count may stand at its end already.
+    m_session.TotalPackets = TextNumber::saturatingAdd(m_session.TotalPackets, 1);
     ShowStatus(-1, QStringLiteral("Transfering packet No: ") +
                        QString::number(m_session.TotalPackets) + QStringLiteral(" .."));
 

@@ -1,6 +1,7 @@
 #include "engine/SplitBoard.h"
 
 #include "engine/SessionFile.h"
+#include "platform/TextNumber.h"
 
 SplitBoard::SplitBoard()
 {
@@ -167,10 +168,10 @@ void SplitBoard::beginRun(int split, qint64 now)
 void SplitBoard::stored(int split, qint64 bytes)
 {
     SplitRecord &record = m_splits[split];
-    record.CurPos += bytes;
-    record.Received += bytes;
-    record.SecondBytes += bytes;
-    m_doneSize += bytes;
+    record.CurPos += bytes; // a position, bounded by the file's size
+    record.Received = TextNumber::saturatingAdd(record.Received, bytes);
+    record.SecondBytes = TextNumber::saturatingAdd(record.SecondBytes, bytes);
+    m_doneSize = TextNumber::saturatingAdd(m_doneSize, bytes);
     if (m_total > 0 && m_doneSize > m_total)
         m_doneSize = m_total;
     if (bytes > 0)
