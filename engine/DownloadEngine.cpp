@@ -165,7 +165,7 @@ void DownloadEngine::ResumeNow()
     if (m_busy || IsActive() || isUnset(m_session.Url))
         return;
     // Ended, the session was free for others: it is ours again only if nobody took it.
-    if (!m_store.locked() && !LockSession(GetConfFileName()))
+    if (!m_store.locked() && !LockSession(GetConfFileName(), m_session.LocalFile))
         return;
     if (m_board.total() > 0)
         m_resumed = true;
@@ -186,7 +186,7 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     }
     RedimBack();
     ResetSession();
-    if (!LockSession(ConfFile))
+    if (!LockSession(ConfFile, QString()))
         return;
     const SessionStore::Loaded loaded = SessionStore::load(ConfFile, m_prompt);
     if (loaded.Error != 0) {
@@ -198,6 +198,9 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
                                     ConfFile + QStringLiteral(": ") + loaded.Why);
         return;
     }
+    // Another data folder may hold a session of its own for the same output.
+    if (!LockSession(QString(), loaded.Info.LocalFile))
+        return;
 
     ++m_sessionGen;
     m_store.setCurrent(ConfFile);
@@ -864,11 +867,13 @@ bool DownloadEngine::FinishJoin(bool whole)
     return true;
 }
 
-bool DownloadEngine::LockSession(const QString &name)
+bool DownloadEngine::LockSession(const QString &name, const QString &localFile)
 {
     QString refusal;
-    if (m_store.lock(name, &refusal))
+    if ((name.isEmpty() || m_store.lock(name, &refusal)) &&
+        (localFile.isEmpty() || m_store.lockOutput(localFile, &refusal)))
         return true;
+    m_store.unlock();
     Report(1, kSessionInUse, refusal);
     return false;
 }

@@ -259,8 +259,9 @@ private:
     // changed since the last write: the plan, a tick now and then, the end of a split.
     void SaveQuietly();
     SessionStore::Record SessionRecord() const;
-    // Locks the session file; false, reported, when a live download holds it.
-    bool LockSession(const QString &name);
+    // Locks the session file and the output beside the local file, whichever is named; false,
+    // reported and with both let go, when a live download holds one.
+    bool LockSession(const QString &name, const QString &localFile);
     // Raises an event about split index's attempt; false when the host's handler has ended
     // that attempt meanwhile (stopped, restarted or reset the download), so that nothing more
     // of it is done.

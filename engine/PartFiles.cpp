@@ -91,6 +91,15 @@ QString PartFileName(const QString &localFile, int splitIndex)
            suffix;
 }
 
+QString LockFileName(const QString &localFile)
+{
+    // Room for the suffix, and for the helper file a lock's owner may make beside it.
+    const QString suffix = QStringLiteral(".lock");
+    const qsizetype start = nameStart(localFile);
+    return localFile.left(start) +
+           FitName(localFile.mid(start), NameMax - int(bytesOf(suffix)) - 8) + suffix;
+}
+
 bool Taken(const QString &localFile)
 {
     // Every part a plan can have, re-split records included.

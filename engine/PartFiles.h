@@ -29,6 +29,10 @@ QString FitName(const QString &name, int maxBytes);
 // (with the local file's name shortened where that would be too long).
 QString PartFileName(const QString &localFile, int splitIndex);
 
+// The lock beside a local file that says which running download writes it and its parts:
+// the local file + ".lock" (with the name shortened where that would be too long).
+QString LockFileName(const QString &localFile);
+
 // Whether a local file or any of its part files exists.
 bool Taken(const QString &localFile);
 

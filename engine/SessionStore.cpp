@@ -1,6 +1,7 @@
 #include "engine/SessionStore.h"
 
 #include "engine/FileList.h"
+#include "engine/PartFiles.h"
 #include "platform/DataFolders.h"
 #include "platform/DisplayText.h"
 #include "platform/FileHelpers.h"
@@ -57,38 +58,66 @@ QString SessionStore::choose(const QString &dataDir, const QString &host, const 
                 info.LocalFile != localFile)
                 continue;
         }
-        if (!lock(name, refusal))
+        if (!lock(name, refusal) || !lockOutput(localFile, refusal)) {
+            unlock();
             return QString();
+        }
         m_current = name;
         return name;
     }
     return QString();
 }
 
-bool SessionStore::lock(const QString &name, QString *refusal)
+namespace {
+
+// A lock beside path holding the process id. Null with the refusal (what + " in use by a running
+// download (process N): " + path) when a live process holds it; null without one where no lock
+// can be made.
+std::unique_ptr<QLockFile> takeLock(const QString &lockPath, const QString &what,
+                                    const QString &path, QString *refusal, bool *refused)
 {
-    unlock();
-    auto lockFile = std::make_unique<QLockFile>(name + QStringLiteral(".lock"));
+    *refused = false;
+    auto lockFile = std::make_unique<QLockFile>(lockPath);
     // Only a live process keeps it: one left by a process that died is taken over, however
     // old or young it is.
     lockFile->setStaleLockTime(0);
-    if (lockFile->tryLock(0)) {
-        m_lock = std::move(lockFile);
-        return true;
-    }
+    if (lockFile->tryLock(0))
+        return lockFile;
     if (lockFile->error() != QLockFile::LockFailedError)
-        return true;
+        return nullptr;
     qint64 pid = 0;
     QString host;
     QString application;
     lockFile->getLockInfo(&pid, &host, &application);
-    *refusal = QStringLiteral("Session in use by a running download (process ") +
-               QString::number(pid) + QStringLiteral("): ") + name;
-    return false;
+    *refusal = what + QStringLiteral(" in use by a running download (process ") +
+               QString::number(pid) + QStringLiteral("): ") + path;
+    *refused = true;
+    return nullptr;
+}
+
+} // namespace
+
+bool SessionStore::lock(const QString &name, QString *refusal)
+{
+    unlock();
+    bool refused = false;
+    m_lock = takeLock(name + QStringLiteral(".lock"), QStringLiteral("Session"), name, refusal,
+                      &refused);
+    return !refused;
+}
+
+bool SessionStore::lockOutput(const QString &localFile, QString *refusal)
+{
+    m_outputLock.reset();
+    bool refused = false;
+    m_outputLock = takeLock(PartFiles::LockFileName(localFile), QStringLiteral("Local file"),
+                            localFile, refusal, &refused);
+    return !refused;
 }
 
 void SessionStore::unlock()
 {
+    m_outputLock.reset();
     m_lock.reset();
 }
 

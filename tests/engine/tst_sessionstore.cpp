@@ -286,6 +286,20 @@ void TstSessionStore::lockRefusesASecondHolder()
     m_store->forget();
     QVERIFY(!m_store->locked());
     QVERIFY(other.lock(name, &refusal));
+
+    // The output has its lock beside the local file: two session files, one owner.
+    const QString local = path(u"f.bin"_s);
+    QVERIFY(other.lockOutput(local, &refusal));
+    QVERIFY(QFileInfo::exists(local + u".lock"_s));
+    QVERIFY(!m_store->lockOutput(local, &refusal));
+    QCOMPARE(refusal, u"Local file in use by a running download (process "_s +
+                          QString::number(QCoreApplication::applicationPid()) + u"): "_s + local);
+    QVERIFY(m_store->choose(path(u"otherdata/"_s), u"h"_s, local, &refusal).isEmpty());
+    QVERIFY(refusal.startsWith(u"Local file in use"_s));
+    QVERIFY(!m_store->locked()); // nothing half-held
+    other.unlock();
+    QVERIFY(!QFileInfo::exists(local + u".lock"_s));
+    QVERIFY(m_store->lockOutput(local, &refusal));
 }
 
 void TstSessionStore::chooseLeavesOtherDownloadsAlone()
