@@ -6,6 +6,7 @@
 #include "engine/ReplyChecks.h"
 #include "engine/SplitConnection.h"
 #include "engine/SplitPlan.h"
+#include "platform/FileHelpers.h"
 #include "platform/TextLines.h"
 #include "platform/TextNumber.h"
 
@@ -167,8 +168,10 @@ void DownloadEngine::ResumeNow()
     // Ended, the session was free for others: it is ours again only if nobody took it.
     if (!m_store.locked() && !LockSession(GetConfFileName(), m_session.LocalFile))
         return;
-    if (m_board.total() > 0)
+    if (m_board.total() > 0) {
         m_resumed = true;
+        m_board.doubtTails(); // the parts may have changed while nothing ran
+    }
     // After a time-out the user's resume is a new attempt, not one more that is refused at once.
     m_board.freshAttempts();
     m_target.forget();
@@ -210,10 +213,11 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     m_target.forget();
     m_changeRestarts = 0;
     m_resumed = loaded.Info.TotalSize > 0;
-    if (m_resumed)
+    if (m_resumed) {
         m_board.restore(loaded.Info.TotalSize, loaded.Splits, loaded.Info.DoneSize,
                         m_settings.MaxSplit);
-    else
+        m_board.doubtTails(); // whatever the part files hold, the server proves it first
+    } else
         m_board.forgetFile(); // no size was ever known, so nothing on disk can be checked
     setUrlAddress(m_session.Url);
     setLocalFilePath(m_session.LocalFile);
@@ -222,6 +226,15 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     m_report.view().ShowDoneText(m_board.doneSize(), m_board.total());
     if (m_resumed)
         m_report.fileSizeLine(m_board.total());
+    if (loaded.Complete) {
+        // Fetched and joined when it was saved: fetching it again would only cost the time.
+        ShowStatus(-1, QStringLiteral("Download already complete: ") + m_session.LocalFile);
+        m_store.unlock();
+        Q_EMIT DownloadComplete(-1);
+        ResetSession();
+        m_report.stopped();
+        return;
+    }
     ShowSlots();
     m_report.meters(true, m_links);
     m_store.forgetSaved();
@@ -356,7 +369,7 @@ void DownloadEngine::OnConnected(int index)
 
     const SplitRecord &split = m_board.at(index);
     const bool bounded = index != 0 || (m_resumed && m_board.total() != 0);
-    const qint64 startByte = split.CurPos - 1;
+    const qint64 startByte = split.CurPos - 1 - m_board.tailOverlap(index);
     const qint64 endByte = bounded ? split.EndMarker - 1 : 0;
     // The range only of the version already stored; another version comes whole and starts
     // the download over.
@@ -432,6 +445,14 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
         FileChangedOnServer(index, ReplyChecks::StatedTotal(reply));
         return false;
     }
+    if (m_board.at(index).Tail == TailProof::Due && ReplyChecks::IsWholeFile(reply) &&
+        !ReplyChecks::ProvesSameVersion(reply, m_session.ETag, m_session.LastModified)) {
+        // The server ignores ranges, and nothing says the file is the version the parts hold:
+        // what follows the stored bytes may be another version's.
+        StartOver(QStringLiteral("Whole file sent to a resumed request, not proven the same "
+                                 "version: starting over from byte 0.."));
+        return false;
+    }
     if (m_session.ETag.isEmpty() && m_session.LastModified.isEmpty()) {
         // The version the parts are about to hold, so that a later reply or a resume can tell
         // another version at the same size.
@@ -470,7 +491,10 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
         return false;
     }
 
-    const ReplyChecks::Acceptance acceptance = ReplyChecks::Accept(reply, m_board.at(index).CurPos);
+    // Bytes a resumed split holds are asked again, and must come again the same.
+    const qint64 overlap = m_board.tailOverlap(index);
+    const ReplyChecks::Acceptance acceptance =
+        ReplyChecks::Accept(reply, m_board.at(index).CurPos - overlap);
     if (acceptance.Result == ReplyChecks::Verdict::ErrorStatus) {
         EndSplit(index, SplitEnd::GivenUp); // reported above
         return false;
@@ -481,8 +505,9 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
     }
     const SplitRecord &split = m_board.at(index);
     QString error;
-    if (!m_links.part(index).accept(acceptance.Body,
-                                    qMax<qint64>(split.CurPos - split.Offset - 1, 0), &error)) {
+    PartWriter &part = m_links.part(index);
+    if (!part.accept(acceptance.Body, qMax<qint64>(split.CurPos - split.Offset - 1, 0), &error) ||
+        (overlap > 0 && !part.expectTail(split.CurPos - overlap, overlap, split.Offset, &error))) {
         GiveUpSplit(index, error, 0);
         return false;
     }
@@ -504,6 +529,12 @@ void DownloadEngine::StoreBody(int index, QByteArrayView data)
     const SplitRecord &split = m_board.at(index);
     const qint64 lastPos = m_board.planned() && split.EndMarker > 0 ? split.EndMarker : 0;
     const PartWriter::Stored stored = part.write(data, {split.Offset, split.CurPos, lastPos});
+    if (stored.Tail == TailCheck::Result::Different) {
+        RefetchRange(index);
+        return;
+    }
+    if (stored.Tail == TailCheck::Result::Same && split.Tail == TailProof::Due)
+        m_board.tailChecked(index, true);
     if (stored.Kept > 0) {
         const qint64 written = qMax<qint64>(stored.Written, 0);
         m_board.stored(index, written);
@@ -519,6 +550,29 @@ void DownloadEngine::StoreBody(int index, QByteArrayView data)
     }
     if (m_board.done(index) || part.replyDone())
         EndSplit(index, SplitEnd::ReplyDone);
+}
+
+void DownloadEngine::RefetchRange(int index)
+{
+    // Nothing of this reply is stored: the part's bytes are somebody else's, and go.
+    m_links.halt(index);
+    const QString part = PartFilePath(index);
+    QString error;
+    if (!PartFiles::Cut(part, 0, &error)) {
+        GiveUpSplit(index, error, 0);
+        return;
+    }
+    m_board.tailChecked(index, false);
+    m_board.at(index).Tries = 0; // a finding, not a failed attempt
+    SaveQuietly();
+    const QString text = QStringLiteral("Part ") + QString::number(index + 1) +
+                         QStringLiteral(" does not hold the server's bytes (") + part +
+                         QStringLiteral("): its range is fetched again from its start..");
+    ShowStatus(index, QStringLiteral("Not the server's bytes: fetching again.."));
+    ShowStatus(-1, text);
+    if (!Raise(index, &DownloadEngine::Notice, qint16(index + 1), text))
+        return;
+    m_links.connection(index).retryLater(0);
 }
 
 void DownloadEngine::OnClosed(int index)
@@ -687,27 +741,33 @@ void DownloadEngine::ContinueWithoutSplit0()
 
 void DownloadEngine::FileChangedOnServer(int index, qint64 newTotal)
 {
-    const quint64 session = m_sessionGen;
-    m_links.haltAll();
-    if (m_changeRestarts >= 1) {
-        // Twice in one session: the file keeps changing, so trying again cannot help.
-        const QString text = QStringLiteral("File changed on the server again (now ") +
-                             QString::number(newTotal) +
-                             QStringLiteral(" bytes): download stopped..");
-        Report(qint16(index + 1), 0, text);
-        if (session != m_sessionGen)
-            return; // the host has stopped or replaced the download meanwhile
-        FinalCheck();
+    if (m_changeRestarts < 1) {
+        StartOver(QStringLiteral("File changed on the server: starting over from byte 0.."));
         return;
     }
+    // Twice in one session: the file keeps changing, so trying again cannot help.
+    const quint64 session = m_sessionGen;
+    m_links.haltAll();
+    const QString text = QStringLiteral("File changed on the server again (now ") +
+                         QString::number(newTotal) + QStringLiteral(" bytes): download stopped..");
+    Report(qint16(index + 1), 0, text);
+    if (session != m_sessionGen)
+        return; // the host has stopped or replaced the download meanwhile
+    FinalCheck();
+}
+
+void DownloadEngine::StartOver(const QString &why)
+{
+    const quint64 session = m_sessionGen;
+    m_links.haltAll();
     ++m_changeRestarts;
-    // Start over from byte 0: the bytes of the old version must never be joined with those of
-    // the new one, so every part goes.
+    // The bytes of the old version must never be joined with those of the new one, so every
+    // part goes.
     const int oldCount = m_board.count();
     RedimBack();
     const QStringList failures = PartFiles::Empty(m_session.LocalFile, 0, oldCount);
     ForgetFile();
-    ShowStatus(-1, QStringLiteral("File changed on the server: starting over from byte 0.."));
+    ShowStatus(-1, why);
     if (!failures.isEmpty()) {
         Report(-1, 0, QStringLiteral("Cannot cut part file ") + failures.join(u' '));
         if (session == m_sessionGen)
@@ -916,7 +976,8 @@ void DownloadEngine::SaveQuietly()
 QString DownloadEngine::NoRoomText() const
 {
     return m_board.total() > 0
-               ? PartFiles::NoRoom(m_session.LocalFile, m_board.toFetch(), m_board.toJoin())
+               ? PartFiles::NoRoom(m_session.LocalFile, m_board.toFetch(),
+                                   m_board.toJoin(FileHelpers::FileLength(m_session.LocalFile)))
                : QString();
 }
 

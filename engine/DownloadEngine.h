@@ -192,6 +192,9 @@ Q_SIGNALS:
     void Timeout(qint16 PartIndex);
     void EncounteredError(qint16 PartIndex, qint32 ErrNum, const QString &ErrDescr);
     void Resize();
+    // After the twelve: something the user should read in the log that is no failure (a part
+    // whose bytes were not the server's, a connection taken over).
+    void Notice(qint16 PartIndex, const QString &Text);
 
 private:
     // Why a split's connection ended; EndSplit decides from it what the end means.
@@ -276,6 +279,11 @@ private:
     void Report(qint16 partIndex, qint32 errNum, const QString &text);
     // A reply told another total than the known one: the file is another file now.
     void FileChangedOnServer(int index, qint64 newTotal);
+    // Every part is emptied and split 0 asks for the file from byte 0 again, said in why.
+    void StartOver(const QString &why);
+    // The split's part does not hold the server's bytes: emptied, said, its range fetched from
+    // its start.
+    void RefetchRange(int index);
 
     // Events of split index's connection.
     void OnConnected(int index);

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QLockFile>
 
+#include <algorithm>
+
 SessionStore::Loaded SessionStore::load(const QString &path, UserPrompt *prompt,
                                         const SessionFile::MarkerLog &log)
 {
@@ -27,6 +29,10 @@ SessionStore::Loaded SessionStore::load(const QString &path, UserPrompt *prompt,
     out.Error = SessionFile::CheckSessionRecord(out.Info, out.Splits, lines, &out.Why);
     if (out.Error != 0)
         return out;
+    out.Complete = out.Info.TotalSize > 0 &&
+                   FileHelpers::FileLength(out.Info.LocalFile) == out.Info.TotalSize &&
+                   std::all_of(out.Splits.cbegin(), out.Splits.cend(),
+                               [](const SplitRecord &s) { return s.CurPos > s.EndMarker; });
     SessionFile::CheckMarkers(out.Info.LocalFile, out.Splits, log);
     SessionFile::ComputeProgress(out.Info, out.Splits);
     return out;

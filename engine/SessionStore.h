@@ -29,6 +29,9 @@ public:
         SplitTable Splits;
         int Error = 0;
         QString Why;
+        // The file says every range is complete and the local file holds the whole size: the
+        // download ended complete and was joined; nothing is left to fetch or join.
+        bool Complete = false;
     };
     // The one reader of session files for resuming and for the resume list. A failure to read
     // is told to prompt (when given); each corrected marker to log (when given). Fields the

@@ -1,6 +1,7 @@
 #include "engine/SplitBoard.h"
 
 #include "engine/SessionFile.h"
+#include "engine/TailCheck.h"
 #include "platform/TextNumber.h"
 
 SplitBoard::SplitBoard()
@@ -114,10 +115,14 @@ qint64 SplitBoard::storedBytes() const
     return stored;
 }
 
-qint64 SplitBoard::toJoin() const
+qint64 SplitBoard::toJoin(qint64 localLength) const
 {
     const SplitRecord &first = m_splits.at(0);
-    return m_count > 1 ? qMax<qint64>(m_total - (first.EndMarker - first.Offset), 0) : 0;
+    const qint64 joined = done(0) ? qMax(localLength, first.EndMarker) : first.EndMarker;
+    qint64 bytes = 0;
+    for (int i = 1; i < m_count && i < m_splits.size(); ++i)
+        bytes += qMax<qint64>(m_splits.at(i).EndMarker - qMax(m_splits.at(i).Offset, joined), 0);
+    return bytes;
 }
 
 float SplitBoard::checkMarkers(const QString &localFile)
@@ -129,6 +134,36 @@ float SplitBoard::checkMarkers(const QString &localFile)
     SessionFile::ComputeProgress(info, m_splits);
     m_doneSize = info.DoneSize;
     return info.Percent;
+}
+
+void SplitBoard::doubtTails()
+{
+    for (int i = 0; i < m_splits.size(); ++i)
+        doubtTail(i);
+}
+
+void SplitBoard::doubtTail(int split)
+{
+    SplitRecord &record = m_splits[split];
+    const bool holdsBytes = record.CurPos > record.Offset + 1;
+    record.Tail = holdsBytes && !done(split) ? TailProof::Due : TailProof::Trusted;
+}
+
+qint64 SplitBoard::tailOverlap(int split) const
+{
+    const SplitRecord &record = m_splits.at(split);
+    return record.Tail == TailProof::Due ? TailCheck::OverlapFor(record.CurPos - record.Offset - 1)
+                                         : 0;
+}
+
+void SplitBoard::tailChecked(int split, bool same)
+{
+    SplitRecord &record = m_splits[split];
+    record.Tail = same ? TailProof::Same : TailProof::Different;
+    if (same)
+        return;
+    record.CurPos = record.Offset + 1;
+    m_doneSize = qMin(storedBytes(), m_total > 0 ? m_total : storedBytes());
 }
 
 bool SplitBoard::canRetry(int split, int maxConTry) const

@@ -59,14 +59,29 @@ public:
     bool allDone() const;
     // The bytes stored over all records.
     qint64 storedBytes() const;
-    // The bytes still to come, and those the join copies into the local file (the ranges of
-    // splits 1.., beside their parts): what the file system must have room for.
+    // The bytes still to come, and those the join adds to the local file (the ranges of splits
+    // 1.., beside their parts, past what a join that was cut short already put there; the join
+    // fills the file in the order of its ranges): what the file system must have room for.
+    // localLength: how long the local file is; it counts once split 0 is complete, as before
+    // that the local file holds split 0's bytes alone.
     qint64 toFetch() const { return qMax<qint64>(m_total - storedBytes(), 0); }
-    qint64 toJoin() const;
+    qint64 toJoin(qint64 localLength) const;
     // Puts each position where its part file ends (a missing part sends its split back to the
     // start of its range), brings one past its range back to its end and counts the bytes done
     // afresh; returns the whole file's percent (of a known size).
     float checkMarkers(const QString &localFile);
+
+    // ---- proving the bytes on disk --------------------------------------------------------
+    // A resume: the bytes of every unfinished split that holds some come from an earlier run,
+    // and each is due a check of its tail (TailCheck) against its next reply.
+    void doubtTails();
+    // One split's bytes are due that check, whatever proved them before.
+    void doubtTail(int split);
+    // The bytes before the split's next one that its next request asks again: 0 unless due.
+    qint64 tailOverlap(int split) const;
+    // What the check found. Different empties the split's range (its part must be emptied
+    // too), so that it is fetched from its start.
+    void tailChecked(int split, bool same);
 
     // ---- attempts and bytes ---------------------------------------------------------------
     // Tries below maxConTry.

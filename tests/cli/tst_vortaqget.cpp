@@ -451,7 +451,8 @@ void TstVortaqGet::killedMidDownload()
     ranges.sort();
     QStringList rest;
     for (qint64 offset = 0; offset < kSize; offset += 50000)
-        rest << u"Range: bytes=%1-%2"_s.arg(offset + kHeld).arg(offset + 49999);
+        rest << u"Range: bytes=%1-%2"_s.arg(offset + kHeld - 4096)
+                    .arg(offset + 49999); // 4 KiB asked again
     rest.sort();
     QCOMPARE(ranges, rest);
     QVERIFY(!readAll(list).contains(session.toUtf8())); // complete: no longer listed

@@ -78,6 +78,9 @@ private Q_SLOTS:
     void doneNeedsAKnownSize_data();
     void doneNeedsAKnownSize();
     void forgetFileLeavesOneEmptySplit();
+    void resumeDoubtsWhatPartsHold();
+    void joinCountsOnlyWhatIsMissing_data();
+    void joinCountsOnlyWhatIsMissing();
 };
 
 void TstSplitBoard::plan_data()
@@ -379,7 +382,7 @@ void TstSplitBoard::progressStartsAFreshCount()
     QCOMPARE(board.doneSize(), qint64(500));
     QCOMPARE(board.toFetch(), 2 * kQuarter - 500);
     // Split 0's bytes are the local file itself; the join copies split 1's range beside its part.
-    QCOMPARE(board.toJoin(), kQuarter);
+    QCOMPARE(board.toJoin(0), kQuarter);
     board.stored(0, 3 * kQuarter); // more than the file: a server that sent too much
     QCOMPARE(board.doneSize(), 2 * kQuarter);
     board.endSecond();
@@ -454,6 +457,63 @@ void TstSplitBoard::forgetFileLeavesOneEmptySplit()
     QVERIFY(!board.sizeKnown());
     QCOMPARE(board.total(), qint64(0));
     QCOMPARE(board.storedBytes(), qint64(0));
+}
+
+void TstSplitBoard::resumeDoubtsWhatPartsHold()
+{
+    // Split 0 complete, split 1 with 1700 bytes, split 2 with 50000, split 3 with none.
+    SplitBoard board = fourQuarters({kQuarter, 1700, 50000, 0}, {-1, -1, -1, -1});
+    QList<qint64> overlaps;
+    for (int i = 0; i < 4; ++i)
+        overlaps << board.tailOverlap(i);
+    QCOMPARE(overlaps, (QList<qint64>{0, 0, 0, 0})); // stored by this run: nothing to prove
+    board.doubtTails();
+    overlaps.clear();
+    for (int i = 0; i < 4; ++i)
+        overlaps << board.tailOverlap(i);
+    // Only unfinished splits with bytes are asked again: all of a small part, 4 KiB of a large.
+    QCOMPARE(overlaps, (QList<qint64>{0, 1700, 4096, 0}));
+    QCOMPARE(board.at(2).Tail, TailProof::Due);
+
+    board.tailChecked(1, true);
+    QCOMPARE(board.tailOverlap(1), qint64(0));
+    QCOMPARE(board.at(1).Tail, TailProof::Same);
+    QCOMPARE(board.at(1).CurPos, kQuarter + 1701);
+
+    // Not the server's: the range starts again from its first byte.
+    board.tailChecked(2, false);
+    QCOMPARE(board.at(2).Tail, TailProof::Different);
+    QCOMPARE(board.tailOverlap(2), qint64(0));
+    QCOMPARE(board.at(2).CurPos, 2 * kQuarter + 1);
+    QCOMPARE(board.storedBytes(), kQuarter + 1700);
+    QCOMPARE(board.doneSize(), kQuarter + 1700);
+}
+
+void TstSplitBoard::joinCountsOnlyWhatIsMissing_data()
+{
+    QTest::addColumn<qint64>("split0Stored");
+    QTest::addColumn<qint64>("localLength");
+    QTest::addColumn<qint64>("toJoin");
+    // Four quarters, splits 1..3 complete in their parts.
+    QTest::newRow("before the join") << kQuarter << kQuarter << 3 * kQuarter;
+    // A join cut short by a full disk: the local file holds split 0 and part of the rest.
+    QTest::newRow("a join cut short")
+        << kQuarter << 2 * kQuarter + 500 << kQuarter - 500 + kQuarter;
+    QTest::newRow("a join that had ended") << kQuarter << 4 * kQuarter << qint64(0);
+    // Before split 0 is complete the local file holds its bytes alone, whatever its length: a
+    // file left there from something else does not count as joined.
+    QTest::newRow("split 0 unfinished, a longer file at the path")
+        << qint64(100) << 3 * kQuarter << 3 * kQuarter;
+}
+
+void TstSplitBoard::joinCountsOnlyWhatIsMissing()
+{
+    QFETCH(qint64, split0Stored);
+    QFETCH(qint64, localLength);
+    QFETCH(qint64, toJoin);
+    const SplitBoard board =
+        fourQuarters({split0Stored, kQuarter, kQuarter, kQuarter}, {-1, -1, -1, -1});
+    QCOMPARE(board.toJoin(localLength), toJoin);
 }
 
 QTEST_APPLESS_MAIN(TstSplitBoard)

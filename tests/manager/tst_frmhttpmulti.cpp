@@ -478,7 +478,8 @@ void TstFrmHttpMulti::resumeList()
     QTest::mouseClick(w.resumes()->CMD_RESUME(), Qt::LeftButton);
     QCOMPARE(w.Vortaq1().at(0)->UrlAddress(), server->url(u"/second.zip"_s));
     QTRY_COMPARE(server->requestCount(), 1);
-    QVERIFY(server->requests().first().contains("bytes=3400-7999"));
+    // From byte 0: the 3400 bytes on disk are asked again, to prove them the server's.
+    QVERIFY(server->requests().first().contains("bytes=0-7999"));
     QVERIFY(w.cmdStop()->isEnabled());
 }
 
@@ -570,9 +571,9 @@ void TstFrmHttpMulti::reconnectKeepsWhatIsOnDisk()
     QCOMPARE(f.prompt.asked.size(), 1);
     QVERIFY(panel->engine().IsActive());
     QTRY_COMPARE(server->requestCount(), 2);
-    // The second request goes on from what the first stored.
+    // The second request goes on from what the first stored, its last 4 KiB asked again.
     const QByteArray again = server->requests().at(1);
-    QVERIFY2(again.contains("Range: bytes=50000-"), again.constData());
+    QVERIFY2(again.contains("Range: bytes=45904-"), again.constData());
     server->release();
     QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive(), 30000);
     QCOMPARE(readFile(out), server->content());
@@ -730,7 +731,7 @@ void TstFrmHttpMulti::partialInfoSaved()
                     (u"\r\n[1] Download Incomplete.. Configuration file: "_s + session + u"\r\n"_s)
                         .toUtf8()));
     QTRY_COMPARE(server->requestCount(), 1);
-    QVERIFY(server->requests().first().contains("bytes=250-999"));
+    QVERIFY(server->requests().first().contains("bytes=0-999")); // the 250 stored asked again
 }
 
 void TstFrmHttpMulti::logFileThatCannotBeOpened()

@@ -133,6 +133,9 @@ public:
             [this](qint16 i, qint32 n, const QString &text) {
                 events << QStringLiteral("EncounteredError(%1,%2,%3)").arg(i).arg(n).arg(text);
             });
+        QObject::connect(e, &DownloadEngine::Notice, e, [this](qint16 i, const QString &text) {
+            events << QStringLiteral("Notice(%1,%2)").arg(i).arg(text);
+        });
     }
 
     // Points the engine at a URL and a local file and starts the download.
