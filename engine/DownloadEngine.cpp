@@ -599,11 +599,14 @@ void DownloadEngine::OnTlsFailed(int index, const QString &reason)
     GiveUpSplit(index, QStringLiteral("Secure connection failed: ") + reason, 0);
 }
 
-void DownloadEngine::OnTimedOut(int index, bool connecting)
+void DownloadEngine::OnTimedOut(int index, SplitConnection::Wait what)
 {
-    const QString what = connecting ? QStringLiteral("Timed out: not connected after ")
-                                    : QStringLiteral("Timed out: nothing received for ");
-    ShowStatus(-1, what + QString::number(m_settings.ConnectTimeout) + QStringLiteral(" s[") +
+    const QString text = what == SplitConnection::Wait::Connect
+                             ? QStringLiteral("Timed out: not connected after ")
+                         : what == SplitConnection::Wait::Header
+                             ? QStringLiteral("Timed out: no whole reply header after ")
+                             : QStringLiteral("Timed out: nothing received for ");
+    ShowStatus(-1, text + QString::number(m_settings.ConnectTimeout) + QStringLiteral(" s[") +
                        QString::number(index) + u']');
     EndSplit(index, SplitEnd::ConnectionLost);
 }

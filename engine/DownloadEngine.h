@@ -12,6 +12,7 @@
 #include "engine/SessionStore.h"
 #include "engine/SessionTypes.h"
 #include "engine/SplitBoard.h"
+#include "engine/SplitConnection.h"
 #include "engine/SplitLinks.h"
 #include "engine/Url.h"
 #include "engine/ViewReport.h"
@@ -291,7 +292,7 @@ private:
     void OnClosed(int index);
     void OnError(int index, const QString &description);
     void OnTlsFailed(int index, const QString &reason);
-    void OnTimedOut(int index, bool connecting);
+    void OnTimedOut(int index, SplitConnection::Wait what);
     void OnTimerTick();
     // What a reply header means for the split; true when its body is the split's bytes.
     bool TakeReplyHeader(int index, QByteArrayView header);

@@ -57,6 +57,9 @@ struct SplitRecord
     qint64 RunStartMs = -1;
     qint64 RunStartReceived = 0;
     TailProof Tail = TailProof::Trusted;
+    // Memory only: the furthest position this session's attempts reached. A reply without a
+    // length is stored again from byte 0 after each retry: bytes below this are no progress.
+    qint64 Reached = 0;
 };
 
 struct HeaderField

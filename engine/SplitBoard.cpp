@@ -163,6 +163,7 @@ void SplitBoard::tailChecked(int split, bool same)
     if (same)
         return;
     record.CurPos = record.Offset + 1;
+    record.Reached = record.CurPos; // the range's bytes from now on are progress again
     m_doneSize = qMin(storedBytes(), m_total > 0 ? m_total : storedBytes());
 }
 
@@ -209,8 +210,12 @@ void SplitBoard::stored(int split, qint64 bytes)
     m_doneSize = TextNumber::saturatingAdd(m_doneSize, bytes);
     if (m_total > 0 && m_doneSize > m_total)
         m_doneSize = m_total;
-    if (bytes > 0)
+    // Bytes stored again after a retry (a reply without a length starts at byte 0 each time)
+    // are no progress: only new ones start a fresh count of attempts.
+    if (bytes > 0 && record.CurPos > record.Reached) {
+        record.Reached = record.CurPos;
         record.Tries = 0;
+    }
 }
 
 void SplitBoard::endSecond()

@@ -96,8 +96,8 @@ public:
     void freshAttempts();
     // An attempt starts now: its rate is measured from here.
     void beginRun(int split, qint64 now);
-    // Bytes stored at the split's position, and done; any progress starts a fresh count of
-    // attempts.
+    // Bytes stored at the split's position, and done; progress past the furthest position
+    // reached before starts a fresh count of attempts.
     void stored(int split, qint64 bytes);
     // A second is over: the bytes of the next one are counted afresh.
     void endSecond();

@@ -73,6 +73,7 @@ private Q_SLOTS:
     void runRate_data();
     void runRate();
     void progressStartsAFreshCount();
+    void bytesStoredAgainAreNoProgress();
     void retryWait_data();
     void retryWait();
     void doneNeedsAKnownSize_data();
@@ -390,6 +391,24 @@ void TstSplitBoard::progressStartsAFreshCount()
     for (int i = 0; i < 300; ++i)
         board.countAttempt(0);
     QCOMPARE(board.at(0).Tries, quint8(255)); // saturates rather than starting over
+}
+
+void TstSplitBoard::bytesStoredAgainAreNoProgress()
+{
+    // A reply without a length: each retry plans the unknown size again and stores the same
+    // first bytes from byte 0.
+    SplitBoard board;
+    board.plan(0, 4, kMinKb, true);
+    board.countAttempt(0);
+    board.stored(0, 3000);
+    QCOMPARE(board.at(0).Tries, quint8(0));
+    board.countAttempt(0);
+    board.plan(0, 4, kMinKb, true);
+    QCOMPARE(board.at(0).CurPos, qint64(1));
+    board.stored(0, 3000);
+    QCOMPARE(board.at(0).Tries, quint8(1)); // the same 3000 bytes again
+    board.stored(0, 1);
+    QCOMPARE(board.at(0).Tries, quint8(0)); // one byte further than ever
 }
 
 void TstSplitBoard::retryWait_data()
