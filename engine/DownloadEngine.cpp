@@ -406,6 +406,7 @@ void DownloadEngine::OnDataArrival(int index)
                        QString::number(m_session.TotalPackets) + QStringLiteral(" .."));
 
     const SplitConnection::Chunk chunk = m_links.connection(index).read(bytesTotal);
+    m_board.arrived(index, bytesTotal);
     switch (chunk.Kind) {
     case SplitConnection::Arrival::HeaderPending:
         return;
@@ -837,7 +838,7 @@ void DownloadEngine::OnTimerTick()
             TakeOverRow(row);
     }
     m_report.meters(false, m_links);
-    m_board.endSecond();
+    m_board.endSecond(m_clock.now());
     m_report.view().ShowDoneText(m_board.doneSize(), m_board.total());
 }
 
@@ -888,12 +889,27 @@ void DownloadEngine::ConnectOtherSplits()
 
 bool DownloadEngine::TakeOverRow(int row)
 {
-    const SplitBoard::Next next = m_board.nextFor(
-        row, m_clock.now(), [this](int split) { return m_links.running(split); },
-        m_settings.Resplit, m_settings.SplitMinSize);
+    const SplitBoard::Next next =
+        m_board.nextFor(row, m_clock.now(), [this](int split) { return m_links.running(split); },
+                        {m_settings.Resplit, m_settings.TakeOverSlow, m_settings.SplitMinSize});
+    const int slowRow = next.What == SplitBoard::Next::Kind::TakeOver ? RowOf(next.Split) : -1;
     const int split = m_board.take(row, next);
     if (split < 0)
         return false;
+    if (slowRow >= 0) {
+        // The slow connection ends; its split goes on over a new one, from where it stands.
+        m_links.halt(split);
+        m_report.rowRange(slowRow);
+        const QString text = QStringLiteral("Part ") + QString::number(split + 1) +
+                             QStringLiteral(" came at ") + QString::number(qint64(next.Rate)) +
+                             QStringLiteral(" bytes/s, far slower than the others: a new "
+                                            "connection takes over its remainder..");
+        ShowStatus(-1, text);
+        const quint64 session = m_sessionGen;
+        Q_EMIT Notice(qint16(split + 1), text);
+        if (session != m_sessionGen || !m_busy)
+            return true; // the host's handler has stopped or replaced the download
+    }
     // The cut split's row shows its shorter range from now on.
     if (const int cutRow = RowOf(next.Range.Split);
         next.What == SplitBoard::Next::Kind::Cut && cutRow >= 0)

@@ -60,6 +60,9 @@ struct SplitRecord
     // Memory only: the furthest position this session's attempts reached. A reply without a
     // length is stored again from byte 0 after each retry: bytes below this are no progress.
     qint64 Reached = 0;
+    // Memory only: every byte the split's connections received, header and bytes not stored
+    // included: how fast a connection is, whatever becomes of what it brings.
+    qint64 Arrived = 0;
 };
 
 struct HeaderField

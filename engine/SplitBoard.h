@@ -99,8 +99,11 @@ public:
     // Bytes stored at the split's position, and done; progress past the furthest position
     // reached before starts a fresh count of attempts.
     void stored(int split, qint64 bytes);
-    // A second is over: the bytes of the next one are counted afresh.
-    void endSecond();
+    // Bytes came in on the split's connection, whatever becomes of them.
+    void arrived(int split, qint64 bytes);
+    // A second is over at `now`: the bytes of the next one are counted afresh, and what every
+    // run's connection received so far is noted for its rate over the last SlowWindowMs.
+    void endSecond(qint64 now);
     void setMeter(int split, float percent, float rate);
 
     // ---- rows -----------------------------------------------------------------------------
@@ -119,6 +122,10 @@ public:
     // yet, the rate its row's connection had on its last split. -1 when unknown (a run just
     // begun, with no past); 0 after a whole second without a byte.
     double runRate(int split, int row, qint64 now) const;
+    // The rate at which the split's connection received bytes over the last SlowWindowMs of its
+    // current run (over all of it while it is shorter), in bytes a second, from what endSecond()
+    // noted; -1 before a whole second.
+    double recentRate(int split, qint64 now) const;
 
     // ---- what a free connection does next -------------------------------------------------
     // Whether the connection of a split is connecting, connected or about to try again.
@@ -127,20 +134,33 @@ public:
     {
         enum class Kind
         {
-            Nothing, // nothing worth taking over now
-            Waiting, // a split that waits for a connection takes the row
-            Cut,     // the remainder that would end the download last is halved
+            Nothing,  // nothing worth taking over now
+            Waiting,  // a split that waits for a connection takes the row
+            TakeOver, // a far slower connection's split takes the row, from its position
+            Cut,      // the remainder that would end the download last is halved
         };
         Kind What = Kind::Nothing;
-        int Split = -1;            // Waiting: the split
+        int Split = -1;            // Waiting, TakeOver: the split
+        double Rate = 0;           // TakeOver: the slow connection's rate, bytes a second
         SplitPlan::RangeCut Range; // Cut: where
     };
-    // For a row whose split is complete and whose connection is free: a split still waiting,
-    // or with resplit, the second half of the remainder of the running split that would end
-    // the download last (SplitPlan::ChooseCut, with rates measured at now). Only with a plan.
-    Next nextFor(int row, qint64 now, const Running &running, bool resplit, qint64 minKb) const;
+    // For a row whose split is complete and whose connection is free: a split still waiting;
+    // else the running split whose connection is far slower than the others (SplitPlan::
+    // FarSlower: its rate over a whole SlowWindowMs against the others' recent rates and the
+    // rates free rows had), the slowest of them; else with resplit, the second half of the
+    // remainder of the running split that would end the download last (SplitPlan::ChooseCut,
+    // with rates measured at now). Only with a plan. A slow connection is taken over with
+    // re-splitting off too: no connection may hold a download.
+    struct Policy
+    {
+        bool Resplit = true;      // halve remainders
+        bool TakeOverSlow = true; // take over far slower connections
+        qint64 MinKb = 10;        // the smallest split
+    };
+    Next nextFor(int row, qint64 now, const Running &running, const Policy &policy) const;
     // Puts the row to the work next names and returns the split it works on now: the waiting
-    // split (its attempts counted afresh), or the new record of the cut's second half.
+    // split (its attempts counted afresh), the slow split (which leaves its row: the slow
+    // connection must end), or the new record of the cut's second half.
     int take(int row, const Next &next);
     // The first row whose split is complete and whose connection is idle; -1 when none is.
     int freeRow(const Running &running) const;
@@ -148,9 +168,18 @@ public:
     // A remainder its connection ends within this time is left to it: a new connection and
     // request would cost more than they save.
     static constexpr double ResplitMinSeconds = 0.5;
+    // How long a connection's rate is watched before it may be judged far slower.
+    static constexpr qint64 SlowWindowMs = 10000;
 
 private:
+    struct RateMark
+    {
+        qint64 At = 0;      // the clock's time
+        qint64 Arrived = 0; // the split's Arrived then
+    };
     void layRows(int maxRows);
+    // The running split whose connection is far slower than the others, or -1.
+    int slowSplit(int row, qint64 now, const Running &running, double *rate) const;
 
     SplitTable m_splits;
     int m_count = 1;
@@ -158,6 +187,7 @@ private:
     qint64 m_doneSize = 0;
     bool m_sizeKnown = false;
     bool m_planned = false;
-    QList<int> m_rowSplit;   // row -> the split its connection works on
-    QList<double> m_rowRate; // row -> bytes a second on its last complete split
+    QList<int> m_rowSplit;          // row -> the split its connection works on
+    QList<double> m_rowRate;        // row -> bytes a second on its last complete split
+    QList<QList<RateMark>> m_marks; // split -> its current run's bytes, noted every second
 };

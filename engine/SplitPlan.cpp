@@ -137,6 +137,20 @@ RangeCut ChooseCut(const QList<RunningRange> &running, qsizetype recordCount, qi
     return cut;
 }
 
+bool FarSlower(double bytesPerSecond, QList<double> othersBytesPerSecond)
+{
+    if (othersBytesPerSecond.isEmpty() || bytesPerSecond < 0)
+        return false;
+    std::sort(othersBytesPerSecond.begin(), othersBytesPerSecond.end());
+    const qsizetype n = othersBytesPerSecond.size();
+    const double median =
+        n % 2 ? othersBytesPerSecond.at(n / 2)
+              : (othersBytesPerSecond.at(n / 2 - 1) + othersBytesPerSecond.at(n / 2)) / 2;
+    constexpr double kShare = 20.0;
+    constexpr double kLeast = 1024.0;
+    return bytesPerSecond < median / kShare || (bytesPerSecond < kLeast && median >= kLeast);
+}
+
 int ApplyCut(SplitTable &splits, const RangeCut &cut)
 {
     if (!cut.valid() || cut.Split >= splits.size() || splits.size() >= MaxSplitRecords)

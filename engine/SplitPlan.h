@@ -93,6 +93,12 @@ struct RangeCut
 RangeCut ChooseCut(const QList<RunningRange> &running, qsizetype recordCount, qint64 minKb,
                    double minSeconds = 0.0);
 
+// Whether a connection is far slower than the others, so that a free one should take over its
+// whole remainder: its rate is below a twentieth of the median of the others' rates, or below
+// 1 KiB/s while that median is at least 1 KiB/s (the others do run at a real pace). Rates in
+// bytes a second; no others, no verdict.
+bool FarSlower(double bytesPerSecond, QList<double> othersBytesPerSecond);
+
 // Lowers the cut split's EndMarker to cut.At and appends the record of the second half. Returns
 // the new record's index, or -1 (the table unchanged) when the cut is not valid, the table is
 // full, or cut.At does not lie inside the split's remainder with at least one byte on each side.

@@ -57,6 +57,8 @@ private Q_SLOTS:
     void applyCut_data();
     void applyCut();
     void cutsKeepTheFileTiled();
+    void farSlower_data();
+    void farSlower();
 };
 
 // Names too long for the file system: shortened to the limit, the extension kept, and two long
@@ -458,6 +460,31 @@ void TstSplitPlan::cutsKeepTheFileTiled()
                                                 .arg(step)
                                                 .arg(table.size())
                                                 .arg(ideal)));
+}
+
+void TstSplitPlan::farSlower_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QList<double>>("others");
+    QTest::addColumn<bool>("slower");
+    QTest::newRow("no others") << 1.0 << QList<double>{} << false;
+    QTest::newRow("under a twentieth of the median")
+        << 49.0 << QList<double>{1000, 1000, 100000} << true;
+    QTest::newRow("a twentieth exactly") << 50.0 << QList<double>{1000, 1000, 100000} << false;
+    // Two others: their mean is the median (31000, a twentieth of it 1550).
+    QTest::newRow("median of an even count, under") << 1500.0 << QList<double>{2000, 60000} << true;
+    QTest::newRow("median of an even count, over") << 1600.0 << QList<double>{2000, 60000} << false;
+    QTest::newRow("under 1 KiB/s while the others run") << 1000.0 << QList<double>{1024} << true;
+    QTest::newRow("under 1 KiB/s, the others too") << 10.0 << QList<double>{100, 150} << false;
+    QTest::newRow("a stall") << 0.0 << QList<double>{5000} << true;
+}
+
+void TstSplitPlan::farSlower()
+{
+    QFETCH(double, rate);
+    QFETCH(QList<double>, others);
+    QFETCH(bool, slower);
+    QCOMPARE(SplitPlan::FarSlower(rate, others), slower);
 }
 
 QTEST_GUILESS_MAIN(TstSplitPlan)
