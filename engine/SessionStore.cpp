@@ -7,6 +7,7 @@
 #include "platform/FileHelpers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
 
 #include <algorithm>
@@ -84,6 +85,17 @@ std::unique_ptr<QLockFile> takeLock(const QString &lockPath, const QString &what
 {
     *refused = false;
     auto lockFile = std::make_unique<QLockFile>(lockPath);
+    // A file of that name that is no lock (the user's own "name.lock" beside "name") is never
+    // taken over; the refusal says what is in the way, not a process that does not exist.
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (QFileInfo::exists(lockPath) && !lockFile->getLockInfo(&pid, &host, &application)) {
+        *refusal = what + QStringLiteral(" cannot be locked: ") + lockPath +
+                   QStringLiteral(" is another file");
+        *refused = true;
+        return nullptr;
+    }
     // Only a live process keeps it: one left by a process that died is taken over, however
     // old or young it is.
     lockFile->setStaleLockTime(0);
@@ -91,9 +103,6 @@ std::unique_ptr<QLockFile> takeLock(const QString &lockPath, const QString &what
         return lockFile;
     if (lockFile->error() != QLockFile::LockFailedError)
         return nullptr;
-    qint64 pid = 0;
-    QString host;
-    QString application;
     lockFile->getLockInfo(&pid, &host, &application);
     *refusal = what + QStringLiteral(" in use by a running download (process ") +
                QString::number(pid) + QStringLiteral("): ") + path;

@@ -300,6 +300,15 @@ void TstSessionStore::lockRefusesASecondHolder()
     other.unlock();
     QVERIFY(!QFileInfo::exists(local + u".lock"_s));
     QVERIFY(m_store->lockOutput(local, &refusal));
+    m_store->unlock();
+
+    // The user's own file of the lock's name is left alone, and named in the refusal.
+    const QString yarn = path(u"yarn"_s);
+    const QByteArray own = "# the user's own file\n";
+    QVERIFY(writeFile(yarn + u".lock"_s, own));
+    QVERIFY(!m_store->lockOutput(yarn, &refusal));
+    QCOMPARE(refusal, u"Local file cannot be locked: "_s + yarn + u".lock is another file"_s);
+    QCOMPARE(readFile(yarn + u".lock"_s), own);
 }
 
 void TstSessionStore::chooseLeavesOtherDownloadsAlone()

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void reconnectKeepsWhatIsOnDisk();
 
     void requestSent();
+    void noticeShown();
     void replyCame();
     void downloadComplete_data();
     void downloadComplete();
@@ -601,6 +602,20 @@ void TstFrmHttpMulti::requestSent()
     Q_EMIT w.Vortaq1().at(1)->RequestSent(1, request);
     QCOMPARE(w.Logger1()->GetCount(), 1);
     QCOMPARE(readFile(w.windowLog()->LogFilePath()).count("Request Sent."), 2);
+}
+
+// What the engine found and mended reaches the log view through the panel, flags or not.
+void TstFrmHttpMulti::noticeShown()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    const QString text = u"Part 2 does not hold the server's bytes"_s;
+    Q_EMIT w.Vortaq1().at(2)->engine().Notice(2, text);
+    const QList<LogEntry> log = entries(w.Logger1());
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.first().text, u"[2]"_s + text);
+    QCOMPARE(log.first().category, 3);
+    QCOMPARE(log.first().style, 2);
 }
 
 void TstFrmHttpMulti::replyCame()
