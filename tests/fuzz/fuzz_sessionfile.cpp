@@ -1,7 +1,9 @@
 // The session-file reader, what a resume does with what it read, and the written text read
 // back.
 #include "engine/SessionFile.h"
+#include "engine/SplitBoard.h"
 #include "engine/SplitPlan.h"
+#include "engine/TailCheck.h"
 #include "engine/Url.h"
 #include "fuzz/FuzzCheck.h"
 #include "platform/TextLines.h"
@@ -60,10 +62,39 @@ void checkBounds(const SessionInfo &info, const SplitTable &splits, const SplitL
     FUZZ_CHECK(end == info.TotalSize);
 }
 
+// The tail check of a resume, fed the input's own bytes as a part's tail: the same bytes in
+// pieces of any size prove it, one byte changed anywhere fails it.
+void checkTail(QByteArrayView input)
+{
+    const QByteArray tail =
+        input.first(qMin<qsizetype>(input.size(), TailCheck::MaxBytes)).toByteArray();
+    constexpr qint64 kFrom = 1000;
+    for (const bool changed : {false, true}) {
+        QByteArray reply = QByteArray(7, 'r') + tail + "after";
+        if (changed && !tail.isEmpty())
+            reply[7 + qsizetype(uchar(tail.front())) % tail.size()] ^= 0x5a;
+        TailCheck check;
+        check.expect(kFrom, tail);
+        qint64 pos = kFrom - 7;
+        for (qsizetype at = 0, i = 0; at < reply.size(); ++i) {
+            // Piece sizes from the input too: 1 to 256 bytes.
+            const qsizetype step = tail.isEmpty() ? 1 : 1 + uchar(tail.at(i % tail.size()));
+            const qsizetype piece = qMin<qsizetype>(reply.size() - at, step);
+            check.compare(pos, QByteArrayView(reply).sliced(at, piece));
+            pos += piece;
+            at += piece;
+        }
+        const bool differs = changed && !tail.isEmpty();
+        FUZZ_CHECK(check.result() ==
+                   (differs ? TailCheck::Result::Different : TailCheck::Result::Same));
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    checkTail(Fuzz::bytes(data, size));
     const QString path = Fuzz::inputFile(Fuzz::bytes(data, size), QStringLiteral("HTTP_f.conf"));
     SessionInfo info;
     SplitTable splits(1);
@@ -92,6 +123,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK((verdict == SessionOk) == refusal.isEmpty());
     if (verdict == SessionOk)
         checkBounds(info, splits, lines);
+
+    if (verdict == SessionOk && info.TotalSize > 0) {
+        // Each split that goes on asks again at most 4 KiB of what it holds, never bytes
+        // before its range; a complete or empty one asks nothing again.
+        SplitBoard board;
+        board.restore(info.TotalSize, splits, 0, 6);
+        board.doubtTails();
+        for (int i = 0; i < board.count(); ++i) {
+            const SplitRecord &split = board.at(i);
+            const qint64 overlap = board.tailOverlap(i);
+            FUZZ_CHECK(overlap >= 0 && overlap <= TailCheck::MaxBytes);
+            FUZZ_CHECK(split.CurPos - overlap - 1 >= split.Offset);
+            if (board.done(i) || split.CurPos == split.Offset + 1)
+                FUZZ_CHECK(overlap == 0);
+            else
+                FUZZ_CHECK(overlap == qMin<qint64>(split.CurPos - split.Offset - 1, 4096));
+        }
+    }
 
     // What a resume does next; the part files do not exist in the scratch folder.
     CheckMarkers(Fuzz::scratchFolder() + QStringLiteral("/local"), splits);
