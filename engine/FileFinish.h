@@ -28,6 +28,13 @@ public:
         qint64 Total = 0;
         QString LastModified; // the reply's Last-Modified value; empty: not stamped
         FileSum::Sum Sum;     // the sum the file must have; none: not checked
+        // The job of a file joined before (a check cut short): only cut and checked.
+        Job joined() const
+        {
+            Job whole = *this;
+            whole.SplitCount = 1;
+            return whole;
+        }
     };
     enum class Outcome
     {

@@ -423,6 +423,8 @@ void FrmHttpMulti::connectPanel(Vortaq *panel, int i)
             [this](qint16, qint32, const QString &text) { m_log->EncounteredError(text); });
     connect(panel, &Vortaq::ChecksumNote, this,
             [this, i](bool failed, const QString &text) { m_log->ChecksumNote(i, failed, text); });
+    connect(panel, &Vortaq::Notice, this,
+            [this, i](qint16, const QString &text) { m_log->Notice(i, text); });
 }
 
 void FrmHttpMulti::makeDataFolders()

@@ -161,3 +161,9 @@ void WindowLog::ChecksumNote(int i, bool failed, const QString &text)
     WriteLogLine(tag(i) + QStringLiteral(" ") + text);
     m_view->AddLog(tag(i) + QStringLiteral("-> ") + text, failed ? 1 : 4, failed ? 1 : 0);
 }
+
+void WindowLog::Notice(int i, const QString &text)
+{
+    WriteLogLine(tag(i) + text);
+    m_view->AddLog(tag(i) + text, 3, 2);
+}

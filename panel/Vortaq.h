@@ -225,6 +225,8 @@ Q_SIGNALS:
     void Resize();
     // The sum the file is checked against, and the verdict (DownloadEngine::ChecksumNote).
     void ChecksumNote(bool failed, const QString &text);
+    // After the twelve: something the user should read in the log that is no failure.
+    void Notice(qint16 PartIndex, const QString &Text);
 
     // Raised by every assignment of a visual property, so that the host can store it.
     void PropertyChanged(const QString &name);
