@@ -306,7 +306,12 @@ qint64 SplitConnection::readable()
     const qint64 available = m_socket->bytesAvailable();
     if (m_socket->state() != QAbstractSocket::ConnectedState)
         return available;
-    return m_gates.allow(available);
+    const qint64 allowed = m_gates.allow(available);
+    // Held back, the connection keeps no more than the bound unread: the rest waits in the
+    // system, and TCP slows the server instead of memory growing.
+    if (allowed < available)
+        m_socket->setReadBufferSize(kTlsReadBuffer);
+    return allowed;
 }
 
 void SplitConnection::readSocket(QByteArray &into, qint64 count)
