@@ -1,12 +1,16 @@
 #include "engine/DownloadEngine.h"
 
 #include "engine/Clock.h"
+#include "engine/FinalReply.h"
 #include "engine/HttpDate.h"
 #include "engine/HttpRequest.h"
 #include "engine/ReplyChecks.h"
 #include "engine/SplitConnection.h"
 #include "engine/SplitPlan.h"
 #include "platform/TextLines.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 // The session of one download: its lifecycle from the start to the end, what each reply
 // means for it, and what the end of each split's connection means. Its rooms: the connection
@@ -144,11 +148,29 @@ void DownloadEngine::StopDownload()
 {
     if (!ConfirmDrop())
         return;
+    StopNow();
+}
+
+void DownloadEngine::DropDownload()
+{
+    StopNow();
+}
+
+void DownloadEngine::StopNow()
+{
+    const bool blank = WouldBlankSession();
     CloseAll();
-    SaveSession(false);
+    // The stop of an idle panel leaves what a finished or interrupted download recorded.
+    if (!blank)
+        SaveSession(false);
     m_store.unlock();
     RedimBack();
     ResetSession();
+}
+
+bool DownloadEngine::WouldBlankSession()
+{
+    return !m_busy && !IsActive() && !m_board.planned() && QFileInfo::exists(GetConfFileName());
 }
 
 void DownloadEngine::PauseNow()
@@ -157,6 +179,9 @@ void DownloadEngine::PauseNow()
         return;
     SaveSession(false);
     CloseAll();
+    // Nothing flows any more: no speed of the second that was cut short, and the idle icon.
+    m_board.endSecond();
+    m_report.paused(m_links);
 }
 
 void DownloadEngine::ResumeNow()
@@ -213,6 +238,7 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
         m_board.forgetFile(); // no size was ever known, so nothing on disk can be checked
     setUrlAddress(m_session.Url);
     setLocalFilePath(m_session.LocalFile);
+    m_localFileExisted = QFileInfo::exists(m_session.LocalFile);
     m_links.halt(0);
     m_port0 = m_session.RemotePort;
     m_report.view().ShowDoneText(m_board.doneSize(), m_board.total());
@@ -262,6 +288,12 @@ void DownloadEngine::MenuSaveConfiguration()
                          UserPrompt::Icon::Information);
         return;
     }
+    if (WouldBlankSession()) {
+        m_prompt->notify(QStringLiteral("Nothing to save: no download in this panel. ") +
+                             GetConfFileName() + QStringLiteral(" is left as it is.."),
+                         title, UserPrompt::Icon::Information);
+        return;
+    }
     // A file that could not be written has been reported; it is never called saved.
     if (SaveSession(false))
         m_prompt->notify(QStringLiteral("Session Configuration saved.."), title,
@@ -299,6 +331,7 @@ void DownloadEngine::BeginSession()
     m_store.forgetSaved();
     if (isUnset(m_session.LocalFile))
         setLocalFilePath(PartFiles::LocalFileFor(m_settings.DataDir, m_session.Url));
+    m_localFileExisted = QFileInfo::exists(m_session.LocalFile);
     m_store.setCurrent(QString());
     AimAt(url); // the host may name the session file
     QString refusal;
@@ -325,7 +358,11 @@ void DownloadEngine::ConnectSplit(int index)
 
     m_board.countAttempt(index);
     if (!m_board.canRetry(index, m_settings.MaxConTry)) {
-        ShowStatus(index, QStringLiteral("Timeout occured...."));
+        // The attempts are used up: said with why the last one failed.
+        const QString why = m_splitFailure.value(index);
+        const QString timeout = QStringLiteral("Timeout occured....");
+        ShowStatus(index, why.isEmpty() ? timeout : timeout + QStringLiteral(" (") + why + u')');
+        m_endReason = why.isEmpty() ? timeout : why;
         Q_EMIT Timeout(qint16(index + 1));
         EndSplit(index, SplitEnd::NoAttemptsLeft);
         return;
@@ -421,6 +458,11 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
 
     if (HttpReply::IsRedirect(reply))
         return FollowRedirect(index, reply);
+    if (!FinalReply::Words(reply.StatusCode).isEmpty()) {
+        // What the server says here no retry or resume changes; its words end the download.
+        GiveUpForGood(index, ReplyText(index, reply), reply.StatusCode);
+        return false;
+    }
     if (m_board.planned() &&
         (ReplyChecks::StatesOtherFile(reply, m_board.total()) ||
          ReplyChecks::ChangedVersion(reply, m_session.ETag, m_session.LastModified))) {
@@ -470,6 +512,11 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
         EndSplit(index, SplitEnd::GivenUp); // reported above
         return false;
     }
+    if (acceptance.Result == ReplyChecks::Verdict::Chunked) {
+        // A form of reply the engine does not read is sent the same way next time.
+        GiveUpForGood(index, acceptance.Text, reply.StatusCode);
+        return false;
+    }
     if (acceptance.Result != ReplyChecks::Verdict::Store) {
         GiveUpSplit(index, acceptance.Text, reply.StatusCode);
         return false;
@@ -486,11 +533,14 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
 
 QString DownloadEngine::ReplyText(int index, const HttpReply::ReplyHeader &reply) const
 {
+    // A status no retry changes, in the words both front ends use.
+    const QString said = FinalReply::Said(reply.StatusCode, reply.StatusText);
+    const QString text = said.isEmpty() ? reply.StatusText : said;
     // An HTTP proxy answers in the server's place: its refusals look like the server's.
     if (!ReplyChecks::IsSuccess(reply) && m_links.connection(index).sendsToProxy())
-        return reply.StatusText + QStringLiteral(" (through proxy ") +
+        return text + QStringLiteral(" (through proxy ") +
                m_links.connection(index).proxyAddress() + u')';
-    return reply.StatusText;
+    return text;
 }
 
 void DownloadEngine::StoreBody(int index, QByteArrayView data)
@@ -524,33 +574,46 @@ void DownloadEngine::OnClosed(int index)
         OnDataArrival(index);
     if (!m_links.stillOurs(attempt))
         return;
-    EndSplit(index, m_links.part(index).endsAtClose() ? SplitEnd::BodyEndedAtClose
-                                                      : SplitEnd::ConnectionLost);
+    if (m_links.part(index).endsAtClose()) {
+        EndSplit(index, SplitEnd::BodyEndedAtClose);
+        return;
+    }
+    m_splitFailure[index] = QStringLiteral("Connection closed by the server");
+    EndSplit(index, SplitEnd::ConnectionLost);
 }
 
 void DownloadEngine::OnError(int index, const QString &description)
 {
     ShowStatus(-1, description + u'[' + QString::number(index) + u']');
+    m_splitFailure[index] = description;
     EndSplit(index, SplitEnd::ConnectionLost);
 }
 
 void DownloadEngine::OnTlsFailed(int index, const QString &reason)
 {
-    // A certificate that was refused is refused again: no retry.
-    GiveUpSplit(index, QStringLiteral("Secure connection failed: ") + reason, 0);
+    // A certificate that was refused is refused again: no retry, and no resume.
+    GiveUpForGood(index, QStringLiteral("Secure connection failed: ") + reason, 0);
 }
 
 void DownloadEngine::OnTimedOut(int index, bool connecting)
 {
-    const QString what = connecting ? QStringLiteral("Timed out: not connected after ")
-                                    : QStringLiteral("Timed out: nothing received for ");
-    ShowStatus(-1, what + QString::number(m_settings.ConnectTimeout) + QStringLiteral(" s[") +
-                       QString::number(index) + u']');
+    const QString what = (connecting ? QStringLiteral("Timed out: not connected after ")
+                                     : QStringLiteral("Timed out: nothing received for ")) +
+                         QString::number(m_settings.ConnectTimeout) + QStringLiteral(" s");
+    ShowStatus(-1, what + u'[' + QString::number(index) + u']');
+    m_splitFailure[index] = what;
     EndSplit(index, SplitEnd::ConnectionLost);
+}
+
+void DownloadEngine::GiveUpForGood(int index, const QString &text, qint32 errNum)
+{
+    m_forGood = true;
+    GiveUpSplit(index, text, errNum);
 }
 
 void DownloadEngine::GiveUpSplit(int index, const QString &text, qint32 errNum)
 {
+    m_endReason = text;
     ShowStatus(-1, text + u'[' + QString::number(index) + u']');
     // The host's handler may have closed the attempt meanwhile: then its end is told already.
     if (Raise(index, &DownloadEngine::EncounteredError, qint16(index + 1), errNum, text))
@@ -577,6 +640,8 @@ void DownloadEngine::EndSplit(int index, SplitEnd reason)
         if (index == 0 && !m_board.sizeKnown()) {
             retry = true;
         } else if (m_board.done(index)) {
+            // Its bar is drawn full before its row says so.
+            m_report.meter(index, m_links);
             ShowStatus(index, QStringLiteral("Download Complete."));
             const quint64 session = m_sessionGen;
             m_board.rowDone(RowOf(index), m_clock.now());
@@ -607,10 +672,9 @@ void DownloadEngine::RetryLater(int index)
 
 void DownloadEngine::FinalCheck()
 {
-    // Has the whole download stopped?
+    // Has the whole download stopped? While other connections run, nothing is said.
     if (IsActive()) {
         m_busy = true;
-        m_report.stopped();
         return;
     }
     m_tick->stop();
@@ -650,8 +714,16 @@ void DownloadEngine::EndFinal(bool allDone, bool complete)
         // show of the list when they did.
         m_store.forgetListed();
         Q_EMIT DownloadComplete(-1);
-        RedimBack();
-        ResetSession();
+        ShowFinished();
+        return;
+    }
+    // A host's handler may resume the download from one of the events below: what follows
+    // them is then that download's to say.
+    const quint64 session = m_sessionGen;
+    const bool nothingStored = m_board.storedBytes() == 0;
+    if (m_forGood && nothingStored) {
+        // Nothing of the file came and nothing will: no session is kept to be resumed.
+        m_store.discard(m_settings.GlobalListPath);
     } else {
         if (allDone) {
             // The parts disagree with the markers: the disk decides, so that resuming fetches
@@ -660,10 +732,32 @@ void DownloadEngine::EndFinal(bool allDone, bool complete)
             if (m_board.total() > 0)
                 m_session.Percent = percent;
         }
-        SaveSession(true);
-        Q_EMIT DownloadInComplete();
+        // Kept, and still listed when it holds bytes, but offered for resuming only when that
+        // can help.
+        SaveSession(!m_forGood);
     }
-    m_report.stopped();
+    if (session == m_sessionGen && nothingStored)
+        RemoveEmptyLocalFile();
+    Q_EMIT DownloadInComplete();
+    if (session == m_sessionGen)
+        m_report.stopped(m_endReason);
+}
+
+void DownloadEngine::ShowFinished()
+{
+    const qint64 total = m_board.total();
+    const QString url = m_session.Url;
+    const QString local = m_session.LocalFile;
+    RedimBack();
+    ResetSession();
+    m_report.finished(url, local, total, m_links);
+}
+
+void DownloadEngine::RemoveEmptyLocalFile()
+{
+    const QFileInfo local(m_session.LocalFile);
+    if (!m_localFileExisted && local.isFile() && local.size() == 0)
+        QFile::remove(local.filePath());
 }
 
 void DownloadEngine::ContinueWithoutSplit0()
@@ -731,6 +825,9 @@ void DownloadEngine::ClearSession()
     m_changeRestarts = 0;
     m_seconds = 0;
     m_session.TotalPackets = 0;
+    m_endReason.clear();
+    m_forGood = false;
+    m_splitFailure.clear();
     ForgetFile();
 }
 
@@ -856,8 +953,6 @@ bool DownloadEngine::FinishJoin(bool whole)
     const int lastModified = GetHTTP_VarIndex(QStringLiteral("Last-Modified"), 1);
     if (lastModified >= 0)
         HttpDate::SetFileTimeFromHttpDate(m_session.LocalFile, m_header.at(lastModified).Value);
-    m_prompt->notify(QStringLiteral("Download completed.. Check it ??"), QString(),
-                     UserPrompt::Icon::Information);
     ShowStatus(-1, kAssembling + QStringLiteral(": Done"));
     return true;
 }

@@ -18,6 +18,7 @@
 #include "platform/TextLines.h"
 #include "platform/UserPrompt.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
@@ -100,6 +101,15 @@ public:
     bool IsActive() const;
     bool Resumed() const { return m_resumed; }
     qint64 Seconds() const { return m_seconds; }
+    // Why the last download ended incomplete, in the words its status and log end with
+    // ("Connection refused", "the server has no file at this URL (404 Not Found)"); empty
+    // after a complete or stopped one, and while one runs.
+    QString EndReason() const { return m_endReason; }
+    // It ended on a failure that no retry or resume can change: nothing was offered for
+    // resuming, and a session that held no byte was not kept.
+    bool EndedForGood() const { return m_forGood; }
+    // The session file of the download under way; empty while the engine is idle.
+    QString RunningSession() const { return m_busy || IsActive() ? m_store.current() : QString(); }
     SessionInfo Session() const
     {
         SessionInfo info = m_session;
@@ -126,6 +136,9 @@ public:
     void StartDownload();
     int DownloadByURL(const QString &URlStr);
     void StopDownload();
+    // As StopDownload, without asking first: for a host that has asked its user already (the
+    // window asks once before it closes with downloads running). The session is saved.
+    void DropDownload();
     void PauseNow();
     void ResumeNow();
     void RedimBack();
@@ -213,6 +226,20 @@ private:
     // Reports a failure that a retry would only repeat and ends the split; when the host's
     // handler of the error event has closed the attempt meanwhile, its end is told already.
     void GiveUpSplit(int index, const QString &text, qint32 errNum);
+    // As GiveUpSplit, for a failure that no resume can change either (the server has no such
+    // file, refuses it, or its certificate is refused): the download is not offered for
+    // resuming, and a session that holds no byte is not kept.
+    void GiveUpForGood(int index, const QString &text, qint32 errNum);
+    // The stop of StopDownload once it may go on.
+    void StopNow();
+    // An idle engine that knows of no file would replace an existing session file with one
+    // that holds nothing: a finished or interrupted download's record would be lost.
+    bool WouldBlankSession();
+    // The local file this download made and left without a byte goes again.
+    void RemoveEmptyLocalFile();
+    // After a complete download the panel keeps showing it until the next start: its lines
+    // as they ended and one full bar.
+    void ShowFinished();
     // Connects the split again after a wait that doubles with each failed attempt in a row.
     void RetryLater(int index);
     // The end of the download once no connection is left: assemble, save, report.
@@ -324,6 +351,10 @@ private:
     int m_changeRestarts = 0; // starts over because the file changed, in this session
     quint64 m_sessionGen = 0; // bumped whenever the session is reset or replaced
     QString m_pauseCaption = QStringLiteral("&Pause");
+    QString m_endReason; // why the download ended incomplete, for its status and its host
+    bool m_forGood = false;
+    QHash<int, QString> m_splitFailure; // split -> why its last attempt failed
+    bool m_localFileExisted = true;     // before this start or resume
     qint64 m_seconds = 0;
     std::unique_ptr<ClockTimer> m_tick;       // the one-second tick while connections run
     std::unique_ptr<ClockTimer> m_finalCheck; // the end of a download with nothing to fetch

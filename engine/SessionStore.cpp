@@ -94,6 +94,16 @@ void SessionStore::forget()
     m_current.clear();
 }
 
+void SessionStore::discard(const QString &listPath)
+{
+    if (!m_current.isEmpty() && !m_savedText.isEmpty())
+        QFile::remove(m_current);
+    if (m_listed && !listPath.isEmpty())
+        FileList::RemoveFromFileList(listPath, m_current, nullptr);
+    m_savedText.clear();
+    m_listed = false;
+}
+
 void SessionStore::forgetSaved()
 {
     m_savedText.clear();

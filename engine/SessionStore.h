@@ -77,6 +77,9 @@ public:
     void forgetSaved();
     // The hosts have dropped the session from the list: a later quiet save enters it again.
     void forgetListed() { m_listed = false; }
+    // The session holds nothing worth resuming: the file the quiet saves wrote for it goes,
+    // and so does its entry in the list at listPath. A file it did not write stays.
+    void discard(const QString &listPath);
 
     // Writes the record to name: the parts flushed first, so that the markers never claim more
     // than the parts hold; the file replaced in one step. Empty on success, else the failure as

@@ -28,11 +28,37 @@ void ViewReport::idleLabels()
     for (int row = 0; row < m_board.rows(); ++row)
         m_view.ShowStatus(row, QStringLiteral("Not Connected.."));
     showStatus(-1, QStringLiteral("Completely stopped.."));
+    idleIcon();
 }
 
-void ViewReport::stopped()
+void ViewReport::stopped(const QString &why)
 {
-    showStatus(-1, QStringLiteral("Completely stopped.."));
+    const QString stopped = QStringLiteral("Completely stopped..");
+    showStatus(-1, why.isEmpty() ? stopped : stopped + u' ' + why);
+    idleIcon();
+}
+
+void ViewReport::paused(const SplitLinks &links)
+{
+    meters(false, links);
+    showStatus(-1, QStringLiteral("Paused.."));
+    idleIcon();
+}
+
+void ViewReport::finished(const QString &url, const QString &localFile, qint64 total,
+                          const SplitLinks &links)
+{
+    urlLine(url);
+    localFileLine(localFile);
+    m_view.ShowDoneText(total, total);
+    m_board.setMeter(0, 100.0f, 0.0f);
+    meterOnRow(0, true, links);
+    m_view.ShowStatus(0, QStringLiteral("Download Complete."));
+    stopped();
+}
+
+void ViewReport::idleIcon()
+{
     m_view.ShowActivityFrames(false, false);
     m_view.ShowIdleIcon(true);
 }
@@ -64,14 +90,24 @@ void ViewReport::rowsRemoved()
 
 void ViewReport::meters(bool full, const SplitLinks &links)
 {
-    for (int row = 0; row < m_board.rows(); ++row) {
-        const int i = m_board.splitOn(row);
-        if (!m_board.has(i))
-            continue;
-        const EngineView::SplitMeter meter =
-            m_view.UpdateSplitMeter(row, full, m_board.at(i), links.isConnected(i));
-        m_board.setMeter(i, meter.Percent, meter.Rate);
-    }
+    for (int row = 0; row < m_board.rows(); ++row)
+        meterOnRow(row, full, links);
+}
+
+void ViewReport::meter(int split, const SplitLinks &links)
+{
+    if (const int row = m_board.rowOf(split); row >= 0)
+        meterOnRow(row, false, links);
+}
+
+void ViewReport::meterOnRow(int row, bool full, const SplitLinks &links)
+{
+    const int i = m_board.splitOn(row);
+    if (!m_board.has(i))
+        return;
+    const EngineView::SplitMeter meter =
+        m_view.UpdateSplitMeter(row, full, m_board.at(i), links.isConnected(i));
+    m_board.setMeter(i, meter.Percent, meter.Rate);
 }
 
 void ViewReport::indicator(int split, bool connected)

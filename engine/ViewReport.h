@@ -27,10 +27,17 @@ public:
         m_view.SetLocalFileLine(QStringLiteral("Local File: ") + path);
     }
     void fileSizeLine(qint64 total);
-    // The idle captions, every row "Not Connected..", the download "Completely stopped..".
+    // The idle captions, every row "Not Connected..", the download "Completely stopped.."
+    // with the idle icon.
     void idleLabels();
-    // "Completely stopped.." with the idle icon.
-    void stopped();
+    // "Completely stopped.." with the idle icon; why, when given, follows it.
+    void stopped(const QString &why = QString());
+    // "Paused.." with the idle icon, and every row's meter without a speed.
+    void paused(const SplitLinks &links);
+    // A complete download as it ended: its lines, the whole file done, and row 0's bar full
+    // beside "Download Complete.". The board has been reset to its one idle split.
+    void finished(const QString &url, const QString &localFile, qint64 total,
+                  const SplitLinks &links);
     // Bytes came: the two activity frames swap.
     void activity();
     // The row shows the size of the range its split has now.
@@ -42,10 +49,15 @@ public:
     // Every row's meter is redrawn (full after a resume); the panel's Percent and Rate go
     // back into the board.
     void meters(bool full, const SplitLinks &links);
+    // The meter of one split, on its row (when it has one).
+    void meter(int split, const SplitLinks &links);
     // A split's connection indicator, on its row.
     void indicator(int split, bool connected);
 
 private:
+    void idleIcon();
+    void meterOnRow(int row, bool full, const SplitLinks &links);
+
     EngineView &m_view;
     SplitBoard &m_board;
     QString m_status;

@@ -7,6 +7,7 @@
 #include "engine/FileList.h"
 #include "manager/AgentList.h"
 #include "manager/ColourSchemes.h"
+#include "manager/DesktopNotices.h"
 #include "manager/FileDialogs.h"
 #include "manager/FrmOpt.h"
 #include "manager/Placement.h"
@@ -25,6 +26,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -90,6 +92,7 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
         m_ownPrompt = std::make_unique<MessageBoxPrompt>(this);
         m_prompt = m_ownPrompt.get();
     }
+    m_notices = services.notices;
     m_dialogs = services.dialogs;
     if (!m_dialogs) {
         m_ownDialogs = std::make_unique<StandardFileDialogs>();
@@ -570,9 +573,29 @@ void FrmHttpMulti::OnDownloadComplete(int i, int part)
     else
         RefreshCommands();
     m_log->DownloadComplete(i);
+    TellFinished(Vortaq1().at(i)->LocalFilePath());
     // A completed download leaves the resume list as it leaves the file list.
     if (unlisted)
         m_resumes->RefreshResumeList();
+}
+
+void FrmHttpMulti::TellFinished(const QString &path)
+{
+    // The box does not wait for its OK: several downloads that end together each show one,
+    // and none holds up the panel that reported it.
+    m_prompt->announce(QStringLiteral("Download completed.. Check it ??\r\n") +
+                           QDir::toNativeSeparators(path),
+                       QString(), UserPrompt::Icon::Information);
+    notices()->finished(path);
+}
+
+DesktopNotices *FrmHttpMulti::notices()
+{
+    if (!m_notices) {
+        m_ownNotices = std::make_unique<DesktopNotices>(QDBusConnection::sessionBus());
+        m_notices = m_ownNotices.get();
+    }
+    return m_notices;
 }
 
 void FrmHttpMulti::OnPartialInfoSaved(int i, const QString &path, bool incomplete)

@@ -11,6 +11,7 @@
 #include <array>
 #include <memory>
 
+class DesktopNotices;
 class FileDialogs;
 class FlatCheckBox;
 class QAction;
@@ -50,6 +51,9 @@ public:
         SettingsStore *settings = nullptr;
         UserPrompt *prompt = nullptr;
         FileDialogs *dialogs = nullptr;
+        // The desktop notifications of finished downloads; null: the window's own, on the
+        // session bus, made when the first download finishes.
+        DesktopNotices *notices = nullptr;
         // "Data Dir" when the store has none; empty: DataFolders::defaultDataFolder().
         QString defaultDataDir;
     };
@@ -160,6 +164,10 @@ private:
 
     // Events of panel i.
     void OnDownloadComplete(int i, int part);
+    // The notice of a finished download: a box in the window that names the file, and a
+    // desktop notification beside it.
+    void TellFinished(const QString &path);
+    DesktopNotices *notices();
     void OnPartialInfoSaved(int i, const QString &path, bool incomplete);
 
     // Layout.
@@ -177,6 +185,8 @@ private:
     SettingsStore *m_settings = nullptr;
     UserPrompt *m_prompt = nullptr;
     FileDialogs *m_dialogs = nullptr;
+    std::unique_ptr<DesktopNotices> m_ownNotices;
+    DesktopNotices *m_notices = nullptr;
 
     QString m_dataFolder;
     QString m_globalListPath;

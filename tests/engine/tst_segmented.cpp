@@ -234,8 +234,8 @@ void TstSegmented::fourSplitsChunked()
     const QStringList whole = h.view.statusesOf(-1);
     QVERIFY(whole.contains(u"Download complete..Assembling file.."_s));
     QVERIFY(whole.contains(u"Download complete..Assembling file..: Done"_s));
-    QCOMPARE(h.prompt.texts(), QStringList{u"Download completed.. Check it ??"_s});
-    QCOMPARE(h.prompt.asked.at(0).icon, UserPrompt::Icon::Information);
+    // The engine says nothing more at the end: its host tells the user, naming the file.
+    QVERIFY(h.prompt.asked.isEmpty());
 
     // The session file of the completed download: every range complete.
     SessionInfo info;
@@ -773,13 +773,13 @@ void TstSegmented::resumeFromTheSavedEvent()
 {
     // The main window resumes an interrupted download from inside its PartialInfoSaved
     // handler, before the engine has raised DownloadInComplete.
-    Behaviour missing;
-    missing.status = 404;
-    missing.useBody = true;
-    missing.body = "gone for now";
+    Behaviour failing;
+    failing.status = 500; // a fault of the server's that a resume may get past
+    failing.useBody = true;
+    failing.body = "try again later";
     const auto server = TestHttpServer::serve(kSize);
     QVERIFY(server);
-    server->setBehaviourFor(2, missing);
+    server->setBehaviourFor(2, failing);
     EngineHarness h;
     prepare(h);
     int resumes = 0;
@@ -1043,7 +1043,7 @@ void TstSegmented::joinInSlices()
     QCOMPARE(whole.mid(whole.indexOf(kJoining)),
              (QStringList{kJoining, kJoining + u": Done"_s, u"Completely stopped.."_s,
                           u"Completely stopped.."_s}));
-    QCOMPARE(h.prompt.texts(), QStringList{u"Download completed.. Check it ??"_s});
+    QVERIFY(h.prompt.asked.isEmpty());
     QCOMPARE(QFileInfo(out()).lastModified().toUTC(), k1994);
     QVERIFY(h.idle());
 }

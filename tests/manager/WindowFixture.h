@@ -1,5 +1,6 @@
 #pragma once
 
+#include "manager/DesktopNotices.h"
 #include "manager/FileDialogs.h"
 #include "manager/FrmHttpMulti.h"
 #include "support/RecordingPrompt.h"
@@ -58,6 +59,7 @@ public:
         services.settings = &store;
         services.prompt = &prompt;
         services.dialogs = &dialogs;
+        services.notices = &notices;
         services.defaultDataDir = dir.filePath(QStringLiteral("default-data"));
         window = std::make_unique<FrmHttpMulti>(services);
         return *window;
@@ -101,6 +103,8 @@ public:
     SettingsStore store;
     RecordingPrompt prompt;
     ScriptedDialogs dialogs;
+    // No bus: a window test never reaches the desktop of whoever runs it.
+    DesktopNotices notices{QDBusConnection(QStringLiteral("no bus"))};
     std::unique_ptr<FrmHttpMulti> window;
 };
 

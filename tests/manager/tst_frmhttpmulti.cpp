@@ -501,7 +501,9 @@ void TstFrmHttpMulti::portThatDoesNotFit()
     w.txtPort()->setText(QString::number(server->port()));
     QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
     QTRY_VERIFY(QFileInfo(f.dir.filePath(u"port.bin"_s)).size() == 20000);
-    QCOMPARE(f.prompt.asked.size(), 1);
+    QTRY_COMPARE(f.prompt.asked.size(), 2);
+    QCOMPARE(f.prompt.texts().last(),
+             u"Download completed.. Check it ??\r\n"_s + f.dir.filePath(u"port.bin"_s));
 }
 
 void TstFrmHttpMulti::startPathIsStraight_data()
@@ -674,7 +676,10 @@ void TstFrmHttpMulti::downloadComplete()
         QCOMPARE(w.resumes()->view()->topLevelItemCount(), 2);
         QCOMPARE(QFileInfo(w.windowLog()->LogFilePath()).size(), logSize);
     }
-    QVERIFY(f.prompt.asked.isEmpty());
+    // Only the whole file is told of, naming it.
+    QCOMPARE(f.prompt.texts(), part == -1 ? QStringList{u"Download completed.. Check it ??\r\n"_s +
+                                                        f.dir.filePath(u"done.bin"_s)}
+                                          : QStringList());
 }
 
 void TstFrmHttpMulti::completedWithoutList()
@@ -684,8 +689,9 @@ void TstFrmHttpMulti::completedWithoutList()
     Vortaq *panel = w.Vortaq1().at(0);
     panel->setLocalFilePath(f.dir.filePath(u"x.bin"_s));
     Q_EMIT panel->DownloadComplete(-1);
-    // The normal state of a new installation: nothing to say, and no list is made.
-    QVERIFY(f.prompt.asked.isEmpty());
+    // The normal state of a new installation: nothing to say of the list, and none is made.
+    QCOMPARE(f.prompt.texts(),
+             QStringList{u"Download completed.. Check it ??\r\n"_s + f.dir.filePath(u"x.bin"_s)});
     QVERIFY(!QFileInfo::exists(f.globalList()));
     QVERIFY(w.CMD_START()->isEnabled());
 }

@@ -112,8 +112,8 @@ void TstMainWindowE2E::downloadFromNginx()
     // Idle again: a new download can be started, there is nothing to stop.
     QVERIFY(w.CMD_START()->isEnabled());
     QVERIFY(!w.cmdStop()->isEnabled());
-    // The panel's word on the joined file is the only message.
-    QCOMPARE(f.prompt.texts(), QStringList{u"Download completed.. Check it ??"_s});
+    // The word on the finished file is the only message, and it names the file.
+    QCOMPARE(f.prompt.texts(), QStringList{u"Download completed.. Check it ??\r\n"_s + out});
     // Entered in the list with its plan (a kill would leave it resumable), dropped when done.
     QStringList listed;
     QCOMPARE(FileList::ReadFileList(f.globalList(), listed, nullptr),
@@ -183,7 +183,7 @@ void TstMainWindowE2E::interruptedThenResumed()
     listedNow.clear();
     FileList::ReadFileList(f.globalList(), listedNow, nullptr);
     QVERIFY(listedNow.isEmpty());
-    QCOMPARE(f.prompt.texts().mid(1), QStringList{u"Download completed.. Check it ??"_s});
+    QCOMPARE(f.prompt.texts().mid(1), QStringList{u"Download completed.. Check it ??\r\n"_s + out});
 }
 
 // The program ends without a stop (a kill, a power cut) while a download runs: at the next start

@@ -225,8 +225,8 @@ void TstPanelEngine::eventsReachTheHost()
     const auto server = TestHttpServer::serve(100 * 1024);
     QVERIFY(server);
     Behaviour failing;
-    failing.status = 404;
-    server->setBehaviourFor(3, failing); // one split's reply is an error page
+    failing.status = 500;
+    server->setBehaviourFor(3, failing); // one split's reply is a server's error page
     PanelFixture f;
     QStringList *fromPanel = recordEvents(&f.panel, &f.panel);
     QStringList *fromEngine = recordEvents(&f.panel.engine(), &f.panel);
