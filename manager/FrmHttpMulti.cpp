@@ -11,6 +11,7 @@
 #include "manager/FileDialogs.h"
 #include "manager/FrmOpt.h"
 #include "manager/Placement.h"
+#include "manager/ResumeRows.h"
 #include "manager/SplitterBar.h"
 #include "manager/StartupSettings.h"
 #include "manager/UrlIntake.h"
@@ -248,6 +249,7 @@ void FrmHttpMulti::createRegions()
         },
         m_frame1);
     m_frameP[1] = m_resumes;
+    m_resumes->setRunningIn([this](const QString &session) { return RunningIn(session); });
     connect(m_resumes, &ResumeList::resumeClicked, this, &FrmHttpMulti::ResumeSelected);
     connect(m_resumes, &ResumeList::resumableChanged, m_mnuResume, &QAction::setEnabled);
 
@@ -382,14 +384,8 @@ void FrmHttpMulti::connectPanel(Vortaq *panel, int i)
     });
     connect(panel, &Vortaq::DownloadComplete, this,
             [this, i](qint16 part) { OnDownloadComplete(i, part); });
-    connect(panel, &Vortaq::DownloadInComplete, this, [this, i] {
-        if (i == CurrentPanel())
-            RefreshCommands();
-    });
-    connect(panel, &Vortaq::Aborted, this, [this, i] {
-        if (i == CurrentPanel())
-            RefreshCommands();
-    });
+    connect(panel, &Vortaq::DownloadInComplete, this, [this, i] { OnDownloadInComplete(i); });
+    connect(panel, &Vortaq::Aborted, this, &FrmHttpMulti::PanelsChanged);
     connect(panel, &Vortaq::PartialInfoSaved, this,
             [this, i](const QString &path, bool incomplete) {
                 OnPartialInfoSaved(i, path, incomplete);
@@ -434,6 +430,23 @@ void FrmHttpMulti::RefreshCommands()
         EnableUI(!PanelBusy(CurrentPanel()));
 }
 
+void FrmHttpMulti::PanelsChanged()
+{
+    RefreshCommands();
+    m_resumes->showRunning();
+}
+
+QString FrmHttpMulti::RunningIn(const QString &sessionFile) const
+{
+    const QString wanted = QDir::cleanPath(sessionFile);
+    for (const Vortaq *panel : Vortaq1()) {
+        const QString running = panel->RunningSession();
+        if (!running.isEmpty() && QDir::cleanPath(running) == wanted)
+            return panel->Caption();
+    }
+    return QString();
+}
+
 void FrmHttpMulti::PanelSelected()
 {
     m_resumes->setPanelChosen(true);
@@ -469,7 +482,7 @@ void FrmHttpMulti::StartCustom()
     panel->setRemotePort(qint32(port));
     panel->setConnectTimeout(qint16(timeout));
     panel->StartDownload();
-    RefreshCommands();
+    PanelsChanged();
 }
 
 void FrmHttpMulti::StopCurrent()
@@ -483,7 +496,7 @@ void FrmHttpMulti::StopCurrent()
     // show it now, not only at the next start.
     if (wasBusy && !PanelBusy(CurrentPanel()))
         m_resumes->RefreshResumeList();
-    RefreshCommands();
+    PanelsChanged();
 }
 
 void FrmHttpMulti::Reconnect()
@@ -496,7 +509,7 @@ void FrmHttpMulti::Reconnect()
     panel->StopDownload();
     if (!PanelBusy(CurrentPanel()) && QFileInfo::exists(session))
         panel->ResumeDownload(session);
-    RefreshCommands();
+    PanelsChanged();
 }
 
 void FrmHttpMulti::ClipboardGet()
@@ -505,7 +518,7 @@ void FrmHttpMulti::ClipboardGet()
     if (!panel || panel->State() != 0)
         return;
     panel->DownloadByURL(QGuiApplication::clipboard()->text().trimmed());
-    RefreshCommands();
+    PanelsChanged();
 }
 
 void FrmHttpMulti::ResumeSelected()
@@ -514,8 +527,14 @@ void FrmHttpMulti::ResumeSelected()
     const QString session = m_resumes->selectedSession();
     if (!panel || session.isEmpty())
         return;
+    // A session runs in one panel at a time: say where, rather than that the panel is busy.
+    if (const QString running = RunningIn(session); !running.isEmpty()) {
+        m_prompt->notify(ResumeRows::RunningNotice(running), QStringLiteral("Resume .."),
+                         UserPrompt::Icon::Information);
+        return;
+    }
     panel->ResumeDownload(session);
-    RefreshCommands();
+    PanelsChanged();
 }
 
 void FrmHttpMulti::ShowAbout()
@@ -543,8 +562,12 @@ bool FrmHttpMulti::ConfirmExit()
             QStringLiteral("At least one activity is under process ! Do you wish to exit any way?"),
             QStringLiteral("Close or not ?"), UserPrompt::Icon::Question))
         return false;
-    for (Vortaq *panel : Vortaq1())
-        panel->StopDownload();
+    // The user has answered for every panel: none asks again. Each download is saved where
+    // it stands, so that it is resumed at the next start; an idle panel has nothing to save.
+    for (int i = 0; i < Vortaq1().size(); ++i) {
+        if (PanelBusy(i))
+            Vortaq1().at(i)->DropDownload();
+    }
     return true;
 }
 
@@ -571,7 +594,7 @@ void FrmHttpMulti::OnDownloadComplete(int i, int part)
     if (CurrentPanel() == -1)
         EnableUI(true);
     else
-        RefreshCommands();
+        PanelsChanged();
     m_log->DownloadComplete(i);
     TellFinished(Vortaq1().at(i)->LocalFilePath());
     // A completed download leaves the resume list as it leaves the file list.
@@ -606,6 +629,7 @@ void FrmHttpMulti::OnPartialInfoSaved(int i, const QString &path, bool incomplet
     FileList::AddToFileList(m_globalListPath, path, m_resumes->listPrompt());
     setEnabled(true);
     Vortaq *panel = Vortaq1().at(i);
+    m_log->DownloadEnded(i, panel->EndReason());
     const QString text =
         QStringLiteral("The following file was interrupted before the download completed.\r\n"
                        "File : ") +
@@ -616,6 +640,16 @@ void FrmHttpMulti::OnPartialInfoSaved(int i, const QString &path, bool incomplet
         m_log->ResumedIncomplete(i, path);
     }
     m_resumes->RefreshResumeList();
+}
+
+void FrmHttpMulti::OnDownloadInComplete(int i)
+{
+    // What no resume can change was not offered: it is said here, once.
+    if (Vortaq1().at(i)->EndedForGood()) {
+        m_log->DownloadEnded(i, Vortaq1().at(i)->EndReason());
+        m_resumes->RefreshResumeList();
+    }
+    PanelsChanged();
 }
 
 // ---- URL intake and agents ---------------------------------------------------------------

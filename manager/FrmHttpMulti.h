@@ -160,7 +160,12 @@ private:
     void MonitorClicked();
     // Command states for the current panel as it is now.
     void RefreshCommands();
+    // A panel started, stopped or ended a download: the commands and the resume list's
+    // statuses follow.
+    void PanelsChanged();
     bool PanelBusy(int index) const;
+    // The caption of the panel that runs a session file now; empty when none does.
+    QString RunningIn(const QString &sessionFile) const;
 
     // Events of panel i.
     void OnDownloadComplete(int i, int part);
@@ -169,6 +174,7 @@ private:
     void TellFinished(const QString &path);
     DesktopNotices *notices();
     void OnPartialInfoSaved(int i, const QString &path, bool incomplete);
+    void OnDownloadInComplete(int i);
 
     // Layout.
     void FormResize();

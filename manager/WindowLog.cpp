@@ -155,3 +155,9 @@ void WindowLog::EncounteredError(const QString &text)
 {
     WriteLogLine(text);
 }
+
+void WindowLog::DownloadEnded(int i, const QString &reason)
+{
+    if (!reason.isEmpty())
+        m_view->AddLog(tag(i) + QStringLiteral("-> ") + reason, 1, 1);
+}

@@ -55,6 +55,8 @@ public:
     void DownloadComplete(int i);
     void ResumedIncomplete(int i, const QString &sessionFile);
     void EncounteredError(const QString &text);
+    // A download ended incomplete: why, in the log view (nothing when no reason is known).
+    void DownloadEnded(int i, const QString &reason);
 
 private:
     void fileLoggingClicked();

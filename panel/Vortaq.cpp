@@ -231,7 +231,10 @@ void Vortaq::createChildren()
 
     m_mmb = new QMenu(this);
     m_actPause = m_mmb->addAction(QStringLiteral("&Pause"));
-    connect(m_actPause, &QAction::triggered, this, [this] { m_engine->MenuPause(); });
+    connect(m_actPause, &QAction::triggered, this, [this] {
+        m_engine->MenuPause();
+        openWhenRunning();
+    });
     connect(m_mmb->addAction(QStringLiteral("&Disconnect")), &QAction::triggered, this,
             [this] { m_engine->MenuDisconnect(); });
     connect(m_mmb->addAction(QStringLiteral("&Reconnect")), &QAction::triggered, this,
@@ -240,6 +243,7 @@ void Vortaq::createChildren()
             [this] {
                 const QClipboard *clipboard = QGuiApplication::clipboard();
                 m_engine->MenuClipboardConnect(clipboard ? clipboard->text() : QString());
+                openWhenRunning();
             });
     connect(m_mmb->addAction(QStringLiteral("&Save Configuration")), &QAction::triggered, this,
             [this] { m_engine->MenuSaveConfiguration(); });

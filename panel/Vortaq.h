@@ -82,13 +82,21 @@ public:
     qint64 GetTotalSize() const;
     qint64 GetDoneSize() const;
 
+    // A collapsed panel opens when a download starts or resumes in it.
     void StartDownload();
     int DownloadByURL(const QString &URlStr);
     void StopDownload();
+    // Stops without asking, the session saved: for a host that has asked already.
+    void DropDownload();
     void PauseNow();
     void ResumeNow();
     void ResumeDownload(const QString &ConfFile);
     QString GetConfFileName();
+    // The session file of the download under way; empty while idle.
+    QString RunningSession() const;
+    // Why the last download ended incomplete, and whether nothing can change it.
+    QString EndReason() const;
+    bool EndedForGood() const;
 
     // The engine itself, for the host's tests and tools; the host drives the panel.
     DownloadEngine &engine();
@@ -253,6 +261,7 @@ private:
     void showIdleIcon(bool visible);
     void showActivityFrames(bool frame1, bool frame2);
 
+    void openWhenRunning();
     void createChildren();
     QLabel *newMeterLabel();
     void applyCaptionColours();

@@ -268,17 +268,20 @@ void TstFrmHttpMulti::closeWithoutDownload()
 
 void TstFrmHttpMulti::closeWithPanel2Connected()
 {
-    const auto server = TestHttpServer::serve(100000, TestHttpServer::Behaviour::stalled());
+    // Panels 0 and 2 run, each held after some bytes of every split; panel 1 is idle.
+    const auto server = TestHttpServer::serve(400000, TestHttpServer::Behaviour::heldAfter(3000));
     QVERIFY(server);
 
     WindowFixture f;
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
-    Vortaq *panel2 = w.Vortaq1().at(2);
-    panel2->setUrlAddress(server->url());
-    panel2->setLocalFilePath(f.dir.filePath(u"two.bin"_s));
-    panel2->StartDownload();
-    QTRY_COMPARE(panel2->State(), 7);
+    for (const int i : {0, 2}) {
+        Vortaq *panel = w.Vortaq1().at(i);
+        panel->setUrlAddress(server->url(u"/file%1.bin"_s.arg(i)));
+        panel->setLocalFilePath(f.dir.filePath(u"file%1.bin"_s.arg(i)));
+        panel->StartDownload();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(server->heldCount() == 8, 20000);
 
     // No: the window stays and nothing is stopped.
     f.prompt.answers = {false};
@@ -287,16 +290,31 @@ void TstFrmHttpMulti::closeWithPanel2Connected()
         f.prompt.texts(),
         QStringList{u"At least one activity is under process ! Do you wish to exit any way?"_s});
     QCOMPARE(f.prompt.asked.first().title, u"Close or not ?"_s);
-    QCOMPARE(panel2->State(), 7);
+    QVERIFY(w.Vortaq1().at(0)->engine().IsActive());
+    QVERIFY(w.Vortaq1().at(2)->engine().IsActive());
 
-    // Yes: every panel is stopped; panel 2 asks its own question first.
+    // Yes answers for every panel: no panel asks "Drop Session..?" again, every download is
+    // stopped and saved where it stands, ready to be resumed at the next start.
     f.prompt.asked.clear();
-    f.prompt.answers = {true, true};
+    f.prompt.answers = {true};
+    f.prompt.fallbackAnswer = false;
+    const QString idleSession = w.Vortaq1().at(1)->GetConfFileName();
     QVERIFY(w.close());
-    QCOMPARE(f.prompt.asked.size(), 2);
-    QCOMPARE(f.prompt.asked.at(1).title, u"Drop Session..?"_s);
+    QCOMPARE(
+        f.prompt.texts(),
+        QStringList{u"At least one activity is under process ! Do you wish to exit any way?"_s});
     for (const Vortaq *panel : w.Vortaq1())
         QVERIFY(!panel->engine().IsActive());
+    QStringList sessions;
+    for (const int i : {0, 2}) {
+        const QString session = f.data(u"DownloadConf/HTTP_file%1.bin.conf"_s.arg(i));
+        sessions << session;
+        const QByteArray text = readFile(session);
+        QVERIFY2(text.contains("TOTAL_SIZE=400000") && text.contains("CURPOS=3001\r\n"),
+                 text.constData());
+    }
+    QCOMPARE(fileList(f.globalList()), sessions);
+    QVERIFY(!QFileInfo::exists(idleSession)); // an idle panel had nothing to save
 }
 
 void TstFrmHttpMulti::logOptionsRoundTrip_data()
