@@ -121,8 +121,11 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
     makeDataFolders();
     m_globalListPath = DataFolders::fileListPath(m_dataFolder + QDir::separator());
     m_resumes->setGlobalListPath(m_globalListPath);
-    m_svRatio = 0.7f;
-    m_shRatio = 0.5f;
+    // The splitters and the window's place as the last run left them.
+    m_svRatio = float(settings.SVRatio);
+    m_shRatio = float(settings.SHRatio);
+    if (!settings.Window.isEmpty())
+        restoreGeometry(settings.Window);
     DownloadSettings download = first->Settings();
     download.SplitMinSize = settings.SplitMinSize;
     download.MaxSplit = settings.MaxSplit;
@@ -579,6 +582,7 @@ void FrmHttpMulti::closeEvent(QCloseEvent *event)
     }
     m_settings->save(SettingsStore::ConfigSection, StartupSettings::LogOptionKey,
                      m_log->StoredLogOptions());
+    StartupSettings::SaveWindow(*m_settings, saveGeometry(), m_shRatio, m_svRatio);
     m_settings->sync();
     event->accept();
 }
@@ -799,7 +803,9 @@ void FrmHttpMulti::FormResize()
 
 void FrmHttpMulti::Frame1Resize()
 {
-    const WindowLayout::ControlArea a = WindowLayout::Controls(tw(m_frame1->width()));
+    const WindowLayout::ControlArea a = WindowLayout::Controls(
+        tw(m_frame1->width()), tw(m_frame1->height()),
+        WindowLayout::DesignedFrame1Height(tw(menuBar()->sizeHint().height())));
     place(m_ts, a.TS);
     for (QWidget *frame : m_frameP)
         place(frame, a.frame);
@@ -812,6 +818,10 @@ void FrmHttpMulti::Frame1Resize()
     place(m_txtPort, a.portBox);
     place(m_timeOutLabel, a.timeOutLabel);
     place(m_text4, a.timeOutBox);
+    place(m_cmdClipGet, a.clipboardGet);
+    place(m_cmdStop, a.stop);
+    place(m_chkClip, a.monitorClipboard);
+    place(m_chkLog, a.fileLogging);
     m_resumes->place(a);
 }
 

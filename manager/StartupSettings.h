@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class SettingsStore;
@@ -19,6 +20,11 @@ inline const QString LogOptionKey = QStringLiteral("Log Option");
 // The options dialog's "&Clean dependency files" box.
 inline const QString CleanFilesKey = QStringLiteral("Clean files");
 inline const QString DefaultLogOption = QStringLiteral("1;1;1;1;1;1;1;1;");
+// The window's place and size, and its splitters, as the last run left them (written when
+// the window closes). Absent at the first start: the window takes its designed size.
+inline const QString WindowKey = QStringLiteral("Window");
+inline const QString SHRatioKey = QStringLiteral("SHRatio");
+inline const QString SVRatioKey = QStringLiteral("SVRatio");
 
 struct Values
 {
@@ -30,6 +36,9 @@ struct Values
     int LastPanel = 2; // highest panel index, 0 to 5
     QString DataFolder;
     bool CleanPartFiles = false; // remove the part files after a complete, verified join
+    QByteArray Window;           // the window's saved geometry; empty: none saved
+    double SHRatio = 0.5;
+    double SVRatio = 0.7;
 };
 
 // Highest panel index for a stored "MaxDownload": rounded halves to even, less one, kept
@@ -41,5 +50,9 @@ QString DataFolderFor(const QString &dataDir);
 
 // Reads every start-up key; absent ones take their defaults, `defaultDataDir` for "Data Dir".
 Values Read(const SettingsStore &store, const QString &defaultDataDir);
+
+// What the window keeps of itself for the next start: its geometry (QWidget::saveGeometry)
+// and the two splitter ratios.
+void SaveWindow(SettingsStore &store, const QByteArray &geometry, double shRatio, double svRatio);
 
 } // namespace StartupSettings

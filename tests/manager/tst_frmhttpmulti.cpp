@@ -10,6 +10,7 @@
 #include "manager/WindowLayout.h"
 #include "panel/Vortaq.h"
 #include "platform/TextNumber.h"
+#include "platform/Twips.h"
 
 #include <QAction>
 #include <QApplication>
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void configureAndAbout();
 
     void sizeFloor();
+    void keptAcrossStarts();
     void splitterDrag_data();
     void splitterDrag();
     void columnScroll();
@@ -926,6 +928,54 @@ void TstFrmHttpMulti::sizeFloor()
     QCOMPARE(w.Frame1()->x(), w.SH()->x() + 4);
     QCOMPARE(w.Logger1()->y(), w.SV()->y() + 4);
     QCOMPARE(w.client()->height() - w.Logger1()->geometry().bottom() - 1, w.SB()->height() + 2);
+}
+
+// The size, place and splitters the user gives the window are the next start's; the first
+// start has the designed size, and the tabs grow into a taller window.
+void TstFrmHttpMulti::keptAcrossStarts()
+{
+    using WindowLayout::StopButton;
+    WindowFixture f;
+    int designedListHeight = 0;
+    float shRatio = 0;
+    {
+        FrmHttpMulti &w = f.make();
+        QVERIFY(f.show());
+        QCOMPARE(w.size(), QSize(9390 / 15, 4740 / 15));
+        QCOMPARE(w.SHRatio(), 0.5f);
+        QCOMPARE(w.SVRatio(), 0.7f);
+        designedListHeight = w.resumes()->view()->height();
+        // At the designed size the controls below the tabs keep their designed places.
+        QCOMPARE(w.cmdStop()->y(), Twips::toPixels(StopButton.top));
+        QCOMPARE(w.TS()->height(), Twips::toPixels(StopButton.top - 30));
+
+        w.resize(900, 560);
+        w.move(30, 20);
+        SplitterBar *bar = w.SH();
+        const int start = bar->x();
+        QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(1, 10));
+        QMouseEvent move(QEvent::MouseMove, QPointF(100, 10), bar->mapToGlobal(QPointF(100, 10)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &move);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(1, 10));
+        QCOMPARE(bar->x(), start + 99);
+        shRatio = w.SHRatio();
+        QVERIFY(shRatio > 0.55f);
+        QVERIFY(w.close());
+    }
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    QCOMPARE(w.size(), QSize(900, 560));
+    QCOMPARE(w.pos(), QPoint(30, 20));
+    QVERIFY(qAbs(w.SHRatio() - shRatio) < 1e-5f);
+    QCOMPARE(w.SH()->x(), int(w.innerWidth() * w.SHRatio() / 15));
+    QCOMPARE(w.SVRatio(), 0.7f);
+    // Taller than designed: the tabs, and the resume list in them, took the height, and the
+    // buttons below them moved down as far.
+    const int grown = w.TS()->height() - Twips::toPixels(StopButton.top - 30);
+    QVERIFY2(grown > 100, qPrintable(QString::number(grown)));
+    QVERIFY(qAbs(w.resumes()->view()->height() - designedListHeight - grown) <= 1);
+    QVERIFY(qAbs(w.cmdStop()->y() - Twips::toPixels(StopButton.top) - grown) <= 1);
 }
 
 void TstFrmHttpMulti::splitterDrag_data()

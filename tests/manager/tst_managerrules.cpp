@@ -57,6 +57,10 @@ private Q_SLOTS:
     void column_data();
     void column();
     void controlArea();
+    void controlAreaGrows_data();
+    void controlAreaGrows();
+    void storedRatios_data();
+    void storedRatios();
 
     void colourSchemes();
 };
@@ -448,6 +452,61 @@ void TstManagerRules::controlArea()
     // Never into the first column: at most as far as 60 beyond the user box.
     QCOMPARE(Controls(3710).portLabel.left, 2475.0);
     QCOMPARE(Controls(3710).timeOutBox.left, 4320.0 - 525);
+}
+
+void TstManagerRules::controlAreaGrows_data()
+{
+    QTest::addColumn<double>("height");
+    QTest::addColumn<double>("spare"); // what the tabs and the controls below them gain
+    QTest::newRow("designed") << 3000.0 << 0.0;
+    QTest::newRow("shorter keeps the places") << 2400.0 << 0.0;
+    QTest::newRow("taller") << 4500.0 << 1500.0;
+}
+
+void TstManagerRules::controlAreaGrows()
+{
+    using namespace WindowLayout;
+    QFETCH(double, height);
+    QFETCH(double, spare);
+    const ControlArea designed = Controls(4605);
+    const ControlArea a = Controls(4605, height, 3000);
+    const auto lowered = [spare](Rect r) {
+        r.top += spare;
+        return r;
+    };
+    QCOMPARE(a.TS, (Rect{0, 0, 4605, 2250 + spare}));
+    QCOMPARE(a.frame, (Rect{60, 360, 4485, 1830 + spare}));
+    QCOMPARE(a.resumeList, (Rect{0, 0, 4485, 1830 - 315 - 60 + spare}));
+    QCOMPARE(a.resumeButton, lowered(designed.resumeButton));
+    QCOMPARE(a.progressBar, lowered(designed.progressBar));
+    QCOMPARE(a.clipboardGet, lowered(ClipboardGetButton));
+    QCOMPARE(a.stop, lowered(StopButton));
+    QCOMPARE(a.monitorClipboard, lowered(MonitorClipboardBox));
+    QCOMPARE(a.fileLogging, lowered(FileLoggingBox));
+    // The start fields stay at the top.
+    QCOMPARE(a.urlBox, designed.urlBox);
+    QCOMPARE(a.startButton, designed.startButton);
+}
+
+void TstManagerRules::storedRatios_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("absent") << 0.0 << false << 0.5;
+    QTest::newRow("kept") << 0.62 << true << 0.62;
+    QTest::newRow("no number") << 0.0 << true << 0.5;
+    QTest::newRow("negative") << -0.3 << true << 0.5;
+    QTest::newRow("beyond the window") << 5.0 << true << 0.95;
+    QTest::newRow("a sliver") << 0.01 << true << 0.05;
+}
+
+void TstManagerRules::storedRatios()
+{
+    QFETCH(double, stored);
+    QFETCH(bool, present);
+    QFETCH(double, ratio);
+    QCOMPARE(WindowLayout::StoredRatio(stored, present, 0.5), ratio);
 }
 
 void TstManagerRules::colourSchemes()
