@@ -18,6 +18,7 @@
 #include "panel/Vortaq.h"
 #include "platform/DataFolders.h"
 #include "platform/FileHelpers.h"
+#include "platform/Product.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextNumber.h"
 #include "platform/Twips.h"
@@ -543,7 +544,7 @@ void FrmHttpMulti::ResumeSelected()
 void FrmHttpMulti::ShowAbout()
 {
     frmAbt_M box(this);
-    box.setTitle(SettingsStore::Application);
+    box.setTitle(Product::Name);
     box.exec();
 }
 

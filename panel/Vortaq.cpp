@@ -8,6 +8,7 @@
 #include "panel/PanelTexts.h"
 #include "panel/ProgressTextures.h"
 #include "platform/DataFolders.h"
+#include "platform/Product.h"
 #include "platform/TextNumber.h"
 
 #include <QAction>
@@ -285,11 +286,9 @@ void Vortaq::InitProperties()
 
 void Vortaq::About()
 {
-    // Modal for the user, but the caller is not held in a nested event loop.
-    auto *box = new frmAbt(nullptr);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->show();
+    // Modal for the user, but the caller is not held in a nested event loop; titled with the
+    // product's name, which the program's own name is not.
+    frmAbt::open(nullptr, 0, Product::Name);
 }
 
 // ---- handing the appearance down ---------------------------------------------------------

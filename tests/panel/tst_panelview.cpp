@@ -682,6 +682,9 @@ void TstPanelView::menuAndAbout()
     QVERIFY(box);
     QVERIFY(!box->parentWidget());
     QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(box->titleLabel()->text(), u"Vortaq Host"_s);
+    QCOMPARE(box->titleShadowLabel()->text(), u"Vortaq Host"_s);
+    QCOMPARE(box->shape()->pos(), box->icon(0)->pos());
     box->close();
 }
 
