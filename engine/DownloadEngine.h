@@ -135,6 +135,12 @@ public:
     // Operations.
     void StartDownload();
     int DownloadByURL(const QString &URlStr);
+    // A link handed over by a browser: downloaded as DownloadByURL does, into the download
+    // folder under the browser's suggested name when it gave a usable one, its requests
+    // carrying the browser's headers. The headers are kept in memory for this download (and
+    // its resumes by this engine) only, and are no part of its session file.
+    int DownloadLink(const QString &url, const HttpRequest::LinkHeaders &headers,
+                     const QString &suggestedName);
     void StopDownload();
     // As StopDownload, without asking first: for a host that has asked its user already (the
     // window asks once before it closes with downloads running). The session is saved.
@@ -350,6 +356,10 @@ private:
     qint32 m_port0 = 0;       // the port connection 0 was last set to use; 0: never set up
     int m_changeRestarts = 0; // starts over because the file changed, in this session
     quint64 m_sessionGen = 0; // bumped whenever the session is reset or replaced
+    // What the browser gave the link being downloaded, for that URL only; see DownloadLink.
+    HttpRequest::LinkHeaders m_link;
+    QString m_linkUrl;
+    QString m_suggestedName;
     QString m_pauseCaption = QStringLiteral("&Pause");
     QString m_endReason; // why the download ended incomplete, for its status and its host
     bool m_forGood = false;

@@ -14,6 +14,7 @@
 class DesktopNotices;
 class FileDialogs;
 class FlatCheckBox;
+class LinkIntake;
 class QAction;
 class QActionGroup;
 class QComboBox;
@@ -28,6 +29,7 @@ class SettingsStore;
 class SplitterBar;
 class UserPrompt;
 class Vortaq;
+class WaitingList;
 
 // The main window "Vortaq: Demo": one to six download panels in a scrolling column, the
 // start fields and the resume list on two tabs, the log view across the bottom. There is no
@@ -83,6 +85,15 @@ public:
     // ---- operations --------------------------------------------------------------------
     // `vortaq URL...`: every URL into the URL box's list, the first into the URL box.
     void AddUrls(const QStringList &urls);
+    // Into the URL box's list; the box keeps its text.
+    void ListUrls(const QStringList &urls);
+    // Where every link comes in (LinkIntake), and the links waiting for a free panel.
+    LinkIntake &Intake() const { return *m_intake; }
+    WaitingList *WaitingLinks() const { return m_waiting; }
+    // Whether panel `index` has a download under way (connecting, running or joining).
+    bool PanelBusy(int index) const;
+    // Command states for the current panel as it is now (a link may have started on it).
+    void RefreshCommands();
     void EnableUI(bool idle);
     void LoadUrls(const QString &path);
     void LoadAgents();
@@ -158,12 +169,9 @@ private:
     void PanelSelected();
     void ClipboardTick();
     void MonitorClicked();
-    // Command states for the current panel as it is now.
-    void RefreshCommands();
     // A panel started, stopped or ended a download: the commands and the resume list's
     // statuses follow.
     void PanelsChanged();
-    bool PanelBusy(int index) const;
     // The caption of the panel that runs a session file now; empty when none does.
     QString RunningIn(const QString &sessionFile) const;
 
@@ -208,7 +216,7 @@ private:
     WindowLog *m_log = nullptr;
     QWidget *m_frame1 = nullptr;
     QTabWidget *m_ts = nullptr;
-    std::array<QWidget *, 2> m_frameP{};
+    std::array<QWidget *, 3> m_frameP{};
     SplitterBar *m_sh = nullptr;
     SplitterBar *m_sv = nullptr;
     QStatusBar *m_sb = nullptr;
@@ -229,6 +237,8 @@ private:
     QPushButton *m_cmdStop = nullptr;
     FlatCheckBox *m_chkClip = nullptr;
     FlatCheckBox *m_chkLog = nullptr;
+    WaitingList *m_waiting = nullptr;
+    LinkIntake *m_intake = nullptr;
 
     QMenu *m_menuControl = nullptr;
     QAction *m_mnuDisconnect = nullptr;

@@ -56,6 +56,8 @@ Values Read(const SettingsStore &store, const QString &defaultDataDir)
     v.DataFolder = DataFolderFor(store.read(config, DataDirKey, defaultDataDir));
     v.CleanPartFiles = TextNumber::roundHalfEven(
                            store.readNumber(config, CleanFilesKey, QStringLiteral("0"))) != 0;
+    v.Autostart =
+        TextNumber::roundHalfEven(store.readNumber(config, AutostartKey, QStringLiteral("0"))) != 0;
     v.Window = QByteArray::fromBase64(store.read(config, WindowKey, QString()).toLatin1());
     v.SHRatio = WindowLayout::StoredRatio(store.readNumber(config, SHRatioKey, QString()),
                                           store.contains(config, SHRatioKey), 0.5);

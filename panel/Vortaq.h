@@ -85,6 +85,9 @@ public:
     // A collapsed panel opens when a download starts or resumes in it.
     void StartDownload();
     int DownloadByURL(const QString &URlStr);
+    // A link a browser handed over, with what the browser gave it (DownloadEngine::DownloadLink).
+    int DownloadLink(const QString &url, const HttpRequest::LinkHeaders &headers,
+                     const QString &suggestedName);
     void StopDownload();
     // Stops without asking, the session saved: for a host that has asked already.
     void DropDownload();
