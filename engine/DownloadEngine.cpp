@@ -9,9 +9,6 @@
 #include "engine/SplitPlan.h"
 #include "platform/TextLines.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 // The session of one download: its lifecycle from the start to the end, what each reply
 // means for it, and what the end of each split's connection means. Its rooms: the connection
 // (SplitConnection), the part file (PartWriter), the ledger of splits and rows (SplitBoard),
@@ -79,32 +76,24 @@ DownloadEngine::~DownloadEngine()
 
 bool DownloadEngine::apply(const DownloadSettings &settings)
 {
-    const DownloadSettings before = m_settings;
-    m_settings = settings;
-    m_settings.MaxSplit = before.MaxSplit;
-    m_settings.SplitMinSize = before.SplitMinSize;
-    setSplitMinSize(settings.SplitMinSize);
-    setMaxSplit(settings.MaxSplit);
-    return m_settings.MaxSplit == settings.MaxSplit &&
-           m_settings.SplitMinSize == settings.SplitMinSize;
+    const int refused = DownloadSettings::TakeValid(m_settings, settings);
+    for (int i = 0; i < refused; ++i)
+        m_prompt->notify(kInvalidValue, QString(), UserPrompt::Icon::Error);
+    return refused == 0;
 }
 
 void DownloadEngine::setMaxSplit(int value)
 {
-    if (!DownloadSettings::MaxSplitValid(value)) {
-        m_prompt->notify(kInvalidValue, QString(), UserPrompt::Icon::Error);
-        return;
-    }
-    m_settings.MaxSplit = value;
+    DownloadSettings wanted = m_settings;
+    wanted.MaxSplit = value;
+    apply(wanted);
 }
 
 void DownloadEngine::setSplitMinSize(qint32 kilobytes)
 {
-    if (!DownloadSettings::SplitMinSizeValid(kilobytes)) {
-        m_prompt->notify(kInvalidValue, QString(), UserPrompt::Icon::Error);
-        return;
-    }
-    m_settings.SplitMinSize = kilobytes;
+    DownloadSettings wanted = m_settings;
+    wanted.SplitMinSize = kilobytes;
+    apply(wanted);
 }
 
 void DownloadEngine::setUrlAddress(const QString &url)
@@ -166,31 +155,17 @@ int DownloadEngine::DownloadLink(const QString &url, const HttpRequest::LinkHead
 
 void DownloadEngine::StopDownload()
 {
-    if (!ConfirmDrop())
-        return;
-    StopNow();
+    if (ConfirmDrop())
+        DropDownload();
 }
 
 void DownloadEngine::DropDownload()
 {
-    StopNow();
-}
-
-void DownloadEngine::StopNow()
-{
-    const bool blank = WouldBlankSession();
     CloseAll();
-    // The stop of an idle panel leaves what a finished or interrupted download recorded.
-    if (!blank)
-        SaveSession(false);
+    SaveSession(false);
     m_store.unlock();
     RedimBack();
     ResetSession();
-}
-
-bool DownloadEngine::WouldBlankSession()
-{
-    return !m_busy && !IsActive() && !m_board.planned() && QFileInfo::exists(GetConfFileName());
 }
 
 void DownloadEngine::PauseNow()
@@ -199,8 +174,6 @@ void DownloadEngine::PauseNow()
         return;
     SaveSession(false);
     CloseAll();
-    // Nothing flows any more: no speed of the second that was cut short, and the idle icon.
-    m_board.endSecond();
     m_report.paused(m_links);
 }
 
@@ -258,7 +231,7 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
         m_board.forgetFile(); // no size was ever known, so nothing on disk can be checked
     setUrlAddress(m_session.Url);
     setLocalFilePath(m_session.LocalFile);
-    m_localFileExisted = QFileInfo::exists(m_session.LocalFile);
+    m_ends.localFileBefore(m_session.LocalFile);
     m_links.halt(0);
     m_port0 = m_session.RemotePort;
     m_report.view().ShowDoneText(m_board.doneSize(), m_board.total());
@@ -285,39 +258,6 @@ void DownloadEngine::RedimBack()
     m_report.view().SetPlannedSize(0, QStringLiteral("?? MB"));
     m_report.view().LayoutPanel();
     Q_EMIT SlideUP();
-}
-
-// ---- context-menu commands ---------------------------------------------------------------
-
-void DownloadEngine::MenuPause()
-{
-    if (m_pauseCaption == QLatin1String("&Pause")) {
-        PauseNow();
-        m_pauseCaption = QStringLiteral("Resume");
-    } else {
-        ResumeNow();
-        m_pauseCaption = QStringLiteral("&Pause");
-    }
-}
-
-void DownloadEngine::MenuSaveConfiguration()
-{
-    const QString title = QStringLiteral("Vortaq..");
-    if (isUnset(m_session.Url)) {
-        m_prompt->notify(QStringLiteral("No Url specified.."), title,
-                         UserPrompt::Icon::Information);
-        return;
-    }
-    if (WouldBlankSession()) {
-        m_prompt->notify(QStringLiteral("Nothing to save: no download in this panel. ") +
-                             GetConfFileName() + QStringLiteral(" is left as it is.."),
-                         title, UserPrompt::Icon::Information);
-        return;
-    }
-    // A file that could not be written has been reported; it is never called saved.
-    if (SaveSession(false))
-        m_prompt->notify(QStringLiteral("Session Configuration saved.."), title,
-                         UserPrompt::Icon::Information);
 }
 
 // ---- the session's lifecycle -------------------------------------------------------------
@@ -359,7 +299,7 @@ void DownloadEngine::BeginSession()
                 return SessionStore::InUse(dataDir, host, candidate);
             }));
     }
-    m_localFileExisted = QFileInfo::exists(m_session.LocalFile);
+    m_ends.localFileBefore(m_session.LocalFile);
     m_store.setCurrent(QString());
     AimAt(url); // the host may name the session file
     QString refusal;
@@ -386,11 +326,7 @@ void DownloadEngine::ConnectSplit(int index)
 
     m_board.countAttempt(index);
     if (!m_board.canRetry(index, m_settings.MaxConTry)) {
-        // The attempts are used up: said with why the last one failed.
-        const QString why = m_splitFailure.value(index);
-        const QString timeout = QStringLiteral("Timeout occured....");
-        ShowStatus(index, why.isEmpty() ? timeout : timeout + QStringLiteral(" (") + why + u')');
-        m_endReason = why.isEmpty() ? timeout : why;
+        ShowStatus(index, m_ends.attemptsUsedUp(index));
         Q_EMIT Timeout(qint16(index + 1));
         EndSplit(index, SplitEnd::NoAttemptsLeft);
         return;
@@ -489,11 +425,6 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
 
     if (HttpReply::IsRedirect(reply))
         return FollowRedirect(index, reply);
-    if (!FinalReply::Words(reply.StatusCode).isEmpty()) {
-        // What the server says here no retry or resume changes; its words end the download.
-        GiveUpForGood(index, ReplyText(index, reply), reply.StatusCode);
-        return false;
-    }
     if (m_board.planned() &&
         (ReplyChecks::StatesOtherFile(reply, m_board.total()) ||
          ReplyChecks::ChangedVersion(reply, m_session.ETag, m_session.LastModified))) {
@@ -540,16 +471,15 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
 
     const ReplyChecks::Acceptance acceptance = ReplyChecks::Accept(reply, m_board.at(index).CurPos);
     if (acceptance.Result == ReplyChecks::Verdict::ErrorStatus) {
-        EndSplit(index, SplitEnd::GivenUp); // reported above
-        return false;
-    }
-    if (acceptance.Result == ReplyChecks::Verdict::Chunked) {
-        // A form of reply the engine does not read is sent the same way next time.
-        GiveUpForGood(index, acceptance.Text, reply.StatusCode);
+        // Reported above; a final status ends the download for good.
+        m_ends.gaveUp(ReplyText(index, reply), !FinalReply::Words(reply.StatusCode).isEmpty());
+        EndSplit(index, SplitEnd::GivenUp);
         return false;
     }
     if (acceptance.Result != ReplyChecks::Verdict::Store) {
-        GiveUpSplit(index, acceptance.Text, reply.StatusCode);
+        // A form of reply the engine does not read is sent the same way next time.
+        GiveUpSplit(index, acceptance.Text, reply.StatusCode,
+                    acceptance.Result == ReplyChecks::Verdict::Chunked);
         return false;
     }
     const SplitRecord &split = m_board.at(index);
@@ -564,9 +494,7 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
 
 QString DownloadEngine::ReplyText(int index, const HttpReply::ReplyHeader &reply) const
 {
-    // A status no retry changes, in the words both front ends use.
-    const QString said = FinalReply::Said(reply.StatusCode, reply.StatusText);
-    const QString text = said.isEmpty() ? reply.StatusText : said;
+    const QString text = FinalReply::Told(reply.StatusCode, reply.StatusText);
     // An HTTP proxy answers in the server's place: its refusals look like the server's.
     if (!ReplyChecks::IsSuccess(reply) && m_links.connection(index).sendsToProxy())
         return text + QStringLiteral(" (through proxy ") +
@@ -605,46 +533,36 @@ void DownloadEngine::OnClosed(int index)
         OnDataArrival(index);
     if (!m_links.stillOurs(attempt))
         return;
-    if (m_links.part(index).endsAtClose()) {
-        EndSplit(index, SplitEnd::BodyEndedAtClose);
-        return;
-    }
-    m_splitFailure[index] = QStringLiteral("Connection closed by the server");
-    EndSplit(index, SplitEnd::ConnectionLost);
+    const bool bodyEnded = m_links.part(index).endsAtClose();
+    if (!bodyEnded)
+        m_ends.attemptFailed(index, EndReasons::ClosedByServer());
+    EndSplit(index, bodyEnded ? SplitEnd::BodyEndedAtClose : SplitEnd::ConnectionLost);
 }
 
 void DownloadEngine::OnError(int index, const QString &description)
 {
     ShowStatus(-1, description + u'[' + QString::number(index) + u']');
-    m_splitFailure[index] = description;
+    m_ends.attemptFailed(index, description);
     EndSplit(index, SplitEnd::ConnectionLost);
 }
 
 void DownloadEngine::OnTlsFailed(int index, const QString &reason)
 {
     // A certificate that was refused is refused again: no retry, and no resume.
-    GiveUpForGood(index, QStringLiteral("Secure connection failed: ") + reason, 0);
+    GiveUpSplit(index, QStringLiteral("Secure connection failed: ") + reason, 0, true);
 }
 
 void DownloadEngine::OnTimedOut(int index, bool connecting)
 {
-    const QString what = (connecting ? QStringLiteral("Timed out: not connected after ")
-                                     : QStringLiteral("Timed out: nothing received for ")) +
-                         QString::number(m_settings.ConnectTimeout) + QStringLiteral(" s");
+    const QString what = EndReasons::TimedOut(connecting, m_settings.ConnectTimeout);
     ShowStatus(-1, what + u'[' + QString::number(index) + u']');
-    m_splitFailure[index] = what;
+    m_ends.attemptFailed(index, what);
     EndSplit(index, SplitEnd::ConnectionLost);
 }
 
-void DownloadEngine::GiveUpForGood(int index, const QString &text, qint32 errNum)
+void DownloadEngine::GiveUpSplit(int index, const QString &text, qint32 errNum, bool forGood)
 {
-    m_forGood = true;
-    GiveUpSplit(index, text, errNum);
-}
-
-void DownloadEngine::GiveUpSplit(int index, const QString &text, qint32 errNum)
-{
-    m_endReason = text;
+    m_ends.gaveUp(text, forGood);
     ShowStatus(-1, text + u'[' + QString::number(index) + u']');
     // The host's handler may have closed the attempt meanwhile: then its end is told already.
     if (Raise(index, &DownloadEngine::EncounteredError, qint16(index + 1), errNum, text))
@@ -671,8 +589,7 @@ void DownloadEngine::EndSplit(int index, SplitEnd reason)
         if (index == 0 && !m_board.sizeKnown()) {
             retry = true;
         } else if (m_board.done(index)) {
-            // Its bar is drawn full before its row says so.
-            m_report.meter(index, m_links);
+            m_report.meter(index, m_links); // its bar full before its row says so
             ShowStatus(index, QStringLiteral("Download Complete."));
             const quint64 session = m_sessionGen;
             m_board.rowDone(RowOf(index), m_clock.now());
@@ -703,7 +620,7 @@ void DownloadEngine::RetryLater(int index)
 
 void DownloadEngine::FinalCheck()
 {
-    // Has the whole download stopped? While other connections run, nothing is said.
+    // Has the whole download stopped? While others run, nothing is said.
     if (IsActive()) {
         m_busy = true;
         return;
@@ -745,16 +662,19 @@ void DownloadEngine::EndFinal(bool allDone, bool complete)
         // show of the list when they did.
         m_store.forgetListed();
         Q_EMIT DownloadComplete(-1);
-        ShowFinished();
+        // The panel shows what finished until the next start.
+        const qint64 total = m_board.total();
+        RedimBack();
+        ResetSession();
+        m_report.finished(m_session.Url, m_session.LocalFile, total, m_links);
         return;
     }
-    // A host's handler may resume the download from one of the events below: what follows
-    // them is then that download's to say.
+    // A host's handler may resume the download from an event below: what follows is then
+    // that download's to say.
     const quint64 session = m_sessionGen;
     const bool nothingStored = m_board.storedBytes() == 0;
-    if (m_forGood && nothingStored) {
-        // Nothing of the file came and nothing will: no session is kept to be resumed.
-        m_store.discard(m_settings.GlobalListPath);
+    if (m_ends.forGood() && nothingStored) {
+        m_store.discard(m_settings.GlobalListPath); // nothing came, and nothing will
     } else {
         if (allDone) {
             // The parts disagree with the markers: the disk decides, so that resuming fetches
@@ -763,32 +683,13 @@ void DownloadEngine::EndFinal(bool allDone, bool complete)
             if (m_board.total() > 0)
                 m_session.Percent = percent;
         }
-        // Kept, and still listed when it holds bytes, but offered for resuming only when that
-        // can help.
-        SaveSession(!m_forGood);
+        SaveSession(!m_ends.forGood()); // offered for resuming only when that can help
     }
     if (session == m_sessionGen && nothingStored)
-        RemoveEmptyLocalFile();
+        m_ends.dropEmptyLocalFile(m_session.LocalFile);
     Q_EMIT DownloadInComplete();
     if (session == m_sessionGen)
-        m_report.stopped(m_endReason);
-}
-
-void DownloadEngine::ShowFinished()
-{
-    const qint64 total = m_board.total();
-    const QString url = m_session.Url;
-    const QString local = m_session.LocalFile;
-    RedimBack();
-    ResetSession();
-    m_report.finished(url, local, total, m_links);
-}
-
-void DownloadEngine::RemoveEmptyLocalFile()
-{
-    const QFileInfo local(m_session.LocalFile);
-    if (!m_localFileExisted && local.isFile() && local.size() == 0)
-        QFile::remove(local.filePath());
+        m_report.stopped(m_ends.reason());
 }
 
 void DownloadEngine::ContinueWithoutSplit0()
@@ -856,9 +757,7 @@ void DownloadEngine::ClearSession()
     m_changeRestarts = 0;
     m_seconds = 0;
     m_session.TotalPackets = 0;
-    m_endReason.clear();
-    m_forGood = false;
-    m_splitFailure.clear();
+    m_ends.clear();
     ForgetFile();
 }
 

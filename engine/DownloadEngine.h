@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DownloadSettings.h"
+#include "engine/EndReasons.h"
 #include "engine/EngineView.h"
 #include "engine/HttpReply.h"
 #include "engine/HttpRequest.h"
@@ -18,7 +19,6 @@
 #include "platform/TextLines.h"
 #include "platform/UserPrompt.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
@@ -104,10 +104,10 @@ public:
     // Why the last download ended incomplete, in the words its status and log end with
     // ("Connection refused", "the server has no file at this URL (404 Not Found)"); empty
     // after a complete or stopped one, and while one runs.
-    QString EndReason() const { return m_endReason; }
+    QString EndReason() const { return m_ends.reason(); }
     // It ended on a failure that no retry or resume can change: nothing was offered for
     // resuming, and a session that held no byte was not kept.
-    bool EndedForGood() const { return m_forGood; }
+    bool EndedForGood() const { return m_ends.forGood(); }
     // The session file of the download under way; empty while the engine is idle.
     QString RunningSession() const { return m_busy || IsActive() ? m_store.current() : QString(); }
     SessionInfo Session() const
@@ -164,14 +164,10 @@ public:
     // The bytes one step of that join copies at most (PartFiles::JoinSlice unless set).
     void setJoinSlice(qint64 bytes) { m_join.setSlice(bytes); }
 
-    // The panel's context-menu commands. The clipboard text comes from the host: the engine
-    // has no GUI.
-    QString PauseCaption() const { return m_pauseCaption; }
-    void MenuPause();
-    void MenuDisconnect() { StopDownload(); }
-    void MenuReconnect() {} // no action
-    void MenuClipboardConnect(const QString &clipboardText) { DownloadByURL(clipboardText); }
-    void MenuSaveConfiguration();
+    // Writes the session file, then raises PartialInfoSaved; false (and no event) when the
+    // file could not be written, which is reported as a status and EncounteredError(-1). (The
+    // panel's "&Save Configuration" calls it; the engine saves at its stops and ends.)
+    bool SaveSession(bool bContext);
 
     // The request and reply helpers, on the engine's agent and latest reply header.
     QString getRequest(const QString &AbsUrl, const QString &CONTENT, qint64 startByte,
@@ -231,21 +227,10 @@ private:
     void EndSplit(int index, SplitEnd reason);
     // Reports a failure that a retry would only repeat and ends the split; when the host's
     // handler of the error event has closed the attempt meanwhile, its end is told already.
-    void GiveUpSplit(int index, const QString &text, qint32 errNum);
-    // As GiveUpSplit, for a failure that no resume can change either (the server has no such
-    // file, refuses it, or its certificate is refused): the download is not offered for
-    // resuming, and a session that holds no byte is not kept.
-    void GiveUpForGood(int index, const QString &text, qint32 errNum);
-    // The stop of StopDownload once it may go on.
-    void StopNow();
-    // An idle engine that knows of no file would replace an existing session file with one
-    // that holds nothing: a finished or interrupted download's record would be lost.
-    bool WouldBlankSession();
-    // The local file this download made and left without a byte goes again.
-    void RemoveEmptyLocalFile();
-    // After a complete download the panel keeps showing it until the next start: its lines
-    // as they ended and one full bar.
-    void ShowFinished();
+    // forGood: no resume changes it either (no such file, a refused certificate): the
+    // download is not offered for resuming, and a session that holds no byte is not kept.
+    void GiveUpSplit(int index, const QString &text, qint32 errNum, bool forGood = false);
+
     // Connects the split again after a wait that doubles with each failed attempt in a row.
     void RetryLater(int index);
     // The end of the download once no connection is left: assemble, save, report.
@@ -285,9 +270,6 @@ private:
     // waiting for a connection or, failing that, with the second half of the remainder that
     // would end the download last. False when there is nothing worth taking over now.
     bool TakeOverRow(int row);
-    // Writes the session file, then raises PartialInfoSaved; false (and no event) when the
-    // file could not be written, which is reported as a status and EncounteredError(-1).
-    bool SaveSession(bool bContext);
     // Writes the session file without a word to anybody, when a plan exists and something
     // changed since the last write: the plan, a tick now and then, the end of a split.
     void SaveQuietly();
@@ -360,11 +342,7 @@ private:
     HttpRequest::LinkHeaders m_link;
     QString m_linkUrl;
     QString m_suggestedName;
-    QString m_pauseCaption = QStringLiteral("&Pause");
-    QString m_endReason; // why the download ended incomplete, for its status and its host
-    bool m_forGood = false;
-    QHash<int, QString> m_splitFailure; // split -> why its last attempt failed
-    bool m_localFileExisted = true;     // before this start or resume
+    EndReasons m_ends;
     qint64 m_seconds = 0;
     std::unique_ptr<ClockTimer> m_tick;       // the one-second tick while connections run
     std::unique_ptr<ClockTimer> m_finalCheck; // the end of a download with nothing to fetch

@@ -28,4 +28,10 @@ QString Said(int status, const QString &reasonPhrase)
            (reason.isEmpty() ? QString() : u' ' + reason) + u')';
 }
 
+QString Told(int status, const QString &reasonPhrase)
+{
+    const QString said = Said(status, reasonPhrase);
+    return said.isEmpty() ? reasonPhrase : said;
+}
+
 } // namespace FinalReply

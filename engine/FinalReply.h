@@ -15,4 +15,8 @@ QString Words(int status);
 // around it do not count). Empty for a status that is not final.
 QString Said(int status, const QString &reasonPhrase);
 
+// The status line's text as a refusal says it: in those words for a final status, as the
+// server put it for any other.
+QString Told(int status, const QString &reasonPhrase);
+
 } // namespace FinalReply

@@ -88,7 +88,9 @@ public:
 
     // Writes the record to name: the parts flushed first, so that the markers never claim more
     // than the parts hold; the file replaced in one step. Empty on success, else the failure as
-    // the user reads it ("Cannot save session file <name>: <reason>").
+    // the user reads it ("Cannot save session file <name>: <reason>"). A record that knows no
+    // file (no size) never replaces one on disk: that holds what an earlier run of this
+    // download found, and an idle panel's stop or a start refused at once would lose it.
     QString save(const QString &dataDir, const QString &name, const Record &record);
     // As save, but only when the text (its date aside) changed since the last write, and
     // without a word: a failure is tried again at the next chance. After its first write the

@@ -40,6 +40,8 @@ void ViewReport::stopped(const QString &why)
 
 void ViewReport::paused(const SplitLinks &links)
 {
+    // Nothing flows any more: no row shows the speed of the second that was cut short.
+    m_board.endSecond();
     meters(false, links);
     showStatus(-1, QStringLiteral("Paused.."));
     idleIcon();

@@ -159,6 +159,13 @@ public:
     // Shows the controls' about box, modal, without an owner; returns at once.
     void About();
 
+    // ---- the context menu ----------------------------------------------------------------
+    // "&Pause" toggles with "Resume": it pauses or resumes the download in place.
+    QString PauseCaption() const { return m_pauseCaption; }
+    void MenuPause();
+    // Saves the session file and says so; "No Url specified.." without an address.
+    void MenuSaveConfiguration();
+
     // ---- layout and visual states ------------------------------------------------------
     void LayoutPanel();
     void DrawFrame();
@@ -286,6 +293,9 @@ private:
     void popupMenu(const QPoint &globalPos);
     void changed(const QString &name) { Q_EMIT PropertyChanged(name); }
 
+    SilentPrompt m_silentPrompt;
+    UserPrompt *m_prompt;
+    QString m_pauseCaption = QStringLiteral("&Pause");
     std::unique_ptr<View> m_view;
     std::unique_ptr<DownloadEngine> m_engine;
     DrawSurface m_surface;

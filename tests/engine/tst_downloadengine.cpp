@@ -400,7 +400,7 @@ void TstDownloadEngine::refused_data()
     const QString noFile = u"the server has no file at this URL (404 Not Found)"_s;
     QTest::newRow("error page") << Refused{notFound,
                                            QStringList{sent, came, error(404, noFile)} + endForGood,
-                                           noFile + u"[0]"_s, u" Not Found"_s};
+                                           u"Completely stopped.. "_s + noFile, u" Not Found"_s};
 
     const QString notHttp = u"Invalid reply: not an HTTP reply header"_s;
     QTest::newRow("not HTTP") << Refused{Behaviour::raw("<html>hello</html>\r\n\r\n", "0123456789"),

@@ -400,13 +400,15 @@ void TstEndings::idlePanelKeepsARecord_data()
 {
     QTest::addColumn<QString>("command");
     QTest::newRow("stop") << u"stop"_s;
-    QTest::newRow("save configuration") << u"save"_s;
+    QTest::newRow("save") << u"save"_s;
+    QTest::newRow("a start refused at once") << u"start"_s;
 }
 
 void TstEndings::idlePanelKeepsARecord()
 {
     // The record of a finished download stays as it was when an idle panel is stopped or
-    // saved: an empty one would lose its size and ranges.
+    // saved, or when a start of the same file fails before the server told its size: an
+    // empty record would lose its size and ranges.
     QFETCH(QString, command);
     const auto server = TestHttpServer::serve(50000);
     QVERIFY(server);
@@ -422,19 +424,19 @@ void TstEndings::idlePanelKeepsARecord()
     if (command == QLatin1String("stop")) {
         h.engine->StopDownload();
         QVERIFY(h.prompt.asked.isEmpty());
+    } else if (command == QLatin1String("save")) {
+        QVERIFY(h.engine->SaveSession(false));
     } else {
-        h.engine->MenuSaveConfiguration();
-        QCOMPARE(h.prompt.texts(), QStringList{u"Nothing to save: no download in this panel. "_s +
-                                               session + u" is left as it is.."_s});
+        h.ended = false;
+        h.start(u"http://127.0.0.1:%1/file.bin"_s.arg(TestHttpServer::closedPort()), out());
+        QVERIFY(h.waitForEnd());
+        QCOMPARE(h.engine->EndReason(), u"Connection refused"_s);
     }
     QCOMPARE(readFile(session), before);
-    QVERIFY(!h.events.join(u' ').contains(u"PartialInfoSaved"_s));
 
     // Without a record to keep, the idle panel's values are saved as before.
     QVERIFY(QFile::remove(session));
-    h.prompt.asked.clear();
-    h.engine->MenuSaveConfiguration();
-    QCOMPARE(h.prompt.texts(), QStringList{u"Session Configuration saved.."_s});
+    h.engine->StopDownload();
     QVERIFY(readFile(session).contains("TOTAL_SIZE=0"));
 }
 

@@ -139,7 +139,6 @@ private Q_SLOTS:
     void stopDuringJoin();
     void destroyedDuringJoin();
     void sessionFileCannotBeWritten();
-    void menuCommands();
 
 private:
     QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
@@ -1120,50 +1119,8 @@ void TstSegmented::sessionFileCannotBeWritten()
 
     // Saving by hand is not called saved either.
     h.engine->setUrlAddress(server->url());
-    h.prompt.asked.clear();
-    h.engine->MenuSaveConfiguration();
-    QVERIFY(!h.prompt.texts().contains(u"Session Configuration saved.."_s));
+    QVERIFY(!h.engine->SaveSession(false));
     QCOMPARE(h.events.filter(u"EncounteredError(-1,75"_s).size(), 2);
-}
-
-void TstSegmented::menuCommands()
-{
-    EngineHarness h;
-    prepare(h);
-    h.engine->setUrlAddress(u"??"_s);
-    h.engine->MenuSaveConfiguration();
-    QCOMPARE(h.prompt.texts(), QStringList{u"No Url specified.."_s});
-    QCOMPARE(h.prompt.asked.at(0).title, QStringLiteral("Vortaq.."));
-    QCOMPARE(h.prompt.asked.at(0).icon, UserPrompt::Icon::Information);
-    QVERIFY(!QFileInfo::exists(path(u"data/DownloadConf"_s)) ||
-            QDir(path(u"data/DownloadConf"_s)).isEmpty());
-
-    // The caption toggles whether or not there was anything to pause.
-    QCOMPARE(h.engine->PauseCaption(), QStringLiteral("&Pause"));
-    h.engine->MenuPause();
-    QCOMPARE(h.engine->PauseCaption(), QStringLiteral("Resume"));
-    h.engine->MenuPause();
-    QCOMPARE(h.engine->PauseCaption(), QStringLiteral("&Pause"));
-    QVERIFY(h.savedSession.isEmpty());
-
-    h.engine->setUrlAddress(u"http://127.0.0.1:1/a.bin"_s);
-    h.engine->setLocalFilePath(out());
-    h.prompt.asked.clear();
-    h.engine->MenuSaveConfiguration();
-    QCOMPARE(h.prompt.texts(), QStringList{u"Session Configuration saved.."_s});
-    QCOMPARE(h.savedSession, path(u"data/DownloadConf/HTTP_out.bin.conf"_s));
-    QVERIFY(h.events.contains(u"PartialInfoSaved(0)"_s));
-
-    h.engine->MenuReconnect(); // no action
-    QCOMPARE(h.engine->State(), 0);
-
-    // Clipboard Connect downloads the clipboard's URL.
-    const auto server = TestHttpServer::serve(300);
-    QVERIFY(server);
-    h.engine->MenuClipboardConnect(server->url(u"/dl/clip.bin"_s));
-    QVERIFY(h.waitForEnd());
-    QCOMPARE(h.engine->LocalFilePath(), path(u"data/tmpDownloads/clip.bin"_s));
-    QVERIFY(readFile(path(u"data/tmpDownloads/clip.bin"_s)) == server->content());
 }
 
 QTEST_GUILESS_MAIN(TstSegmented)
