@@ -4,6 +4,7 @@
 #include "controls/FlatCheckBox.h"
 #include "controls/Logger.h"
 #include "controls/MessageBoxPrompt.h"
+#include "engine/Clock.h"
 #include "engine/FileList.h"
 #include "manager/AgentList.h"
 #include "manager/ColourSchemes.h"
@@ -14,6 +15,7 @@
 #include "manager/Placement.h"
 #include "manager/ResumeRows.h"
 #include "manager/SplitterBar.h"
+#include "manager/TransferSummary.h"
 #include "manager/StartupSettings.h"
 #include "manager/UrlIntake.h"
 #include "manager/WaitingList.h"
@@ -97,6 +99,7 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
         m_prompt = m_ownPrompt.get();
     }
     m_notices = services.notices;
+    m_clock = services.clock ? services.clock : &Clock::system();
     m_dialogs = services.dialogs;
     if (!m_dialogs) {
         m_ownDialogs = std::make_unique<StandardFileDialogs>();
@@ -165,6 +168,10 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
         m_timer1->stop();
     m_log->ApplyLogOptions(logOption);
     m_intake = new LinkIntake(*this, *m_waiting, settings.Autostart);
+    // The status bar's figures, once a second on the window's clock.
+    m_summaryTick = m_clock->makeTimer(Clock::Repeat::Every, [this] { ShowTransferSummary(); });
+    m_summaryTick->start(1000);
+    ShowTransferSummary();
 
     m_txtUrl->setFocus();
 }
@@ -237,7 +244,7 @@ void FrmHttpMulti::createRegions()
     setCentralWidget(m_client);
     m_client->installEventFilter(this);
 
-    m_column = new PanelColumn(m_prompt, m_client);
+    m_column = new PanelColumn(m_prompt, m_client, m_clock);
     connect(m_column, &PanelColumn::panelSelected, this, &FrmHttpMulti::PanelSelected);
 
     m_frame1 = new QWidget(m_client);
@@ -269,11 +276,7 @@ void FrmHttpMulti::createRegions()
     m_frameP[2] = m_waiting;
     connect(m_waiting, &WaitingList::countChanged, this, [this](int count) {
         m_ts->setTabText(2, WaitingList::Caption(count));
-        // Seen whichever tab is open.
-        if (count == 0)
-            m_sb->clearMessage();
-        else
-            m_sb->showMessage(WaitingList::StatusText(count));
+        ShowTransferSummary(); // the status bar says how many wait, whichever tab is open
     });
 
     m_cmdClipGet = new QPushButton(QStringLiteral("Clipboard &Get"), m_frame1);
@@ -301,6 +304,8 @@ void FrmHttpMulti::createRegions()
 
     m_sb = new QStatusBar(m_client);
     m_sb->setSizeGripEnabled(true);
+    m_summary = new QLabel(m_sb);
+    m_sb->addWidget(m_summary, 1);
 
     m_timer1 = new QTimer(this);
     connect(m_timer1, &QTimer::timeout, this, &FrmHttpMulti::ClipboardTick);
@@ -457,6 +462,23 @@ void FrmHttpMulti::PanelsChanged()
 {
     RefreshCommands();
     m_resumes->showRunning();
+}
+
+void FrmHttpMulti::ShowTransferSummary()
+{
+    QList<TransferSummary::Panel> panels;
+    for (int i = 0; i < Vortaq1().size(); ++i) {
+        const Vortaq *panel = Vortaq1().at(i);
+        TransferSummary::Panel figures;
+        figures.running = PanelBusy(i);
+        // Each row's speed over the engine's last second, as the panel shows it.
+        for (const SplitRecord &split : panel->engine().RowSplits())
+            figures.bytesPerSecond += double(split.Rate) * 1024;
+        figures.done = panel->GetDoneSize();
+        figures.total = panel->GetTotalSize();
+        panels.append(figures);
+    }
+    m_summary->setText(TransferSummary::Text(panels, m_waiting->count()));
 }
 
 QString FrmHttpMulti::RunningIn(const QString &sessionFile) const

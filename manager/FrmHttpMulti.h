@@ -11,6 +11,8 @@
 #include <array>
 #include <memory>
 
+class Clock;
+class ClockTimer;
 class DesktopNotices;
 class FileDialogs;
 class FlatCheckBox;
@@ -56,6 +58,8 @@ public:
         // The desktop notifications of finished downloads; null: the window's own, on the
         // session bus, made when the first download finishes.
         DesktopNotices *notices = nullptr;
+        // The time the window and its panels read; null: the system's clock.
+        Clock *clock = nullptr;
         // "Data Dir" when the store has none; empty: DataFolders::defaultDataFolder().
         QString defaultDataDir;
     };
@@ -174,6 +178,8 @@ private:
     void PanelsChanged();
     // The caption of the panel that runs a session file now; empty when none does.
     QString RunningIn(const QString &sessionFile) const;
+    // The status bar: the downloads running and waiting, their speed, the time left.
+    void ShowTransferSummary();
 
     // Events of panel i.
     void OnDownloadComplete(int i, int part);
@@ -199,6 +205,9 @@ private:
     SettingsStore *m_settings = nullptr;
     UserPrompt *m_prompt = nullptr;
     FileDialogs *m_dialogs = nullptr;
+    Clock *m_clock = nullptr;
+    std::unique_ptr<ClockTimer> m_summaryTick;
+    QLabel *m_summary = nullptr;
     std::unique_ptr<DesktopNotices> m_ownNotices;
     DesktopNotices *m_notices = nullptr;
 

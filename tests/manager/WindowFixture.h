@@ -60,6 +60,7 @@ public:
         services.prompt = &prompt;
         services.dialogs = &dialogs;
         services.notices = &notices;
+        services.clock = clock;
         services.defaultDataDir = dir.filePath(QStringLiteral("default-data"));
         window = std::make_unique<FrmHttpMulti>(services);
         return *window;
@@ -103,6 +104,7 @@ public:
     SettingsStore store;
     RecordingPrompt prompt;
     ScriptedDialogs dialogs;
+    Clock *clock = nullptr; // the window's and its panels' time; null: the system's
     // No bus: a window test never reaches the desktop of whoever runs it.
     DesktopNotices notices{QDBusConnection(QStringLiteral("no bus"))};
     std::unique_ptr<FrmHttpMulti> window;

@@ -1,4 +1,5 @@
 #include "manager/WindowFixture.h"
+#include "support/ManualClock.h"
 #include "support/TestHttpServer.h"
 
 #include "about/frmAbt_M.h"
@@ -7,6 +8,7 @@
 #include "engine/FileList.h"
 #include "manager/FrmOpt.h"
 #include "manager/SplitterBar.h"
+#include "manager/WaitingList.h"
 #include "manager/WindowLayout.h"
 #include "panel/Vortaq.h"
 #include "platform/TextNumber.h"
@@ -85,6 +87,7 @@ private Q_SLOTS:
 
     void sizeFloor();
     void keptAcrossStarts();
+    void statusBarOnceASecond();
     void splitterDrag_data();
     void splitterDrag();
     void columnScroll();
@@ -1176,6 +1179,47 @@ void TstFrmHttpMulti::keptAcrossStarts()
     QVERIFY2(grown > 100, qPrintable(QString::number(grown)));
     QVERIFY(qAbs(w.resumes()->view()->height() - designedListHeight - grown) <= 1);
     QVERIFY(qAbs(w.cmdStop()->y() - Twips::toPixels(StopButton.top) - grown) <= 1);
+}
+
+// The status bar sums up the panels once a second, on the window's clock: how many run and
+// wait, their speed over the last second, and the time left at it.
+void TstFrmHttpMulti::statusBarOnceASecond()
+{
+    constexpr qint64 kHeld = 10000;
+    const auto server = TestHttpServer::serve(400000, TestHttpServer::Behaviour::heldAfter(kHeld));
+    QVERIFY(server);
+    ManualClock clock;
+    WindowFixture f;
+    f.clock = &clock;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    QLabel *summary = w.SB()->findChild<QLabel *>();
+    QVERIFY(summary);
+    QCOMPARE(summary->text(), u"No download running"_s);
+
+    Vortaq *panel = w.Vortaq1().at(1);
+    panel->setUrlAddress(server->url());
+    panel->setLocalFilePath(f.dir.filePath(u"summed.bin"_s));
+    panel->StartDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(server->heldCount() == 4 && panel->GetDoneSize() == 4 * kHeld, 20000);
+    QCOMPARE(summary->text(), u"No download running"_s); // not a second yet
+
+    // The window's second ends before the engine's first has measured a speed.
+    clock.advance(1000);
+    QCOMPARE(summary->text(), u"1 running | 0 B/s | time left unknown"_s);
+    // 4 x 10000 bytes in the engine's first second; 360000 to go at that speed.
+    clock.advance(1000);
+    QCOMPARE(summary->text(), u"1 running | 39.1 KB/s | 9 s left"_s);
+    // A link waiting for a free panel is counted at once; nothing came in the engine's
+    // second second, which has ended too.
+    w.WaitingLinks()->append(LinkOffers::FromUrls({server->url(u"/next.bin"_s)}).first());
+    QCOMPARE(summary->text(), u"1 running, 1 waiting | 0 B/s | time left unknown"_s);
+
+    w.WaitingLinks()->removeAt(0);
+    f.prompt.fallbackAnswer = true;
+    panel->StopDownload();
+    clock.advance(1000);
+    QCOMPARE(summary->text(), u"No download running"_s);
 }
 
 void TstFrmHttpMulti::splitterDrag_data()
