@@ -59,7 +59,7 @@ public:
         services.settings = &store;
         services.prompt = &prompt;
         services.dialogs = &dialogs;
-        services.notices = &notices;
+        services.notices = useNotices ? useNotices : &notices;
         services.clock = clock;
         services.defaultDataDir = dir.filePath(QStringLiteral("default-data"));
         window = std::make_unique<FrmHttpMulti>(services);
@@ -107,6 +107,7 @@ public:
     Clock *clock = nullptr; // the window's and its panels' time; null: the system's
     // No bus: a window test never reaches the desktop of whoever runs it.
     DesktopNotices notices{QDBusConnection(QStringLiteral("no bus"))};
+    DesktopNotices *useNotices = nullptr; // when set, the window's notices instead
     std::unique_ptr<FrmHttpMulti> window;
 };
 
