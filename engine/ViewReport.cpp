@@ -31,8 +31,12 @@ void ViewReport::idleLabels()
     idleIcon();
 }
 
-void ViewReport::stopped(const QString &why)
+void ViewReport::stopped(const SplitLinks &links, const QString &why)
 {
+    // The rows were last drawn while their connections ran: each says now that it is not
+    // connected, with no speed.
+    m_board.endSecond();
+    meters(false, links);
     const QString stopped = QStringLiteral("Completely stopped..");
     showStatus(-1, why.isEmpty() ? stopped : stopped + u' ' + why);
     idleIcon();
@@ -55,8 +59,12 @@ void ViewReport::finished(const QString &url, const QString &localFile, qint64 t
     m_view.ShowDoneText(total, total);
     m_board.setMeter(0, 100.0f, 0.0f);
     meterOnRow(0, true, links);
-    m_view.ShowStatus(0, QStringLiteral("Download Complete."));
-    stopped();
+    const QString complete = QStringLiteral("Download Complete.");
+    m_view.ShowStatus(0, complete);
+    // The download's own line says how it ended: "Completely stopped.." beside a whole file
+    // read as if it had been cut short.
+    showStatus(-1, complete);
+    idleIcon();
 }
 
 void ViewReport::idleIcon()

@@ -30,12 +30,14 @@ public:
     // The idle captions, every row "Not Connected..", the download "Completely stopped.."
     // with the idle icon.
     void idleLabels();
-    // "Completely stopped.." with the idle icon; why, when given, follows it.
-    void stopped(const QString &why = QString());
+    // An incomplete download as it ended: every row's meter without a speed, and "Completely
+    // stopped.." with the idle icon; why, when given, follows it.
+    void stopped(const SplitLinks &links, const QString &why);
     // "Paused.." with the idle icon, and every row's meter without a speed.
     void paused(const SplitLinks &links);
-    // A complete download as it ended: its lines, the whole file done, and row 0's bar full
-    // beside "Download Complete.". The board has been reset to its one idle split.
+    // A complete download as it ended: its lines, the whole file done, row 0's bar full, and
+    // "Download Complete." on that row and as the download's status, with the idle icon. The
+    // board has been reset to its one idle split.
     void finished(const QString &url, const QString &localFile, qint64 total,
                   const SplitLinks &links);
     // Bytes came: the two activity frames swap.

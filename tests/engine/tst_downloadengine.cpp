@@ -283,8 +283,8 @@ void TstDownloadEngine::threeChunks()
     QVERIFY(h.replyHeaders.first().contains(QStringLiteral("Content-Range: bytes 0-4999/5000")));
     QVERIFY(!h.replyHeaders.first().endsWith(QStringLiteral("\r\n")));
 
-    // Back to idle, with the local file named and nothing else kept.
-    QCOMPARE(h.engine->status(), QStringLiteral("Completely stopped.."));
+    // Back to idle, saying it completed, with the local file named and nothing else kept.
+    QCOMPARE(h.engine->status(), QStringLiteral("Download Complete."));
     QVERIFY(!h.engine->Busy());
     QCOMPARE(h.engine->GetTotalSize(), qint64(0));
     QCOMPARE(h.engine->LocalFilePath(), localFile());

@@ -385,7 +385,7 @@ void TstEndings::finishedStaysShown()
     QCOMPARE(h.view.meters.last().index, 0);
     QVERIFY(h.view.meters.last().full);
     QCOMPARE(h.view.statusesOf(0).last(), u"Download Complete."_s);
-    QCOMPARE(h.engine->status(), u"Completely stopped.."_s);
+    QCOMPARE(h.engine->status(), u"Download Complete."_s);
     QVERIFY(h.view.idleIcon);
     QVERIFY(h.engine->EndReason().isEmpty());
 

@@ -1041,7 +1041,7 @@ void TstSegmented::joinInSlices()
     const QStringList whole = h.view.statusesOf(-1);
     QCOMPARE(whole.mid(whole.indexOf(kJoining)),
              (QStringList{kJoining, kJoining + u": Done"_s, u"Completely stopped.."_s,
-                          u"Completely stopped.."_s}));
+                          u"Download Complete."_s}));
     QVERIFY(h.prompt.asked.isEmpty());
     QCOMPARE(QFileInfo(out()).lastModified().toUTC(), k1994);
     QVERIFY(h.idle());

@@ -356,6 +356,7 @@ void TstMainWindowE2E::missingFileSaidPlainly()
     QVERIFY(listed.isEmpty());
     panel->flushUpdates();
     QCOMPARE(panel->lblStat()->Caption(), u"Status: Completely stopped.. "_s + said);
+    QCOMPARE(panel->meterText(0), u"[Not Connected.. (0.0%)]"_s); // no speed of a reply gone
     QCOMPARE(logTexts(w.Logger1()).filter(u"[0]-> "_s + said).size(), 1);
     QCOMPARE(icons(panel), (QList<bool>{true, false, false}));
     QVERIFY(w.CMD_START()->isEnabled());
@@ -414,7 +415,9 @@ void TstMainWindowE2E::endStates()
                              30000);
     panel->flushUpdates();
     QCOMPARE(panel->lblFile()->Caption(), u"File Size: Done 0.38MB/0.38MB[ 100.0% Complete]"_s);
+    QCOMPARE(panel->lblURL()->Caption(), u"Url: "_s + server.url(u"/states.bin"_s));
     QCOMPARE(panel->lblLocal()->Caption(), u"Local File: "_s + out);
+    QCOMPARE(panel->lblStat()->Caption(), u"Status: Download Complete."_s);
     QCOMPARE(panel->meterRowCount(), 1);
     QCOMPARE(panel->meterText(0), u"[Download Complete.]"_s);
     QVERIFY(barFull(panel));
