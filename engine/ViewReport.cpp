@@ -31,12 +31,21 @@ void ViewReport::idleLabels()
     idleIcon();
 }
 
-void ViewReport::stopped(const SplitLinks &links, const QString &why)
+void ViewReport::haltedRows(const SplitLinks &links)
 {
-    // The rows were last drawn while their connections ran: each says now that it is not
-    // connected, with no speed.
+    // The rows and the "File Size:" line were last drawn at a tick, while the connections
+    // ran: they show now what was stored, each row not connected and without a speed.
     m_board.endSecond();
     meters(false, links);
+    for (int row = 0; row < m_board.rows(); ++row)
+        m_view.DrawSplitIndicator(row, links.isConnected(m_board.splitOn(row)));
+    if (m_board.total() > 0)
+        m_view.ShowDoneText(m_board.doneSize(), m_board.total());
+}
+
+void ViewReport::stopped(const SplitLinks &links, const QString &why)
+{
+    haltedRows(links);
     const QString stopped = QStringLiteral("Completely stopped..");
     showStatus(-1, why.isEmpty() ? stopped : stopped + u' ' + why);
     idleIcon();
@@ -44,9 +53,7 @@ void ViewReport::stopped(const SplitLinks &links, const QString &why)
 
 void ViewReport::paused(const SplitLinks &links)
 {
-    // Nothing flows any more: no row shows the speed of the second that was cut short.
-    m_board.endSecond();
-    meters(false, links);
+    haltedRows(links);
     showStatus(-1, QStringLiteral("Paused.."));
     idleIcon();
 }

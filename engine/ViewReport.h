@@ -30,10 +30,12 @@ public:
     // The idle captions, every row "Not Connected..", the download "Completely stopped.."
     // with the idle icon.
     void idleLabels();
-    // An incomplete download as it ended: every row's meter without a speed, and "Completely
-    // stopped.." with the idle icon; why, when given, follows it.
+    // An incomplete download as it ended: every row not connected and without a speed, the
+    // "File Size:" line at what was stored, and "Completely stopped.." with the idle icon; why,
+    // when given, follows it.
     void stopped(const SplitLinks &links, const QString &why);
-    // "Paused.." with the idle icon, and every row's meter without a speed.
+    // "Paused.." with the idle icon, every row not connected and without a speed, and the
+    // "File Size:" line at what was stored.
     void paused(const SplitLinks &links);
     // A complete download as it ended: its lines, the whole file done, row 0's bar full, and
     // "Download Complete." on that row and as the download's status, with the idle icon. The
@@ -58,6 +60,7 @@ public:
 
 private:
     void idleIcon();
+    void haltedRows(const SplitLinks &links);
     void meterOnRow(int row, bool full, const SplitLinks &links);
 
     EngineView &m_view;

@@ -225,6 +225,14 @@ void TstEndings::finalReplyAfterBytesKeepsTheSession()
     QCOMPARE(sessionFiles(), QStringList{u"HTTP_out.bin.conf"_s});
     QCOMPARE(listed(), QStringList{h.savedSession});
     QVERIFY(readFile(out()).startsWith(server->content().left(25000)));
+    // The panel shows the end as it is (no tick came: the clock stands still): no row
+    // connected, the "File Size:" line at what was stored.
+    QCOMPARE(h.view.indicators.size(), 4);
+    for (const bool connected : std::as_const(h.view.indicators))
+        QVERIFY(!connected);
+    QVERIFY(!h.view.doneTexts.isEmpty());
+    QCOMPARE(h.view.doneTexts.last(), qMakePair(h.engine->GetDoneSize(), kSize));
+    QVERIFY(h.engine->GetDoneSize() >= 25000);
 }
 
 void TstEndings::fileThatWasThereStays()
@@ -318,7 +326,10 @@ void TstEndings::pauseShowsNoSpeed()
     // show as its speed.
     for (const SplitRecord &split : h.engine->Splits())
         QCOMPARE(split.SecondBytes, qint64(5000));
+    QCOMPARE(h.view.indicators,
+             (QMap<int, bool>{{0, true}, {1, true}, {2, true}, {3, true}})); // all connected
     h.view.meters.clear();
+    h.view.doneTexts.clear();
     h.engine->PauseNow();
 
     QCOMPARE(h.engine->status(), u"Paused.."_s);
@@ -330,6 +341,10 @@ void TstEndings::pauseShowsNoSpeed()
         QCOMPARE(m.secondBytes, qint64(0));
     for (const SplitRecord &split : h.engine->Splits())
         QCOMPARE(split.Rate, 0.0f);
+    // No row looks connected any more, and the "File Size:" line shows what is stored, not
+    // what the last tick saw (no tick came: the clock stands still).
+    QCOMPARE(h.view.indicators, (QMap<int, bool>{{0, false}, {1, false}, {2, false}, {3, false}}));
+    QCOMPARE(h.view.doneTexts, (QList<QPair<qint64, qint64>>{{20000, 100000}}));
     QVERIFY(h.idle());
     QCOMPARE(h.engine->status(), u"Paused.."_s); // nothing came after it
 }

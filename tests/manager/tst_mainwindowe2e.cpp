@@ -23,6 +23,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -53,6 +54,8 @@ private:
     static bool barFull(Vortaq *panel);
     // Which of the status icons show: idle, then the two activity frames.
     static QList<bool> icons(Vortaq *panel);
+    // Whether each row's connection indicator is lit (orange), as for a connected split.
+    static QList<bool> indicatorsLit(Vortaq *panel);
     NginxFixture m_nginx;
 };
 
@@ -103,6 +106,21 @@ bool TstMainWindowE2E::barFull(Vortaq *panel)
     // Inside the fill's rectangle, two pixels short of where a full bar ends.
     return panel->surface().image().pixelColor(PanelLayout::pixel(right - 45),
                                                PanelLayout::pixel(middle)) == fill;
+}
+
+QList<bool> TstMainWindowE2E::indicatorsLit(Vortaq *panel)
+{
+    panel->flushUpdates();
+    const QList<PanelLayout::Rect> &rows = panel->layoutTwips().rows;
+    const QColor orange = panel->surface().resolve(4359935);
+    QList<bool> lit;
+    for (int row = 0; row < panel->meterRowCount(); ++row) {
+        // Inside the ball, below and right of its centre, clear of the shine.
+        const double centre = std::nearbyint(rows.at(row).top + rows.front().height / 2) - 15;
+        lit.append(panel->surface().image().pixelColor(PanelLayout::pixel(150 + 30),
+                                                       PanelLayout::pixel(centre + 30)) == orange);
+    }
+    return lit;
 }
 
 QList<bool> TstMainWindowE2E::icons(Vortaq *panel)
@@ -381,6 +399,7 @@ void TstMainWindowE2E::endStates()
     QTRY_VERIFY_WITH_TIMEOUT(server.heldCount() == 4 && panel->GetDoneSize() == 4 * kHeld, 30000);
     QTRY_VERIFY(panel->meterText(0).contains(u"KB/Sec]"_s)); // a tick showed its speed
     QCOMPARE(icons(panel).at(0), false);
+    QCOMPARE(indicatorsLit(panel), (QList<bool>{true, true, true, true}));
 
     // Paused from the panel's menu: it says so, and no row shows a speed.
     QAction *pause = panel->mmb()->actions().at(0);
@@ -392,6 +411,8 @@ void TstMainWindowE2E::endStates()
     for (int row = 0; row < 4; ++row)
         QVERIFY2(!panel->meterText(row).contains(u"KB/Sec"_s), qPrintable(panel->meterText(row)));
     QCOMPARE(icons(panel), (QList<bool>{true, false, false}));
+    QCOMPARE(indicatorsLit(panel), (QList<bool>{false, false, false, false}));
+    QCOMPARE(panel->lblFile()->Caption(), u"File Size: Done 0.08MB/0.38MB[ 20.0% Complete]"_s);
 
     // Going on from the pause, then stopped with "S&top": idle again.
     server.setDefaultBehaviour(TestHttpServer::Behaviour::heldAfter(2 * kHeld));

@@ -9,6 +9,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QMap>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -65,6 +66,10 @@ public:
         meters.append({index, full, split.SecondBytes, percent});
         return {percent, float(double(split.SecondBytes) / 1024.0)};
     }
+    void DrawSplitIndicator(int index, bool connected) override
+    {
+        indicators.insert(index, connected);
+    }
     void ShowIdleIcon(bool visible) override { idleIcon = visible; }
     void ShowActivityFrames(bool frame1, bool frame2) override
     {
@@ -94,6 +99,7 @@ public:
     QStringList rows; // what was asked of the meter rows and the layout, in order
     QList<Meter> meters;
     QList<QPair<qint64, qint64>> doneTexts; // done, total
+    QMap<int, bool> indicators;             // row -> drawn connected, as last drawn
     bool idleIcon = true;
     QPair<bool, bool> activityFrames{false, false};
 };
