@@ -496,8 +496,17 @@ float Vortaq::storedPercent(int index) const
 
 void Vortaq::redrawMeters()
 {
-    for (int i = 0; i < splitCount(); ++i)
-        UpdateSplitMeter(i, true);
+    // Once nothing runs, a row that the engine said is complete stays so (a finished
+    // download's row, which a meter would turn into "Not Connected.. (100.0%)"): only its bar
+    // is drawn again.
+    const bool running = m_engine && m_engine->Busy();
+    const QString complete = PanelTexts::meterStatus(QStringLiteral("Download Complete."));
+    for (int i = 0; i < splitCount(); ++i) {
+        if (!running && meterText(i) == complete)
+            DrawProgress(qint16(i), true);
+        else
+            UpdateSplitMeter(i, true);
+    }
 }
 
 void Vortaq::UpdateSplitMeter(int PartIndex, bool bFull)

@@ -443,6 +443,12 @@ void TstMainWindowE2E::endStates()
     QCOMPARE(panel->meterText(0), u"[Download Complete.]"_s);
     QVERIFY(barFull(panel));
     QCOMPARE(icons(panel), (QList<bool>{true, false, false}));
+    // Drawn again (narrower, as when the column gets a scroll bar), it says the same.
+    panel->resize(panel->width() - 20, panel->height());
+    QVERIFY(Idle::settle());
+    panel->flushUpdates();
+    QCOMPARE(panel->meterText(0), u"[Download Complete.]"_s);
+    QVERIFY(barFull(panel));
     QCOMPARE(f.prompt.texts().last(), u"Download completed.. Check it ??\r\n"_s + out);
 }
 
