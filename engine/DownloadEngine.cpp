@@ -689,7 +689,7 @@ void DownloadEngine::EndFinal(bool allDone, bool complete)
         m_ends.dropEmptyLocalFile(m_session.LocalFile);
     Q_EMIT DownloadInComplete();
     if (session == m_sessionGen)
-        m_report.stopped(m_links, m_ends.reason());
+        m_report.stopped(m_links, m_ends);
 }
 
 void DownloadEngine::ContinueWithoutSplit0()

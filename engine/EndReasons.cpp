@@ -6,6 +6,7 @@
 void EndReasons::clear()
 {
     m_splitFailure.clear();
+    m_usedUp.clear();
     m_reason.clear();
     m_forGood = false;
 }
@@ -19,6 +20,7 @@ QString EndReasons::attemptsUsedUp(int split)
 {
     const QString timeout = QStringLiteral("Timeout occured....");
     const QString why = m_splitFailure.value(split);
+    m_usedUp.insert(split);
     m_reason = why.isEmpty() ? timeout : why;
     return why.isEmpty() ? timeout : timeout + QStringLiteral(" (") + why + u')';
 }

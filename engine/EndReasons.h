@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 // Why a download ends, gathered while it runs: why each split's last attempt failed, the
@@ -18,6 +19,7 @@ public:
     // A split's attempts are used up: its row's text, "Timeout occured...." with why the last
     // attempt failed beside it. That failure is the download's reason from now on.
     QString attemptsUsedUp(int split);
+    bool usedUp(int split) const { return m_usedUp.contains(split); }
     // A failure that a retry would only repeat; forGood: a resume would too.
     void gaveUp(const QString &why, bool forGood);
 
@@ -34,6 +36,7 @@ public:
 
 private:
     QHash<int, QString> m_splitFailure;
+    QSet<int> m_usedUp; // splits whose attempts ran out
     QString m_reason;
     bool m_forGood = false;
     bool m_localFileExisted = true;

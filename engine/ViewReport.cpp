@@ -1,5 +1,6 @@
 #include "engine/ViewReport.h"
 
+#include "engine/EndReasons.h"
 #include "engine/SplitBoard.h"
 #include "engine/SplitLinks.h"
 #include "engine/SplitPlan.h"
@@ -31,29 +32,34 @@ void ViewReport::idleLabels()
     idleIcon();
 }
 
-void ViewReport::haltedRows(const SplitLinks &links)
+void ViewReport::haltedRows(const SplitLinks &links, const EndReasons *ends)
 {
-    // The rows and the "File Size:" line were last drawn at a tick, while the connections
-    // ran: they show now what was stored, each row not connected and without a speed.
+    // The rows and the "File Size:" line were drawn at a tick, while the connections ran: they
+    // show now what was stored, each row not connected and without a speed. A split whose
+    // attempts ran out keeps saying why ("Timeout occured.... (Connection refused)").
     m_board.endSecond();
-    meters(false, links);
+    for (int row = 0; row < m_board.rows(); ++row) {
+        if (!ends || !ends->usedUp(m_board.splitOn(row)))
+            meterOnRow(row, false, links);
+    }
     for (int row = 0; row < m_board.rows(); ++row)
         m_view.DrawSplitIndicator(row, links.isConnected(m_board.splitOn(row)));
     if (m_board.total() > 0)
         m_view.ShowDoneText(m_board.doneSize(), m_board.total());
 }
 
-void ViewReport::stopped(const SplitLinks &links, const QString &why)
+void ViewReport::stopped(const SplitLinks &links, const EndReasons &ends)
 {
-    haltedRows(links);
+    haltedRows(links, &ends);
     const QString stopped = QStringLiteral("Completely stopped..");
+    const QString &why = ends.reason();
     showStatus(-1, why.isEmpty() ? stopped : stopped + u' ' + why);
     idleIcon();
 }
 
 void ViewReport::paused(const SplitLinks &links)
 {
-    haltedRows(links);
+    haltedRows(links, nullptr);
     showStatus(-1, QStringLiteral("Paused.."));
     idleIcon();
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+class EndReasons;
 class SplitBoard;
 class SplitLinks;
 
@@ -30,10 +31,10 @@ public:
     // The idle captions, every row "Not Connected..", the download "Completely stopped.."
     // with the idle icon.
     void idleLabels();
-    // An incomplete download as it ended: every row not connected and without a speed, the
-    // "File Size:" line at what was stored, and "Completely stopped.." with the idle icon; why,
-    // when given, follows it.
-    void stopped(const SplitLinks &links, const QString &why);
+    // An incomplete download as it ended: every row not connected and without a speed (a
+    // split whose attempts ran out keeps saying why), the "File Size:" line at what was
+    // stored, and "Completely stopped.." with the idle icon, followed by why it ended.
+    void stopped(const SplitLinks &links, const EndReasons &ends);
     // "Paused.." with the idle icon, every row not connected and without a speed, and the
     // "File Size:" line at what was stored.
     void paused(const SplitLinks &links);
@@ -60,7 +61,8 @@ public:
 
 private:
     void idleIcon();
-    void haltedRows(const SplitLinks &links);
+    // ends: the rows of splits whose attempts ran out keep their text; null: none does.
+    void haltedRows(const SplitLinks &links, const EndReasons *ends);
     void meterOnRow(int row, bool full, const SplitLinks &links);
 
     EngineView &m_view;

@@ -3,6 +3,7 @@
 #include "controls/ActiveLabel.h"
 #include "engine/SplitPlan.h"
 #include "panel/PanelTexts.h"
+#include "support/Idle.h"
 #include "support/ManualClock.h"
 #include "support/TestFiles.h"
 
@@ -88,6 +89,7 @@ private Q_SLOTS:
     void eventsReachTheHost();
     void menuCommandsWhenIdle();
     void menuDrivesTheEngine();
+    void refusedEndKeepsItsReason();
 };
 
 void TstPanelEngine::rowsFollowThePlan()
@@ -359,6 +361,22 @@ void TstPanelEngine::menuDrivesTheEngine()
     QVERIFY(!f.panel.engine().IsActive());
     QTRY_VERIFY(!f.panel.updatePending());
     QCOMPARE(f.panel.lblStat()->Caption(), u"Status: Completely stopped.."_s);
+}
+
+// A split whose attempts ran out keeps its reason on its row after the download ended,
+// beside the download's own.
+void TstPanelEngine::refusedEndKeepsItsReason()
+{
+    PanelFixture f;
+    f.panel.setMaxConTry(2);         // one retry, after a short wait
+    f.prompt.fallbackAnswer = false; // not resumed
+    f.start(u"http://127.0.0.1:%1/refused.bin"_s.arg(TestHttpServer::closedPort()));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.panel.engine().IsActive(), 20000);
+    QVERIFY(Idle::settle());
+    f.panel.flushUpdates();
+    QCOMPARE(f.panel.lblStat()->Caption(), u"Status: Completely stopped.. Connection refused"_s);
+    QCOMPARE(f.panel.meterText(0), u"[Timeout occured.... (Connection refused)]"_s);
+    QCOMPARE(indicatorCentre(f, 0), f.colour(132)); // not connected
 }
 
 QTEST_MAIN(TstPanelEngine)
