@@ -38,9 +38,12 @@ void EndReasons::dropEmptyLocalFile(const QString &localFile) const
         QFile::remove(local.filePath());
 }
 
-QString EndReasons::TimedOut(bool connecting, int seconds)
+QString EndReasons::TimedOut(SplitConnection::Wait what, int seconds)
 {
-    return (connecting ? QStringLiteral("Timed out: not connected after ")
-                       : QStringLiteral("Timed out: nothing received for ")) +
+    return (what == SplitConnection::Wait::Connect
+                ? QStringLiteral("Timed out: not connected after ")
+            : what == SplitConnection::Wait::Header
+                ? QStringLiteral("Timed out: no whole reply header after ")
+                : QStringLiteral("Timed out: nothing received for ")) +
            QString::number(seconds) + QStringLiteral(" s");
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SplitConnection.h"
+
 #include <QHash>
 #include <QSet>
 #include <QString>
@@ -31,7 +33,7 @@ public:
     void dropEmptyLocalFile(const QString &localFile) const;
 
     // The failures the engine's connections report in its own words.
-    static QString TimedOut(bool connecting, int seconds);
+    static QString TimedOut(SplitConnection::Wait what, int seconds);
     static QString ClosedByServer() { return QStringLiteral("Connection closed by the server"); }
 
 private:

@@ -37,7 +37,7 @@ void ViewReport::haltedRows(const SplitLinks &links, const EndReasons *ends)
     // The rows and the "File Size:" line were drawn at a tick, while the connections ran: they
     // show now what was stored, each row not connected and without a speed. A split whose
     // attempts ran out keeps saying why ("Timeout occured.... (Connection refused)").
-    m_board.endSecond();
+    m_board.forgetSecond();
     for (int row = 0; row < m_board.rows(); ++row) {
         if (!ends || !ends->usedUp(m_board.splitOn(row)))
             meterOnRow(row, false, links);

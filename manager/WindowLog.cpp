@@ -161,3 +161,9 @@ void WindowLog::DownloadEnded(int i, const QString &reason)
     if (!reason.isEmpty())
         m_view->AddLog(tag(i) + QStringLiteral("-> ") + reason, 1, 1);
 }
+
+void WindowLog::Notice(int i, const QString &text)
+{
+    WriteLogLine(tag(i) + text);
+    m_view->AddLog(tag(i) + text, 3, 2);
+}

@@ -4,6 +4,7 @@
 
 #include "controls/Logger.h"
 #include "engine/FileList.h"
+#include "engine/TailCheck.h"
 #include "controls/ActiveLabel.h"
 #include "panel/Vortaq.h"
 #include "platform/DisplayText.h"
@@ -282,12 +283,13 @@ void TstMainWindowE2E::cutShortThenOffered()
         const qsizetype at = r.indexOf("Range: bytes=");
         ranges << QString::fromLatin1(r.mid(at + 13, r.indexOf('\r', at) - at - 13));
     }
-    // Each unfinished range is asked for once, from where its part ends (up to a lower end
+    // Each unfinished range is asked for once, from the last 4 KiB its part holds (asked
+    // again to prove them the server's; up to a lower end
     // when another connection took over its second half before the request went out). A
     // connection that finished early may take over half of another's remainder: such a request
     // starts inside one of those ranges, at a place nothing else was asked from.
     const QList<QPair<qint64, qint64>> unfinished{
-        {30000, 99999}, {130000, 199999}, {230000, 299999}, {330000, 399999}};
+        {25904, 99999}, {125904, 199999}, {225904, 299999}, {325904, 399999}};
     QSet<qint64> starts;
     for (const QString &range : std::as_const(ranges)) {
         const qint64 start = range.section(u'-', 0, 0).toLongLong();
@@ -414,10 +416,12 @@ void TstMainWindowE2E::endStates()
     QCOMPARE(indicatorsLit(panel), (QList<bool>{false, false, false, false}));
     QCOMPARE(panel->lblFile()->Caption(), u"File Size: Done 0.08MB/0.38MB[ 20.0% Complete]"_s);
 
-    // Going on from the pause, then stopped with "S&top": idle again.
+    // Going on from the pause (each split asks its last bytes again, to prove them), then
+    // stopped with "S&top": idle again.
     server.setDefaultBehaviour(TestHttpServer::Behaviour::heldAfter(2 * kHeld));
     pause->trigger(); // now "Resume"
-    QTRY_VERIFY_WITH_TIMEOUT(panel->GetDoneSize() == 4 * 3 * kHeld, 30000);
+    const qint64 asksAgain = TailCheck::OverlapFor(kHeld);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->GetDoneSize() == 4 * (3 * kHeld - asksAgain), 30000);
     QCOMPARE(icons(panel).at(0), false);
     f.prompt.answers = {true}; // "Disconnect current session.."
     QTest::mouseClick(w.cmdStop(), Qt::LeftButton);
