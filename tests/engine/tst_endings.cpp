@@ -53,6 +53,17 @@ private:
             s.GlobalListPath = listPath();
         });
     }
+    // A download of 100000 bytes in four splits, each held by the server after 5000 bytes, all
+    // of them stored; null when it did not get there.
+    std::unique_ptr<TestHttpServer> startHeld(EngineHarness &h) const
+    {
+        auto server = TestHttpServer::serve(100000, Behaviour::heldAfter(5000));
+        if (!server)
+            return nullptr;
+        prepare(h);
+        h.start(server->url(), out());
+        return h.waitForStored(4, 5000) ? std::move(server) : nullptr;
+    }
     QStringList sessionFiles() const
     {
         return QDir(DataFolders::sessionFolder(dataDir())).entryList({u"*.conf"_s}, QDir::Files);
@@ -276,12 +287,9 @@ void TstEndings::emptyFileOfAStallGoes()
 
 void TstEndings::stopShowsIdle()
 {
-    const auto server = TestHttpServer::serve(100000, Behaviour::heldAfter(5000));
-    QVERIFY(server);
     EngineHarness h;
-    prepare(h);
-    h.start(server->url(), out());
-    QVERIFY(h.waitForStored(4, 5000));
+    const auto server = startHeld(h);
+    QVERIFY(server);
     QVERIFY(!h.view.idleIcon);
     h.prompt.answers = {true};
     h.engine->StopDownload();
@@ -294,12 +302,9 @@ void TstEndings::stopShowsIdle()
 
 void TstEndings::dropAsksNothing()
 {
-    const auto server = TestHttpServer::serve(100000, Behaviour::heldAfter(5000));
-    QVERIFY(server);
     EngineHarness h;
-    prepare(h);
-    h.start(server->url(), out());
-    QVERIFY(h.waitForStored(4, 5000));
+    const auto server = startHeld(h);
+    QVERIFY(server);
     const QString session = h.engine->RunningSession();
     QCOMPARE(session, DataFolders::sessionFolder(dataDir()) + u"HTTP_out.bin.conf"_s);
     h.engine->DropDownload();
@@ -316,12 +321,9 @@ void TstEndings::dropAsksNothing()
 
 void TstEndings::pauseShowsNoSpeed()
 {
-    const auto server = TestHttpServer::serve(100000, Behaviour::heldAfter(5000));
-    QVERIFY(server);
     EngineHarness h;
-    prepare(h);
-    h.start(server->url(), out());
-    QVERIFY(h.waitForStored(4, 5000));
+    const auto server = startHeld(h);
+    QVERIFY(server);
     // The first second is not over yet: every split has bytes of it, which a tick would
     // show as its speed.
     for (const SplitRecord &split : h.engine->Splits())

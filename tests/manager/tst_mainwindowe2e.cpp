@@ -47,6 +47,10 @@ private Q_SLOTS:
 
 private:
     static void type(QWidget *field, const QString &text);
+    // The user selects panel `index`, types the URL and the destination, and presses
+    // "&Start (custom)".
+    static Vortaq *startFromFields(WindowFixture &f, int index, const QString &url,
+                                   const QString &out);
     // The user picks the row in the resume list's tab and presses Resume; false when the row
     // or the command cannot be reached.
     static bool resumeFromList(FrmHttpMulti &w, QTreeWidgetItem *row);
@@ -86,6 +90,18 @@ void TstMainWindowE2E::type(QWidget *field, const QString &text)
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(field, Qt::Key_Delete);
     QTest::keyClicks(field, text);
+}
+
+Vortaq *TstMainWindowE2E::startFromFields(WindowFixture &f, int index, const QString &url,
+                                          const QString &out)
+{
+    Vortaq *panel = f.click(index);
+    if (!panel)
+        return nullptr;
+    type(f.window->txt_URL()->lineEdit(), url);
+    type(f.window->txt_DEST(), out);
+    QTest::mouseClick(f.window->CMD_START(), Qt::LeftButton);
+    return panel;
 }
 
 QStringList TstMainWindowE2E::logTexts(const Logger *logger)
@@ -249,12 +265,10 @@ void TstMainWindowE2E::cutShortThenOffered()
     WindowFixture f;
     const QString out = f.dir.filePath(u"cut-short.bin"_s);
     {
-        FrmHttpMulti &w = f.make();
+        f.make();
         QVERIFY(f.show());
-        Vortaq *panel = f.click(0);
-        type(w.txt_URL()->lineEdit(), server.url(u"/cut-short.bin"_s));
-        type(w.txt_DEST(), out);
-        QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
+        Vortaq *panel = startFromFields(f, 0, server.url(u"/cut-short.bin"_s), out);
+        QVERIFY(panel);
         QTRY_VERIFY_WITH_TIMEOUT(server.heldCount() == 4 && panel->GetDoneSize() == 4 * kHeld,
                                  30000);
         f.window.reset(); // gone without a word to its panels
@@ -311,19 +325,15 @@ void TstMainWindowE2E::cutShortThenOffered()
 void TstMainWindowE2E::stoppedThenListed()
 {
     constexpr qint64 kHeld = 20000;
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(400000);
-    server.setDefaultBehaviour(TestHttpServer::Behaviour::heldAfter(kHeld));
+    const auto server = TestHttpServer::serve(400000, TestHttpServer::Behaviour::heldAfter(kHeld));
+    QVERIFY(server);
     WindowFixture f;
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
-    Vortaq *panel = f.click(0);
     const QString out = f.dir.filePath(u"stopped.bin"_s);
-    type(w.txt_URL()->lineEdit(), server.url(u"/stopped.bin"_s));
-    type(w.txt_DEST(), out);
-    QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(server.heldCount() == 4 && panel->GetDoneSize() == 4 * kHeld, 30000);
+    Vortaq *panel = startFromFields(f, 0, server->url(u"/stopped.bin"_s), out);
+    QVERIFY(panel);
+    QTRY_VERIFY_WITH_TIMEOUT(server->heldCount() == 4 && panel->GetDoneSize() == 4 * kHeld, 30000);
     QCOMPARE(w.resumes()->view()->topLevelItemCount(), 0);
 
     f.prompt.answers = {true}; // "Disconnect current session.." Yes
@@ -335,10 +345,10 @@ void TstMainWindowE2E::stoppedThenListed()
     QCOMPARE(row->text(1), u"Stopped.."_s);
     QCOMPARE(TextNumber::leadingInteger(row->text(3)), 4 * kHeld);
 
-    server.setDefaultBehaviour(TestHttpServer::Behaviour());
-    server.release();
+    server->setDefaultBehaviour(TestHttpServer::Behaviour());
+    server->release();
     QVERIFY(resumeFromList(w, row));
-    QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive() && readFile(out) == server.content(),
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive() && readFile(out) == server->content(),
                              30000);
     QCOMPARE(list->topLevelItemCount(), 0);
 }
@@ -357,11 +367,9 @@ void TstMainWindowE2E::missingFileSaidPlainly()
     WindowFixture f;
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
-    Vortaq *panel = f.click(0);
     const QString out = f.dir.filePath(u"missing.bin"_s);
-    type(w.txt_URL()->lineEdit(), server.url(u"/missing.bin"_s));
-    type(w.txt_DEST(), out);
-    QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
+    Vortaq *panel = startFromFields(f, 0, server.url(u"/missing.bin"_s), out);
+    QVERIFY(panel);
     QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive(), 20000);
     QVERIFY(Idle::settle());
 
@@ -386,19 +394,15 @@ void TstMainWindowE2E::missingFileSaidPlainly()
 void TstMainWindowE2E::endStates()
 {
     constexpr qint64 kHeld = 20000;
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(400000);
-    server.setDefaultBehaviour(TestHttpServer::Behaviour::heldAfter(kHeld));
+    const auto server = TestHttpServer::serve(400000, TestHttpServer::Behaviour::heldAfter(kHeld));
+    QVERIFY(server);
     WindowFixture f;
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
-    Vortaq *panel = f.click(0);
     const QString out = f.dir.filePath(u"states.bin"_s);
-    type(w.txt_URL()->lineEdit(), server.url(u"/states.bin"_s));
-    type(w.txt_DEST(), out);
-    QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(server.heldCount() == 4 && panel->GetDoneSize() == 4 * kHeld, 30000);
+    Vortaq *panel = startFromFields(f, 0, server->url(u"/states.bin"_s), out);
+    QVERIFY(panel);
+    QTRY_VERIFY_WITH_TIMEOUT(server->heldCount() == 4 && panel->GetDoneSize() == 4 * kHeld, 30000);
     QTRY_VERIFY(panel->meterText(0).contains(u"KB/Sec]"_s)); // a tick showed its speed
     QCOMPARE(icons(panel).at(0), false);
     QCOMPARE(indicatorsLit(panel), (QList<bool>{true, true, true, true}));
@@ -418,7 +422,7 @@ void TstMainWindowE2E::endStates()
 
     // Going on from the pause (each split asks its last bytes again, to prove them), then
     // stopped with "S&top": idle again.
-    server.setDefaultBehaviour(TestHttpServer::Behaviour::heldAfter(2 * kHeld));
+    server->setDefaultBehaviour(TestHttpServer::Behaviour::heldAfter(2 * kHeld));
     pause->trigger(); // now "Resume"
     const qint64 asksAgain = TailCheck::OverlapFor(kHeld);
     QTRY_VERIFY_WITH_TIMEOUT(panel->GetDoneSize() == 4 * (3 * kHeld - asksAgain), 30000);
@@ -431,16 +435,16 @@ void TstMainWindowE2E::endStates()
     QCOMPARE(icons(panel), (QList<bool>{true, false, false}));
 
     // Resumed from the list and let through to the end: the whole file done, one full bar.
-    server.setDefaultBehaviour(TestHttpServer::Behaviour());
-    server.release();
+    server->setDefaultBehaviour(TestHttpServer::Behaviour());
+    server->release();
     QTreeWidgetItem *row = w.resumes()->view()->topLevelItem(0);
     QVERIFY(row);
     QVERIFY(resumeFromList(w, row));
-    QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive() && readFile(out) == server.content(),
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive() && readFile(out) == server->content(),
                              30000);
     panel->flushUpdates();
     QCOMPARE(panel->lblFile()->Caption(), u"File Size: Done 0.38MB/0.38MB[ 100.0% Complete]"_s);
-    QCOMPARE(panel->lblURL()->Caption(), u"Url: "_s + server.url(u"/states.bin"_s));
+    QCOMPARE(panel->lblURL()->Caption(), u"Url: "_s + server->url(u"/states.bin"_s));
     QCOMPARE(panel->lblLocal()->Caption(), u"Local File: "_s + out);
     QCOMPARE(panel->lblStat()->Caption(), u"Status: Download Complete."_s);
     QCOMPARE(panel->meterRowCount(), 1);
