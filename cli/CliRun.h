@@ -43,8 +43,6 @@ private:
     bool applySettings();
     // The authorities and proxies of the options; false, told, when one cannot be used.
     bool networkSettings(DownloadSettings &settings);
-    // A local file this run created and left empty is no download: it goes.
-    void removeEmptyFile();
     void onComplete(qint16 partIndex);
     void onIncomplete();
     void end(ExitStatus status);
@@ -66,9 +64,6 @@ private:
     bool m_savedForResume = false;
     // The local file did not exist before this run.
     bool m_fileIsOurs = false;
-    // A reply that trying again cannot change (403, 404, 410), as the engine told it.
-    qint32 m_finalStatus = 0;
-    QString m_finalText;
     // The file was read whole and its sum is not the one wanted (or it could not be read).
     bool m_wrongSum = false;
     bool m_ended = false;

@@ -44,10 +44,7 @@ void FileFinish::drop()
 
 bool FileFinish::joinNow(const Job &job)
 {
-    if (!stamp(job, m_join.joinNow(*newJoin(job))))
-        return false;
-    m_prompt.notify(CompleteNotice(), QString(), UserPrompt::Icon::Information);
-    return true;
+    return stamp(job, m_join.joinNow(*newJoin(job)));
 }
 
 std::unique_ptr<PartFiles::Joiner> FileFinish::newJoin(const Job &job)

@@ -52,8 +52,6 @@ public:
         QString SumText;     // the sum's verdict, when one was checked
         bool Joined = false; // parts were joined: the user is told once the file is complete
     };
-    // What the user is told of a joined file that is complete.
-    static QString CompleteNotice() { return QStringLiteral("Download completed.. Check it ??"); }
     using Status = std::function<void(const QString &text)>;
     using Done = std::function<void(const Result &result)>;
 

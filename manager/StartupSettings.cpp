@@ -1,6 +1,7 @@
 #include "manager/StartupSettings.h"
 
 #include "engine/SpeedLimit.h"
+#include "manager/WindowLayout.h"
 #include "platform/FileHelpers.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextNumber.h"
@@ -60,7 +61,20 @@ Values Read(const SettingsStore &store, const QString &defaultDataDir)
         TextNumber::roundHalfEven(store.readNumber(config, AutostartKey, QStringLiteral("0"))) != 0;
     // A stored text that is no rate (edited by hand) limits nothing.
     v.SpeedLimit = SpeedLimit::Parse(store.read(config, SpeedLimitKey, QString())).Rate;
+    v.Window = QByteArray::fromBase64(store.read(config, WindowKey, QString()).toLatin1());
+    v.SHRatio = WindowLayout::StoredRatio(store.readNumber(config, SHRatioKey, QString()),
+                                          store.contains(config, SHRatioKey), 0.5);
+    v.SVRatio = WindowLayout::StoredRatio(store.readNumber(config, SVRatioKey, QString()),
+                                          store.contains(config, SVRatioKey), 0.7);
     return v;
+}
+
+void SaveWindow(SettingsStore &store, const QByteArray &geometry, double shRatio, double svRatio)
+{
+    const QString &config = SettingsStore::ConfigSection;
+    store.save(config, WindowKey, QString::fromLatin1(geometry.toBase64()));
+    store.save(config, SHRatioKey, QString::number(shRatio, 'g', 6));
+    store.save(config, SVRatioKey, QString::number(svRatio, 'g', 6));
 }
 
 } // namespace StartupSettings

@@ -162,6 +162,12 @@ void WindowLog::ChecksumNote(int i, bool failed, const QString &text)
     m_view->AddLog(tag(i) + QStringLiteral("-> ") + text, failed ? 1 : 4, failed ? 1 : 0);
 }
 
+void WindowLog::DownloadEnded(int i, const QString &reason)
+{
+    if (!reason.isEmpty())
+        m_view->AddLog(tag(i) + QStringLiteral("-> ") + reason, 1, 1);
+}
+
 void WindowLog::Notice(int i, const QString &text)
 {
     WriteLogLine(tag(i) + text);

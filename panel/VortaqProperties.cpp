@@ -227,8 +227,6 @@ void Vortaq::setSpeedLimitRate(qint64 bytesPerSecond)
 
 void Vortaq::AskSpeedLimit()
 {
-    if (!m_prompt)
-        return;
     if (const std::optional<qint64> rate = SpeedLimit::Ask(
             *m_prompt, QStringLiteral("Speed limit of this download (200k, 1.5M); empty for none:"),
             SpeedLimitRate()))
@@ -268,11 +266,14 @@ qint64 Vortaq::GetDoneSize() const
 void Vortaq::StartDownload()
 {
     m_engine->StartDownload();
+    openWhenRunning();
 }
 
 int Vortaq::DownloadByURL(const QString &URlStr)
 {
-    return m_engine->DownloadByURL(URlStr);
+    const int result = m_engine->DownloadByURL(URlStr);
+    openWhenRunning();
+    return result;
 }
 
 int Vortaq::DownloadLink(const QString &url, const HttpRequest::LinkHeaders &headers,
@@ -286,6 +287,11 @@ void Vortaq::StopDownload()
     m_engine->StopDownload();
 }
 
+void Vortaq::DropDownload()
+{
+    m_engine->DropDownload();
+}
+
 void Vortaq::PauseNow()
 {
     m_engine->PauseNow();
@@ -294,11 +300,35 @@ void Vortaq::PauseNow()
 void Vortaq::ResumeNow()
 {
     m_engine->ResumeNow();
+    openWhenRunning();
 }
 
 void Vortaq::ResumeDownload(const QString &ConfFile)
 {
     m_engine->ResumeDownload(ConfFile);
+    openWhenRunning();
+}
+
+void Vortaq::openWhenRunning()
+{
+    // A download in a collapsed panel would run out of sight.
+    if (m_engine->IsActive() && m_visualState != 0)
+        setVisualState(0);
+}
+
+QString Vortaq::RunningSession() const
+{
+    return m_engine->RunningSession();
+}
+
+QString Vortaq::EndReason() const
+{
+    return m_engine->EndReason();
+}
+
+bool Vortaq::EndedForGood() const
+{
+    return m_engine->EndedForGood();
 }
 
 QString Vortaq::GetConfFileName()

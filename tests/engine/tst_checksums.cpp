@@ -347,8 +347,7 @@ void TstChecksums::rightSum()
     QCOMPARE(milestones.mid(milestones.size() - 3),
              (QStringList{notes(h).last(), u"PartialInfoSaved(0)"_s, u"DownloadComplete(-1)"_s}));
     QVERIFY(h.view.statusesOf(-1).contains(u"Checking the "_s + name + u" sum of the file.."_s));
-    QCOMPARE(h.prompt.texts(),
-             splits > 1 ? QStringList{u"Download completed.. Check it ??"_s} : QStringList());
+    QCOMPARE(h.prompt.texts(), QStringList());
     // The fragment stays with the client.
     QCOMPARE(server->requestCount(), splits);
     for (const QByteArray &request : server->requests())
