@@ -118,6 +118,8 @@ public:
         sendNext();
     }
 
+    void push() { m_socket->flush(); }
+
 private:
     // Without If-Range, or with one naming the current version, a range may be honoured.
     bool rangeStillValid(const QByteArray &request) const
@@ -318,6 +320,13 @@ void TestHttpServer::release()
     const QList<Exchange *> open = m_exchanges;
     for (Exchange *exchange : open)
         exchange->release();
+}
+
+void TestHttpServer::push()
+{
+    const QList<Exchange *> open = m_exchanges;
+    for (Exchange *exchange : open)
+        exchange->push();
 }
 
 bool TestHttpServer::listen()

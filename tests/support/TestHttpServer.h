@@ -95,6 +95,9 @@ public:
     int heldCount() const;
     // Lets every held reply go on; a later holdAfter in the same reply does not hold again.
     void release();
+    // Hands what every reply has queued to the system at once, as much as it takes. Called
+    // from a client's handlers, it makes a server that is always ahead of its client.
+    void push();
 
     // Deterministic bytes that do not repeat over short distances, so a byte stored at a
     // wrong position shows.
