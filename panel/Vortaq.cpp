@@ -643,7 +643,8 @@ void Vortaq::showPacketStatus(qint64 count)
 
 void Vortaq::setLine(ActiveLabel *label, const QString &caption)
 {
-    if (!label)
+    // A line that says what it said already is not drawn again.
+    if (!label || label->Caption() == caption)
         return;
     label->ChangeCaption(caption);
     if (!m_dirtyLines.contains(label))
@@ -653,6 +654,8 @@ void Vortaq::setLine(ActiveLabel *label, const QString &caption)
 
 void Vortaq::setRowText(int index, const QString &text)
 {
+    if (text == meterText(index))
+        return;
     m_rows[index].pendingText = text;
     m_rows[index].textPending = true;
     scheduleUpdate();
