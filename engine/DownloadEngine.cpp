@@ -105,6 +105,12 @@ void DownloadEngine::setSplitMinSize(qint32 kilobytes)
 
 void DownloadEngine::setUrlAddress(const QString &url)
 {
+    // What a browser gave one link is for that link alone.
+    if (url != m_linkUrl) {
+        m_link = {};
+        m_linkUrl.clear();
+        m_suggestedName.clear();
+    }
     m_session.Url = url;
     m_target.forget();
     m_report.urlLine(url);
@@ -127,14 +133,28 @@ void DownloadEngine::StartDownload()
 {
     if (!ConfirmDrop())
         return;
+    // The host's own start is a download of its own, whatever a browser gave before.
+    m_link = {};
+    m_linkUrl.clear();
+    m_suggestedName.clear();
     BeginSession();
 }
 
 int DownloadEngine::DownloadByURL(const QString &URlStr)
 {
+    return DownloadLink(URlStr, {}, QString());
+}
+
+int DownloadEngine::DownloadLink(const QString &url, const HttpRequest::LinkHeaders &headers,
+                                 const QString &suggestedName)
+{
     if (!ConfirmDrop())
         return 0;
-    setUrlAddress(URlStr);
+    m_linkUrl.clear(); // another link's headers go, whatever its URL
+    setUrlAddress(url);
+    m_link = headers;
+    m_linkUrl = url;
+    m_suggestedName = suggestedName;
     setLocalFilePath(QString());
     BeginSession();
     return 0;
@@ -297,8 +317,16 @@ void DownloadEngine::BeginSession()
     // unfinished run belong to that run and are continued by resuming, not by starting.
     ClearSession();
     m_store.forgetSaved();
-    if (isUnset(m_session.LocalFile))
-        setLocalFilePath(PartFiles::LocalFileFor(m_settings.DataDir, m_session.Url));
+    if (isUnset(m_session.LocalFile)) {
+        // A name another download has just chosen is not taken again, though nothing of it
+        // is on disk yet.
+        const QString dataDir = m_settings.DataDir;
+        const QString host = Url::ParseUrl(url).Host;
+        setLocalFilePath(PartFiles::LocalFileFor(
+            dataDir, m_session.Url, m_suggestedName, [&](const QString &candidate) {
+                return SessionStore::InUse(dataDir, host, candidate);
+            }));
+    }
     m_store.setCurrent(QString());
     AimAt(url); // the host may name the session file
     QString refusal;
@@ -355,10 +383,13 @@ void DownloadEngine::OnConnected(int index)
     const qint64 endByte = bounded ? split.EndMarker - 1 : 0;
     // The range only of the version already stored; another version comes whole and starts
     // the download over.
-    const QString request = m_target.request(
-        m_links.connection(index).sendsToProxy(), startByte, endByte, m_settings.AgentID,
-        ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified));
-    if (!Raise(index, &DownloadEngine::RequestSent, qint16(index + 1), request))
+    const QString agent = m_link.UserAgent.isEmpty() ? m_settings.AgentID : m_link.UserAgent;
+    const QString request =
+        m_target.request(m_links.connection(index).sendsToProxy(), startByte, endByte, agent,
+                         ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified), m_link);
+    // The host logs and shows what it is told: the cookies stay out of it.
+    if (!Raise(index, &DownloadEngine::RequestSent, qint16(index + 1),
+               HttpRequest::WithoutSecrets(request)))
         return;
 
     const QString path = PartFilePath(index);

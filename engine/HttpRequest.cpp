@@ -48,4 +48,34 @@ QByteArray toWire(const QString &text)
     return text.toLatin1();
 }
 
+namespace {
+
+// "Name: value" + CR LF before the request's closing blank line; nothing for an empty value.
+QString withLine(const QString &request, const QString &name, QString value)
+{
+    value.removeIf(Url::IsControlChar);
+    if (value.isEmpty() || !request.endsWith(QLatin1String("\r\n\r\n")))
+        return request;
+    return request.left(request.size() - 2) + name + QStringLiteral(": ") + value +
+           QStringLiteral("\r\n\r\n");
+}
+
+} // namespace
+
+QString WithLinkHeaders(const QString &request, const LinkHeaders &headers, bool withCookie)
+{
+    const QString referred = withLine(request, QStringLiteral("Referer"), headers.Referer);
+    return withCookie ? withLine(referred, QStringLiteral("Cookie"), headers.Cookie) : referred;
+}
+
+QString WithoutSecrets(const QString &request)
+{
+    QStringList lines = request.split(QStringLiteral("\r\n"));
+    for (QString &line : lines) {
+        if (line.startsWith(QLatin1String("Cookie:"), Qt::CaseInsensitive))
+            line = line.left(line.indexOf(u':') + 1) + u' ' + HeldBackCookie;
+    }
+    return lines.join(QStringLiteral("\r\n"));
+}
+
 } // namespace HttpRequest

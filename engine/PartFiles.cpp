@@ -1,5 +1,7 @@
 #include "engine/PartFiles.h"
 
+#include "engine/Url.h"
+
 #include "engine/SplitPlan.h"
 #include "platform/DataFolders.h"
 #include "platform/FileHelpers.h"
@@ -101,7 +103,7 @@ bool Taken(const QString &localFile)
     return false;
 }
 
-QString FreeLocalFile(const QString &localFile)
+QString FreeLocalFile(const QString &localFile, const SpokenFor &spokenFor)
 {
     const qsizetype start = nameStart(localFile);
     const QString folder = localFile.left(start);
@@ -110,17 +112,36 @@ QString FreeLocalFile(const QString &localFile)
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString extension = dot > 0 ? name.mid(dot) : QString();
     const QString stem = name.left(name.size() - extension.size());
+    const auto taken = [&](const QString &path) {
+        return Taken(path) || (spokenFor && spokenFor(path));
+    };
     // Bounded, so that a folder full of such names cannot keep the engine looking for ever.
-    for (int n = 2; Taken(candidate) && n < 10000; ++n)
+    for (int n = 2; taken(candidate) && n < 10000; ++n)
         candidate = folder + FitName(stem + u'(' + QString::number(n) + u')' + extension, NameMax);
     return candidate;
 }
 
-QString LocalFileFor(const QString &dataDir, const QString &url)
+QString SafeFileName(const QString &suggested)
+{
+    QString name = suggested;
+    const qsizetype slash = qMax(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
+    name = name.mid(slash + 1);
+    name.removeIf(Url::IsControlChar);
+    name = name.trimmed();
+    // A leading dot would hide the file; dots alone would name a folder.
+    while (name.startsWith(u'.'))
+        name.remove(0, 1);
+    return name.trimmed();
+}
+
+QString LocalFileFor(const QString &dataDir, const QString &url, const QString &suggested,
+                     const SpokenFor &spokenFor)
 {
     const QString folder = DataFolders::downloadFolder(dataDir);
     FileHelpers::MakeDirTree(folder);
-    return FreeLocalFile(SplitPlan::TempFileName(folder, url));
+    const QString name = SafeFileName(suggested);
+    return FreeLocalFile(name.isEmpty() ? SplitPlan::TempFileName(folder, url) : folder + name,
+                         spokenFor);
 }
 
 bool Cut(QFile &open, qint64 length, QString *error)

@@ -50,10 +50,13 @@ QString RequestTarget::connectText(const SplitConnection::Target &target, int tr
 }
 
 QString RequestTarget::request(bool toProxy, qint64 startByte, qint64 endByte, const QString &agent,
-                               const QString &ifRange) const
+                               const QString &ifRange, const HttpRequest::LinkHeaders &link) const
 {
     const QString path =
         toProxy ? QStringLiteral("http://") + m_parts.Host + m_parts.Path : m_parts.Path;
-    return HttpRequest::WithIfRange(
-        HttpRequest::getRequest(m_parts.Host, path, startByte, endByte, agent), ifRange);
+    const bool given = !m_visited.isEmpty() && Url::SameOrigin(m_visited.first(), m_url);
+    return HttpRequest::WithLinkHeaders(
+        HttpRequest::WithIfRange(
+            HttpRequest::getRequest(m_parts.Host, path, startByte, endByte, agent), ifRange),
+        link, given);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/HttpRequest.h"
 #include "engine/ProxyRules.h"
 #include "engine/SplitConnection.h"
 #include "engine/Url.h"
@@ -38,9 +39,11 @@ public:
     QString connectText(const SplitConnection::Target &target, int tries, int most) const;
 
     // The request for bytes startByte..endByte (0: to the end), with an If-Range line for
-    // ifRange when it is not empty. An HTTP proxy (toProxy) is asked for the whole URL.
+    // ifRange when it is not empty, and the link's Referer and Cookie lines. The cookie goes
+    // only to the origin of the URL it was given for: a redirect to another origin goes
+    // without it. An HTTP proxy (toProxy) is asked for the whole URL.
     QString request(bool toProxy, qint64 startByte, qint64 endByte, const QString &agent,
-                    const QString &ifRange) const;
+                    const QString &ifRange, const HttpRequest::LinkHeaders &link = {}) const;
 
 private:
     QString m_url;         // empty until a URL has been taken apart
