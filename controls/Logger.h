@@ -165,15 +165,21 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    enum class Pass
+    // A display line a drawing pass shows: line 1 of an entry, or one of its wrapped
+    // continuations; width is its text's, in twips, once measured.
+    struct Piece
     {
-        Done,
-        Widened
+        const LogEntry *entry = nullptr;
+        int line = 1;
+        QString text;
+        double width = 0;
     };
 
     static const PropertyTable<Logger> &storedProperties();
     void drawLogs();
-    Pass drawPass();
+    void drawPass();
+    QList<Piece> visiblePieces(const LineInfo &start) const;
+    QFont entryFont(const LogEntry &entry) const;
     void scheduleDraw();
     void updateTrack();
     void layoutPieces();
@@ -225,7 +231,6 @@ private:
     bool m_drawPending = false;
     bool m_afterDblClick = false;
     bool m_drawing = false;
-    bool m_padWidened = false;
     DrawStats m_stats;
 
     TrackShape m_track;
