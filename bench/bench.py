@@ -725,8 +725,9 @@ def judge_window(by, key):
             worst = [d[index] for d in w.delays]
             within = sum(1 for d in worst if d <= WINDOW_MAX_DELAY_MS)
             lines.append((f"{title}: worst delay of a 10 ms timer {what} {max(worst)} ms, "
-                          f"within in {within} of {len(worst)} runs "
-                          f"(target <= {WINDOW_MAX_DELAY_MS} in every run)",
+                          f"within in {within} of {len(worst)} runs: "
+                          + " ".join(str(d) for d in worst)
+                          + f" (target <= {WINDOW_MAX_DELAY_MS} in every run)",
                           within == len(worst)))
     if w.rss is not None:
         lines.append((f"{title}: window peak RSS {w.rss:.1f} MiB "
