@@ -36,8 +36,8 @@ public:
     // ---- settings ----------------------------------------------------------------------
     // Authorities trusted beside the system's own, for the attempts that follow.
     void setExtraAuthorities(const QList<QSslCertificate> &authorities);
-    // A connect that takes longer, or a connection that receives no byte for that long,
-    // ends with timedOut(). 0: no time-out.
+    // A connect that takes longer, a connection that receives no byte for that long, or a reply
+    // header not whole that long after the connect, ends with timedOut(). 0: no time-out.
     void setTimeout(qint64 ms) { m_timeoutMs = qMax<qint64>(ms, 0); }
     // The most bytes the connection keeps received and unread, and hands on per read; what the
     // server sends beyond waits in the system, so that TCP slows the server down instead of
@@ -46,6 +46,13 @@ public:
     qint64 readBound() const { return m_readBound; }
     static constexpr qint64 DefaultReadBound = 256 * 1024;
     static constexpr qint64 MinReadBound = 1024;
+    // What a time-out waited for.
+    enum class Wait
+    {
+        Connect, // the connection never stood
+        Header,  // the reply header came, if at all, too slowly to be whole in time
+        Silence, // nothing more came
+    };
 
     // ---- attempts ----------------------------------------------------------------------
     struct Target
@@ -125,8 +132,7 @@ Q_SIGNALS:
     void failed(const QString &description);
     // The TLS handshake failed: the certificate was refused, or the server speaks no TLS.
     void tlsFailed(const QString &reason);
-    // Nothing happened on the connection for the time-out; connecting: it never connected.
-    void timedOut(bool connecting);
+    void timedOut(SplitConnection::Wait what);
     void retryDue();
 
 private:
@@ -149,6 +155,8 @@ private:
     bool handOnRest();
     void onTimeoutCheck();
     void noteActivity();
+    // The connection stands (TLS: its handshake is done): the reply header is due from now.
+    void becomeConnected();
 
     Clock &m_clock;
     QTcpSocket *m_tcpSocket = nullptr;
@@ -158,6 +166,7 @@ private:
     qint64 m_timeoutMs = 0;
     qint64 m_readBound = DefaultReadBound;
     qint64 m_lastActivity = 0; // the clock's time of the last event of the attempt
+    qint64 m_headerDue = 0;    // when the reply header must be whole
     QString m_tlsErrors;       // what the certificate check found, for the failure
     Target m_target;           // of the attempt under way
     Phase m_phase = Phase::Idle;
