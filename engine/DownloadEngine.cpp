@@ -1,6 +1,7 @@
 #include "engine/DownloadEngine.h"
 
 #include "engine/Clock.h"
+#include "engine/FinalReply.h"
 #include "engine/HttpDate.h"
 #include "engine/HttpRequest.h"
 #include "engine/ReplyChecks.h"
@@ -77,32 +78,24 @@ DownloadEngine::~DownloadEngine()
 
 bool DownloadEngine::apply(const DownloadSettings &settings)
 {
-    const DownloadSettings before = m_settings;
-    m_settings = settings;
-    m_settings.MaxSplit = before.MaxSplit;
-    m_settings.SplitMinSize = before.SplitMinSize;
-    setSplitMinSize(settings.SplitMinSize);
-    setMaxSplit(settings.MaxSplit);
-    return m_settings.MaxSplit == settings.MaxSplit &&
-           m_settings.SplitMinSize == settings.SplitMinSize;
+    const int refused = DownloadSettings::TakeValid(m_settings, settings);
+    for (int i = 0; i < refused; ++i)
+        m_prompt->notify(kInvalidValue, QString(), UserPrompt::Icon::Error);
+    return refused == 0;
 }
 
 void DownloadEngine::setMaxSplit(int value)
 {
-    if (!DownloadSettings::MaxSplitValid(value)) {
-        m_prompt->notify(kInvalidValue, QString(), UserPrompt::Icon::Error);
-        return;
-    }
-    m_settings.MaxSplit = value;
+    DownloadSettings wanted = m_settings;
+    wanted.MaxSplit = value;
+    apply(wanted);
 }
 
 void DownloadEngine::setSplitMinSize(qint32 kilobytes)
 {
-    if (!DownloadSettings::SplitMinSizeValid(kilobytes)) {
-        m_prompt->notify(kInvalidValue, QString(), UserPrompt::Icon::Error);
-        return;
-    }
-    m_settings.SplitMinSize = kilobytes;
+    DownloadSettings wanted = m_settings;
+    wanted.SplitMinSize = kilobytes;
+    apply(wanted);
 }
 
 void DownloadEngine::setUrlAddress(const QString &url)
@@ -164,8 +157,12 @@ int DownloadEngine::DownloadLink(const QString &url, const HttpRequest::LinkHead
 
 void DownloadEngine::StopDownload()
 {
-    if (!ConfirmDrop())
-        return;
+    if (ConfirmDrop())
+        DropDownload();
+}
+
+void DownloadEngine::DropDownload()
+{
     CloseAll();
     SaveSession(false);
     m_store.unlock();
@@ -179,6 +176,7 @@ void DownloadEngine::PauseNow()
         return;
     SaveSession(false);
     CloseAll();
+    m_report.paused(m_links);
 }
 
 void DownloadEngine::ResumeNow()
@@ -241,6 +239,7 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
         m_board.forgetFile(); // no size was ever known, so nothing on disk can be checked
     setUrlAddress(m_session.Url);
     setLocalFilePath(m_session.LocalFile);
+    m_ends.localFileBefore(m_session.LocalFile);
     m_links.halt(0);
     m_port0 = m_session.RemotePort;
     m_report.view().ShowDoneText(m_board.doneSize(), m_board.total());
@@ -251,8 +250,9 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
         ShowStatus(-1, QStringLiteral("Download already complete: ") + m_session.LocalFile);
         m_store.unlock();
         Q_EMIT DownloadComplete(-1);
+        const qint64 total = m_board.total();
         ResetSession();
-        m_report.stopped();
+        m_report.finished(m_session.Url, m_session.LocalFile, total, m_links);
         return;
     }
     ShowSlots();
@@ -276,33 +276,6 @@ void DownloadEngine::RedimBack()
     m_report.view().SetPlannedSize(0, QStringLiteral("?? MB"));
     m_report.view().LayoutPanel();
     Q_EMIT SlideUP();
-}
-
-// ---- context-menu commands ---------------------------------------------------------------
-
-void DownloadEngine::MenuPause()
-{
-    if (m_pauseCaption == QLatin1String("&Pause")) {
-        PauseNow();
-        m_pauseCaption = QStringLiteral("Resume");
-    } else {
-        ResumeNow();
-        m_pauseCaption = QStringLiteral("&Pause");
-    }
-}
-
-void DownloadEngine::MenuSaveConfiguration()
-{
-    const QString title = QStringLiteral("Vortaq..");
-    if (isUnset(m_session.Url)) {
-        m_prompt->notify(QStringLiteral("No Url specified.."), title,
-                         UserPrompt::Icon::Information);
-        return;
-    }
-    // A file that could not be written has been reported; it is never called saved.
-    if (SaveSession(false))
-        m_prompt->notify(QStringLiteral("Session Configuration saved.."), title,
-                         UserPrompt::Icon::Information);
 }
 
 // ---- the session's lifecycle -------------------------------------------------------------
@@ -344,6 +317,7 @@ void DownloadEngine::BeginSession()
                 return SessionStore::InUse(dataDir, host, candidate);
             }));
     }
+    m_ends.localFileBefore(m_session.LocalFile);
     m_store.setCurrent(QString());
     AimAt(url); // the host may name the session file
     QString refusal;
@@ -370,7 +344,7 @@ void DownloadEngine::ConnectSplit(int index)
 
     m_board.countAttempt(index);
     if (!m_board.canRetry(index, m_settings.MaxConTry)) {
-        ShowStatus(index, QStringLiteral("Timeout occured...."));
+        ShowStatus(index, m_ends.attemptsUsedUp(index));
         Q_EMIT Timeout(qint16(index + 1));
         EndSplit(index, SplitEnd::NoAttemptsLeft);
         return;
@@ -526,11 +500,15 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
     const ReplyChecks::Acceptance acceptance =
         ReplyChecks::Accept(reply, m_board.at(index).CurPos - overlap);
     if (acceptance.Result == ReplyChecks::Verdict::ErrorStatus) {
-        EndSplit(index, SplitEnd::GivenUp); // reported above
+        // Reported above; a final status ends the download for good.
+        m_ends.gaveUp(ReplyText(index, reply), !FinalReply::Words(reply.StatusCode).isEmpty());
+        EndSplit(index, SplitEnd::GivenUp);
         return false;
     }
     if (acceptance.Result != ReplyChecks::Verdict::Store) {
-        GiveUpSplit(index, acceptance.Text, reply.StatusCode);
+        // A form of reply the engine does not read is sent the same way next time.
+        GiveUpSplit(index, acceptance.Text, reply.StatusCode,
+                    acceptance.Result == ReplyChecks::Verdict::Chunked);
         return false;
     }
     const SplitRecord &split = m_board.at(index);
@@ -546,11 +524,12 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
 
 QString DownloadEngine::ReplyText(int index, const HttpReply::ReplyHeader &reply) const
 {
+    const QString text = FinalReply::Told(reply.StatusCode, reply.StatusText);
     // An HTTP proxy answers in the server's place: its refusals look like the server's.
     if (!ReplyChecks::IsSuccess(reply) && m_links.connection(index).sendsToProxy())
-        return reply.StatusText + QStringLiteral(" (through proxy ") +
+        return text + QStringLiteral(" (through proxy ") +
                m_links.connection(index).proxyAddress() + u')';
-    return reply.StatusText;
+    return text;
 }
 
 void DownloadEngine::StoreBody(int index, QByteArrayView data)
@@ -608,36 +587,36 @@ void DownloadEngine::RefetchRange(int index)
 void DownloadEngine::OnClosed(int index)
 {
     // What was still buffered has been handed on before the close.
-    EndSplit(index, m_links.part(index).endsAtClose() ? SplitEnd::BodyEndedAtClose
-                                                      : SplitEnd::ConnectionLost);
+    const bool bodyEnded = m_links.part(index).endsAtClose();
+    if (!bodyEnded)
+        m_ends.attemptFailed(index, EndReasons::ClosedByServer());
+    EndSplit(index, bodyEnded ? SplitEnd::BodyEndedAtClose : SplitEnd::ConnectionLost);
 }
 
 void DownloadEngine::OnError(int index, const QString &description)
 {
     ShowStatus(-1, description + u'[' + QString::number(index) + u']');
+    m_ends.attemptFailed(index, description);
     EndSplit(index, SplitEnd::ConnectionLost);
 }
 
 void DownloadEngine::OnTlsFailed(int index, const QString &reason)
 {
-    // A certificate that was refused is refused again: no retry.
-    GiveUpSplit(index, QStringLiteral("Secure connection failed: ") + reason, 0);
+    // A certificate that was refused is refused again: no retry, and no resume.
+    GiveUpSplit(index, QStringLiteral("Secure connection failed: ") + reason, 0, true);
 }
 
 void DownloadEngine::OnTimedOut(int index, SplitConnection::Wait what)
 {
-    const QString text = what == SplitConnection::Wait::Connect
-                             ? QStringLiteral("Timed out: not connected after ")
-                         : what == SplitConnection::Wait::Header
-                             ? QStringLiteral("Timed out: no whole reply header after ")
-                             : QStringLiteral("Timed out: nothing received for ");
-    ShowStatus(-1, text + QString::number(m_settings.ConnectTimeout) + QStringLiteral(" s[") +
-                       QString::number(index) + u']');
+    const QString text = EndReasons::TimedOut(what, m_settings.ConnectTimeout);
+    ShowStatus(-1, text + u'[' + QString::number(index) + u']');
+    m_ends.attemptFailed(index, text);
     EndSplit(index, SplitEnd::ConnectionLost);
 }
 
-void DownloadEngine::GiveUpSplit(int index, const QString &text, qint32 errNum)
+void DownloadEngine::GiveUpSplit(int index, const QString &text, qint32 errNum, bool forGood)
 {
+    m_ends.gaveUp(text, forGood);
     ShowStatus(-1, text + u'[' + QString::number(index) + u']');
     // The host's handler may have closed the attempt meanwhile: then its end is told already.
     if (Raise(index, &DownloadEngine::EncounteredError, qint16(index + 1), errNum, text))
@@ -664,6 +643,7 @@ void DownloadEngine::EndSplit(int index, SplitEnd reason)
         if (index == 0 && !m_board.sizeKnown()) {
             retry = true;
         } else if (m_board.done(index)) {
+            m_report.meter(index, m_links); // its bar full before its row says so
             ShowStatus(index, QStringLiteral("Download Complete."));
             const quint64 session = m_sessionGen;
             m_board.rowDone(RowOf(index), m_clock.now());
@@ -694,10 +674,9 @@ void DownloadEngine::RetryLater(int index)
 
 void DownloadEngine::FinalCheck()
 {
-    // Has the whole download stopped?
+    // Has the whole download stopped? While others run, nothing is said.
     if (IsActive()) {
         m_busy = true;
-        m_report.stopped();
         return;
     }
     m_tick->stop();
@@ -737,8 +716,19 @@ void DownloadEngine::EndFinal(bool allDone, bool complete)
         // show of the list when they did.
         m_store.forgetListed();
         Q_EMIT DownloadComplete(-1);
+        // The panel shows what finished until the next start.
+        const qint64 total = m_board.total();
         RedimBack();
         ResetSession();
+        m_report.finished(m_session.Url, m_session.LocalFile, total, m_links);
+        return;
+    }
+    // A host's handler may resume the download from an event below: what follows is then
+    // that download's to say.
+    const quint64 session = m_sessionGen;
+    const bool nothingStored = m_board.storedBytes() == 0;
+    if (m_ends.forGood() && nothingStored) {
+        m_store.discard(m_settings.GlobalListPath); // nothing came, and nothing will
     } else {
         if (allDone) {
             // The parts disagree with the markers: the disk decides, so that resuming fetches
@@ -747,10 +737,13 @@ void DownloadEngine::EndFinal(bool allDone, bool complete)
             if (m_board.total() > 0)
                 m_session.Percent = percent;
         }
-        SaveSession(true);
-        Q_EMIT DownloadInComplete();
+        SaveSession(!m_ends.forGood()); // offered for resuming only when that can help
     }
-    m_report.stopped();
+    if (session == m_sessionGen && nothingStored)
+        m_ends.dropEmptyLocalFile(m_session.LocalFile);
+    Q_EMIT DownloadInComplete();
+    if (session == m_sessionGen)
+        m_report.stopped(m_links, m_ends);
 }
 
 void DownloadEngine::ContinueWithoutSplit0()
@@ -824,6 +817,7 @@ void DownloadEngine::ClearSession()
     m_changeRestarts = 0;
     m_seconds = 0;
     m_session.TotalPackets = 0;
+    m_ends.clear();
     ForgetFile();
 }
 
@@ -964,8 +958,6 @@ bool DownloadEngine::FinishJoin(bool whole)
     const int lastModified = GetHTTP_VarIndex(QStringLiteral("Last-Modified"), 1);
     if (lastModified >= 0)
         HttpDate::SetFileTimeFromHttpDate(m_session.LocalFile, m_header.at(lastModified).Value);
-    m_prompt->notify(QStringLiteral("Download completed.. Check it ??"), QString(),
-                     UserPrompt::Icon::Information);
     ShowStatus(-1, kAssembling + QStringLiteral(": Done"));
     return true;
 }

@@ -158,6 +158,16 @@ void SessionStore::forget()
     m_current.clear();
 }
 
+void SessionStore::discard(const QString &listPath)
+{
+    if (!m_current.isEmpty() && !m_savedText.isEmpty())
+        QFile::remove(m_current);
+    if (m_listed && !listPath.isEmpty())
+        FileList::RemoveFromFileList(listPath, m_current, nullptr);
+    m_savedText.clear();
+    m_listed = false;
+}
+
 void SessionStore::forgetSaved()
 {
     m_savedText.clear();
@@ -180,6 +190,8 @@ bool SessionStore::write(const QString &dataDir, const QString &name, const Reco
 
 QString SessionStore::save(const QString &dataDir, const QString &name, const Record &record)
 {
+    if (record.Info.TotalSize <= 0 && QFile::exists(name))
+        return QString();
     const QByteArray undated =
         SessionFile::SessionFileText(record.Info, record.Splits, record.CodTimeout, QString());
     QString error;
