@@ -2,6 +2,7 @@
 
 #include "engine/ProxyRules.h"
 #include "engine/RateGate.h"
+#include "engine/SplitConnection.h"
 #include "platform/DataFolders.h"
 
 #include <QList>
@@ -78,4 +79,7 @@ struct DownloadSettings
     qint64 LimitRate = 0;
     // A limit the download shares with others (the window's, for all its panels); null: none.
     std::shared_ptr<RateGate> SharedLimit;
+    // Bytes each connection keeps received and unread at most, and reads at a time: beyond
+    // them the server waits (SplitConnection::setReadBound).
+    qint64 ReadBound = SplitConnection::DefaultReadBound;
 };

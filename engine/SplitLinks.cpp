@@ -47,14 +47,15 @@ void SplitLinks::shrinkTo(int count)
     m_parts.resize(size_t(size()));
 }
 
-void SplitLinks::attempt(int split, const SplitConnection::Target &target, qint64 timeoutMs,
-                         const QList<QSslCertificate> &authorities)
+void SplitLinks::attempt(int split, const SplitConnection::Target &target,
+                         const DownloadSettings &settings)
 {
     ensure(split);
     part(split).close();
     SplitConnection &c = connection(split);
-    c.setTimeout(timeoutMs);
-    c.setExtraAuthorities(authorities);
+    c.setTimeout(qint64(qMax(settings.ConnectTimeout, 0)) * 1000);
+    c.setExtraAuthorities(settings.ExtraAuthorities);
+    c.setReadBound(settings.ReadBound);
     c.connectTo(target);
 }
 

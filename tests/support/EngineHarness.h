@@ -48,6 +48,7 @@ public:
         if (onStatus)
             onStatus(index, text);
     }
+    void ShowPacketStatus(qint64 count) override { ShowStatus(-1, ViewReport::PacketText(count)); }
     void SetUrlLine(const QString &caption) override { urlLine = caption; }
     void SetFileSizeLine(const QString &caption) override { sizeLine = caption; }
     void SetLocalFileLine(const QString &caption) override { localLine = caption; }
