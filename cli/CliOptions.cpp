@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include "engine/FileSum.h"
+#include "engine/SpeedLimit.h"
 #include "platform/DataFolders.h"
 #include "platform/TextLines.h"
 
@@ -181,6 +183,22 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
             o.proxy = proxy.trimmed();
         } else if (arg == QLatin1String("--no-proxy")) {
             o.noProxy = true;
+        } else if (arg == QLatin1String("--checksum")) {
+            QString sum;
+            if (!value(sum) || sum.isEmpty())
+                return fail(QStringLiteral("--checksum needs ALGO=HEX"));
+            const FileSum::Parsed parsed = FileSum::Parse(sum.trimmed());
+            if (!parsed.Error.isEmpty())
+                return fail(QStringLiteral("--checksum: ") + parsed.Error);
+            o.checksum = FileSum::Text(parsed.Value);
+        } else if (arg == QLatin1String("--limit-rate")) {
+            QString rate;
+            if (!value(rate) || rate.trimmed().isEmpty())
+                return fail(QStringLiteral("--limit-rate needs a rate (200k, 1.5M)"));
+            const SpeedLimit::Parsed parsed = SpeedLimit::Parse(rate);
+            if (!parsed.Error.isEmpty())
+                return fail(QStringLiteral("--limit-rate: ") + parsed.Error);
+            o.limitRate = parsed.Rate;
         } else if (arg == QLatin1String("--resume")) {
             QString file;
             if (!value(file) || file.isEmpty())
@@ -201,9 +219,11 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
     if (o.mode == CliOptions::Mode::Resume) {
         if (!positional.isEmpty())
             return fail(QStringLiteral("--resume takes no URL"));
-        if (!o.output.isEmpty() || o.splits || o.minKb || o.tries || o.agent)
+        if (!o.output.isEmpty() || o.splits || o.minKb || o.tries || o.agent ||
+            !o.checksum.isEmpty())
             return fail(QStringLiteral("--resume takes only -d, -q, -v, --keep-parts, -T, "
-                                       "--ca-certificate, --proxy and --no-proxy"));
+                                       "--limit-rate, --ca-certificate, --proxy and "
+                                       "--no-proxy"));
         if (!dataDirGiven)
             o.dataDir = DataFolders::dataFolderOfSession(o.sessionFile, o.dataDir);
         return o;
@@ -213,6 +233,10 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
     if (positional.size() > 1)
         return fail(QStringLiteral("one URL at a time"));
     o.url = positional.first();
+    // Two sums for one file: one of them is wrong, and which one cannot be told.
+    if (const FileSum::Parsed inUrl = FileSum::FromUrl(o.url);
+        !o.checksum.isEmpty() && inUrl.Value.isSet() && FileSum::Text(inUrl.Value) != o.checksum)
+        return fail(QStringLiteral("--checksum differs from the sum at the end of the URL"));
     return o;
 }
 
@@ -237,7 +261,12 @@ QString cliUsage()
         "      --resume FILE        continue an interrupted download from its session file\n"
         "                           (without -d, DATA_DIR is the folder that holds the\n"
         "                           session file's DownloadConf)\n"
+        "      --checksum ALGO=HEX  the sum the file must have (md5, sha1, sha256 or\n"
+        "                           sha512); a URL ending in #sha256=HEX does the same.\n"
+        "                           A file with another sum stays, but is not complete\n"
         "network options:\n"
+        "      --limit-rate RATE    read at most RATE bytes a second over all connections\n"
+        "                           together; k is 1024, M 1048576 (200k, 1.5M)\n"
         "  -T, --timeout SEC        give up a connect, or a connection that receives\n"
         "                           nothing, after SEC seconds and try again; 0 waits for\n"
         "                           ever (default 60)\n"
@@ -251,7 +280,8 @@ QString cliUsage()
         "  -V, --version            print the version\n"
         "Without --proxy or --no-proxy, the variables http_proxy, https_proxy (or\n"
         "HTTPS_PROXY), all_proxy (or ALL_PROXY) and no_proxy (or NO_PROXY) are honoured.\n"
-        "exit status: 0 complete, 1 incomplete or stopped, 2 bad usage\n");
+        "exit status: 0 complete, 1 incomplete or stopped, 2 bad usage, 3 the file's sum\n"
+        "is not the one given\n");
 }
 
 QString cliVersion()

@@ -1,6 +1,7 @@
 #include "cli/CliRun.h"
 
 #include "engine/FileList.h"
+#include "engine/SpeedLimit.h"
 #include "engine/ProxyRules.h"
 #include "platform/DataFolders.h"
 
@@ -21,6 +22,13 @@ CliRun::CliRun(const CliOptions &options, Console &console, QObject *parent)
             });
     connect(&m_engine, &DownloadEngine::DownloadComplete, this, &CliRun::onComplete);
     connect(&m_engine, &DownloadEngine::DownloadInComplete, this, &CliRun::onIncomplete);
+    // The sum checked and the verdict: a wrong file is always told, a right one unless -q.
+    connect(&m_engine, &DownloadEngine::ChecksumNote, this,
+            [this](bool failed, const QString &text) {
+                m_wrongSum = failed;
+                if (failed || !m_console.quiet())
+                    m_console.tell(QStringLiteral("vortaq-get: ") + text + u'\n');
+            });
 }
 
 bool CliRun::applySettings()
@@ -39,6 +47,7 @@ bool CliRun::applySettings()
     settings.GlobalListPath = DataFolders::fileListPath(settings.DataDir);
     settings.CleanPartFiles = !m_options.keepParts;
     settings.ConnectTimeout = qint16(m_options.timeout);
+    settings.LimitRate = m_options.limitRate;
     // A refused value has had the engine say "Invalid value..?".
     return networkSettings(settings) && m_engine.apply(settings);
 }
@@ -78,6 +87,9 @@ bool CliRun::start()
         m_exitStatus = BadUsage;
         return false;
     }
+    if (const qint64 limit = m_engine.settings().LimitRate; limit > 0)
+        m_console.trace(QStringLiteral("speed limit: ") + SpeedLimit::Shown(limit, QLocale::c()) +
+                        u'\n');
     const bool resuming = m_options.mode == CliOptions::Mode::Resume;
     if (resuming) {
         m_engine.ResumeDownload(m_options.sessionFile);
@@ -93,6 +105,7 @@ bool CliRun::start()
             }
             m_engine.setLocalFilePath(m_options.output);
         }
+        m_engine.setChecksum(m_options.checksum);
         m_engine.StartDownload();
     }
     if (m_ended)
@@ -147,6 +160,17 @@ void CliRun::onIncomplete()
         m_console.tell(QStringLiteral("vortaq-get: ") + m_engine.EndReason() +
                        QStringLiteral("; trying again will not help\n"));
         end(Incomplete);
+        return;
+    }
+    if (m_wrongSum) {
+        // Whole, but not the file wanted: it stays for a look, and a resume fetches it afresh.
+        m_console.tell(QStringLiteral("vortaq-get: %1 is kept, but it is not complete\n")
+                           .arg(m_engine.LocalFilePath()));
+        if (m_savedForResume) {
+            listSession(m_sessionFile);
+            tellResume(m_sessionFile);
+        }
+        end(WrongSum);
         return;
     }
     const QString reason = m_view.failureReason();

@@ -36,8 +36,10 @@ QString PlannedSizeText(qint64 bytes, const QLocale &locale)
     return DisplayText::fixed(double(bytes) / 1048576.0, 1, locale) + QStringLiteral(" MB");
 }
 
-QString TempFileName(const QString &folder, const QString &url)
+QString TempFileName(const QString &folder, const QString &whole)
 {
+    // A fragment ("#sha256=...") names no part of the file.
+    const QString url = whole.left(whole.indexOf(u'#'));
     const qsizetype slash = url.lastIndexOf(u'/');
     QString name = slash < 0 ? QString() : url.mid(slash + 1);
     // A name that would point at the folder itself, its parent or another folder is no

@@ -39,7 +39,9 @@ Authority authorityOf(const QString &url)
     Authority a;
     const qsizetype scheme = schemeLength(url);
     a.From = scheme > 0 ? scheme + 3 : 0;
-    const qsizetype slash = url.indexOf(u'/', a.From);
+    qsizetype slash = url.indexOf(u'/', a.From);
+    if (const qsizetype hash = url.indexOf(u'#', a.From); hash >= 0 && (slash < 0 || hash < slash))
+        slash = hash; // "http://host#part": the fragment is no part of the host
     a.To = slash < 0 ? url.size() : slash;
     // An empty authority has no "@"; lastIndexOf(c, -1) would search the whole URL, path too.
     const qsizetype at = a.To > a.From ? url.lastIndexOf(u'@', a.To - 1) : -1;
@@ -80,6 +82,11 @@ Parts ParseUrl(const QString &url)
     const qsizetype hostFrom = authority.At >= 0 ? authority.At + 1 : authority.From;
     parts.Host = url.mid(hostFrom, authority.To - hostFrom);
     parts.Path = authority.To < url.size() ? url.mid(authority.To) : QStringLiteral("/");
+    // A fragment is the client's own (a sum to check, a place in the page): never sent.
+    if (const qsizetype hash = parts.Path.indexOf(u'#'); hash >= 0)
+        parts.Path.truncate(hash);
+    if (parts.Path.isEmpty())
+        parts.Path = QStringLiteral("/");
     if (authority.At >= 0) {
         // Before, "user:pw@host" was the host: the engine connected to "user".
         parts.HasUserInfo = true;

@@ -236,6 +236,8 @@ void TstSplitPlan::tempFileName_data()
                                     << "_server:8080_tmp.unk";
     QTest::newRow("dots in a longer name") << "http://server/..."
                                            << "...";
+    QTest::newRow("fragment left out") << "http://server/f.whl#sha256=ab/cd"
+                                       << "f.whl";
 }
 
 void TstSplitPlan::tempFileName()

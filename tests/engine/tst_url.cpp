@@ -54,6 +54,11 @@ void TstUrl::parseUrl_data()
     QTest::newRow("digits then text") << u"http://h:81x/"_s << u"h:81x"_s << u"h"_s << 81 << u"/"_s;
     QTest::newRow("huge port saturates")
         << u"http://h:99999999999/f"_s << u"h:99999999999"_s << u"h"_s << 2147483647 << u"/f"_s;
+    // A fragment is never sent: "#sha256=..." stays with the client.
+    QTest::newRow("fragment left out")
+        << u"http://h/f.whl?v=1#sha256=ab"_s << u"h"_s << u"h"_s << 80 << u"/f.whl?v=1"_s;
+    QTest::newRow("fragment after the host")
+        << u"http://h:81#md5=ab"_s << u"h:81"_s << u"h"_s << 81 << u"/"_s;
 }
 
 void TstUrl::parseUrl()
