@@ -3,6 +3,7 @@
 #include "cli/CliOptions.h"
 #include "cli/Console.h"
 #include "cli/ConsoleView.h"
+#include "engine/AddressProbe.h"
 #include "engine/DownloadEngine.h"
 
 #include <QObject>
@@ -20,7 +21,9 @@ public:
     {
         Complete = 0,
         Incomplete = 1, // also stopped with Ctrl-C
-        BadUsage = 2,   // also a value the engine refused, or a download that did not start
+        // Also a value the engine refused, a download that did not start, or a new address
+        // that did not prove to serve the same file.
+        BadUsage = 2,
         WrongSum = 3    // the file is whole, but its sum is not the one given
     };
 
@@ -43,6 +46,10 @@ private:
     bool applySettings();
     // The authorities and proxies of the options; false, told, when one cannot be used.
     bool networkSettings(DownloadSettings &settings);
+    // Resumes the session file; false, told, when the download did not get under way.
+    bool resume();
+    // The new address was checked: resumed from when proven, else refused as it stands.
+    void onProbed(bool proven, const QString &text);
     void onComplete(qint16 partIndex);
     void onIncomplete();
     void end(ExitStatus status);
@@ -58,6 +65,7 @@ private:
     ConsolePrompt m_prompt;
     ConsoleView m_view;
     DownloadEngine m_engine;
+    AddressProbe m_probe; // --url: the new address proven before the resume
 
     QString m_sessionFile; // where the latest save went
     // Set by the save that ends an incomplete download; a failed save raises no such event.
