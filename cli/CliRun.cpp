@@ -51,19 +51,13 @@ CliRun::CliRun(const CliOptions &options, Console &console, QObject *parent)
 
 bool CliRun::applySettings()
 {
-    // A refused value has had the engine say "Invalid value..?".
-    if (m_options.splits) {
+    // The options were checked against the engine's ranges when they were read.
+    if (m_options.splits)
         m_engine.setMaxSplit(*m_options.splits);
-        if (m_engine.MaxSplit() != *m_options.splits)
-            return false;
-    }
-    if (m_options.minKb) {
+    if (m_options.minKb)
         m_engine.setSplitMinSize(*m_options.minKb);
-        if (m_engine.SplitMinSize() != *m_options.minKb)
-            return false;
-    }
-    if (m_options.tries)
-        m_engine.setMaxConTry(quint8(*m_options.tries));
+    // -t counts attempts; the engine's limit is one past the last attempt it makes.
+    m_engine.setMaxConTry(quint8(m_options.tries.value_or(CliOptions::DefaultTries) + 1));
     if (m_options.agent)
         m_engine.AgentID = *m_options.agent;
     m_engine.setDataDir(m_options.dataDir + QDir::separator());

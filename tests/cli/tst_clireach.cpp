@@ -175,7 +175,7 @@ void TstCliReach::timeoutBounded()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(
-        run({u"-T"_s, u"1"_s, u"-t"_s, u"3"_s, u"-o"_s, u"stall.bin"_s, server.url()}, {}, 20000));
+        run({u"-T"_s, u"1"_s, u"-t"_s, u"2"_s, u"-o"_s, u"stall.bin"_s, server.url()}, {}, 20000));
     QCOMPARE(m_exit, 1);
     QVERIFY(clock.elapsed() < 20000);
     QCOMPARE(server.requestCount(), 2);

@@ -35,6 +35,8 @@ private Q_SLOTS:
     void init();
     void invalidValues_data();
     void invalidValues();
+    void tries_data();
+    void tries();
     void badUsage_data();
     void badUsage();
     void complete_data();
@@ -94,20 +96,49 @@ bool TstVortaqGet::run(const QStringList &args, int timeoutMs)
 void TstVortaqGet::invalidValues_data()
 {
     QTest::addColumn<QStringList>("option");
-    QTest::newRow("-s 0") << QStringList{u"-s"_s, u"0"_s};
-    QTest::newRow("-s 7") << QStringList{u"-s"_s, u"7"_s};
-    QTest::newRow("-m 9") << QStringList{u"-m"_s, u"9"_s};
+    QTest::addColumn<QString>("words");
+    QTest::newRow("-s 0") << QStringList{u"-s"_s, u"0"_s} << u"-s takes 1 to 6, not 0"_s;
+    QTest::newRow("--splits 7") << QStringList{u"--splits"_s, u"7"_s}
+                                << u"--splits takes 1 to 6, not 7"_s;
+    QTest::newRow("-m 9") << QStringList{u"-m"_s, u"9"_s}
+                          << u"-m takes 10 or more (kilobytes), not 9"_s;
+    QTest::newRow("-t 0") << QStringList{u"-t"_s, u"0"_s} << u"-t takes 1 to 254 attempts, not 0"_s;
 }
 
+// A value out of range names the option and its range, and nothing is asked of the server.
 void TstVortaqGet::invalidValues()
 {
     QFETCH(QStringList, option);
+    QFETCH(QString, words);
     TestHttpServer server;
     QVERIFY(server.listen());
     QVERIFY(run(option + QStringList{u"-o"_s, u"x.bin"_s, server.url()}));
     QCOMPARE(m_exit, 2);
-    QVERIFY2(m_err.contains(u"Invalid value..?"_s), qPrintable(m_err));
+    QVERIFY2(m_err.startsWith(u"vortaq-get: "_s + words + u'\n'), qPrintable(m_err));
+    QVERIFY2(!m_err.contains(u"Invalid value..?"_s), qPrintable(m_err));
     QCOMPARE(server.connectionCount(), 0);
+}
+
+void TstVortaqGet::tries_data()
+{
+    QTest::addColumn<int>("tries");
+    QTest::newRow("-t 1") << 1;
+    QTest::newRow("-t 2") << 2;
+}
+
+// -t N makes N attempts (it made N - 1), then the download ends incomplete.
+void TstVortaqGet::tries()
+{
+    QFETCH(int, tries);
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    TestHttpServer::Behaviour noReply;
+    noReply.closeWithoutReply = true;
+    server.setDefaultBehaviour(noReply);
+    QVERIFY(run({u"-t"_s, QString::number(tries), u"-o"_s, u"t.bin"_s, server.url()}));
+    QCOMPARE(m_exit, 1);
+    QCOMPARE(server.requestCount(), tries);
+    QVERIFY2(m_err.contains(u"connection attempts used up (part 1)"_s), qPrintable(m_err));
 }
 
 void TstVortaqGet::badUsage_data()
@@ -293,7 +324,7 @@ void TstVortaqGet::incomplete()
     const QString url =
         closedPort ? QStringLiteral("http://127.0.0.1:%1/f").arg(TestHttpServer::closedPort())
                    : server.url();
-    QVERIFY(run({u"-t"_s, u"3"_s, u"-o"_s, u"i.bin"_s, url}));
+    QVERIFY(run({u"-t"_s, u"2"_s, u"-o"_s, u"i.bin"_s, url}));
     QCOMPARE(m_exit, 1);
     QVERIFY2(m_err.contains(u"vortaq-get: "_s + ending), qPrintable(m_err));
     if (behaviour.status == 404 && !closedPort) {
