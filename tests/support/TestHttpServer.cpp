@@ -423,7 +423,15 @@ void TestHttpServer::release()
 
 bool TestHttpServer::listen()
 {
-    return m_server->listen(QHostAddress::LocalHost, 0);
+    return listen(QHostAddress(QHostAddress::LocalHost));
+}
+
+bool TestHttpServer::listen(const QHostAddress &address)
+{
+    m_host = address.protocol() == QAbstractSocket::IPv6Protocol
+                 ? u'[' + address.toString() + u']'
+                 : address.toString();
+    return m_server->listen(address, 0);
 }
 
 bool TestHttpServer::listenTls(const QString &certificateFile, const QString &keyFile)
@@ -447,7 +455,7 @@ bool TestHttpServer::listenTls(const QString &certificateFile, const QString &ke
     delete m_server;
     m_server = server;
     m_tls = true;
-    return m_server->listen(QHostAddress::LocalHost, 0);
+    return listen(QHostAddress(QHostAddress::LocalHost));
 }
 
 quint16 TestHttpServer::port() const
@@ -457,10 +465,8 @@ quint16 TestHttpServer::port() const
 
 QString TestHttpServer::url(const QString &path) const
 {
-    return (m_tls ? QStringLiteral("https://127.0.0.1:%1%2")
-                  : QStringLiteral("http://127.0.0.1:%1%2"))
-        .arg(port())
-        .arg(path);
+    return (m_tls ? QStringLiteral("https://") : QStringLiteral("http://")) + m_host + u':' +
+           QString::number(port()) + path;
 }
 
 void TestHttpServer::setBehaviourFor(int requestNumber, const Behaviour &behaviour)

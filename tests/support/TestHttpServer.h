@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QHostAddress;
 class QTcpServer;
 class QTcpSocket;
 
@@ -89,6 +90,8 @@ public:
     static std::unique_ptr<TestHttpServer> serve(qint64 size);
 
     bool listen(); // 127.0.0.1, a free port
+    // Another address, IPv6 loopback ::1 for one; url() writes it as a URL does ("[::1]").
+    bool listen(const QHostAddress &address);
     // The same over TLS with this certificate and key (PEM files); url() then says https://.
     bool listenTls(const QString &certificateFile, const QString &keyFile);
     quint16 port() const;
@@ -145,6 +148,7 @@ private:
     int recordRequest(const QByteArray &raw);
 
     bool m_tls = false;
+    QString m_host = QStringLiteral("127.0.0.1"); // as url() writes it
     QTcpServer *m_server;
     QByteArray m_content;
     QByteArray m_lastModified;
