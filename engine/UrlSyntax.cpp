@@ -63,6 +63,36 @@ bool allowedInTarget(char c)
     }
 }
 
+// What a whole URL may hold as it is: the target's characters and the delimiters "#", "[" and
+// "]" of a fragment and an IPv6 literal.
+bool allowedInUrl(char c)
+{
+    return allowedInTarget(c) || c == '#' || c == '[' || c == ']';
+}
+
+// Percent-encodes what `allowed` refuses; an existing "%XX" is kept.
+QString encoded(QByteArrayView bytes, bool (*allowed)(char))
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QString out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c == '%' && i + 2 < bytes.size() && isHex(bytes.at(i + 1)) && isHex(bytes.at(i + 2))) {
+            out += QLatin1String(bytes.sliced(i, 3));
+            i += 2;
+        } else if (allowed(c)) {
+            out += QLatin1Char(c);
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            out += u'%';
+            out += QLatin1Char(hex[byte >> 4]);
+            out += QLatin1Char(hex[byte & 0xF]);
+        }
+    }
+    return out;
+}
+
 // The leading digits of text, saturating at the top of 32 bits; 0 without any.
 qint32 leadingPort(QStringView text)
 {
@@ -160,25 +190,12 @@ Authority SplitAuthority(QStringView authority)
 
 QString EncodeTarget(const QString &target)
 {
-    static const char hex[] = "0123456789ABCDEF";
-    const QByteArray bytes = target.toUtf8();
-    QString out;
-    out.reserve(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const char c = bytes.at(i);
-        if (c == '%' && i + 2 < bytes.size() && isHex(bytes.at(i + 1)) && isHex(bytes.at(i + 2))) {
-            out += QLatin1String(bytes.constData() + i, 3);
-            i += 2;
-        } else if (allowedInTarget(c)) {
-            out += QLatin1Char(c);
-        } else {
-            const auto byte = static_cast<unsigned char>(c);
-            out += u'%';
-            out += QLatin1Char(hex[byte >> 4]);
-            out += QLatin1Char(hex[byte & 0xF]);
-        }
-    }
-    return out;
+    return encoded(target.toUtf8(), allowedInTarget);
+}
+
+QString EncodeWireUrl(QByteArrayView bytes)
+{
+    return encoded(bytes, allowedInUrl);
 }
 
 QString Utf8FromWire(const QString &wireText)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
@@ -49,6 +50,11 @@ Authority SplitAuthority(QStringView authority);
 // and a "%" that starts none written as "%25". So a target that is encoded already comes out
 // unchanged.
 QString EncodeTarget(const QString &target);
+
+// A URL that came off the wire (a Location), byte for byte: every byte that may not stand in a
+// URL percent-encoded as it is (raw UTF-8 and other 8-bit bytes, spaces, quotes, ...), an
+// existing "%XX" and the delimiters kept. So it is encoded once, never a second time.
+QString EncodeWireUrl(QByteArrayView bytes);
 
 // Text that came off the wire one byte per character: the same text read as UTF-8 when its
 // bytes are UTF-8, as they are in a Location or a file name sent raw; else as it is.

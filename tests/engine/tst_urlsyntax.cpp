@@ -17,6 +17,8 @@ private Q_SLOTS:
     void authority();
     void encodeTarget_data();
     void encodeTarget();
+    void encodeWireUrl_data();
+    void encodeWireUrl();
     void utf8FromWire_data();
     void utf8FromWire();
     void percentDecoded_data();
@@ -192,6 +194,28 @@ void TstUrlSyntax::encodeTarget()
     QCOMPARE(EncodeTarget(target), wire);
     // Encoded once: what went out comes out again as it is.
     QCOMPARE(EncodeTarget(wire), wire);
+}
+
+void TstUrlSyntax::encodeWireUrl_data()
+{
+    QTest::addColumn<QByteArray>("location");
+    QTest::addColumn<QString>("url");
+    QTest::newRow("plain") << "http://h:81/a?b=c#d"_ba << u"http://h:81/a?b=c#d"_s;
+    QTest::newRow("IPv6 and user information kept")
+        << "https://u:p@[::1]:8443/x"_ba << u"https://u:p@[::1]:8443/x"_s;
+    // Read one character per byte and encoded again, this became %C3%83%C2%A9.
+    QTest::newRow("raw UTF-8, once") << "/caf\xc3\xa9 x"_ba << u"/caf%C3%A9%20x"_s;
+    QTest::newRow("encoded already") << "/caf%C3%A9%20x"_ba << u"/caf%C3%A9%20x"_s;
+    QTest::newRow("Latin-1 bytes as they are") << "/caf\xe9"_ba << u"/caf%E9"_s;
+    QTest::newRow("quotes and a lone %") << "/\"a\"%"_ba << u"/%22a%22%25"_s;
+}
+
+void TstUrlSyntax::encodeWireUrl()
+{
+    QFETCH(QByteArray, location);
+    QFETCH(QString, url);
+    QCOMPARE(EncodeWireUrl(location), url);
+    QCOMPARE(EncodeWireUrl(url.toLatin1()), url);
 }
 
 void TstUrlSyntax::utf8FromWire_data()
