@@ -35,6 +35,41 @@ std::optional<qint64> Seconds(QStringView value, QStringView replyDate, const QD
     return qMax<qint64>(from.secsTo(due), 0);
 }
 
+Answer ForReply(int statusCode, const QString &statusText, const HeaderTable &table,
+                const QDateTime &nowUtc)
+{
+    Answer answer;
+    answer.Busy = statusCode == 503 || statusCode == 429;
+    if (!answer.Busy)
+        return answer;
+    QString value;
+    QString date;
+    bool valueSeen = false;
+    bool dateSeen = false;
+    for (qsizetype i = 1; i < table.size(); ++i) {
+        const HeaderField &field = table.at(i);
+        if (!valueSeen &&
+            field.Name.compare(QLatin1String("Retry-After"), Qt::CaseInsensitive) == 0) {
+            value = field.Value;
+            valueSeen = true;
+        } else if (!dateSeen &&
+                   field.Name.compare(QLatin1String("Date"), Qt::CaseInsensitive) == 0) {
+            date = field.Value;
+            dateSeen = true;
+        }
+    }
+    const std::optional<qint64> seconds = Seconds(value, date, nowUtc);
+    if (!seconds)
+        return answer;
+    if (*seconds > LongestWaitSeconds) {
+        answer.TooLong = QStringLiteral("the server asks to wait ") + InWords(*seconds) +
+                         QStringLiteral(" (") + QString::number(statusCode) + statusText + u')';
+        return answer;
+    }
+    answer.WaitMs = *seconds * 1000;
+    return answer;
+}
+
 QString InWords(qint64 seconds)
 {
     struct Unit

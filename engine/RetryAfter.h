@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/SessionTypes.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringView>
@@ -21,5 +23,19 @@ constexpr qint64 LongestWaitSeconds = 5 * 60;
 
 // A wait as people say it: "45 s", "2 min 5 s", "1 h 30 min", "3 d 4 h".
 QString InWords(qint64 seconds);
+
+// What a reply asks of the engine before it tries again.
+struct Answer
+{
+    bool Busy = false;  // 503 or 429: a wait, not a failure of the file
+    qint64 WaitMs = -1; // the wait Retry-After asks for; -1: none given, the back-off applies
+    // Not empty: the server asks for longer than LongestWaitSeconds, in words ("the server
+    // asks to wait 2 h 5 min (503 Service Unavailable)"); the run ends.
+    QString TooLong;
+};
+
+// statusText is the reply's reason as the status line gives it, its leading blank kept.
+Answer ForReply(int statusCode, const QString &statusText, const HeaderTable &table,
+                const QDateTime &nowUtc);
 
 } // namespace RetryAfter

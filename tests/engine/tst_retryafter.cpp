@@ -15,6 +15,8 @@ private Q_SLOTS:
     void seconds();
     void inWords_data();
     void inWords();
+    void forReply_data();
+    void forReply();
 };
 
 void TstRetryAfter::seconds_data()
@@ -76,6 +78,58 @@ void TstRetryAfter::inWords()
     QFETCH(qint64, seconds);
     QFETCH(QString, words);
     QCOMPARE(RetryAfter::InWords(seconds), words);
+}
+
+void TstRetryAfter::forReply_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("lines"); // header lines after the status line
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<qint64>("waitMs");
+    QTest::addColumn<QString>("tooLong");
+
+    QTest::newRow("503, seconds") << 503 << QStringList{u"Retry-After: 7"_s} << true << qint64(7000)
+                                  << QString();
+    QTest::newRow("429, name in any case")
+        << 429 << QStringList{u"retry-after: 3"_s} << true << qint64(3000) << QString();
+    QTest::newRow("a date against Date")
+        << 503
+        << QStringList{u"Date: Sun, 06 Nov 1994 08:49:37 GMT"_s,
+                       u"Retry-After: Sun, 06 Nov 1994 08:51:07 GMT"_s}
+        << true << qint64(90000) << QString();
+    QTest::newRow("the most that is waited")
+        << 503 << QStringList{u"Retry-After: 300"_s} << true << qint64(300000) << QString();
+    QTest::newRow("a second more")
+        << 503 << QStringList{u"Retry-After: 301"_s} << true << qint64(-1)
+        << u"the server asks to wait 5 min 1 s (503 Service Unavailable)"_s;
+    QTest::newRow("the first Retry-After")
+        << 429 << QStringList{u"Retry-After: 9000"_s, u"Retry-After: 1"_s} << true << qint64(-1)
+        << u"the server asks to wait 2 h 30 min (429 Too Many Requests)"_s;
+    QTest::newRow("none: the back-off") << 503 << QStringList{} << true << qint64(-1) << QString();
+    QTest::newRow("unreadable: the back-off")
+        << 503 << QStringList{u"Retry-After: later"_s} << true << qint64(-1) << QString();
+    QTest::newRow("another status is no wait")
+        << 500 << QStringList{u"Retry-After: 7"_s} << false << qint64(-1) << QString();
+}
+
+void TstRetryAfter::forReply()
+{
+    QFETCH(int, status);
+    QFETCH(QStringList, lines);
+    QFETCH(bool, busy);
+    QFETCH(qint64, waitMs);
+    QFETCH(QString, tooLong);
+    HeaderTable table{{u"HTTP/1.1"_s, QString::number(status)}};
+    for (const QString &line : lines)
+        table.append({line.section(u':', 0, 0).trimmed(), line.section(u':', 1).trimmed()});
+    const QString reason = status == 503   ? u" Service Unavailable"_s
+                           : status == 429 ? u" Too Many Requests"_s
+                                           : u" Internal Server Error"_s;
+    const QDateTime now(QDate(2029, 12, 31), QTime(23, 59), Qt::UTC);
+    const RetryAfter::Answer answer = RetryAfter::ForReply(status, reason, table, now);
+    QCOMPARE(answer.Busy, busy);
+    QCOMPARE(answer.WaitMs, waitMs);
+    QCOMPARE(answer.TooLong, tooLong);
 }
 
 QTEST_APPLESS_MAIN(TstRetryAfter)

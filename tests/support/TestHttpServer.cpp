@@ -428,9 +428,8 @@ bool TestHttpServer::listen()
 
 bool TestHttpServer::listen(const QHostAddress &address)
 {
-    m_host = address.protocol() == QAbstractSocket::IPv6Protocol
-                 ? u'[' + address.toString() + u']'
-                 : address.toString();
+    m_host = address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']'
+                                                                 : address.toString();
     return m_server->listen(address, 0);
 }
 
