@@ -40,6 +40,9 @@ QString meterStatus(const QString &text)
 QString doneText(const QString &heading, qint64 doneSize, qint64 totalSize, const QLocale &locale)
 {
     constexpr double MiB = 1048576.0;
+    if (totalSize <= 0)
+        return heading + QStringLiteral(" Done ") +
+               DisplayText::fixed(double(doneSize) / MiB, 2, locale) + QStringLiteral("MB so far");
     const double share = totalSize > 0 ? double(doneSize) / double(totalSize) * 100.0 : 0.0;
     return heading + QStringLiteral(" Done ") +
            DisplayText::fixed(double(doneSize) / MiB, 2, locale) + QStringLiteral("MB/") +

@@ -28,7 +28,8 @@ QString notConnectedStatus(float percent, const QLocale &locale = QLocale::syste
 QString meterStatus(const QString &text);
 
 // The whole file's progress on the size line:
-// "File Size: Done 1.50MB/10.00MB[ 15.0% Complete]". Only meaningful for total > 0.
+// "File Size: Done 1.50MB/10.00MB[ 15.0% Complete]". With the total unknown (0 or less), the
+// bytes so far without a share: "File Size: Done 1.50MB so far".
 QString doneText(const QString &heading, qint64 doneSize, qint64 totalSize,
                  const QLocale &locale = QLocale::system());
 

@@ -613,7 +613,8 @@ void Vortaq::ShowDoneText()
 
 void Vortaq::showDoneText(qint64 doneSize, qint64 totalSize)
 {
-    if (totalSize > 0)
+    // A reply without a size (chunked, or read until the server closes) shows what came so far.
+    if (totalSize > 0 || doneSize > 0)
         setLine(m_lblFile, PanelTexts::doneText(FileTag, doneSize, totalSize));
 }
 

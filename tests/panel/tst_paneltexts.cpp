@@ -117,6 +117,8 @@ void TstPanelTexts::doneText_data()
                                               "Complete]"_s;
     QTest::newRow("complete beyond 4 GiB")
         << Big << Big << u"File Size: Done 5722.05MB/5722.05MB[ 100.0% Complete]"_s;
+    QTest::newRow("total unknown: no share")
+        << qint64(MiB * 3 / 2) << qint64(0) << u"File Size: Done 1.50MB so far"_s;
 }
 
 void TstPanelTexts::doneText()
