@@ -466,21 +466,21 @@ void ActiveLabel::paintEvent(QPaintEvent *)
 
 // ---- events ----------------------------------------------------------------------------
 
+InputCodes::MouseArgs ActiveLabel::mouseArgs(const QMouseEvent &event) const
+{
+    return InputCodes::mouseArgs(event, QPointF(borderPixels(), borderPixels()), Twips::PerPixel);
+}
+
 void ActiveLabel::mousePressEvent(QMouseEvent *event)
 {
-    const QPointF p =
-        (event->position() - QPointF(borderPixels(), borderPixels())) * Twips::PerPixel;
-    Q_EMIT MouseDown(qint16(InputCodes::buttonCode(event->button())),
-                     qint16(InputCodes::shiftState(event->modifiers())), float(p.x()),
-                     float(p.y()));
+    const InputCodes::MouseArgs a = mouseArgs(*event);
+    Q_EMIT MouseDown(qint16(a.Button), qint16(a.Shift), float(a.X), float(a.Y));
 }
 
 void ActiveLabel::mouseReleaseEvent(QMouseEvent *event)
 {
-    const QPointF p =
-        (event->position() - QPointF(borderPixels(), borderPixels())) * Twips::PerPixel;
-    Q_EMIT MouseUp(qint16(InputCodes::buttonCode(event->button())),
-                   qint16(InputCodes::shiftState(event->modifiers())), float(p.x()), float(p.y()));
+    const InputCodes::MouseArgs a = mouseArgs(*event);
+    Q_EMIT MouseUp(qint16(a.Button), qint16(a.Shift), float(a.X), float(a.Y));
     // The release that ends a double-click is no click of its own.
     const bool afterDoubleClick = m_clickAfterDoubleClick;
     m_clickAfterDoubleClick = false;
@@ -501,26 +501,22 @@ void ActiveLabel::mouseDoubleClickEvent(QMouseEvent *event)
 
 void ActiveLabel::mouseMoveEvent(QMouseEvent *event)
 {
-    const QPointF p =
-        (event->position() - QPointF(borderPixels(), borderPixels())) * Twips::PerPixel;
-    Q_EMIT MouseMove(qint16(InputCodes::buttonCode(event->buttons())),
-                     qint16(InputCodes::shiftState(event->modifiers())), float(p.x()),
-                     float(p.y()));
+    const InputCodes::MouseArgs a = mouseArgs(*event);
+    Q_EMIT MouseMove(qint16(a.Button), qint16(a.Shift), float(a.X), float(a.Y));
 }
 
 void ActiveLabel::keyPressEvent(QKeyEvent *event)
 {
-    Q_EMIT KeyDown(qint16(InputCodes::keyCode(*event)),
-                   qint16(InputCodes::shiftState(event->modifiers())));
-    const QString text = event->text();
-    if (!text.isEmpty() && text.at(0).unicode() <= 0x7fff)
-        Q_EMIT KeyPress(qint16(text.at(0).unicode()));
+    const InputCodes::KeyArgs a = InputCodes::keyArgs(*event);
+    Q_EMIT KeyDown(qint16(a.KeyCode), qint16(a.Shift));
+    if (const auto ascii = InputCodes::keyAscii(*event))
+        Q_EMIT KeyPress(qint16(*ascii));
 }
 
 void ActiveLabel::keyReleaseEvent(QKeyEvent *event)
 {
-    Q_EMIT KeyUp(qint16(InputCodes::keyCode(*event)),
-                 qint16(InputCodes::shiftState(event->modifiers())));
+    if (const auto a = InputCodes::keyUpArgs(*event))
+        Q_EMIT KeyUp(qint16(a->KeyCode), qint16(a->Shift));
 }
 
 // ---- selection box ---------------------------------------------------------------------

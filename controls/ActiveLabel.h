@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/FormatString.h"
+#include "controls/InputCodes.h"
 #include "controls/SurfaceWidget.h"
 
 #include <QFont>
@@ -114,6 +115,8 @@ protected:
 private:
     static const PropertyTable<ActiveLabel> &storedProperties();
     int borderPixels() const { return m_borderStyle == 1 ? 1 : 0; }
+    // Positions in twips from the inside of the border.
+    InputCodes::MouseArgs mouseArgs(const QMouseEvent &event) const;
     bool ensureSurface();
     void drawPass();
     void plainPass();

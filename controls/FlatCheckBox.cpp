@@ -421,13 +421,13 @@ bool FlatCheckBox::eventFilter(QObject *watched, QEvent *event)
 
 void FlatCheckBox::keyPressEvent(QKeyEvent *event)
 {
-    const int code = InputCodes::keyCode(*event);
+    const InputCodes::KeyArgs a = InputCodes::keyArgs(*event);
+    const int code = a.KeyCode;
     if (code == KeySpace || code == KeyEnter)
         doClick();
-    Q_EMIT KeyDown(code, InputCodes::shiftState(event->modifiers()));
-    const QString text = event->text();
-    if (!text.isEmpty())
-        Q_EMIT KeyPress(text.at(0).unicode());
+    Q_EMIT KeyDown(code, a.Shift);
+    if (const auto ascii = InputCodes::keyAscii(*event))
+        Q_EMIT KeyPress(*ascii);
     // Other keys go on to the window (Escape and the like for a dialog).
     if (code != KeySpace && code != KeyEnter)
         event->ignore();
@@ -435,7 +435,8 @@ void FlatCheckBox::keyPressEvent(QKeyEvent *event)
 
 void FlatCheckBox::keyReleaseEvent(QKeyEvent *event)
 {
-    Q_EMIT KeyUp(InputCodes::keyCode(*event), InputCodes::shiftState(event->modifiers()));
+    if (const auto a = InputCodes::keyUpArgs(*event))
+        Q_EMIT KeyUp(a->KeyCode, a->Shift);
     event->ignore();
 }
 
@@ -443,19 +444,17 @@ void FlatCheckBox::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         m_mousePressed = true;
-    const QPointF pos = event->position();
-    Q_EMIT MouseDown(InputCodes::buttonCode(event->button()),
-                     InputCodes::shiftState(event->modifiers()), pos.x(), pos.y());
+    const InputCodes::MouseArgs a = InputCodes::mouseArgs(*event);
+    Q_EMIT MouseDown(a.Button, a.Shift, a.X, a.Y);
 }
 
 void FlatCheckBox::mouseReleaseEvent(QMouseEvent *event)
 {
-    const QPointF pos = event->position();
-    Q_EMIT MouseUp(InputCodes::buttonCode(event->button()),
-                   InputCodes::shiftState(event->modifiers()), pos.x(), pos.y());
+    const InputCodes::MouseArgs a = InputCodes::mouseArgs(*event);
+    Q_EMIT MouseUp(a.Button, a.Shift, a.X, a.Y);
     if (event->button() == Qt::LeftButton && m_mousePressed) {
         m_mousePressed = false;
-        if (rect().contains(pos.toPoint()))
+        if (rect().contains(event->position().toPoint()))
             doClick();
     }
 }
@@ -465,9 +464,8 @@ void FlatCheckBox::mouseMoveEvent(QMouseEvent *event)
     if (!m_useHover || m_hovering)
         return;
     setHovering(true);
-    const QPointF pos = event->position();
-    Q_EMIT MouseMove(InputCodes::buttonCode(event->buttons()),
-                     InputCodes::shiftState(event->modifiers()), pos.x(), pos.y());
+    const InputCodes::MouseArgs a = InputCodes::mouseArgs(*event);
+    Q_EMIT MouseMove(a.Button, a.Shift, a.X, a.Y);
 }
 
 void FlatCheckBox::leaveEvent(QEvent *event)

@@ -1,8 +1,9 @@
 #include "controls/InputCodes.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 
-namespace InputCodes {
+namespace {
 
 int keyCode(const QKeyEvent &event)
 {
@@ -77,6 +78,38 @@ int buttonCode(Qt::MouseButtons buttons)
 {
     return (buttons & Qt::LeftButton ? 1 : 0) | (buttons & Qt::RightButton ? 2 : 0) |
            (buttons & Qt::MiddleButton ? 4 : 0);
+}
+
+} // namespace
+
+namespace InputCodes {
+
+KeyArgs keyArgs(const QKeyEvent &event)
+{
+    return {keyCode(event), shiftState(event.modifiers())};
+}
+
+std::optional<KeyArgs> keyUpArgs(const QKeyEvent &event)
+{
+    if (event.isAutoRepeat())
+        return std::nullopt;
+    return keyArgs(event);
+}
+
+std::optional<int> keyAscii(const QKeyEvent &event)
+{
+    const QString text = event.text();
+    if (text.isEmpty() || text.at(0).unicode() > 0x7fff)
+        return std::nullopt;
+    return int(text.at(0).unicode());
+}
+
+MouseArgs mouseArgs(const QMouseEvent &event, QPointF origin, double scale)
+{
+    const Qt::MouseButtons buttons =
+        event.type() == QEvent::MouseMove ? event.buttons() : Qt::MouseButtons(event.button());
+    const QPointF at = (event.position() - origin) * scale;
+    return {buttonCode(buttons), shiftState(event.modifiers()), at.x(), at.y()};
 }
 
 } // namespace InputCodes

@@ -1,14 +1,12 @@
 #include "controls/Logger.h"
 #include "controls/InputCodes.h"
 
-#include "controls/AmbientFont.h"
 #include "controls/FlatScrollBar.h"
 #include "controls/LogBullets.h"
+#include "controls/LogFile.h"
 #include "controls/MessageBoxPrompt.h"
 #include "controls/frmAbt.h"
 #include "platform/DisplayText.h"
-#include "platform/PropertyBag.h"
-#include "platform/PropertyTable.h"
 #include "platform/TextNumber.h"
 
 #include <QAction>
@@ -22,8 +20,6 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QScrollBar>
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTimer>
 #include <cmath>
 #include <stdexcept>
@@ -71,23 +67,6 @@ Qt::CursorShape cursorShape(int pointer)
     default:
         return Qt::ArrowCursor;
     }
-}
-
-// The number value of a piece of a log line: blanks, tabs and line feeds are ignored, a
-// decimal with optional sign and fraction is read from the start and rounded halves to even;
-// nothing when it does not fit a byte.
-std::optional<int> byteValue(QStringView text)
-{
-    QString digits;
-    digits.reserve(text.size());
-    for (const QChar c : text) {
-        if (c != u' ' && c != u'\t' && c != u'\n')
-            digits.append(c);
-    }
-    const qint64 value = TextNumber::leadingInteger(digits);
-    if (value < 0 || value > 255)
-        return std::nullopt;
-    return int(value);
 }
 
 } // namespace
@@ -513,6 +492,15 @@ void Logger::setImage()
         m_pictureHolder.emplace();
 }
 
+void Logger::paintEvent(QPaintEvent *event)
+{
+    // The control's own background shows only around the corner picture.
+    QPainter painter(this);
+    painter.fillRect(contentsRect(), m_pad->surface().resolve(m_cornerBackColor));
+    painter.end();
+    QFrame::paintEvent(event);
+}
+
 // ---------------------------------------------------------------------------------------
 // Layout
 
@@ -638,18 +626,16 @@ bool Logger::eventFilter(QObject *watched, QEvent *event)
         const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
         if (tab && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
             return false;
-        const int code = InputCodes::keyCode(*key);
-        Q_EMIT KeyDown(code, InputCodes::shiftState(key->modifiers()));
-        const QString text = key->text();
-        if (!text.isEmpty() && text.at(0).unicode() < 256)
-            Q_EMIT KeyPress(text.at(0).unicode());
-        keyDown(code);
+        const InputCodes::KeyArgs a = InputCodes::keyArgs(*key);
+        Q_EMIT KeyDown(a.KeyCode, a.Shift);
+        if (const auto ascii = InputCodes::keyAscii(*key))
+            Q_EMIT KeyPress(*ascii);
+        keyDown(a.KeyCode);
         return true;
     }
     case QEvent::KeyRelease: {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (!key->isAutoRepeat())
-            Q_EMIT KeyUp(InputCodes::keyCode(*key), InputCodes::shiftState(key->modifiers()));
+        if (const auto a = InputCodes::keyUpArgs(*static_cast<QKeyEvent *>(event)))
+            Q_EMIT KeyUp(a->KeyCode, a->Shift);
         return true;
     }
     case QEvent::FocusIn:
@@ -664,24 +650,21 @@ bool Logger::eventFilter(QObject *watched, QEvent *event)
         return false;
     case QEvent::MouseButtonPress: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        const QPointF at = mouse->position() * double(Twips::PerPixel);
-        Q_EMIT MouseDown(InputCodes::buttonCode(mouse->button()),
-                         InputCodes::shiftState(mouse->modifiers()), at.x(), at.y());
-        mouseDown(mouse->button(), at.y());
+        const InputCodes::MouseArgs a = InputCodes::mouseArgs(*mouse, {}, Twips::PerPixel);
+        Q_EMIT MouseDown(a.Button, a.Shift, a.X, a.Y);
+        mouseDown(mouse->button(), a.Y);
         return true;
     }
     case QEvent::MouseMove: {
-        const auto *mouse = static_cast<QMouseEvent *>(event);
-        const QPointF at = mouse->position() * double(Twips::PerPixel);
-        Q_EMIT MouseMove(InputCodes::buttonCode(mouse->buttons()),
-                         InputCodes::shiftState(mouse->modifiers()), at.x(), at.y());
+        const InputCodes::MouseArgs a =
+            InputCodes::mouseArgs(*static_cast<QMouseEvent *>(event), {}, Twips::PerPixel);
+        Q_EMIT MouseMove(a.Button, a.Shift, a.X, a.Y);
         return true;
     }
     case QEvent::MouseButtonRelease: {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        const QPointF at = mouse->position() * double(Twips::PerPixel);
-        Q_EMIT MouseUp(InputCodes::buttonCode(mouse->button()),
-                       InputCodes::shiftState(mouse->modifiers()), at.x(), at.y());
+        const InputCodes::MouseArgs a = InputCodes::mouseArgs(*mouse, {}, Twips::PerPixel);
+        Q_EMIT MouseUp(a.Button, a.Shift, a.X, a.Y);
         // The release that ends a double click raises no second Click.
         if (!m_afterDblClick && m_pad->rect().contains(mouse->position().toPoint()))
             Q_EMIT Click();
@@ -807,20 +790,7 @@ void Logger::saveCommand()
 
 bool Logger::writeLogFile(const QString &path, const QString &header, bool message)
 {
-    QStringEncoder encode(QStringConverter::System);
-    QByteArray out;
-    auto line = [&](const QString &text) {
-        out += encode(text);
-        out += "\r\n";
-    };
-    if (!header.isEmpty())
-        line(header);
-    line(QStringLiteral("Saved By Logger On: ") + DisplayText::generalDateTimeNow());
-    for (int i = 1; i <= m_buffer.GetCount(); ++i) {
-        const LogEntry &entry = m_buffer.entry(i);
-        line(entry.text + u'|' + QString::number(entry.category) + u',' +
-             QString::number(entry.style));
-    }
+    const QByteArray out = LogFile::Text(m_buffer, header, DisplayText::generalDateTimeNow());
 
     // Written beside and renamed over, so a failed save never leaves half a log behind.
     QSaveFile file(path);
@@ -853,44 +823,10 @@ bool Logger::LoadLogs(const QString &FilePath, bool bAppend, bool bMasg)
         if (file.error() != QFileDevice::NoError) {
             failure = file.errorString();
         } else {
-            QStringDecoder decode(QStringConverter::System);
-            const QString text = decode(bytes);
-            qsizetype from = 0;
-            const qsizetype size = text.size();
-            while (from < size) {
-                // A line ends at CR or CR LF; a lone LF stays part of the line.
-                qsizetype end = text.indexOf(u'\r', from);
-                if (end < 0)
-                    end = size;
-                const QStringView line = QStringView(text).mid(from, end - from);
-                from = end + 1;
-                if (from < size && end < size && text.at(from) == u'\n')
-                    ++from;
-
-                QStringView entryText = line;
-                int category = 0;
-                int style = 0;
-                const qsizetype bar = line.lastIndexOf(u'|');
-                if (bar >= 0) {
-                    entryText = line.left(bar);
-                    const QStringView suffix = line.mid(bar + 1);
-                    const qsizetype comma = suffix.indexOf(u',');
-                    std::optional<int> c, st = 0;
-                    if (comma >= 1) {
-                        c = byteValue(suffix.left(comma));
-                        st = byteValue(suffix.mid(comma + 1));
-                    } else {
-                        c = byteValue(suffix);
-                    }
-                    if (!c || !st) {
-                        failure = QStringLiteral("Overflow");
-                        break;
-                    }
-                    category = *c;
-                    style = *st;
-                }
-                AddLog(entryText.toString(), category, style);
-            }
+            const LogFile::Reading reading = LogFile::Read(bytes);
+            for (const LogFile::Line &line : reading.lines)
+                AddLog(line.text, line.category, line.style);
+            failure = reading.failure;
         }
     }
     file.close();
@@ -907,267 +843,4 @@ bool Logger::LoadLogs(const QString &FilePath, bool bAppend, bool bMasg)
                          UserPrompt::Icon::Information);
     }
     return true;
-}
-
-// ---------------------------------------------------------------------------------------
-// Properties
-
-ColourValue Logger::BackColor() const
-{
-    return m_pad->surface().BackColor();
-}
-
-void Logger::setBackColor(ColourValue value)
-{
-    m_pad->surface().setBackColor(value);
-    applyBackgrounds(value, value);
-    drawLogs();
-    changed(QStringLiteral("BackColor"));
-}
-
-void Logger::setBorderStyle(int value)
-{
-    m_borderStyle = value;
-    applyFrame();
-    changed(QStringLiteral("BorderStyle"));
-}
-
-void Logger::setAppearance(int value)
-{
-    m_appearance = value;
-    applyFrame();
-    changed(QStringLiteral("Appearance"));
-}
-
-void Logger::setEnabled(bool on)
-{
-    QFrame::setEnabled(on);
-    changed(QStringLiteral("Enabled"));
-}
-
-QFont Logger::Font()
-{
-    m_visLines = getMaxVisLines();
-    drawLogs();
-    return m_font;
-}
-
-void Logger::setFont(const QFont &font)
-{
-    m_font = font;
-    measureLineHeight();
-    changed(QStringLiteral("Font"));
-}
-
-void Logger::setScrollBarStyle(int value)
-{
-    m_scrollBarStyle = value;
-    applyScrollBarStyle();
-    changed(QStringLiteral("ScrollBarStyle"));
-}
-
-int Logger::LargeChange() const
-{
-    return m_hs->pageStep();
-}
-
-void Logger::setLargeChange(int value)
-{
-    m_hs->setPageStep(value);
-    m_vs->setPageStep(m_hs->pageStep());
-    changed(QStringLiteral("LargeChange"));
-}
-
-int Logger::SmallChange() const
-{
-    return m_hs->singleStep();
-}
-
-void Logger::setSmallChange(int value)
-{
-    m_hs->setSingleStep(value);
-    m_vs->setSingleStep(m_hs->singleStep());
-    changed(QStringLiteral("SmallChange"));
-}
-
-QString Logger::InfoToolTip() const
-{
-    return m_image->toolTip();
-}
-
-void Logger::setInfoToolTip(const QString &text)
-{
-    m_image->setToolTip(text);
-    changed(QStringLiteral("InfoToolTip"));
-}
-
-void Logger::setTraceBorderWidth(int value)
-{
-    if (value < 1 || value > 20) {
-        m_prompt->notify(QStringLiteral("Invalid Value. Range[1 - 20]"), QString(),
-                         UserPrompt::Icon::Warning);
-        return;
-    }
-    m_traceBorderWidth = value;
-    m_pad->surface().setDrawWidth(value);
-    changed(QStringLiteral("TraceBorderWidth"));
-}
-
-void Logger::setMouseIcon(const QImage &icon)
-{
-    m_mouseIcon = icon;
-    applyCursor();
-    changed(QStringLiteral("MouseIcon"));
-}
-
-void Logger::setMousePointer(int value)
-{
-    m_mousePointer = value;
-    applyCursor();
-    changed(QStringLiteral("MousePointer"));
-}
-
-void Logger::setPicture(const QImage &picture)
-{
-    m_picture = picture;
-    setImage();
-    *m_pictureHolder = picture;
-    paintBackground();
-    m_pad->update();
-    changed(QStringLiteral("Picture"));
-}
-
-void Logger::setPictureStyle(int value)
-{
-    m_pictureStyle = value;
-    paintBackground();
-    m_pad->update();
-    changed(QStringLiteral("PictureStyle"));
-}
-
-void Logger::setTrackDrawMode(int value)
-{
-    m_track.drawMode = value;
-    m_pad->setShape(m_track);
-    changed(QStringLiteral("TrackDrawMode"));
-}
-
-void Logger::setTrackFillStyle(int value)
-{
-    m_track.fillStyle = value;
-    m_pad->setShape(m_track);
-    changed(QStringLiteral("TrackFillStyle"));
-}
-
-void Logger::setTrackFillColor(ColourValue value)
-{
-    m_track.fillColor = value;
-    m_pad->setShape(m_track);
-    changed(QStringLiteral("TrackFillColor"));
-}
-
-void Logger::setTrackBorderStyle(int value)
-{
-    m_track.borderStyle = value;
-    m_pad->setShape(m_track);
-    changed(QStringLiteral("TrackBorderStyle"));
-}
-
-void Logger::setCornerBackColor(ColourValue value)
-{
-    m_cornerBackColor = value;
-    update();
-    changed(QStringLiteral("CornerBackColor"));
-}
-
-void Logger::paintEvent(QPaintEvent *event)
-{
-    // The control's own background shows only around the corner picture.
-    QPainter painter(this);
-    painter.fillRect(contentsRect(), m_pad->surface().resolve(m_cornerBackColor));
-    painter.end();
-    QFrame::paintEvent(event);
-}
-
-const PropertyTable<Logger> &Logger::storedProperties()
-{
-    using Table = PropertyTable<Logger>;
-    const ColourValue highlight = Colour::system(Colour::Highlight);
-    static const Table table{
-        Table::value<bool>(QStringLiteral("UseBullet"), true, &Logger::UseBullet,
-                           [](Logger &l, bool on) { l.m_buffer.setUseBullet(on); }),
-        Table::value<ColourValue>(
-            QStringLiteral("BackColor"), Colour::system(Colour::ButtonFace), &Logger::BackColor,
-            [](Logger &l, ColourValue c) { l.m_pad->surface().setBackColor(c); }),
-        Table::member<qint16>(QStringLiteral("BorderStyle"), &Logger::m_borderStyle, 0),
-        Table::member<qint16>(QStringLiteral("Appearance"), &Logger::m_appearance, 1),
-        Table::value<bool>(QStringLiteral("Enabled"), true, &Logger::isEnabled,
-                           [](Logger &l, bool on) { l.QFrame::setEnabled(on); }),
-        Table::member(QStringLiteral("Font"), &Logger::m_font, &ambientFont),
-        Table::member(QStringLiteral("ScrollBarStyle"), &Logger::m_scrollBarStyle, 1),
-        Table::value<qint16>(QStringLiteral("LargeChange"), 1, &Logger::LargeChange,
-                             [](Logger &l, qint16 step) { l.m_hs->setPageStep(step); }),
-        Table::value<qint16>(QStringLiteral("SmallChange"), 1, &Logger::SmallChange,
-                             [](Logger &l, qint16 step) { l.m_hs->setSingleStep(step); }),
-        Table::value<QString>(QStringLiteral("InfoToolTip"), QString(), &Logger::InfoToolTip,
-                              [](Logger &l, const QString &tip) { l.m_image->setToolTip(tip); }),
-        Table::member<qint16>(QStringLiteral("TraceBorderWidth"), &Logger::m_traceBorderWidth, 1),
-        Table::member(QStringLiteral("MouseIcon"), &Logger::m_mouseIcon, QImage()),
-        Table::member<qint16>(QStringLiteral("MousePointer"), &Logger::m_mousePointer, 0),
-        Table::member(QStringLiteral("Picture"), &Logger::m_picture, QImage()),
-        Table::member(QStringLiteral("PictureStyle"), &Logger::m_pictureStyle, 0),
-        Table::value<qint16>(QStringLiteral("TrackDrawMode"), 7, &Logger::TrackDrawMode,
-                             [](Logger &l, qint16 mode) { l.m_track.drawMode = mode; }),
-        Table::value<qint16>(QStringLiteral("TrackFillStyle"), 0, &Logger::TrackFillStyle,
-                             [](Logger &l, qint16 style) { l.m_track.fillStyle = style; }),
-        Table::value<ColourValue>(QStringLiteral("TrackFillColor"), highlight,
-                                  &Logger::TrackFillColor,
-                                  [](Logger &l, ColourValue c) { l.m_track.fillColor = c; }),
-        Table::value<qint16>(QStringLiteral("TrackBorderStyle"), 0, &Logger::TrackBorderStyle,
-                             [](Logger &l, qint16 style) { l.m_track.borderStyle = style; }),
-        Table::value<ColourValue>(QStringLiteral("TrackColor"), highlight, &Logger::m_trackColor,
-                                  [](Logger &l, ColourValue c) {
-                                      l.m_trackColor = c;
-                                      l.m_track.borderColor = c;
-                                  }),
-        // Stored values skip the range checks of assignment, all but a wrap length of 0.
-        Table::value<qint16>(QStringLiteral("MaxLogs"), LogBuffer::DefaultMaxLogs, &Logger::MaxLogs,
-                             [](Logger &l, qint16 count) { l.m_buffer.takeStoredMaxLogs(count); }),
-        Table::value<qint16>(
-            QStringLiteral("WordWrapLength"), LogBuffer::DefaultWordWrapLength,
-            &Logger::WordWrapLength,
-            [](Logger &l, qint16 length) { return l.m_buffer.takeStoredWordWrapLength(length); }),
-    };
-    return table;
-}
-
-void Logger::ReadProperties(const PropertyBag &bag)
-{
-    storedProperties().read(bag, *this);
-
-    // What the values read imply, in the order the pieces depend on each other.
-    DrawSurface &s = m_pad->surface();
-    applyFrame();
-    s.setFont(m_font);
-    applyScrollBarStyle();
-    measureLineHeight();
-    s.setDrawWidth(m_traceBorderWidth);
-    m_vs->setPageStep(m_hs->pageStep());
-    m_vs->setSingleStep(m_hs->singleStep());
-    applyCursor();
-    m_pad->setShape(m_track);
-    // The viewport and the control's own background (round the corner) take the surface's.
-    applyBackgrounds(s.BackColor(), s.BackColor());
-    if (!m_picture.isNull()) {
-        setImage();
-        *m_pictureHolder = m_picture;
-        paintBackground();
-        bakeBackground();
-        m_pad->update();
-    }
-}
-
-void Logger::WriteProperties(PropertyBag &bag) const
-{
-    storedProperties().write(bag, *this);
 }

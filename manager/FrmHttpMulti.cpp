@@ -6,20 +6,16 @@
 #include "controls/MessageBoxPrompt.h"
 #include "engine/FileList.h"
 #include "engine/ModFileTime.h"
-#include "engine/SessionFile.h"
 #include "manager/AgentList.h"
 #include "manager/ColourSchemes.h"
 #include "manager/FileDialogs.h"
 #include "manager/FrmOpt.h"
-#include "manager/ResumeRows.h"
+#include "manager/Placement.h"
 #include "manager/SplitterBar.h"
 #include "manager/StartupSettings.h"
 #include "manager/UrlIntake.h"
-#include "manager/WindowIcons.h"
 #include "panel/Vortaq.h"
 #include "platform/DataFolders.h"
-#include "platform/DisplayText.h"
-#include "platform/PropertyBag.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextNumber.h"
 #include "platform/Twips.h"
@@ -31,20 +27,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QUrl>
-#include <QWheelEvent>
 
 #include <limits>
 
@@ -62,32 +53,7 @@ double tw(int pixels)
     return Twips::fromPixels(pixels);
 }
 
-// Puts a widget at a rectangle in twips. A negative width or height cannot be applied: that
-// size stays as it was.
-void place(QWidget *widget, const Rect &r)
-{
-    const int left = px(r.left);
-    const int top = px(r.top);
-    const int width = r.width < 0 ? widget->width() : px(r.left + r.width) - left;
-    const int height = r.height < 0 ? widget->height() : px(r.top + r.height) - top;
-    widget->setGeometry(left, top, width, height);
-}
-
-// A progress bar over a byte count of any size: the range is scaled down to what the bar
-// holds. A maximum of 0 or less shows an empty bar.
-void setBytesProgress(QProgressBar *bar, qint64 maximum, qint64 value)
-{
-    bar->setValue(0);
-    if (maximum <= 0) {
-        bar->setRange(0, 1);
-        return;
-    }
-    int shift = 0;
-    while ((maximum >> shift) > std::numeric_limits<int>::max())
-        ++shift;
-    bar->setRange(0, int(maximum >> shift));
-    bar->setValue(int(qBound<qint64>(0, value, maximum) >> shift));
-}
+using Placement::place;
 
 // The font the window lends its controls.
 QFont hostFont()
@@ -105,19 +71,6 @@ QFont labelFont(const QFont &base)
     font.setItalic(true);
     return font;
 }
-
-QFont arial(double points, bool boldItalic)
-{
-    QFont font(QStringLiteral("Arial"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(points);
-    font.setBold(boldItalic);
-    font.setItalic(boldItalic);
-    return font;
-}
-
-constexpr int SessionRole = Qt::UserRole;
-constexpr int KeyRole = Qt::UserRole + 1;
 
 const QString ListFilter = QStringLiteral("Text files (*.txt)|*.txt|All Files (*.*)|*.*");
 
@@ -151,7 +104,7 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
     resize(px(WindowLayout::CreationWidth), px(WindowLayout::CreationHeight));
 
     // Start-up, in this order. The settings first: panel 0 takes the download settings.
-    Vortaq *first = createPanel(0);
+    Vortaq *first = m_column->makeFirst();
     const QString defaultDataDir = services.defaultDataDir.isEmpty()
                                        ? DataFolders::defaultDataFolder()
                                        : services.defaultDataDir;
@@ -162,24 +115,25 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
     first->setMaxConTry(quint8(settings.MaxConTry));
     first->engine().setCleanPartFiles(settings.CleanPartFiles);
     const QString logOption = settings.LogOption;
-    m_lastPanel = settings.LastPanel;
     m_dataFolder = settings.DataFolder;
 
     // The data folders; the file list itself is made by the first interrupted download.
     makeDataFolders();
     m_globalListPath = m_dataFolder + QDir::separator() + QStringLiteral("DownloadConf") +
                        QDir::separator() + QStringLiteral("Global.gcf");
+    m_resumes->setGlobalListPath(m_globalListPath);
     m_svRatio = 0.7f;
     m_shRatio = 0.5f;
-    m_currentPanel = -1;
     first->setDataDir(m_dataFolder);
     // Listed by the engine when its plan is saved: after a kill the next start offers it.
     first->engine().setGlobalListPath(m_globalListPath);
 
     // The other panels, made like panel 0 and collapsed, stacked in the column.
-    createPanels(m_lastPanel, m_dataFolder);
-    Picture1Resize();
-    BuildLogMenu();
+    m_column->makeCopies(settings.LastPanel);
+    for (int i = 0; i <= LastPanel(); ++i)
+        connectPanel(Vortaq1().at(i), i);
+    m_column->Layout();
+    m_log->BuildLogMenu();
     // Only window events already queued run here.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     ShowSelectedTab();
@@ -187,10 +141,9 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
 
     // The log view, the log file, the resume list, the colours, the agents, the clipboard
     // monitor and, last, the stored log options.
-    setUpLogger();
-    m_logFile.setPath(ManagerLogFile::PathIn(m_dataFolder));
-    openLogfile();
-    RefreshResumeList();
+    m_log->setUpView();
+    m_log->openLogfile(m_dataFolder);
+    m_resumes->RefreshResumeList();
     Color(ColourSchemes::Sky);
     m_mnuColor.at(ColourSchemes::Sky)->setChecked(true);
     LoadAgents();
@@ -199,7 +152,7 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
         m_timer1->start();
     else
         m_timer1->stop();
-    ApplyLogOptions(logOption);
+    m_log->ApplyLogOptions(logOption);
 
     m_txtUrl->setFocus();
 }
@@ -207,10 +160,10 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
 FrmHttpMulti::~FrmHttpMulti()
 {
     // The panels go first: their engines may still report while they are torn down.
-    for (Vortaq *panel : std::as_const(m_panels))
+    for (Vortaq *panel : Vortaq1())
         panel->disconnect(this);
-    qDeleteAll(m_panels);
-    m_panels.clear();
+    delete m_column;
+    m_column = nullptr;
 }
 
 // ---- construction ----------------------------------------------------------------------
@@ -238,9 +191,6 @@ void FrmHttpMulti::createMenus()
 
     QMenu *option = bar->addMenu(QStringLiteral("Option"));
     m_menuLogging = option->addMenu(QStringLiteral("&Logging"));
-    QAction *first = m_menuLogging->addAction(QString());
-    first->setCheckable(true);
-    m_mnuLG.append(first);
     m_menuAgent = option->addMenu(QStringLiteral("Agent Identification"));
     m_agentGroup = new QActionGroup(this);
     m_agentGroup->setExclusive(true);
@@ -275,17 +225,8 @@ void FrmHttpMulti::createRegions()
     setCentralWidget(m_client);
     m_client->installEventFilter(this);
 
-    m_picture1 = new QWidget(m_client);
-    m_picture1->setAutoFillBackground(true);
-    QPalette column = m_picture1->palette();
-    column.setColor(QPalette::Window, Colour::toQColor(8421376));
-    m_picture1->setPalette(column);
-    m_picture1->installEventFilter(this);
-    m_vs = new QScrollBar(Qt::Vertical, m_picture1);
-    m_vs->setFixedWidth(px(255));
-    m_vs->setRange(0, 0);
-    m_vs->hide();
-    connect(m_vs, &QScrollBar::valueChanged, this, &FrmHttpMulti::StackPanels);
+    m_column = new PanelColumn(m_prompt, m_client);
+    connect(m_column, &PanelColumn::panelSelected, this, &FrmHttpMulti::PanelSelected);
 
     m_frame1 = new QWidget(m_client);
     m_frame1->installEventFilter(this);
@@ -294,10 +235,17 @@ void FrmHttpMulti::createRegions()
     m_ts->addTab(new QWidget, QStringLiteral("Resume Configuration"));
     m_ts->setFocusPolicy(Qt::TabFocus);
     connect(m_ts, &QTabWidget::currentChanged, this, &FrmHttpMulti::ShowSelectedTab);
-    for (std::size_t i = 0; i < m_frameP.size(); ++i)
-        m_frameP[i] = new QWidget(m_frame1);
+    m_frameP[0] = new QWidget(m_frame1);
     createCustomFrame(m_frameP[0]);
-    createResumeFrame(m_frameP[1]);
+    m_resumes = new ResumeList(
+        m_prompt,
+        [this](const QString &text, int category, int style) {
+            Logger1()->AddLog(text, category, style);
+        },
+        m_frame1);
+    m_frameP[1] = m_resumes;
+    connect(m_resumes, &ResumeList::resumeClicked, this, &FrmHttpMulti::ResumeSelected);
+    connect(m_resumes, &ResumeList::resumableChanged, m_mnuResume, &QAction::setEnabled);
 
     m_cmdClipGet = new QPushButton(QStringLiteral("Clipboard &Get"), m_frame1);
     place(m_cmdClipGet, WindowLayout::ClipboardGetButton);
@@ -312,7 +260,6 @@ void FrmHttpMulti::createRegions()
     m_chkLog = new FlatCheckBox(m_frame1);
     m_chkLog->setCaption(QStringLiteral("&File Logging"));
     place(m_chkLog, WindowLayout::FileLoggingBox);
-    connect(m_chkLog, &FlatCheckBox::Click, this, &FrmHttpMulti::FileLoggingClicked);
 
     m_sh = new SplitterBar(Qt::Vertical, m_client);
     connect(m_sh, &SplitterBar::dragged, this, &FrmHttpMulti::DragSH);
@@ -321,16 +268,7 @@ void FrmHttpMulti::createRegions()
     connect(m_sv, &SplitterBar::dragged, this, &FrmHttpMulti::DragSV);
     connect(m_sv, &SplitterBar::released, this, [this] { SplitterReleased(m_sv); });
 
-    m_logger = new Logger(m_client);
-    QFont logFont(QStringLiteral("Courier New"));
-    logFont.setStyleHint(QFont::TypeWriter);
-    logFont.setPointSizeF(9);
-    m_logger->setFont(logFont);
-    m_logger->setBorderStyle(1);
-    m_logger->setTrackFillColor(12582912);
-    m_logger->setPrompt(m_prompt);
-    // A full log view starts afresh rather than refusing what the downloads report next.
-    connect(m_logger, &Logger::BufferFull, this, [](bool &clear) { clear = true; });
+    m_log = new WindowLog(m_client, m_menuLogging, m_chkLog, m_prompt);
 
     m_sb = new QStatusBar(m_client);
     m_sb->setSizeGripEnabled(true);
@@ -429,117 +367,31 @@ void FrmHttpMulti::createCustomFrame(QWidget *frame)
     connect(m_cmdStart, &QPushButton::clicked, this, &FrmHttpMulti::StartCustom);
 }
 
-void FrmHttpMulti::createResumeFrame(QWidget *frame)
-{
-    m_resumeList = new QTreeWidget(frame);
-    m_resumeList->setRootIsDecorated(false);
-    m_resumeList->setUniformRowHeights(true);
-    m_resumeList->setAllColumnsShowFocus(true);
-    m_resumeList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_resumeList->setHeaderLabels(ResumeRows::Columns());
-    m_resumeList->setIconSize(QSize(16, 16));
-    const int widths[] = {220, 72, 90, 90, 56, 52, 220};
-    for (int i = 0; i < int(std::size(widths)); ++i)
-        m_resumeList->setColumnWidth(i, widths[i]);
-    connect(m_resumeList, &QTreeWidget::itemClicked, this,
-            [this](QTreeWidgetItem *row) { ResumeRowClicked(row); });
-    connect(m_resumeList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *row) {
-        if (!m_fillingResumeList && row)
-            ResumeRowClicked(row);
-    });
-
-    m_cmdSlot = new QPushButton(frame);
-    m_cmdSlot->hide();
-    m_cmdResume = new QPushButton(QStringLiteral("&Resume .."), frame);
-    m_cmdResume->setEnabled(false);
-    connect(m_cmdResume, &QPushButton::clicked, this, &FrmHttpMulti::ResumeSelected);
-    m_progress = new QProgressBar(frame);
-    m_progress->setTextVisible(false);
-    m_progress->setRange(0, 1);
-    m_progress->setValue(0);
-}
-
-namespace {
-
-// The panel as designed on the window, in the window's design-time store of properties: in
-// the colours of "&Blue" (start-up applies "&Sky"), without a border, numbered so that the
-// user can tell the panels apart. Reading it also gives the caption bar its tag, the caption
-// an opened panel shows again.
-PropertyBag designedPanel(int index)
-{
-    const ColourValue none = Colour::system(Colour::ButtonFace);
-    PropertyBag bag;
-    bag.writeText(QStringLiteral("Caption"), QStringLiteral("      Vortaq%1").arg(index + 1),
-                  QString());
-    bag.writeFont(QStringLiteral("CaptionFont"), arial(9.75, true), QFont());
-    bag.writeFont(QStringLiteral("Font"), arial(8.25, false), QFont());
-    bag.writeColour(QStringLiteral("BackColor"), 16732240, none);
-    bag.writeColour(QStringLiteral("ForeColor"), 65535, none);
-    bag.writeColour(QStringLiteral("CaptionForeColor"), 12632319, none);
-    bag.writeColour(QStringLiteral("CaptionBackColor"), 12582912, none);
-    bag.writeInteger(QStringLiteral("BorderStyle"), 0, 1);
-    return bag;
-}
-
-} // namespace
-
-Vortaq *FrmHttpMulti::createPanel(int index)
-{
-    auto *panel = new Vortaq(m_prompt, m_picture1);
-    panel->setObjectName(QStringLiteral("Vortaq1_%1").arg(index));
-    panel->ReadProperties(designedPanel(index));
-    if (index == 0)
-        panel->setGeometry(px(120), px(120), px(4575), px(1470));
-    connectPanel(panel, index);
-    m_panels.append(panel);
-    return panel;
-}
-
-void FrmHttpMulti::createPanels(int lastPanel, const QString &dataFolder)
-{
-    Vortaq *first = m_panels.first();
-    for (int i = 1; i <= lastPanel; ++i) {
-        Vortaq *panel = createPanel(i);
-        panel->CloneLook(*first);
-        panel->setDataDir(dataFolder);
-        panel->engine().setGlobalListPath(first->engine().GlobalListPath());
-        panel->setMaxSplit(first->MaxSplit());
-        panel->setSplitMinSize(first->SplitMinSize());
-        panel->setMaxConTry(first->MaxConTry());
-        panel->engine().setCleanPartFiles(first->engine().CleanPartFiles());
-        panel->setVisible(true);
-    }
-    for (int i = 1; i <= lastPanel; ++i)
-        m_panels.at(i)->setVisualState(1);
-}
-
 void FrmHttpMulti::connectPanel(Vortaq *panel, int i)
 {
-    panel->installEventFilter(this);
     // Direct connections: each handler runs to its end inside the panel's event, as the
     // panel expects (a handler may resume the download it is reporting on).
     connect(panel, &Vortaq::RequestSent, this,
-            [this, i](qint16, const QString &request) { OnRequestSent(i, request); });
-    connect(panel, &Vortaq::ReplyCame, this,
-            [this, i](qint16, const QString &header) { OnReplyCame(i, header); });
+            [this, i](qint16, const QString &request) { m_log->RequestSent(i, request); });
+    connect(panel, &Vortaq::ReplyCame, this, [this, i, panel](qint16, const QString &header) {
+        m_log->ReplyCame(i, panel->UrlAddress(), header);
+    });
     connect(panel, &Vortaq::DownloadComplete, this,
             [this, i](qint16 part) { OnDownloadComplete(i, part); });
     connect(panel, &Vortaq::DownloadInComplete, this, [this, i] {
-        if (i == m_currentPanel)
+        if (i == CurrentPanel())
             RefreshCommands();
     });
     connect(panel, &Vortaq::Aborted, this, [this, i] {
-        if (i == m_currentPanel)
+        if (i == CurrentPanel())
             RefreshCommands();
     });
     connect(panel, &Vortaq::PartialInfoSaved, this,
             [this, i](const QString &path, bool incomplete) {
                 OnPartialInfoSaved(i, path, incomplete);
             });
-    connect(panel, &Vortaq::SlideDown, this, &FrmHttpMulti::OnSlide);
-    connect(panel, &Vortaq::SlideUP, this, &FrmHttpMulti::OnSlide);
     connect(panel, &Vortaq::EncounteredError, this,
-            [this, i](qint16, qint32, const QString &text) { OnEncounteredError(i, text); });
+            [this](qint16, qint32, const QString &text) { m_log->EncounteredError(text); });
 }
 
 void FrmHttpMulti::makeDataFolders()
@@ -549,32 +401,11 @@ void FrmHttpMulti::makeDataFolders()
                                  m_dataFolder + sep + QStringLiteral("DownloadConf")};
     for (const QString &folder : folders) {
         if (!ModFileTime::MakeDirTree(folder))
-            m_logger->AddLog(QStringLiteral("Cannot create the folder ") + folder, 1, 1);
+            Logger1()->AddLog(QStringLiteral("Cannot create the folder ") + folder, 1, 1);
     }
 }
 
-void FrmHttpMulti::setUpLogger()
-{
-    m_logger->setBackColor(0);
-    m_logger->setLogColors(0, 16777215);
-    m_logger->setLogColors(4, 16776960);
-    m_logger->setLogColors(5, 16777215);
-    m_logger->setLogColors(6, 65535);
-    m_logger->setBulletImage(5, WindowIcons::Image(QStringLiteral("qst"), 32));
-    m_logger->setBulletImage(6, WindowIcons::Image(QStringLiteral("reply"), 32));
-}
-
 // ---- selection and commands --------------------------------------------------------------
-
-void FrmHttpMulti::Discolor(int index)
-{
-    if (index < 0 || index >= m_panels.size())
-        return;
-    Vortaq *panel = m_panels.at(index);
-    const ColourValue fore = panel->CaptionForeColor();
-    panel->setCaptionForeColor(panel->CaptionBackColor());
-    panel->setCaptionBackColor(fore);
-}
 
 void FrmHttpMulti::EnableUI(bool idle)
 {
@@ -590,28 +421,26 @@ void FrmHttpMulti::EnableUI(bool idle)
 bool FrmHttpMulti::PanelBusy(int index) const
 {
     // Split 0's connection alone does not tell: it may have finished while the others run.
-    const Vortaq *panel = m_panels.at(index);
+    const Vortaq *panel = Vortaq1().at(index);
     return panel->State() == 7 || panel->engine().IsActive();
 }
 
 void FrmHttpMulti::RefreshCommands()
 {
-    if (m_currentPanel >= 0)
-        EnableUI(!PanelBusy(m_currentPanel));
+    if (CurrentPanel() >= 0)
+        EnableUI(!PanelBusy(CurrentPanel()));
 }
 
-void FrmHttpMulti::SelectPanel(int index)
+void FrmHttpMulti::PanelSelected()
 {
-    if (m_currentPanel != -1)
-        Discolor(m_currentPanel);
-    m_currentPanel = index;
-    Discolor(index);
+    m_resumes->setPanelChosen(true);
     RefreshCommands();
 }
 
 void FrmHttpMulti::StartCustom()
 {
-    if (m_currentPanel < 0)
+    Vortaq *panel = m_column->current();
+    if (!panel)
         return;
     qint64 port = 0;
     const QString portText = m_txtPort->text();
@@ -630,7 +459,8 @@ void FrmHttpMulti::StartCustom()
                          UserPrompt::Icon::Warning);
         return;
     }
-    Vortaq *panel = m_panels.at(m_currentPanel);
+    // The URL is the engine's to refuse, once; the commands follow what the start made of
+    // the panel, once it has returned.
     panel->setUrlAddress(m_txtUrl->currentText());
     panel->setLocalFilePath(m_txtDest->text());
     panel->setRemotePort(qint32(port));
@@ -641,38 +471,35 @@ void FrmHttpMulti::StartCustom()
 
 void FrmHttpMulti::StopCurrent()
 {
-    if (m_currentPanel < 0)
+    Vortaq *panel = m_column->current();
+    if (!panel)
         return;
-    const bool wasBusy = PanelBusy(m_currentPanel);
-    m_panels.at(m_currentPanel)->StopDownload();
+    const bool wasBusy = PanelBusy(CurrentPanel());
+    panel->StopDownload();
     // A stopped download stays listed for resuming (its engine listed it with its plan):
     // show it now, not only at the next start.
-    if (wasBusy && !PanelBusy(m_currentPanel))
-        RefreshResumeList();
+    if (wasBusy && !PanelBusy(CurrentPanel()))
+        m_resumes->RefreshResumeList();
     RefreshCommands();
 }
 
 void FrmHttpMulti::Reconnect()
 {
-    if (m_currentPanel < 0)
-        return;
-    Vortaq *panel = m_panels.at(m_currentPanel);
-    if (!PanelBusy(m_currentPanel))
+    Vortaq *panel = m_column->current();
+    if (!panel || !PanelBusy(CurrentPanel()))
         return;
     // Stopping saves the session; resuming it reconnects every split where its part ends.
     const QString session = panel->GetConfFileName();
     panel->StopDownload();
-    if (!PanelBusy(m_currentPanel) && QFileInfo::exists(session))
+    if (!PanelBusy(CurrentPanel()) && QFileInfo::exists(session))
         panel->ResumeDownload(session);
     RefreshCommands();
 }
 
 void FrmHttpMulti::ClipboardGet()
 {
-    if (m_currentPanel < 0)
-        return;
-    Vortaq *panel = m_panels.at(m_currentPanel);
-    if (panel->State() != 0)
+    Vortaq *panel = m_column->current();
+    if (!panel || panel->State() != 0)
         return;
     panel->DownloadByURL(QGuiApplication::clipboard()->text().trimmed());
     RefreshCommands();
@@ -680,12 +507,11 @@ void FrmHttpMulti::ClipboardGet()
 
 void FrmHttpMulti::ResumeSelected()
 {
-    if (m_currentPanel < 0)
+    Vortaq *panel = m_column->current();
+    const QString session = m_resumes->selectedSession();
+    if (!panel || session.isEmpty())
         return;
-    const QList<QTreeWidgetItem *> selected = m_resumeList->selectedItems();
-    if (selected.isEmpty())
-        return;
-    m_panels.at(m_currentPanel)->ResumeDownload(selected.first()->data(0, SessionRole).toString());
+    panel->ResumeDownload(session);
     RefreshCommands();
 }
 
@@ -699,13 +525,14 @@ void FrmHttpMulti::ShowAbout()
 void FrmHttpMulti::Configure()
 {
     // What the dialog writes takes effect at the next start.
-    FrmOpt::Configure(this, *m_settings, *m_prompt, m_dataFolder, m_panels.first()->ProgressFill());
+    FrmOpt::Configure(this, *m_settings, *m_prompt, m_dataFolder,
+                      Vortaq1().first()->ProgressFill());
 }
 
 bool FrmHttpMulti::ConfirmExit()
 {
     bool connected = false;
-    for (int i = 0; i < m_panels.size() && !connected; ++i)
+    for (int i = 0; i < Vortaq1().size() && !connected; ++i)
         connected = PanelBusy(i);
     if (!connected)
         return true;
@@ -713,7 +540,7 @@ bool FrmHttpMulti::ConfirmExit()
             QStringLiteral("At least one activity is under process ! Do you wish to exit any way?"),
             QStringLiteral("Close or not ?"), UserPrompt::Icon::Question))
         return false;
-    for (Vortaq *panel : std::as_const(m_panels))
+    for (Vortaq *panel : Vortaq1())
         panel->StopDownload();
     return true;
 }
@@ -725,120 +552,27 @@ void FrmHttpMulti::closeEvent(QCloseEvent *event)
         return;
     }
     m_settings->save(SettingsStore::ConfigSection, StartupSettings::LogOptionKey,
-                     StoredLogOptions());
+                     m_log->StoredLogOptions());
     m_settings->sync();
     event->accept();
 }
 
-// ---- the resume list ------------------------------------------------------------------
-
-UserPrompt *FrmHttpMulti::listPrompt() const
-{
-    // A new installation has no list until the first download is interrupted: no news.
-    return QFileInfo::exists(m_globalListPath) ? m_prompt : nullptr;
-}
-
-void FrmHttpMulti::RefreshResumeList()
-{
-    m_fillingResumeList = true;
-    m_resumeList->clear();
-    // An emptied list shows no progress of a row that is gone.
-    setBytesProgress(m_progress, 0, 0);
-    m_confPaths = QStringList{QString()};
-    m_cmdResume->setEnabled(false);
-    m_mnuResume->setEnabled(false);
-    ModFileTime::ReadFileList(m_globalListPath, m_confPaths, listPrompt());
-    const ModFileTime::MarkerLog toLog = [this](const QString &text, int category, int style) {
-        m_logger->AddLog(text, category, style);
-    };
-    for (const QString &path : std::as_const(m_confPaths)) {
-        if (path.isEmpty())
-            continue;
-        SessionInfo info;
-        SplitTable splits;
-        const int result = ModFileTime::ReadSessionFile(path, info, splits, m_prompt);
-        if (result == ModFileTime::SessionFileNotFound) {
-            m_logger->AddLog(QStringLiteral("Conf File: ") + path +
-                                 QStringLiteral(" could not be found.."),
-                             3, 1);
-            continue;
-        }
-        if (result != 0) {
-            m_logger->AddLog(QStringLiteral("Error loading conf file: ") + path, 3, 1);
-            continue;
-        }
-        ModFileTime::CheckMarkers(info.LocalFile, splits, toLog);
-        ModFileTime::ComputeProgress(info, splits);
-        AddResumeItem(info, path);
-    }
-    m_fillingResumeList = false;
-}
-
-void FrmHttpMulti::AddResumeItem(const SessionInfo &info, const QString &sessionFile)
-{
-    const bool filling = m_fillingResumeList;
-    m_fillingResumeList = true;
-    const int n = m_resumeList->topLevelItemCount() + 1;
-    auto *row = new QTreeWidgetItem(ResumeRows::Texts(info));
-    row->setIcon(0, WindowIcons::Icon(ResumeRows::IconKey(info.Url)));
-    row->setData(0, KeyRole, ResumeRows::Key(n));
-    row->setData(0, SessionRole, sessionFile);
-    for (const int column : {2, 3, 4})
-        row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
-    m_resumeList->addTopLevelItem(row);
-    if (n == 1)
-        setBytesProgress(m_progress, info.TotalSize, info.DoneSize);
-    m_resumeList->setCurrentItem(m_resumeList->topLevelItem(0));
-    m_fillingResumeList = filling;
-}
-
-void FrmHttpMulti::ResumeRowClicked(QTreeWidgetItem *row)
-{
-    setBytesProgress(m_progress, TextNumber::leadingInteger(row->text(2)),
-                     TextNumber::leadingInteger(row->text(3)));
-    const bool panelChosen = m_currentPanel != -1;
-    m_cmdResume->setEnabled(panelChosen);
-    m_mnuResume->setEnabled(panelChosen);
-}
-
 // ---- events of the panels --------------------------------------------------------------
-
-void FrmHttpMulti::OnRequestSent(int i, const QString &request)
-{
-    const QString tag = u'[' + QString::number(i) + u']';
-    WriteLogLine(tag + QStringLiteral("-> Request Sent.") + request);
-    if (m_mnuLG.at(LogOptions::SentCommand)->isChecked())
-        m_logger->AddLog(tag + QStringLiteral("-> ") + request, 5, 3);
-    if (i == m_currentPanel)
-        RefreshCommands();
-}
-
-void FrmHttpMulti::OnReplyCame(int i, const QString &header)
-{
-    WriteLogLine(QStringLiteral("[Reply:") + m_panels.at(i)->UrlAddress() +
-                 QStringLiteral("]\r\n") + header);
-    const QString tag = u'[' + QString::number(i) + u']';
-    for (const QString &piece : header.split(QStringLiteral("\r\n"))) {
-        if (!piece.isEmpty())
-            m_logger->AddLog(tag + piece, 0, 1);
-    }
-}
 
 void FrmHttpMulti::OnDownloadComplete(int i, int part)
 {
     if (part != -1)
         return;
     const bool unlisted = ModFileTime::RemoveFromFileList(
-        m_globalListPath, m_panels.at(i)->GetConfFileName(), listPrompt());
-    if (m_currentPanel == -1)
+        m_globalListPath, Vortaq1().at(i)->GetConfFileName(), m_resumes->listPrompt());
+    if (CurrentPanel() == -1)
         EnableUI(true);
     else
         RefreshCommands();
-    WriteLogLine(u'[' + QString::number(i) + QStringLiteral("]-> Completed Download :Part#") +
-                 QStringLiteral("-1") + QStringLiteral("\r\n"));
+    m_log->DownloadComplete(i);
     // A completed download leaves the resume list as it leaves the file list.
     if (unlisted)
-        RefreshResumeList();
+        m_resumes->RefreshResumeList();
 }
 
 void FrmHttpMulti::OnPartialInfoSaved(int i, const QString &path, bool incomplete)
@@ -846,9 +580,9 @@ void FrmHttpMulti::OnPartialInfoSaved(int i, const QString &path, bool incomplet
     if (!incomplete)
         return;
     setEnabled(false);
-    ModFileTime::AddToFileList(m_globalListPath, path, listPrompt());
+    ModFileTime::AddToFileList(m_globalListPath, path, m_resumes->listPrompt());
     setEnabled(true);
-    Vortaq *panel = m_panels.at(i);
+    Vortaq *panel = Vortaq1().at(i);
     const QString text =
         QStringLiteral("The following file was interrupted before the download completed.\r\n"
                        "File : ") +
@@ -856,87 +590,9 @@ void FrmHttpMulti::OnPartialInfoSaved(int i, const QString &path, bool incomplet
     if (m_prompt->askYesNo(text, QStringLiteral("Download Incomplete.."),
                            UserPrompt::Icon::Question)) {
         panel->ResumeDownload(path);
-        WriteLogLine(u'[' + QString::number(i) +
-                     QStringLiteral("] Download Incomplete.. Configuration file: ") + path);
+        m_log->ResumedIncomplete(i, path);
     }
-    RefreshResumeList();
-}
-
-void FrmHttpMulti::OnSlide()
-{
-    Picture1Resize();
-    m_vs->setValue(m_vs->value());
-    StackPanels();
-}
-
-void FrmHttpMulti::OnEncounteredError(int, const QString &text)
-{
-    WriteLogLine(text);
-}
-
-// ---- logging -------------------------------------------------------------------------------
-
-void FrmHttpMulti::BuildLogMenu()
-{
-    const QStringList captions = LogOptions::Captions();
-    for (int k = int(m_mnuLG.size()); k < LogOptions::Count; ++k) {
-        QAction *item = m_menuLogging->addAction(QString());
-        item->setCheckable(true);
-        m_mnuLG.append(item);
-    }
-    for (int k = 0; k < LogOptions::Count; ++k) {
-        m_mnuLG.at(k)->setText(captions.at(k));
-        m_mnuLG.at(k)->setChecked(true);
-    }
-}
-
-void FrmHttpMulti::ApplyLogOptions(const QString &stored)
-{
-    LogOptions::Flags flags{};
-    for (int k = 0; k < LogOptions::Count; ++k)
-        flags[k] = m_mnuLG.at(k)->isChecked();
-    LogOptions::Apply(stored, flags);
-    for (int k = 0; k < LogOptions::Count; ++k)
-        m_mnuLG.at(k)->setChecked(flags[k]);
-}
-
-QString FrmHttpMulti::StoredLogOptions() const
-{
-    LogOptions::Flags flags{};
-    for (int k = 0; k < LogOptions::Count; ++k)
-        flags[k] = m_mnuLG.at(k)->isChecked();
-    return LogOptions::Stored(flags);
-}
-
-void FrmHttpMulti::openLogfile()
-{
-    m_logFile.open();
-}
-
-void FrmHttpMulti::WriteLogLine(const QString &text)
-{
-    if (m_chkLog->Value() == 0)
-        return;
-    if (!m_logFile.write(DisplayText::generalDateTimeNow(), text) && !m_logFile.isOpen())
-        tellLogFailure();
-}
-
-void FrmHttpMulti::tellLogFailure()
-{
-    if (m_logFailureTold)
-        return;
-    m_logFailureTold = true;
-    m_prompt->notify(QStringLiteral("The log file ") + m_logFile.path() +
-                         QStringLiteral(" cannot be written: ") + m_logFile.errorString(),
-                     QString(), UserPrompt::Icon::Warning);
-}
-
-void FrmHttpMulti::FileLoggingClicked()
-{
-    if (m_chkLog->Value() != 1 || m_logFile.isOpen())
-        return;
-    if (!m_logFile.open())
-        tellLogFailure();
+    m_resumes->RefreshResumeList();
 }
 
 // ---- URL intake and agents ---------------------------------------------------------------
@@ -1026,7 +682,7 @@ void FrmHttpMulti::LoadAgents()
         m_mnuAgent.append(item);
         return item;
     };
-    m_defaultAgent = m_panels.first()->defAgent();
+    m_defaultAgent = Vortaq1().first()->defAgent();
     addItem(m_defaultAgent)->setChecked(true);
     for (const QString &agent :
          AgentList::Read(m_dataFolder + QDir::separator() + AgentList::FileName))
@@ -1037,7 +693,7 @@ void FrmHttpMulti::ChooseAgent(QAction *item)
 {
     item->setChecked(true);
     const QString agent = item->data().toString();
-    for (Vortaq *panel : std::as_const(m_panels))
+    for (Vortaq *panel : Vortaq1())
         panel->setAgentID(agent);
 }
 
@@ -1060,21 +716,11 @@ double FrmHttpMulti::statusBarHeight() const
 
 bool FrmHttpMulti::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() == QEvent::FocusIn) {
-        const qsizetype index = m_panels.indexOf(static_cast<Vortaq *>(watched));
-        if (index >= 0)
-            SelectPanel(int(index));
-    } else if (event->type() == QEvent::Resize) {
+    if (event->type() == QEvent::Resize) {
         if (watched == m_client)
             FormResize();
-        else if (watched == m_picture1)
-            Picture1Resize();
         else if (watched == m_frame1)
             Frame1Resize();
-    } else if (event->type() == QEvent::Wheel && watched == m_picture1 && m_vs->isVisible()) {
-        // The wheel over the column (or a panel in it) scrolls the column.
-        QCoreApplication::sendEvent(m_vs, event);
-        return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
@@ -1087,45 +733,12 @@ void FrmHttpMulti::FormResize()
     m_sb->setGeometry(0, m_client->height() - sbHeight, m_client->width(), sbHeight);
     const WindowLayout::Regions r =
         WindowLayout::Form(innerWidth(), innerHeight(), statusBarHeight(), m_shRatio, m_svRatio,
-                           tw(m_picture1->height()));
+                           tw(m_column->height()));
     place(m_sh, r.SH);
     place(m_sv, r.SV);
-    place(m_logger, r.Logger1);
-    place(m_picture1, r.Picture1);
+    place(Logger1(), r.Logger1);
+    place(m_column, r.Picture1);
     place(m_frame1, r.Frame1);
-}
-
-QList<double> FrmHttpMulti::panelHeights() const
-{
-    QList<double> heights;
-    for (const Vortaq *panel : std::as_const(m_panels))
-        heights.append(tw(panel->height()));
-    return heights;
-}
-
-void FrmHttpMulti::Picture1Resize()
-{
-    const WindowLayout::Column c =
-        WindowLayout::PanelColumn(tw(m_picture1->width()), tw(m_picture1->height()),
-                                  tw(m_vs->width()), panelHeights(), m_vs->value());
-    {
-        const QSignalBlocker block(m_vs);
-        place(m_vs, c.scrollBar);
-        m_vs->setRange(0, c.maximum);
-        m_vs->setPageStep(qMax(1, int(tw(m_picture1->height()) / WindowLayout::ScrollStep)));
-        m_vs->setValue(c.value);
-        m_vs->setVisible(c.scrollBarShown);
-    }
-    for (Vortaq *panel : std::as_const(m_panels))
-        panel->setGeometry(0, panel->y(), px(c.panelWidth), panel->height());
-    StackPanels();
-}
-
-void FrmHttpMulti::StackPanels()
-{
-    const QList<double> tops = WindowLayout::StackTops(m_vs->value(), panelHeights());
-    for (int i = 0; i < m_panels.size(); ++i)
-        m_panels.at(i)->move(m_panels.at(i)->x(), px(tops.at(i)));
 }
 
 void FrmHttpMulti::Frame1Resize()
@@ -1143,10 +756,7 @@ void FrmHttpMulti::Frame1Resize()
     place(m_txtPort, a.portBox);
     place(m_timeOutLabel, a.timeOutLabel);
     place(m_text4, a.timeOutBox);
-    place(m_resumeList, a.resumeList);
-    place(m_cmdSlot, a.hiddenSlot);
-    place(m_cmdResume, a.resumeButton);
-    place(m_progress, a.progressBar);
+    m_resumes->place(a);
 }
 
 void FrmHttpMulti::ShowSelectedTab()
@@ -1198,17 +808,5 @@ void FrmHttpMulti::ChooseScheme(int scheme)
 void FrmHttpMulti::Color(int scheme)
 {
     m_scheme = scheme;
-    const ColourSchemes::Scheme &s = ColourSchemes::At(scheme);
-    for (Vortaq *panel : std::as_const(m_panels)) {
-        panel->setBackColor(s.BackColor);
-        panel->setBorderColor(s.BorderColor);
-        panel->setCaptionBackColor(s.CaptionBackColor);
-        panel->setCaptionForeColor(s.CaptionForeColor);
-        panel->setForeColor(s.ForeColor);
-        panel->setProgressBack(s.ProgressBack);
-        panel->setProgressBorder(s.ProgressBorder);
-        panel->setProgressFill(s.ProgressFill);
-    }
-    if (m_currentPanel != -1)
-        Discolor(m_currentPanel);
+    m_column->Color(scheme);
 }

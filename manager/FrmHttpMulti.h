@@ -1,8 +1,9 @@
 #pragma once
 
-#include "manager/LogOptions.h"
-#include "manager/ManagerLogFile.h"
+#include "manager/PanelColumn.h"
+#include "manager/ResumeList.h"
 #include "manager/WindowLayout.h"
+#include "manager/WindowLog.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -12,31 +13,30 @@
 
 class FileDialogs;
 class FlatCheckBox;
-class Logger;
 class QAction;
 class QActionGroup;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QProgressBar;
 class QPushButton;
-class QScrollBar;
 class QStatusBar;
 class QTabWidget;
 class QTimer;
-class QTreeWidget;
-class QTreeWidgetItem;
 class SettingsStore;
 class SplitterBar;
 class UserPrompt;
 class Vortaq;
-struct SessionInfo;
 
 // The main window "Vortaq: Demo": one to six download panels in a scrolling column, the
 // start fields and the resume list on two tabs, the log view across the bottom. There is no
 // queue: the user selects a panel and drives it with the commands. The window reads its
 // settings once at start-up and writes only "Log Option" when it closes.
+//
+// The window keeps the menus, the start fields, the commands, the splitters and the order of
+// start-up, and hands each panel event to the region it concerns: the column of panels
+// (PanelColumn), the resume list (ResumeList) and the log view with the log file
+// (WindowLog).
 class FrmHttpMulti final : public QMainWindow
 {
     Q_OBJECT
@@ -61,29 +61,25 @@ public:
     // ---- window state ------------------------------------------------------------------
     QString DataFolder() const { return m_dataFolder; }
     QString GlobalListPath() const { return m_globalListPath; }
-    int LastPanel() const { return m_lastPanel; }
-    int CurrentPanel() const { return m_currentPanel; }
+    int LastPanel() const { return m_column->LastPanel(); }
+    int CurrentPanel() const { return m_column->CurrentPanel(); }
     float SHRatio() const { return m_shRatio; }
     float SVRatio() const { return m_svRatio; }
     QString DefaultAgent() const { return m_defaultAgent; }
-    QStringList ConfPaths() const { return m_confPaths; }
     QString ClipText() const { return m_clipText; }
     int ColourScheme() const { return m_scheme; }
-    const QList<Vortaq *> &Vortaq1() const { return m_panels; }
-    QString LogFilePath() const { return m_logFile.path(); }
+    const QList<Vortaq *> &Vortaq1() const { return m_column->Vortaq1(); }
+
+    // ---- the regions -------------------------------------------------------------------
+    PanelColumn *Picture1() const { return m_column; }
+    ResumeList *resumes() const { return m_resumes; }
+    WindowLog *windowLog() const { return m_log; }
+    Logger *Logger1() const { return m_log->Logger1(); }
 
     // ---- operations --------------------------------------------------------------------
     // `vortaq URL...`: every URL into the URL box's list, the first into the URL box.
     void AddUrls(const QStringList &urls);
-    void Discolor(int index);
     void EnableUI(bool idle);
-    void RefreshResumeList();
-    void AddResumeItem(const SessionInfo &info, const QString &sessionFile);
-    void BuildLogMenu();
-    void ApplyLogOptions(const QString &stored);
-    QString StoredLogOptions() const;
-    void openLogfile();
-    void WriteLogLine(const QString &text);
     void LoadUrls(const QString &path);
     void LoadAgents();
     void Color(int scheme);
@@ -102,21 +98,15 @@ public:
     QPushButton *cmdDestFile() const { return m_cmdDestFile; }
     QPushButton *cmdClipboardGet() const { return m_cmdClipGet; }
     QPushButton *cmdStop() const { return m_cmdStop; }
-    QPushButton *CMD_RESUME() const { return m_cmdResume; }
     FlatCheckBox *chkCLIP() const { return m_chkClip; }
     FlatCheckBox *chkLOG() const { return m_chkLog; }
     QTimer *Timer1() const { return m_timer1; }
-    Logger *Logger1() const { return m_logger; }
-    QWidget *Picture1() const { return m_picture1; }
-    QScrollBar *VS() const { return m_vs; }
     QWidget *Frame1() const { return m_frame1; }
     QTabWidget *TS() const { return m_ts; }
     QWidget *FrameP(int index) const { return m_frameP.at(std::size_t(index)); }
     SplitterBar *SH() const { return m_sh; }
     SplitterBar *SV() const { return m_sv; }
     QStatusBar *SB() const { return m_sb; }
-    QTreeWidget *ResumeList() const { return m_resumeList; }
-    QProgressBar *ResumeProgress() const { return m_progress; }
     QWidget *client() const { return m_client; }
 
     QMenu *menuControl() const { return m_menuControl; }
@@ -130,7 +120,6 @@ public:
     QAction *mnuConfigure() const { return m_mnuConfigure; }
     QAction *mnuAbout() const { return m_mnuAbout; }
     QAction *mnuHelpTopics() const { return m_mnuHelpTopics; }
-    QAction *mnuLG(int index) const { return m_mnuLG.value(index); }
     QList<QAction *> mnuAGENT() const { return m_mnuAgent; }
     QAction *mnuColor(int scheme) const { return m_mnuColor.value(scheme); }
 
@@ -147,15 +136,10 @@ private:
     void createMenus();
     void createRegions();
     void createCustomFrame(QWidget *frame);
-    void createResumeFrame(QWidget *frame);
-    void createPanels(int lastPanel, const QString &dataFolder);
-    Vortaq *createPanel(int index);
     void connectPanel(Vortaq *panel, int index);
-    void setUpLogger();
     void makeDataFolders();
 
     // Commands.
-    void SelectPanel(int index);
     void StartCustom();
     void StopCurrent();
     void Reconnect();
@@ -167,37 +151,25 @@ private:
     void ChooseDestination();
     void ChooseAgent(QAction *item);
     void ChooseScheme(int scheme);
-    void ResumeRowClicked(QTreeWidgetItem *row);
+    void PanelSelected();
     void ClipboardTick();
     void MonitorClicked();
-    void FileLoggingClicked();
     // Command states for the current panel as it is now.
     void RefreshCommands();
     bool PanelBusy(int index) const;
 
     // Events of panel i.
-    void OnRequestSent(int i, const QString &request);
-    void OnReplyCame(int i, const QString &header);
     void OnDownloadComplete(int i, int part);
     void OnPartialInfoSaved(int i, const QString &path, bool incomplete);
-    void OnSlide();
-    void OnEncounteredError(int i, const QString &text);
 
     // Layout.
     void FormResize();
-    void Picture1Resize();
-    void StackPanels();
-    QList<double> panelHeights() const; // in twips
     void Frame1Resize();
     void ShowSelectedTab();
     void DragSH(double x);
     void DragSV(double y);
     void SplitterReleased(SplitterBar *bar);
     double statusBarHeight() const;
-
-    // The global file list's prompt: none while there is no list (a new installation).
-    UserPrompt *listPrompt() const;
-    void tellLogFailure();
 
     std::unique_ptr<SettingsStore> m_ownSettings;
     std::unique_ptr<UserPrompt> m_ownPrompt;
@@ -208,30 +180,22 @@ private:
 
     QString m_dataFolder;
     QString m_globalListPath;
-    int m_lastPanel = 0;
-    int m_currentPanel = -1;
     float m_shRatio = 0.5f;
     float m_svRatio = 0.7f;
     QString m_defaultAgent;
-    QStringList m_confPaths;
     QString m_clipText;
     int m_scheme = 0;
-    ManagerLogFile m_logFile;
-    bool m_logFailureTold = false;
-    bool m_fillingResumeList = false;
-
-    QList<Vortaq *> m_panels;
 
     QWidget *m_client = nullptr;
-    QWidget *m_picture1 = nullptr;
-    QScrollBar *m_vs = nullptr;
+    PanelColumn *m_column = nullptr;
+    ResumeList *m_resumes = nullptr;
+    WindowLog *m_log = nullptr;
     QWidget *m_frame1 = nullptr;
     QTabWidget *m_ts = nullptr;
     std::array<QWidget *, 2> m_frameP{};
     SplitterBar *m_sh = nullptr;
     SplitterBar *m_sv = nullptr;
     QStatusBar *m_sb = nullptr;
-    Logger *m_logger = nullptr;
     QTimer *m_timer1 = nullptr;
 
     QComboBox *m_txtUrl = nullptr;
@@ -247,12 +211,8 @@ private:
     QPushButton *m_cmdStart = nullptr;
     QPushButton *m_cmdClipGet = nullptr;
     QPushButton *m_cmdStop = nullptr;
-    QPushButton *m_cmdResume = nullptr;
-    QPushButton *m_cmdSlot = nullptr;
     FlatCheckBox *m_chkClip = nullptr;
     FlatCheckBox *m_chkLog = nullptr;
-    QTreeWidget *m_resumeList = nullptr;
-    QProgressBar *m_progress = nullptr;
 
     QMenu *m_menuControl = nullptr;
     QAction *m_mnuDisconnect = nullptr;
@@ -263,7 +223,6 @@ private:
     QAction *m_mnuClipConnect = nullptr;
     QAction *m_mnuExit = nullptr;
     QMenu *m_menuLogging = nullptr;
-    QList<QAction *> m_mnuLG;
     QMenu *m_menuAgent = nullptr;
     QActionGroup *m_agentGroup = nullptr;
     QList<QAction *> m_mnuAgent;

@@ -1,25 +1,13 @@
-// The log view's file loader: a log file another run (or anyone) wrote, and a saved log read
-// back.
-#include "controls/Logger.h"
+// The log view's file reader: a log file another run (or anyone) wrote, and a saved log read
+// back. Pure text into a buffer: no widget, no application object, and a fixed time on the
+// saved line, so that one seed takes the same path on every run.
+#include "controls/LogBuffer.h"
+#include "controls/LogFile.h"
 #include "fuzz/FuzzCheck.h"
-
-#include <QApplication>
 
 namespace {
 
-// Answers the buffer-full question Yes and No in turn, so that both ways are taken.
-class AlternatingPrompt final : public UserPrompt
-{
-public:
-    void notify(const QString &, const QString &, Icon) override {}
-    bool askYesNo(const QString &, const QString &, Icon) override { return (++m_asked % 2) == 0; }
-
-private:
-    int m_asked = 0;
-};
-
-Logger *loaded = nullptr;
-Logger *reloaded = nullptr;
+const QString SavedOn = QStringLiteral("22/12/2026 10:00:00");
 
 void checkEntries(const LogBuffer &buffer)
 {
@@ -37,47 +25,45 @@ void checkEntries(const LogBuffer &buffer)
     FUZZ_CHECK(buffer.TotalLines() <= LogBuffer::MaxDisplayLines);
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+// Fills a buffer as the log view loads a file; false when some line was refused.
+bool load(const LogFile::Reading &reading, LogBuffer &buffer)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(*argc, *argv);
-    static AlternatingPrompt prompt;
-    static SilentPrompt silent;
-    static Logger first;
-    static Logger second;
-    // A small limit, so that short inputs reach it and the question is asked.
-    first.setMaxLogs(40);
-    first.setPrompt(&prompt);
-    first.resize(400, 300);
-    second.setPrompt(&silent);
-    second.resize(400, 300);
-    loaded = &first;
-    reloaded = &second;
-    return 0;
+    bool all = true;
+    for (const LogFile::Line &line : reading.lines)
+        all = buffer.AddLog(line.text, line.category, line.style) && all;
+    return all;
 }
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    const QString path = Fuzz::inputFile(Fuzz::bytes(data, size), QStringLiteral("log.txt"));
-    const bool complete = loaded->LoadLogs(path, false, false);
-    const LogBuffer &buffer = loaded->buffer();
-    checkEntries(buffer);
-    if (!complete)
+    const LogFile::Reading reading = LogFile::Read(Fuzz::bytes(data, size));
+    // A small limit, so that short inputs reach it; the question is answered Yes and No in
+    // turn, so that both ways are taken.
+    LogBuffer loaded;
+    loaded.setMaxLogs(40);
+    int asked = 0;
+    loaded.onBufferFull = [&asked](bool &clear) {
+        clear = (++asked % 2) == 0;
+    };
+    load(reading, loaded);
+    checkEntries(loaded);
+    if (!reading.failure.isEmpty())
         return 0;
 
-    // Saved and loaded again, every entry comes back as it was, after the line that says
-    // when the log was saved.
-    const QString saved = Fuzz::scratchFolder() + QStringLiteral("/saved.txt");
-    FUZZ_CHECK(loaded->writeLogFile(saved, QString(), false));
-    FUZZ_CHECK(reloaded->LoadLogs(saved, false, false));
-    const LogBuffer &again = reloaded->buffer();
-    checkEntries(again);
-    FUZZ_CHECK(again.GetCount() == buffer.GetCount() + 1);
-    for (int i = 1; i <= buffer.GetCount(); ++i) {
-        const LogEntry &a = buffer.entry(i);
-        const LogEntry &b = again.entry(i + 1);
+    // Saved and read again, every entry comes back as it was, after the line that says when
+    // the log was saved.
+    const LogFile::Reading again = LogFile::Read(LogFile::Text(loaded, QString(), SavedOn));
+    FUZZ_CHECK(again.failure.isEmpty());
+    LogBuffer reloaded;
+    FUZZ_CHECK(load(again, reloaded));
+    checkEntries(reloaded);
+    FUZZ_CHECK(reloaded.GetCount() == loaded.GetCount() + 1);
+    FUZZ_CHECK(reloaded.getLog(1) == QLatin1String(LogFile::SavedOnPrefix) + SavedOn);
+    for (int i = 1; i <= loaded.GetCount(); ++i) {
+        const LogEntry &a = loaded.entry(i);
+        const LogEntry &b = reloaded.entry(i + 1);
         FUZZ_CHECK(a.text == b.text);
         FUZZ_CHECK(a.category == b.category);
         FUZZ_CHECK(a.style == b.style);

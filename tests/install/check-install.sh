@@ -2,19 +2,13 @@
 # check-install.sh BUILD_DIR ICON_SIZE...
 # Installs the build into a temporary prefix and packs it with `cpack -G DEB`, then checks
 # that both hold exactly the files a desktop expects (the programs, the desktop entry, the
-# icon in every size, the manual page), that the desktop entry is valid, that the installed
-# programs run, and that the package depends on the distribution's Qt packages.
+# icon in every size, the manual page; no gallery), that the desktop entry is valid, that the
+# installed programs run, and that the package depends on the distribution's Qt packages.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 shift
 sizes=("$@")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+source "$(dirname "$0")/../support/checks.sh"
 
 expected=(
     bin/vortaq
@@ -65,13 +59,12 @@ check_tree() {
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 check_tree "$work/prefix" "the install"
-# The installed desktop program itself runs: it renders its gallery, the dialogs included.
-if QT_QPA_PLATFORM=offscreen "$work/prefix/bin/vortaq" --gallery "$work/gallery" 2>/dev/null; then
-    for sample in options-performance options-paths options-misc dirselector; do
-        [ -s "$work/gallery/$sample.png" ] || fail "the installed gallery lacks $sample.png"
-    done
+# The installed desktop program itself starts (with its Qt libraries found) and says how it is
+# called; the gallery is a review tool of the build, not part of it.
+if usage=$(QT_QPA_PLATFORM=offscreen "$work/prefix/bin/vortaq" --help 2>/dev/null); then
+    [ "$usage" = "usage: vortaq [URL...]" ] || fail "the installed vortaq --help says: $usage"
 else
-    fail "the installed vortaq --gallery failed"
+    fail "the installed vortaq --help failed"
 fi
 
 cpack -G DEB -B "$work/package" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 ||
@@ -87,8 +80,4 @@ if [ -f "${debs[0]}" ]; then
     done
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "install and package hold every file"
+finish "install and package hold every file"

@@ -53,6 +53,8 @@ private Q_SLOTS:
     void commandsNeedAPanel();
     void resumeList();
     void portThatDoesNotFit();
+    void startPathIsStraight_data();
+    void startPathIsStraight();
     void reconnectKeepsWhatIsOnDisk();
 
     void requestSent();
@@ -174,14 +176,14 @@ void TstFrmHttpMulti::startupFolders()
     for (const char *folder : {"", "/tmpDownloads", "/DownloadConf"})
         QVERIFY2(QFileInfo(base + QLatin1String(folder)).isDir(), folder);
     // The log file is opened at start-up although file logging is off, and gets nothing.
-    QCOMPARE(w.LogFilePath(), base + remaining + u"/Vortaqlog0.log"_s);
-    QVERIFY(QFileInfo(w.LogFilePath()).isFile());
+    QCOMPARE(w.windowLog()->LogFilePath(), base + remaining + u"/Vortaqlog0.log"_s);
+    QVERIFY(QFileInfo(w.windowLog()->LogFilePath()).isFile());
     QCOMPARE(w.chkLOG()->Value(), 0);
-    w.WriteLogLine(u"not written"_s);
-    QCOMPARE(QFileInfo(w.LogFilePath()).size(), 0);
+    w.windowLog()->WriteLogLine(u"not written"_s);
+    QCOMPARE(QFileInfo(w.windowLog()->LogFilePath()).size(), 0);
     // A new installation has no file list: the resume list is empty and nothing is said.
     QVERIFY(!QFileInfo::exists(w.GlobalListPath()));
-    QCOMPARE(w.ResumeList()->topLevelItemCount(), 0);
+    QCOMPARE(w.resumes()->view()->topLevelItemCount(), 0);
     QVERIFY2(f.prompt.asked.isEmpty(), qPrintable(f.prompt.texts().join(u'|')));
 }
 
@@ -202,11 +204,11 @@ void TstFrmHttpMulti::startupLooks()
     QVERIFY(!w.CMD_START()->isEnabled());
     QVERIFY(!w.mnuStart()->isEnabled());
     QVERIFY(!w.mnuResume()->isEnabled());
-    QVERIFY(!w.CMD_RESUME()->isEnabled());
+    QVERIFY(!w.resumes()->CMD_RESUME()->isEnabled());
 
     for (int k = 0; k < 6; ++k)
-        QVERIFY(w.mnuLG(k)->isChecked());
-    QCOMPARE(w.mnuLG(2)->text(), u"&Connect / Disconnect Message"_s);
+        QVERIFY(w.windowLog()->mnuLG(k)->isChecked());
+    QCOMPARE(w.windowLog()->mnuLG(2)->text(), u"&Connect / Disconnect Message"_s);
     QVERIFY(w.mnuColor(0)->isChecked());
     QCOMPARE(w.ColourScheme(), 0);
     QCOMPARE(w.Vortaq1().at(1)->BackColor(), 16761087u); // "&Sky"
@@ -319,7 +321,7 @@ void TstFrmHttpMulti::logOptionsRoundTrip()
     auto checksOf = [](const FrmHttpMulti &w) {
         QString out;
         for (int k = 0; k < 6; ++k)
-            out += w.mnuLG(k)->isChecked() ? u'1' : u'0';
+            out += w.windowLog()->mnuLG(k)->isChecked() ? u'1' : u'0';
         return out;
     };
     {
@@ -331,8 +333,8 @@ void TstFrmHttpMulti::logOptionsRoundTrip()
     // Clicking an item toggles it; the next start shows the same checks.
     FrmHttpMulti &again = f.make();
     QCOMPARE(checksOf(again), checks);
-    again.mnuLG(5)->trigger();
-    QCOMPARE(again.mnuLG(5)->isChecked(), checks.at(5) == u'0');
+    again.windowLog()->mnuLG(5)->trigger();
+    QCOMPARE(again.windowLog()->mnuLG(5)->isChecked(), checks.at(5) == u'0');
     QVERIFY(again.close());
     QCOMPARE(checksOf(f.make()).left(5), checks.left(5));
 }
@@ -374,8 +376,8 @@ void TstFrmHttpMulti::selection()
     QCOMPARE(two->CaptionForeColor(), back);
     QCOMPARE(two->CaptionBackColor(), fore);
 
-    w.Discolor(2);
-    w.Discolor(2);
+    w.Picture1()->Discolor(2);
+    w.Picture1()->Discolor(2);
     QCOMPARE(two->CaptionForeColor(), back); // twice is no change
 }
 
@@ -390,7 +392,7 @@ void TstFrmHttpMulti::commandsNeedAPanel()
                                        nullptr));
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
-    QCOMPARE(w.ResumeList()->topLevelItemCount(), 1);
+    QCOMPARE(w.resumes()->view()->topLevelItemCount(), 1);
     w.txt_URL()->setEditText(server->url());
     QVERIFY(w.CMD_START()->isEnabled()); // typing enables it
     w.txt_URL()->setEditText(QString());
@@ -402,13 +404,15 @@ void TstFrmHttpMulti::commandsNeedAPanel()
     w.mnuClipboardConnect()->trigger();
     w.mnuReconnect()->trigger();
     w.mnuResume()->trigger();
-    w.ResumeList()->setCurrentItem(nullptr);
+    w.resumes()->view()->setCurrentItem(nullptr);
     w.TS()->setCurrentIndex(1);
-    QTRY_VERIFY(w.ResumeList()->visualItemRect(w.ResumeList()->topLevelItem(0)).isValid());
-    const QRect row = w.ResumeList()->visualItemRect(w.ResumeList()->topLevelItem(0));
-    QTest::mouseClick(w.ResumeList()->viewport(), Qt::LeftButton, {}, QPoint(20, row.center().y()));
-    QCOMPARE(w.ResumeList()->currentItem(), w.ResumeList()->topLevelItem(0));
-    QVERIFY(!w.CMD_RESUME()->isEnabled()); // no panel to resume in
+    QTRY_VERIFY(
+        w.resumes()->view()->visualItemRect(w.resumes()->view()->topLevelItem(0)).isValid());
+    const QRect row = w.resumes()->view()->visualItemRect(w.resumes()->view()->topLevelItem(0));
+    QTest::mouseClick(w.resumes()->view()->viewport(), Qt::LeftButton, {},
+                      QPoint(20, row.center().y()));
+    QCOMPARE(w.resumes()->view()->currentItem(), w.resumes()->view()->topLevelItem(0));
+    QVERIFY(!w.resumes()->CMD_RESUME()->isEnabled()); // no panel to resume in
     for (const Vortaq *panel : w.Vortaq1())
         QVERIFY(!panel->engine().IsActive());
     QCOMPARE(server->requestCount(), 0);
@@ -432,9 +436,9 @@ void TstFrmHttpMulti::resumeList()
 
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
-    QTreeWidget *list = w.ResumeList();
+    QTreeWidget *list = w.resumes()->view();
     QCOMPARE(list->topLevelItemCount(), 2);
-    QCOMPARE(w.ConfPaths(), (QStringList{QString(), missing, second, third}));
+    QCOMPARE(w.resumes()->ConfPaths(), (QStringList{QString(), missing, second, third}));
     QTreeWidgetItem *row1 = list->topLevelItem(0);
     QStringList texts;
     for (int c = 0; c < 7; ++c)
@@ -447,8 +451,8 @@ void TstFrmHttpMulti::resumeList()
     QCOMPARE(row1->data(0, Qt::UserRole + 1).toString(), u"ITEM_1"_s);
     QCOMPARE(list->topLevelItem(1)->data(0, Qt::UserRole + 1).toString(), u"ITEM_2"_s);
     QCOMPARE(list->currentItem(), row1);
-    QCOMPARE(w.ResumeProgress()->maximum(), 8000);
-    QCOMPARE(w.ResumeProgress()->value(), 3400);
+    QCOMPARE(w.resumes()->progress()->maximum(), 8000);
+    QCOMPARE(w.resumes()->progress()->value(), 3400);
 
     // The missing session file: the reader's box, then a line in category 3, bold.
     QCOMPARE(f.prompt.asked.size(), 1);
@@ -460,18 +464,18 @@ void TstFrmHttpMulti::resumeList()
 
     // Row 1 resumes the file it was built from, the second listed one.
     f.click(0);
-    QVERIFY(!w.CMD_RESUME()->isEnabled());
+    QVERIFY(!w.resumes()->CMD_RESUME()->isEnabled());
     w.TS()->setCurrentIndex(1);
     QTRY_VERIFY(list->visualItemRect(list->topLevelItem(1)).isValid());
     const QRect rect2 = list->visualItemRect(list->topLevelItem(1));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(20, rect2.center().y()));
-    QCOMPARE(w.ResumeProgress()->maximum(), 500);
-    QCOMPARE(w.ResumeProgress()->value(), 500);
-    QVERIFY(w.CMD_RESUME()->isEnabled());
+    QCOMPARE(w.resumes()->progress()->maximum(), 500);
+    QCOMPARE(w.resumes()->progress()->value(), 500);
+    QVERIFY(w.resumes()->CMD_RESUME()->isEnabled());
     QVERIFY(w.mnuResume()->isEnabled());
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       QPoint(20, list->visualItemRect(row1).center().y()));
-    QTest::mouseClick(w.CMD_RESUME(), Qt::LeftButton);
+    QTest::mouseClick(w.resumes()->CMD_RESUME(), Qt::LeftButton);
     QCOMPARE(w.Vortaq1().at(0)->UrlAddress(), server->url(u"/second.zip"_s));
     QTRY_COMPARE(server->requestCount(), 1);
     QVERIFY(server->requests().first().contains("bytes=3400-7999"));
@@ -498,6 +502,50 @@ void TstFrmHttpMulti::portThatDoesNotFit()
     QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
     QTRY_VERIFY(QFileInfo(f.dir.filePath(u"port.bin"_s)).size() == 20000);
     QCOMPARE(f.prompt.asked.size(), 1);
+}
+
+void TstFrmHttpMulti::startPathIsStraight_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a URL the engine refuses") << true;
+    QTest::newRow("a download") << false;
+}
+
+// A click on "&Start (custom)": the URL is refused once, by the engine; the column is laid out
+// only when the download adds rows; the commands follow the start as soon as it returns.
+void TstFrmHttpMulti::startPathIsStraight()
+{
+    QFETCH(bool, refused);
+    // Every reply holds after its header: the splits are planned, nothing completes.
+    const auto server = TestHttpServer::serve(400000, TestHttpServer::Behaviour::heldAfter(0));
+    QVERIFY(server);
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    f.click(0);
+    w.txt_URL()->setEditText(refused ? u"ftp://127.0.0.1/x.bin"_s : server->url());
+    w.txt_DEST()->setText(f.dir.filePath(u"start.bin"_s));
+    w.txtPort()->setText(QString::number(server->port()));
+    // Panel 0 keeps its designed height until it first lays out its rows: let it, so that
+    // what follows counts the start alone.
+    w.Vortaq1().at(0)->engine().RedimBack();
+    const int passes = w.Picture1()->layoutPasses();
+    QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
+    QCOMPARE(w.Picture1()->layoutPasses(), passes);
+    QCOMPARE(server->requestCount(), 0); // nothing went out yet, and the commands know
+    QCOMPARE(w.cmdStop()->isEnabled(), !refused);
+    QCOMPARE(w.CMD_START()->isEnabled(), refused);
+    if (refused) {
+        QCOMPARE(f.prompt.texts().size(), 1);
+        QVERIFY2(f.prompt.texts().first().startsWith(u"Unsupported scheme"_s),
+                 qPrintable(f.prompt.texts().first()));
+        return;
+    }
+    QVERIFY(f.prompt.asked.isEmpty());
+    // The first reply plans the splits: panel 0 grows its rows, the column follows.
+    QTRY_VERIFY(w.Vortaq1().at(0)->engine().Session().SplitCount > 1);
+    QTRY_VERIFY(w.Picture1()->layoutPasses() > passes);
+    QCOMPARE(w.Vortaq1().at(1)->y(), w.Vortaq1().at(0)->y() + w.Vortaq1().at(0)->height());
 }
 
 void TstFrmHttpMulti::reconnectKeepsWhatIsOnDisk()
@@ -545,13 +593,13 @@ void TstFrmHttpMulti::requestSent()
     QCOMPARE(log.first().text, u"[1]-> GET /a HTTP/1.1 Host: h  "_s);
     QCOMPARE(log.first().category, 5);
     QCOMPARE(log.first().style, 3);
-    const QByteArray file = readFile(w.LogFilePath());
+    const QByteArray file = readFile(w.windowLog()->LogFilePath());
     QVERIFY(file.endsWith("\r\n[1]-> Request Sent.GET /a HTTP/1.1\r\nHost: h\r\n\r\n\r\n"));
 
-    w.mnuLG(4)->trigger(); // "&Sent Command" off: the file only
+    w.windowLog()->mnuLG(4)->trigger(); // "&Sent Command" off: the file only
     Q_EMIT w.Vortaq1().at(1)->RequestSent(1, request);
     QCOMPARE(w.Logger1()->GetCount(), 1);
-    QCOMPARE(readFile(w.LogFilePath()).count("Request Sent."), 2);
+    QCOMPARE(readFile(w.windowLog()->LogFilePath()).count("Request Sent."), 2);
 }
 
 void TstFrmHttpMulti::replyCame()
@@ -577,7 +625,7 @@ void TstFrmHttpMulti::replyCame()
     QCOMPARE(w.Logger1()->GetCount(), 1);
     QCOMPARE(w.Logger1()->getLog(1), u"[2]A: 1"_s);
 
-    const QByteArray file = readFile(w.LogFilePath());
+    const QByteArray file = readFile(w.windowLog()->LogFilePath());
     const QList<QByteArray> lines = file.split('\n');
     QVERIFY(lines.size() >= 2);
     QVERIFY(!lines.first().trimmed().isEmpty()); // the date and time
@@ -611,20 +659,20 @@ void TstFrmHttpMulti::downloadComplete()
                          QByteArray(5, 'o')));
     QVERIFY(ModFileTime::AddToFileList(f.globalList(), mine, nullptr));
     QVERIFY(ModFileTime::AddToFileList(f.globalList(), other, nullptr));
-    w.RefreshResumeList();
-    QCOMPARE(w.ResumeList()->topLevelItemCount(), 2);
-    const qint64 logSize = QFileInfo(w.LogFilePath()).size();
+    w.resumes()->RefreshResumeList();
+    QCOMPARE(w.resumes()->view()->topLevelItemCount(), 2);
+    const qint64 logSize = QFileInfo(w.windowLog()->LogFilePath()).size();
 
     Q_EMIT panel->DownloadComplete(qint16(part));
     if (part == -1) {
         QCOMPARE(fileList(f.globalList()), QStringList{other});
-        QCOMPARE(w.ResumeList()->topLevelItemCount(), 1); // it leaves the resume list too
-        QVERIFY(
-            readFile(w.LogFilePath()).endsWith("\r\n[1]-> Completed Download :Part#-1\r\n\r\n"));
+        QCOMPARE(w.resumes()->view()->topLevelItemCount(), 1); // it leaves the resume list too
+        QVERIFY(readFile(w.windowLog()->LogFilePath())
+                    .endsWith("\r\n[1]-> Completed Download :Part#-1\r\n\r\n"));
     } else {
         QCOMPARE(fileList(f.globalList()), (QStringList{mine, other}));
-        QCOMPARE(w.ResumeList()->topLevelItemCount(), 2);
-        QCOMPARE(QFileInfo(w.LogFilePath()).size(), logSize);
+        QCOMPARE(w.resumes()->view()->topLevelItemCount(), 2);
+        QCOMPARE(QFileInfo(w.windowLog()->LogFilePath()).size(), logSize);
     }
     QVERIFY(f.prompt.asked.isEmpty());
 }
@@ -670,14 +718,14 @@ void TstFrmHttpMulti::partialInfoSaved()
                  server->url(u"/p.bin"_s) + u"\r\nPress YES to resume download.."_s);
     QVERIFY(f.prompt.asked.first().question);
     QVERIFY(!panel->engine().IsActive());
-    QCOMPARE(w.ResumeList()->topLevelItemCount(), 1);
+    QCOMPARE(w.resumes()->view()->topLevelItemCount(), 1);
     QVERIFY(w.isEnabled());
 
     f.prompt.answers = {true};
     Q_EMIT panel->PartialInfoSaved(session, true);
     QCOMPARE(fileList(f.globalList()), QStringList{session}); // listed once
     QVERIFY(panel->engine().IsActive());
-    QVERIFY(readFile(w.LogFilePath())
+    QVERIFY(readFile(w.windowLog()->LogFilePath())
                 .endsWith(
                     (u"\r\n[1] Download Incomplete.. Configuration file: "_s + session + u"\r\n"_s)
                         .toUtf8()));
@@ -693,9 +741,9 @@ void TstFrmHttpMulti::logFileThatCannotBeOpened()
     QVERIFY(f.prompt.asked.isEmpty()); // file logging is off: no reason to say it yet
     QTest::mouseClick(w.chkLOG(), Qt::LeftButton);
     QCOMPARE(f.prompt.asked.size(), 1);
-    QVERIFY(f.prompt.asked.first().text.contains(w.LogFilePath()));
+    QVERIFY(f.prompt.asked.first().text.contains(w.windowLog()->LogFilePath()));
     for (int i = 0; i < 3; ++i)
-        w.WriteLogLine(u"lost"_s);
+        w.windowLog()->WriteLogLine(u"lost"_s);
     Q_EMIT w.Vortaq1().at(0)->ReplyCame(1, u"HTTP/1.1 200 OK\r\n\r\n"_s);
     QCOMPARE(f.prompt.asked.size(), 1);   // said once
     QCOMPARE(w.Logger1()->GetCount(), 1); // the window goes on working
@@ -921,12 +969,12 @@ void TstFrmHttpMulti::columnScroll()
     const double inner = w.Picture1()->height() * 15.0;
     QVERIFY2(total > inner, "three open panels overflow the column");
     const int maximum = int(TextNumber::roundHalfEven((total - inner) / 150));
-    QVERIFY(w.VS()->isVisible());
-    QCOMPARE(w.VS()->maximum(), maximum);
-    QCOMPARE(w.VS()->x() + w.VS()->width(), w.Picture1()->width());
-    QCOMPARE(w.Vortaq1().at(0)->width(), w.VS()->x());
+    QVERIFY(w.Picture1()->VS()->isVisible());
+    QCOMPARE(w.Picture1()->VS()->maximum(), maximum);
+    QCOMPARE(w.Picture1()->VS()->x() + w.Picture1()->VS()->width(), w.Picture1()->width());
+    QCOMPARE(w.Vortaq1().at(0)->width(), w.Picture1()->VS()->x());
 
-    w.VS()->setValue(maximum);
+    w.Picture1()->VS()->setValue(maximum);
     const QList<Vortaq *> &panels = w.Vortaq1();
     QCOMPARE(panels.at(0)->y(), -10 * maximum);
     for (int i = 1; i < panels.size(); ++i)
@@ -935,8 +983,8 @@ void TstFrmHttpMulti::columnScroll()
     // Collapsing every panel again: everything fits, the bar goes.
     for (Vortaq *panel : w.Vortaq1())
         panel->setVisualState(1);
-    QVERIFY(!w.VS()->isVisible());
-    QCOMPARE(w.VS()->maximum(), 0);
+    QVERIFY(!w.Picture1()->VS()->isVisible());
+    QCOMPARE(w.Picture1()->VS()->maximum(), 0);
     QCOMPARE(panels.at(0)->y(), 0);
     QCOMPARE(panels.at(0)->width(), w.Picture1()->width());
 }
@@ -953,7 +1001,7 @@ void TstFrmHttpMulti::tabs()
     w.TS()->setCurrentIndex(1);
     QVERIFY(!w.FrameP(0)->isVisible());
     QVERIFY(w.FrameP(1)->isVisible());
-    QVERIFY(w.ResumeList()->isVisible());
+    QVERIFY(w.resumes()->view()->isVisible());
 }
 
 void TstFrmHttpMulti::colourScheme()

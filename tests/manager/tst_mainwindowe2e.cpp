@@ -51,15 +51,15 @@ void TstMainWindowE2E::initTestCase()
 
 bool TstMainWindowE2E::resumeFromList(FrmHttpMulti &w, QTreeWidgetItem *row)
 {
-    QTreeWidget *list = w.ResumeList();
+    QTreeWidget *list = w.resumes()->view();
     w.TS()->setCurrentIndex(1);
     if (!QTest::qWaitFor([&] { return list->visualItemRect(row).isValid(); }, 5000))
         return false;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                       QPoint(20, list->visualItemRect(row).center().y()));
-    if (!w.CMD_RESUME()->isEnabled())
+    if (!w.resumes()->CMD_RESUME()->isEnabled())
         return false;
-    QTest::mouseClick(w.CMD_RESUME(), Qt::LeftButton);
+    QTest::mouseClick(w.resumes()->CMD_RESUME(), Qt::LeftButton);
     return true;
 }
 
@@ -151,7 +151,7 @@ void TstMainWindowE2E::interruptedThenResumed()
     ModFileTime::ReadFileList(f.globalList(), listedNow, nullptr);
     QCOMPARE(listedNow.size(), 1);
 
-    QTreeWidget *list = w.ResumeList();
+    QTreeWidget *list = w.resumes()->view();
     QCOMPARE(list->topLevelItemCount(), 1);
     QTreeWidgetItem *row = list->topLevelItem(0);
     QCOMPARE(row->text(0), server.url(u"/cut.bin"_s));
@@ -174,7 +174,7 @@ void TstMainWindowE2E::interruptedThenResumed()
         QVERIFY2(!server.requests().at(i).contains("bytes=0-"),
                  server.requests().at(i).constData());
     QCOMPARE(list->topLevelItemCount(), 0);
-    QCOMPARE(w.ResumeProgress()->value(), 0);
+    QCOMPARE(w.resumes()->progress()->value(), 0);
     listedNow.clear();
     ModFileTime::ReadFileList(f.globalList(), listedNow, nullptr);
     QVERIFY(listedNow.isEmpty());
@@ -209,7 +209,7 @@ void TstMainWindowE2E::cutShortThenOffered()
 
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
-    QTreeWidget *list = w.ResumeList();
+    QTreeWidget *list = w.resumes()->view();
     QCOMPARE(list->topLevelItemCount(), 1);
     QTreeWidgetItem *row = list->topLevelItem(0);
     QCOMPARE(row->text(0), server.url(u"/cut-short.bin"_s));
@@ -267,12 +267,12 @@ void TstMainWindowE2E::stoppedThenListed()
     type(w.txt_DEST(), out);
     QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(server.heldCount() == 4 && panel->GetDoneSize() == 4 * kHeld, 30000);
-    QCOMPARE(w.ResumeList()->topLevelItemCount(), 0);
+    QCOMPARE(w.resumes()->view()->topLevelItemCount(), 0);
 
     f.prompt.answers = {true}; // "Disconnect current session.." Yes
     QTest::mouseClick(w.cmdStop(), Qt::LeftButton);
     QVERIFY(!panel->engine().IsActive());
-    QTreeWidget *list = w.ResumeList();
+    QTreeWidget *list = w.resumes()->view();
     QCOMPARE(list->topLevelItemCount(), 1);
     QTreeWidgetItem *row = list->topLevelItem(0);
     QCOMPARE(row->text(1), u"Stopped.."_s);

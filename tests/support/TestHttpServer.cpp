@@ -329,13 +329,15 @@ private:
         if (hold == 0)
             m_holdAt = m_pieces.size();
         qint64 chunk = b.chunkSize > 0 ? b.chunkSize : qMax<qint64>(body.size(), 1);
+        qint64 firstChunk = chunk;
         m_pauseMs = b.pauseMs;
         if (b.bytesPerSecond > 0) {
             chunk = qMax<qint64>(1, b.bytesPerSecond * Behaviour::PaceGapMs / 1000);
+            firstChunk = qMax(chunk, b.burst);
             m_pauseMs = Behaviour::PaceGapMs;
         }
         for (qint64 at = 0; at < body.size();) {
-            qint64 next = qMin<qint64>(at + chunk, body.size());
+            qint64 next = qMin<qint64>(at + (at == 0 ? firstChunk : chunk), body.size());
             if (hold > at && hold < next)
                 next = hold;
             m_pieces.append(body.mid(at, next - at));

@@ -48,6 +48,9 @@ public:
         // PaceGapMs; 0: as chunkSize and pauseMs say.
         qint64 bytesPerSecond = 0;
         static constexpr int PaceGapMs = 20;
+        // With bytesPerSecond: this many body bytes at once before the pace begins (a
+        // connection that was fast and then slowed down).
+        qint64 burst = 0;
 
         // Sent as "Transfer-Encoding: ..." when set. When its last coding is "chunked", the
         // body goes out in chunks of chunkedPiece bytes (0: one chunk) and a last chunk; any

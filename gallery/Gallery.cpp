@@ -1,5 +1,5 @@
-#include "manager/gallery/Gallery.h"
-#include "manager/gallery/Samples.h"
+#include "gallery/Gallery.h"
+#include "gallery/Samples.h"
 
 #include <QDir>
 #include <QImage>

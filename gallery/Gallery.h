@@ -4,8 +4,8 @@
 
 class QWidget;
 
-// `vortaq --gallery DIR`: renders every control offscreen into PNG files, one per sample,
-// so that what the controls draw can be looked at without running a download.
+// `vortaq-gallery DIR`: renders every control offscreen into PNG files, one per sample,
+// so that what the controls and windows draw can be looked at without driving the program.
 namespace Gallery {
 
 // Writes `widget` as DIR/name.png; false (with a message on stderr) when it cannot.

@@ -1,4 +1,4 @@
-#include "manager/gallery/Samples.h"
+#include "gallery/Samples.h"
 
 namespace Gallery {
 

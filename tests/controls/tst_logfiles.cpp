@@ -1,4 +1,4 @@
-#include "logger/LoggerFixture.h"
+#include "controls/LoggerFixture.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,7 +1,8 @@
-#include "manager/gallery/Gallery.h"
-#include "manager/gallery/Samples.h"
+#include "gallery/Gallery.h"
+#include "gallery/Samples.h"
 
 #include "panel/Vortaq.h"
+#include "support/TestHttpServer.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -9,9 +10,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QRegularExpression>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -28,92 +26,42 @@ namespace {
 constexpr qint64 SplitBytes = 2 * 1024 * 1024;
 constexpr qint64 FileBytes = 4 * SplitBytes;
 
-// How each split's connection behaves: a share of its range at once, then either a steady
-// trickle (the connection stays open) or a close (the split ends, not connected).
-struct SplitScript
+// The test server feeding the sample download, split by split: a share of its range at
+// once, then either a steady trickle (the connection stays open) or a close (the split ends,
+// not connected). A split that closed is refused when it comes back from where it stopped,
+// so its attempts run out and it stays not connected.
+std::unique_ptr<TestHttpServer> sampleServer()
 {
-    double burst;          // share of the range sent at once
-    qint64 bytesPerSecond; // afterwards; 0 closes the connection
-};
-constexpr std::array<SplitScript, 4> Scripts{{
-    {0.62, 96 * 1024},
-    {0.35, 37 * 1024},
-    {0.80, 0},
-    {0.20, 0},
-}};
-
-// A loopback server just able to feed the panel a download in four splits: it reads the
-// range asked for and answers it as the split's script says. A split that closed is refused
-// when it comes back, so its attempts run out and it stays not connected.
-class ScriptedServer final : public QObject
-{
-public:
-    ScriptedServer()
+    struct SplitScript
     {
-        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = m_server.nextPendingConnection())
-                serve(socket);
-        });
-    }
-
-    bool listen() { return m_server.listen(QHostAddress::LocalHost, 0); }
-    QString url() const
-    {
-        return QStringLiteral("http://127.0.0.1:%1/sample-archive.bin").arg(m_server.serverPort());
-    }
-
-private:
-    void serve(QTcpSocket *socket)
-    {
-        socket->setParent(this);
-        auto request = std::make_shared<QByteArray>();
-        QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, request] {
-            *request += socket->readAll();
-            if (request->contains("\r\n\r\n"))
-                answer(socket, *request);
-        });
-    }
-
-    void answer(QTcpSocket *socket, const QByteArray &request)
-    {
-        QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
-        static const QRegularExpression range(QStringLiteral("Range: bytes=(\\d+)-(\\d*)"));
-        const QRegularExpressionMatch m = range.match(QString::fromLatin1(request));
-        const qint64 first = m.hasMatch() ? m.captured(1).toLongLong() : 0;
-        const qint64 last =
-            m.hasMatch() && !m.captured(2).isEmpty() ? m.captured(2).toLongLong() : FileBytes - 1;
-        const int split = int(qBound(qint64(0), first / SplitBytes, qint64(3)));
-        const SplitScript &script = Scripts.at(std::size_t(split));
-        if (m_closed.at(std::size_t(split))) {
-            socket->disconnectFromHost();
-            return;
+        double burst;          // share of the range sent at once
+        qint64 bytesPerSecond; // afterwards; 0 closes the connection
+    };
+    constexpr std::array<SplitScript, 4> Scripts{{
+        {0.62, 96 * 1024},
+        {0.35, 37 * 1024},
+        {0.80, 0},
+        {0.20, 0},
+    }};
+    TestHttpServer::Behaviour refused;
+    refused.closeWithoutReply = true;
+    auto server = TestHttpServer::serve(FileBytes, refused);
+    if (!server)
+        return nullptr;
+    for (std::size_t split = 0; split < Scripts.size(); ++split) {
+        const SplitScript &script = Scripts.at(split);
+        const auto burst = qint64(double(SplitBytes) * script.burst);
+        TestHttpServer::Behaviour b;
+        if (script.bytesPerSecond > 0) {
+            b.bytesPerSecond = script.bytesPerSecond;
+            b.burst = burst;
+        } else {
+            b.dropAfter = burst;
         }
-
-        const QByteArray header = "HTTP/1.1 206 Partial Content\r\nAccept-Ranges: bytes\r\n"
-                                  "Content-Range: bytes " +
-                                  QByteArray::number(first) + '-' + QByteArray::number(last) + '/' +
-                                  QByteArray::number(FileBytes) +
-                                  "\r\nContent-Length: " + QByteArray::number(last - first + 1) +
-                                  "\r\n\r\n";
-        socket->write(header);
-        const qint64 rangeEnd = qMin<qint64>(last + 1, (split + 1) * SplitBytes);
-        const qint64 burst = qint64(double(rangeEnd - first) * script.burst);
-        socket->write(QByteArray(burst, '\x5a'));
-        if (script.bytesPerSecond == 0) {
-            m_closed.at(std::size_t(split)) = true;
-            socket->disconnectFromHost();
-            return;
-        }
-        auto *trickle = new QTimer(socket);
-        QObject::connect(trickle, &QTimer::timeout, socket, [socket, script] {
-            socket->write(QByteArray(script.bytesPerSecond / 10, '\x5a'));
-        });
-        trickle->start(100);
+        server->setBehaviourForRangeFrom(qint64(split) * SplitBytes, b);
     }
-
-    QTcpServer m_server;
-    std::array<bool, 4> m_closed{};
-};
+    return server;
+}
 
 // Panel 0 as the main window designs it, in the colours of its first scheme, "&Sky".
 void designAndColour(Vortaq &panel)
@@ -199,9 +147,9 @@ int renderPanelSamples(const QString &dir)
     failures += saveFlushed(collapsed, dir, QStringLiteral("panel-collapsed"));
 
     // A real download in four splits: two still connected at different speeds, two ended.
-    ScriptedServer server;
+    const std::unique_ptr<TestHttpServer> server = sampleServer();
     QTemporaryDir work;
-    if (!server.listen() || !work.isValid()) {
+    if (!server || !work.isValid()) {
         std::fputs("panel samples: no loopback server or temporary folder\n", stderr);
         return failures + 2;
     }
@@ -209,7 +157,7 @@ int renderPanelSamples(const QString &dir)
     designAndColour(splits);
     splits.setDataDir(work.path() + u'/');
     splits.setMaxConTry(2);
-    splits.setUrlAddress(server.url());
+    splits.setUrlAddress(server->url(QStringLiteral("/sample-archive.bin")));
     splits.setLocalFilePath(work.filePath(QStringLiteral("sample-archive.bin")));
     splits.StartDownload();
     const DownloadEngine &engine = splits.engine();

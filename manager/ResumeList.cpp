@@ -1,0 +1,150 @@
+#include "manager/ResumeList.h"
+
+#include "engine/FileList.h"
+#include "engine/SessionFile.h"
+#include "manager/Placement.h"
+#include "manager/ResumeRows.h"
+#include "manager/WindowIcons.h"
+#include "platform/TextNumber.h"
+
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <limits>
+
+namespace {
+
+constexpr int SessionRole = Qt::UserRole;
+constexpr int KeyRole = Qt::UserRole + 1;
+
+// A progress bar over a byte count of any size: the range is scaled down to what the bar
+// holds. A maximum of 0 or less shows an empty bar.
+void setBytesProgress(QProgressBar *bar, qint64 maximum, qint64 value)
+{
+    bar->setValue(0);
+    if (maximum <= 0) {
+        bar->setRange(0, 1);
+        return;
+    }
+    int shift = 0;
+    while ((maximum >> shift) > std::numeric_limits<int>::max())
+        ++shift;
+    bar->setRange(0, int(maximum >> shift));
+    bar->setValue(int(qBound<qint64>(0, value, maximum) >> shift));
+}
+
+} // namespace
+
+ResumeList::ResumeList(UserPrompt *prompt, LogLine log, QWidget *parent)
+    : QWidget(parent), m_prompt(prompt), m_log(std::move(log))
+{
+    m_list = new QTreeWidget(this);
+    m_list->setRootIsDecorated(false);
+    m_list->setUniformRowHeights(true);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setHeaderLabels(ResumeRows::Columns());
+    m_list->setIconSize(QSize(16, 16));
+    const int widths[] = {220, 72, 90, 90, 56, 52, 220};
+    for (int i = 0; i < int(std::size(widths)); ++i)
+        m_list->setColumnWidth(i, widths[i]);
+    connect(m_list, &QTreeWidget::itemClicked, this,
+            [this](QTreeWidgetItem *row) { rowClicked(row); });
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *row) {
+        if (!m_filling && row)
+            rowClicked(row);
+    });
+
+    m_cmdSlot = new QPushButton(this);
+    m_cmdSlot->hide();
+    m_cmdResume = new QPushButton(QStringLiteral("&Resume .."), this);
+    m_cmdResume->setEnabled(false);
+    connect(m_cmdResume, &QPushButton::clicked, this, &ResumeList::resumeClicked);
+    m_progress = new QProgressBar(this);
+    m_progress->setTextVisible(false);
+    m_progress->setRange(0, 1);
+    m_progress->setValue(0);
+}
+
+UserPrompt *ResumeList::listPrompt() const
+{
+    return QFileInfo::exists(m_globalListPath) ? m_prompt : nullptr;
+}
+
+void ResumeList::setResumable(bool enabled)
+{
+    m_cmdResume->setEnabled(enabled);
+    Q_EMIT resumableChanged(enabled);
+}
+
+void ResumeList::RefreshResumeList()
+{
+    m_filling = true;
+    m_list->clear();
+    // An emptied list shows no progress of a row that is gone.
+    setBytesProgress(m_progress, 0, 0);
+    m_confPaths = QStringList{QString()};
+    setResumable(false);
+    ModFileTime::ReadFileList(m_globalListPath, m_confPaths, listPrompt());
+    for (const QString &path : std::as_const(m_confPaths)) {
+        if (path.isEmpty())
+            continue;
+        SessionInfo info;
+        SplitTable splits;
+        const int result = ModFileTime::ReadSessionFile(path, info, splits, m_prompt);
+        if (result == ModFileTime::SessionFileNotFound) {
+            m_log(QStringLiteral("Conf File: ") + path + QStringLiteral(" could not be found.."), 3,
+                  1);
+            continue;
+        }
+        if (result != 0) {
+            m_log(QStringLiteral("Error loading conf file: ") + path, 3, 1);
+            continue;
+        }
+        ModFileTime::CheckMarkers(info.LocalFile, splits, m_log);
+        ModFileTime::ComputeProgress(info, splits);
+        AddResumeItem(info, path);
+    }
+    m_filling = false;
+}
+
+void ResumeList::AddResumeItem(const SessionInfo &info, const QString &sessionFile)
+{
+    const bool filling = m_filling;
+    m_filling = true;
+    const int n = m_list->topLevelItemCount() + 1;
+    auto *row = new QTreeWidgetItem(ResumeRows::Texts(info));
+    row->setIcon(0, WindowIcons::Icon(ResumeRows::IconKey(info.Url)));
+    row->setData(0, KeyRole, ResumeRows::Key(n));
+    row->setData(0, SessionRole, sessionFile);
+    for (const int column : {2, 3, 4})
+        row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    m_list->addTopLevelItem(row);
+    if (n == 1)
+        setBytesProgress(m_progress, info.TotalSize, info.DoneSize);
+    m_list->setCurrentItem(m_list->topLevelItem(0));
+    m_filling = filling;
+}
+
+QString ResumeList::selectedSession() const
+{
+    const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->data(0, SessionRole).toString();
+}
+
+void ResumeList::rowClicked(QTreeWidgetItem *row)
+{
+    setBytesProgress(m_progress, TextNumber::leadingInteger(row->text(2)),
+                     TextNumber::leadingInteger(row->text(3)));
+    setResumable(m_panelChosen);
+}
+
+void ResumeList::place(const WindowLayout::ControlArea &area)
+{
+    Placement::place(m_list, area.resumeList);
+    Placement::place(m_cmdSlot, area.hiddenSlot);
+    Placement::place(m_cmdResume, area.resumeButton);
+    Placement::place(m_progress, area.progressBar);
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "manager/WindowLayout.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QProgressBar;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class UserPrompt;
+struct SessionInfo;
+
+// The tab "Resume Configuration": the list of interrupted downloads read from the global
+// file list and the session files it names, one row each with its icon and progress, the
+// progress bar of the row clicked, and the button "&Resume ..". It reads files and shows
+// them; resuming is the window's, which hears resumeClicked and asks for selectedSession.
+class ResumeList final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ResumeList)
+
+public:
+    // Where the findings of a refresh go: text, log category, style.
+    using LogLine = std::function<void(const QString &text, int category, int style)>;
+
+    // prompt: the session-file reader's message boxes (not owned).
+    ResumeList(UserPrompt *prompt, LogLine log, QWidget *parent = nullptr);
+
+    // The global file list the rows come from.
+    void setGlobalListPath(const QString &path) { m_globalListPath = path; }
+
+    // Rebuilds the list from the global file list; missing and unreadable session files are
+    // left out, each told once.
+    void RefreshResumeList();
+    void AddResumeItem(const SessionInfo &info, const QString &sessionFile);
+    // The session file of the selected row; empty when no row is selected.
+    QString selectedSession() const;
+    // Whether a panel is chosen to resume in: a row click enables "&Resume .." only then.
+    void setPanelChosen(bool chosen) { m_panelChosen = chosen; }
+    // The prompt for reading or rewriting the global file list: none while there is no list
+    // (a new installation has none until its first download is interrupted: no news).
+    UserPrompt *listPrompt() const;
+
+    QStringList ConfPaths() const { return m_confPaths; }
+    QTreeWidget *view() const { return m_list; }
+    QProgressBar *progress() const { return m_progress; }
+    QPushButton *CMD_RESUME() const { return m_cmdResume; }
+
+    void place(const WindowLayout::ControlArea &area);
+
+Q_SIGNALS:
+    void resumeClicked();
+    // "&Resume .." was enabled or disabled, for the menu item that goes with it.
+    void resumableChanged(bool enabled);
+
+private:
+    void rowClicked(QTreeWidgetItem *row);
+    void setResumable(bool enabled);
+
+    QString m_globalListPath;
+    UserPrompt *m_prompt = nullptr;
+    LogLine m_log;
+    QStringList m_confPaths;
+    bool m_panelChosen = false;
+    bool m_filling = false;
+
+    QTreeWidget *m_list = nullptr;
+    QPushButton *m_cmdSlot = nullptr;
+    QPushButton *m_cmdResume = nullptr;
+    QProgressBar *m_progress = nullptr;
+};

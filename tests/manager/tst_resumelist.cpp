@@ -1,0 +1,164 @@
+#include "manager/ResumeList.h"
+#include "manager/WindowFixture.h"
+
+#include "engine/FileList.h"
+#include "engine/SessionTypes.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTreeWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A resume list on a global file list in a folder of its own; what it logs is noted as
+// "text|category,style".
+struct Fixture
+{
+    QTemporaryDir dir;
+    RecordingPrompt prompt;
+    QStringList logged;
+    ResumeList list{&prompt, [this](const QString &text, int category, int style) {
+                        logged << u"%1|%2,%3"_s.arg(text).arg(category).arg(style);
+                    }};
+
+    Fixture() { list.setGlobalListPath(globalList()); }
+    QString globalList() const { return dir.filePath(u"DownloadConf/Global.gcf"_s); }
+    QString session(const QString &name) const { return dir.filePath(u"DownloadConf/"_s + name); }
+    bool listed(const QString &session) const
+    {
+        return ModFileTime::AddToFileList(globalList(), session, nullptr);
+    }
+    // As a click does: the row becomes current, then it is clicked.
+    void clickRow(int row)
+    {
+        QTreeWidgetItem *item = list.view()->topLevelItem(row);
+        list.view()->setCurrentItem(item);
+        Q_EMIT list.view()->itemClicked(item, 0);
+    }
+};
+
+SessionInfo sized(qint64 total, qint64 done)
+{
+    SessionInfo info;
+    info.Url = u"http://h/big.iso"_s;
+    info.TotalSize = total;
+    info.DoneSize = done;
+    info.Percent = total > 0 ? float(100.0 * double(done) / double(total)) : 0.0f;
+    return info;
+}
+
+} // namespace
+
+// The resume list on its own: what a refresh lists and tells, when "&Resume .." can be
+// pressed, and the progress of a row.
+class TestResumeList : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aRefreshListsWhatCanBeRead()
+    {
+        Fixture f;
+        const QString missing = f.session(u"HTTP_gone.conf"_s);
+        const QString damaged = f.session(u"HTTP_damaged.conf"_s);
+        const QString good = f.session(u"HTTP_good.zip.conf"_s);
+        QVERIFY(writeSession(good, u"http://h/good.zip"_s, f.dir.filePath(u"good.zip"_s), 800,
+                             QByteArray(200, 'g')));
+        QVERIFY(writeFile(damaged, "[Session]\r\nTOTAL_SIZE=abc\r\n"));
+        for (const QString &session : {missing, damaged, good})
+            QVERIFY(f.listed(session));
+
+        f.list.RefreshResumeList();
+        QCOMPARE(f.list.ConfPaths(), (QStringList{QString(), missing, damaged, good}));
+        QCOMPARE(f.list.view()->topLevelItemCount(), 1);
+        QCOMPARE(f.list.view()->topLevelItem(0)->text(0), u"http://h/good.zip"_s);
+        QCOMPARE(f.list.selectedSession(), good);
+        // Each file that cannot be read is told once by the reader, then in the log.
+        QCOMPARE(f.prompt.asked.size(), 2);
+        QCOMPARE(f.logged, (QStringList{u"Conf File: "_s + missing + u" could not be found..|3,1"_s,
+                                        u"Error loading conf file: "_s + damaged + u"|3,1"_s}));
+    }
+
+    void noListNoNews()
+    {
+        Fixture f;
+        QCOMPARE(f.list.listPrompt(), nullptr);
+        f.list.RefreshResumeList();
+        QCOMPARE(f.list.view()->topLevelItemCount(), 0);
+        QVERIFY(f.prompt.asked.isEmpty());
+        QVERIFY(f.logged.isEmpty());
+        QCOMPARE(f.list.selectedSession(), QString());
+
+        QVERIFY(QDir().mkpath(QFileInfo(f.globalList()).path()));
+        QVERIFY(f.listed(f.session(u"HTTP_x.conf"_s)));
+        QCOMPARE(f.list.listPrompt(), &f.prompt);
+    }
+
+    // "&Resume .." and the menu item that follows it: a row clicked with a panel chosen.
+    void resumeNeedsARowAndAPanel_data()
+    {
+        QTest::addColumn<bool>("panelChosen");
+        QTest::newRow("no panel chosen") << false;
+        QTest::newRow("a panel chosen") << true;
+    }
+
+    void resumeNeedsARowAndAPanel()
+    {
+        QFETCH(bool, panelChosen);
+        Fixture f;
+        QSignalSpy resumable(&f.list, &ResumeList::resumableChanged);
+        f.list.AddResumeItem(sized(100, 10), u"one.conf"_s);
+        f.list.AddResumeItem(sized(100, 20), u"two.conf"_s);
+        QVERIFY(!f.list.CMD_RESUME()->isEnabled()); // filling the list clicks nothing
+        QVERIFY(resumable.isEmpty());
+
+        f.list.setPanelChosen(panelChosen);
+        f.clickRow(1);
+        QCOMPARE(f.list.CMD_RESUME()->isEnabled(), panelChosen);
+        QVERIFY(!resumable.isEmpty());
+        QCOMPARE(resumable.last().at(0).toBool(), panelChosen);
+        QCOMPARE(f.list.selectedSession(), u"two.conf"_s);
+
+        QSignalSpy clicked(&f.list, &ResumeList::resumeClicked);
+        QTest::mouseClick(f.list.CMD_RESUME(), Qt::LeftButton);
+        QCOMPARE(clicked.size(), panelChosen ? 1 : 0);
+
+        f.list.RefreshResumeList(); // no list: the rows go, and with them the button
+        QVERIFY(!f.list.CMD_RESUME()->isEnabled());
+        QCOMPARE(resumable.last().at(0).toBool(), false);
+    }
+
+    // The bar shows the row's share of its file, also for files beyond what an int holds.
+    void progressOfARow_data()
+    {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("done");
+        QTest::addColumn<double>("shown"); // value / maximum
+        const qint64 gib = qint64(1) << 30;
+        QTest::newRow("small") << qint64(1000) << qint64(400) << 0.4;
+        QTest::newRow("6 GiB, half") << 6 * gib << 3 * gib << 0.5;
+        QTest::newRow("6 GiB, all") << 6 * gib << 6 * gib << 1.0;
+        QTest::newRow("more done than the size") << qint64(1000) << qint64(5000) << 1.0;
+        QTest::newRow("size unknown") << qint64(0) << qint64(0) << 0.0;
+    }
+
+    void progressOfARow()
+    {
+        QFETCH(qint64, total);
+        QFETCH(qint64, done);
+        QFETCH(double, shown);
+        Fixture f;
+        f.list.AddResumeItem(sized(10, 5), u"first.conf"_s);
+        f.list.AddResumeItem(sized(total, done), u"second.conf"_s);
+        f.clickRow(1);
+        const QProgressBar *bar = f.list.progress();
+        QVERIFY(bar->maximum() >= 1);
+        QVERIFY(qAbs(double(bar->value()) / bar->maximum() - shown) < 1e-6);
+    }
+};
+
+QTEST_MAIN(TestResumeList)
+#include "tst_resumelist.moc"
