@@ -99,10 +99,15 @@ void TstMainWindowE2E::downloadFromNginx()
                              60000);
     QVERIFY(readFile(out) == m_nginx.fileContent());
     const QStringList log = logTexts(w.Logger1());
-    QCOMPARE(log.filter(QRegularExpression(u"^\\[0\\]-> GET /big.bin HTTP/1.1"_s)).size(), 4);
-    QCOMPARE(log.filter(u"[0]HTTP/1.1 206 Partial Content"_s).size(), 4);
+    // Four splits, each asked for and answered; a connection that finishes early may take over
+    // half of a slower one's remainder with a request of its own, so on a busy machine there
+    // can be more, but every request has its reply.
+    const qsizetype requests =
+        log.filter(QRegularExpression(u"^\\[0\\]-> GET /big.bin HTTP/1.1"_s)).size();
+    QVERIFY2(requests >= 4, qPrintable(QString::number(requests)));
+    QCOMPARE(log.filter(u"[0]HTTP/1.1 206 Partial Content"_s).size(), requests);
     QCOMPARE(log.filter(QRegularExpression(u"^\\[0\\]Content-Range: bytes \\d+-\\d+/"_s)).size(),
-             4);
+             requests);
     QVERIFY(!log.filter(QRegularExpression(u"^\\[0\\]Server: nginx"_s)).isEmpty());
     // Idle again: a new download can be started, there is nothing to stop.
     QVERIFY(w.CMD_START()->isEnabled());
