@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include "platform/DataFolders.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -31,15 +33,6 @@ QString controlRefused(const char *option, const char *what)
     return QLatin1String(option) +
            QStringLiteral(" holds a control character (a line feed, tab or the like): ") +
            QLatin1String(what);
-}
-
-// A session file in DATA_DIR/DownloadConf names its own data folder.
-QString dataFolderOf(const QString &sessionFile, const QString &otherwise)
-{
-    const QDir folder = QFileInfo(sessionFile).absoluteDir();
-    if (folder.dirName() != QLatin1String("DownloadConf"))
-        return otherwise;
-    return QDir::cleanPath(folder.absoluteFilePath(QStringLiteral("..")));
 }
 
 } // namespace
@@ -234,7 +227,7 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
                                        "--keep-parts, -T, --ca-certificate, --proxy and "
                                        "--no-proxy"));
         if (!dataDirGiven)
-            o.dataDir = dataFolderOf(o.sessionFile, o.dataDir);
+            o.dataDir = DataFolders::dataFolderOfSession(o.sessionFile, o.dataDir);
         return o;
     }
     if (positional.isEmpty())

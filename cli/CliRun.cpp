@@ -2,7 +2,7 @@
 
 #include "engine/FileList.h"
 #include "engine/ProxyRules.h"
-#include "engine/SessionFile.h"
+#include "platform/DataFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,27 +51,26 @@ CliRun::CliRun(const CliOptions &options, Console &console, QObject *parent)
 
 bool CliRun::applySettings()
 {
+    DownloadSettings settings = m_engine.settings();
     // The options were checked against the engine's ranges when they were read.
     if (m_options.splits)
-        m_engine.setMaxSplit(*m_options.splits);
+        settings.MaxSplit = *m_options.splits;
     if (m_options.minKb)
-        m_engine.setSplitMinSize(*m_options.minKb);
+        settings.SplitMinSize = *m_options.minKb;
     // -t counts attempts; the engine's limit is one past the last attempt it makes.
-    m_engine.setMaxConTry(quint8(m_options.tries.value_or(CliOptions::DefaultTries) + 1));
+    settings.MaxConTry = quint8(m_options.tries.value_or(CliOptions::DefaultTries) + 1);
     if (m_options.agent)
-        m_engine.AgentID = *m_options.agent;
-    m_engine.setDataDir(m_options.dataDir + QDir::separator());
+        settings.AgentID = *m_options.agent;
+    settings.DataDir = m_options.dataDir + QDir::separator();
     // Listed as soon as its plan is saved: after a kill the next start still offers it.
-    m_engine.setGlobalListPath(fileListPath());
-    m_engine.setCleanPartFiles(!m_options.keepParts);
-    return applyNetworkSettings();
+    settings.GlobalListPath = DataFolders::fileListPath(settings.DataDir);
+    settings.CleanPartFiles = !m_options.keepParts;
+    settings.ConnectTimeout = qint16(m_options.timeout);
+    return networkSettings(settings) && m_engine.apply(settings);
 }
 
-bool CliRun::applyNetworkSettings()
+bool CliRun::networkSettings(DownloadSettings &settings)
 {
-    m_engine.setConnectTimeout(qint16(m_options.timeout));
-
-    QList<QSslCertificate> authorities;
     for (const QString &file : m_options.caCertificates) {
         QList<QSslCertificate> found = QSslCertificate::fromPath(file, QSsl::Pem);
         if (found.isEmpty())
@@ -81,23 +80,21 @@ bool CliRun::applyNetworkSettings()
                 QStringLiteral("vortaq-get: no certificate could be read from %1\n").arg(file));
             return false;
         }
-        authorities += found;
+        settings.ExtraAuthorities += found;
     }
-    m_engine.setExtraAuthorities(authorities);
 
     // The environment is read here, by the host; --proxy and --no-proxy override it.
-    ProxyRules::Settings proxies;
+    settings.Proxies = ProxyRules::Settings();
     if (!m_options.noProxy) {
-        proxies = ProxyRules::FromEnvironment(QProcessEnvironment::systemEnvironment());
+        settings.Proxies = ProxyRules::FromEnvironment(QProcessEnvironment::systemEnvironment());
         if (m_options.proxy) {
             if (const QString error = ProxyRules::Parse(*m_options.proxy).Error; !error.isEmpty()) {
                 m_console.tell(QStringLiteral("vortaq-get: ") + error + u'\n');
                 return false;
             }
-            proxies = ProxyRules::WithProxy(proxies, *m_options.proxy);
+            settings.Proxies = ProxyRules::WithProxy(settings.Proxies, *m_options.proxy);
         }
     }
-    m_engine.setProxySettings(proxies);
     return true;
 }
 
@@ -214,7 +211,7 @@ void CliRun::end(ExitStatus status)
 
 QString CliRun::fileListPath() const
 {
-    return ModFileTime::ConfFolder(m_engine.DataDir()) + QStringLiteral("Global.gcf");
+    return m_engine.settings().GlobalListPath;
 }
 
 void CliRun::listSession(const QString &session)
@@ -225,7 +222,7 @@ void CliRun::listSession(const QString &session)
     // The first entry creates the list; that it was missing is no news.
     UserPrompt *tell = QFileInfo::exists(list) ? &m_prompt : nullptr;
     QString error;
-    if (!ModFileTime::AddToFileList(list, session, tell, &error) && !error.isEmpty())
+    if (!FileList::AddToFileList(list, session, tell, &error) && !error.isEmpty())
         m_console.tell(QStringLiteral("vortaq-get: the session could not be listed: ") + error +
                        u'\n');
 }
@@ -234,7 +231,7 @@ void CliRun::unlistSession(const QString &session)
 {
     const QString list = fileListPath();
     if (!session.isEmpty() && QFileInfo::exists(list))
-        ModFileTime::RemoveFromFileList(list, session, &m_prompt);
+        FileList::RemoveFromFileList(list, session, &m_prompt);
 }
 
 void CliRun::tellResume(const QString &session)

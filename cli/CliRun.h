@@ -40,7 +40,8 @@ Q_SIGNALS:
 
 private:
     bool applySettings();
-    bool applyNetworkSettings();
+    // The authorities and proxies of the options; false, told, when one cannot be used.
+    bool networkSettings(DownloadSettings &settings);
     // A local file this run created and left empty is no download: it goes.
     void removeEmptyFile();
     void onComplete(qint16 partIndex);

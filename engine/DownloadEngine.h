@@ -1,10 +1,21 @@
 #pragma once
 
+#include "engine/DownloadSettings.h"
 #include "engine/EngineView.h"
+#include "engine/HttpReply.h"
 #include "engine/HttpRequest.h"
 #include "engine/PartFiles.h"
+#include "engine/PartJoin.h"
+#include "engine/PartWriter.h"
 #include "engine/ProxyRules.h"
+#include "engine/RequestTarget.h"
+#include "engine/SessionStore.h"
 #include "engine/SessionTypes.h"
+#include "engine/SplitBoard.h"
+#include "engine/SplitLinks.h"
+#include "engine/Url.h"
+#include "engine/ViewReport.h"
+#include "platform/TextLines.h"
 #include "platform/UserPrompt.h"
 
 #include <QList>
@@ -14,11 +25,11 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class Clock;
 class ClockTimer;
 class QFile;
-class QLockFile;
 class SplitConnection;
 
 // One download of one http:// or https:// URL. Single-threaded and event-driven: all work happens
@@ -33,73 +44,54 @@ class DownloadEngine : public QObject
 
 public:
     // view, prompt and clock are not owned; null stands for the do-nothing view, the silent
-    // prompt and the system clock. The clock must outlive the engine.
+    // prompt and the system clock. The clock must outlive the engine. makePartFile makes the
+    // part files' file objects (a test makes ones that fail); empty: plain files.
     explicit DownloadEngine(EngineView *view = nullptr, UserPrompt *prompt = nullptr,
-                            QObject *parent = nullptr, Clock *clock = nullptr);
+                            QObject *parent = nullptr, Clock *clock = nullptr,
+                            PartWriter::FileMaker makePartFile = {});
     ~DownloadEngine() override;
 
-    // Settings.
-    quint8 MaxSplit() const { return m_maxSplit; }
+    // The settings as one value; apply() takes them all in one call. Each value outside its
+    // range (MaxSplit, SplitMinSize) is refused as its own setter refuses it, "Invalid
+    // value..?", and keeps what it was; the others are taken. False when one was refused.
+    const DownloadSettings &settings() const { return m_settings; }
+    bool apply(const DownloadSettings &settings);
+
+    // The settings that are properties of their own.
+    quint8 MaxSplit() const { return quint8(m_settings.MaxSplit); }
     void setMaxSplit(int value); // 1..6, otherwise "Invalid value..?" and unchanged
-    qint32 SplitMinSize() const { return m_splitMinSize; }
+    qint32 SplitMinSize() const { return m_settings.SplitMinSize; }
     void setSplitMinSize(qint32 kilobytes); // above 9, otherwise "Invalid value..?"
-    // Whether a connection that has finished its range takes over half of the remainder that
-    // would end the download last (on by default). Off, every split keeps its range; the
-    // splits of a session that has more of them than connections still take turns.
-    bool Resplit() const { return m_resplit; }
-    void setResplit(bool on) { m_resplit = on; }
-    quint8 MaxConTry() const { return m_maxConTry; }
-    void setMaxConTry(quint8 value) { m_maxConTry = value; }
-    QString DataDir() const { return m_dataDir; }
-    void setDataDir(const QString &folder) { m_dataDir = folder; }
-    // The global file list the session is entered in as soon as its plan is saved, so that a
-    // download cut short by a kill is offered for resuming; the hosts drop it on
-    // DownloadComplete(-1). Empty: the engine lists nothing.
-    QString GlobalListPath() const { return m_globalListPath; }
-    void setGlobalListPath(const QString &path) { m_globalListPath = path; }
-    // Whether the part files of splits 1.. are removed once a complete join was verified; by
-    // default they stay on disk.
-    bool CleanPartFiles() const { return m_cleanPartFiles; }
-    void setCleanPartFiles(bool clean) { m_cleanPartFiles = clean; }
+    quint8 MaxConTry() const { return m_settings.MaxConTry; }
+    void setMaxConTry(quint8 value) { m_settings.MaxConTry = value; }
+    QString DataDir() const { return m_settings.DataDir; }
+    void setDataDir(const QString &folder) { m_settings.DataDir = folder; }
+    qint32 ConnectTimeout() const { return m_settings.ConnectTimeout; }
+    void setConnectTimeout(qint16 value) { m_settings.ConnectTimeout = value; }
+    qint32 CommandTimeout() const { return m_settings.CommandTimeout; }
+    void setCommandTimeout(qint16 value) { m_settings.CommandTimeout = value; }
+    QString AgentID() const { return m_settings.AgentID; }
+    void setAgentID(const QString &agent) { m_settings.AgentID = agent; }
     qint32 RemotePort() const { return m_session.RemotePort; }
     void setRemotePort(qint32 port) { m_session.RemotePort = port; }
-    // Seconds a connect may take, and a connection may go without receiving a byte, before
-    // it is closed and tried again as a dropped one; 0 (or less): no time-out.
-    qint32 ConnectTimeout() const { return m_connectTimeout; }
-    void setConnectTimeout(qint16 value) { m_connectTimeout = value; }
-    // Authorities trusted beside the system's own for https:// (certificates are always
-    // verified, host name included).
-    QList<QSslCertificate> ExtraAuthorities() const { return m_authorities; }
-    void setExtraAuthorities(const QList<QSslCertificate> &authorities)
-    {
-        m_authorities = authorities;
-    }
-    // The proxies to use, as the host read them (ProxyRules::FromEnvironment); none by default.
-    ProxyRules::Settings ProxySettings() const { return m_proxies; }
-    void setProxySettings(const ProxyRules::Settings &settings) { m_proxies = settings; }
-    // Redirects followed before a download gives up.
-    static constexpr int MaxRedirects = 10;
-    qint32 CommandTimeout() const { return m_commandTimeout; }
-    void setCommandTimeout(qint16 value) { m_commandTimeout = value; }
-
-    // Sent as User-Agent; empty sends no such line.
-    QString AgentID;
 
     // Properties.
     QString UrlAddress() const { return m_session.Url; }
     // The URL the requests go to: the given one, or where its redirects led.
-    QString TargetUrl() const { return m_targetUrl; }
+    QString TargetUrl() const { return m_target.url(); }
     void setUrlAddress(const QString &url);
     QString LocalFilePath() const { return m_session.LocalFile; }
     void setLocalFilePath(const QString &path);
-    qint64 GetTotalSize() const { return m_session.TotalSize; }
-    qint64 GetDoneSize() const;
-    QString status() const { return m_status; }
-    int State() const; // 7 while connection 0 is connected
+    qint64 GetTotalSize() const { return m_board.total(); }
+    qint64 GetDoneSize() const { return m_board.storedBytes(); }
+    QString status() const { return m_report.status(); }
+    // The state code of row 0's connection (the first one, or the split it has taken over
+    // since): 7 while it is connected.
+    int State() const { return m_links.connection(qMax(RowSplit(0), 0)).stateCode(); }
     // Whether split `index`'s connection is connected now; false for an index outside the table.
-    bool SplitConnected(int index) const;
-    QString RemoteHostIP() const;
-    static QString defAgent();
+    bool SplitConnected(int index) const { return m_links.isConnected(index); }
+    QString RemoteHostIP() const { return m_links.connection(qMax(RowSplit(0), 0)).peerAddress(); }
+    static QString defAgent() { return DownloadSettings::DefaultAgent(); }
 
     // Flags and read-only views of the engine's tables (copies are the host's own).
     bool Busy() const { return m_busy; }
@@ -108,20 +100,24 @@ public:
     bool IsActive() const;
     bool Resumed() const { return m_resumed; }
     qint64 Seconds() const { return m_seconds; }
-    const SessionInfo &Session() const { return m_session; }
-    const SplitTable &Splits() const { return m_splits; }
+    SessionInfo Session() const
+    {
+        SessionInfo info = m_session;
+        info.TotalSize = m_board.total();
+        info.SplitCount = qint16(m_board.count());
+        info.DoneSize = m_board.doneSize();
+        return info;
+    }
+    const SplitTable &Splits() const { return m_board.splits(); }
     // One meter row per connection, MaxSplit at most. A connection that takes over the
     // remainder of another split keeps its row; the row then shows that split's range.
-    int MeterRows() const { return int(m_rowSplit.size()); }
+    int MeterRows() const { return m_board.rows(); }
     // The split a row's connection works on now, or last worked on; -1 outside the rows.
-    int RowSplit(int row) const
-    {
-        return row >= 0 && row < m_rowSplit.size() ? m_rowSplit.at(row) : -1;
-    }
+    int RowSplit(int row) const { return m_board.splitOn(row); }
     // The row of a split's connection; -1 while the split waits for a free connection.
-    int RowOf(int index) const { return int(m_rowSplit.indexOf(index)); }
+    int RowOf(int index) const { return m_board.rowOf(index); }
     // The splits on the rows, in row order: what a view shows one bar each for.
-    SplitTable RowSplits() const;
+    SplitTable RowSplits() const { return m_board.rowSplits(); }
     const HeaderTable &Header() const { return m_header; }
     // The time the engine reads: hosts that measure rates or time left read the same one.
     Clock &clock() const { return m_clock; }
@@ -136,7 +132,10 @@ public:
     // Loads a session file and continues it where its part files end.
     void ResumeDownload(const QString &ConfFile);
     // The path of this download's session file; its folder is created when missing.
-    QString GetConfFileName();
+    QString GetConfFileName()
+    {
+        return m_store.fileName(m_settings.DataDir, m_session.Host, m_session.LocalFile);
+    }
     // Copies the part files of splits 1.. into the local file and stamps it with the reply's
     // Last-Modified time, in one go. False when a part was short ("Caught..") or a copy
     // failed: the file then has holes and is not complete. The end of a download joins the
@@ -144,27 +143,40 @@ public:
     // responsive while a large file is joined.
     bool AppendFinal();
     // The bytes one step of that join copies at most (PartFiles::JoinSlice unless set).
-    void setJoinSlice(qint64 bytes) { m_joinSlice = qMax<qint64>(bytes, 1); }
+    void setJoinSlice(qint64 bytes) { m_join.setSlice(bytes); }
 
     // The panel's context-menu commands. The clipboard text comes from the host: the engine
     // has no GUI.
     QString PauseCaption() const { return m_pauseCaption; }
     void MenuPause();
-    void MenuDisconnect();
+    void MenuDisconnect() { StopDownload(); }
     void MenuReconnect() {} // no action
-    void MenuClipboardConnect(const QString &clipboardText);
+    void MenuClipboardConnect(const QString &clipboardText) { DownloadByURL(clipboardText); }
     void MenuSaveConfiguration();
 
+    // The request and reply helpers, on the engine's agent and latest reply header.
     QString getRequest(const QString &AbsUrl, const QString &CONTENT, qint64 startByte,
-                       qint64 EndByte) const;
-    QString GetHTTP_Var(const QString &KeyName, int CmpMode) const;
-    int GetHTTP_VarIndex(const QString &KeyName, int CmpMode) const;
-    bool InvalidResponse() const;
-    static QString RemoveMultiChar(const QString &sStr, int vbCharB);
+                       qint64 EndByte) const
+    {
+        return HttpRequest::getRequest(AbsUrl, CONTENT, startByte, EndByte, m_settings.AgentID);
+    }
+    QString GetHTTP_Var(const QString &KeyName, int CmpMode) const
+    {
+        return HttpReply::GetHTTP_Var(m_header, KeyName, CmpMode);
+    }
+    int GetHTTP_VarIndex(const QString &KeyName, int CmpMode) const
+    {
+        return HttpReply::GetHTTP_VarIndex(m_header, KeyName, CmpMode);
+    }
+    bool InvalidResponse() const { return HttpReply::InvalidResponse(m_header); }
+    static QString RemoveMultiChar(const QString &sStr, int vbCharB)
+    {
+        return TextLines::RemoveMultiChar(sStr, vbCharB);
+    }
 
     // index < 0: the whole download (also becomes `status`); a split index: its meter row;
     // any other index is ignored.
-    void ShowStatus(int index, const QString &text);
+    void ShowStatus(int index, const QString &text) { m_report.showStatus(index, text); }
 
 Q_SIGNALS:
     // In this order; PartIndex is the split index + 1, -1 the download as a whole.
@@ -181,10 +193,6 @@ Q_SIGNALS:
     void EncounteredError(qint16 PartIndex, qint32 ErrNum, const QString &ErrDescr);
     void Resize();
 
-protected:
-    // Makes the (unopened) file object for a part file; a test puts a failing device here.
-    virtual QFile *newPartFile(const QString &path);
-
 private:
     // Why a split's connection ended; EndSplit decides from it what the end means.
     enum class SplitEnd
@@ -195,22 +203,6 @@ private:
         ReplyDone,        // the reply's body, or the split's range, has all arrived
         GivenUp,          // a failure that a retry would only repeat; already reported
     };
-    // What became of a reply header.
-    enum class ReplyOutcome
-    {
-        Store,      // its body is this split's bytes
-        Refused,    // reported; the split ends without a retry
-        Stale,      // the attempt was closed meanwhile (by a host's handler, or a restart)
-        Redirected, // the split asks the new location next; nothing of this reply is stored
-    };
-    // An attempt on a split's connection. It goes stale once the engine closes that attempt,
-    // which a host's handler of an event may have done (stopped, restarted, reset).
-    struct Attempt
-    {
-        int Index = 0;
-        quint64 Generation = 0;
-    };
-
     // The session's lifecycle.
     bool ConfirmDrop();
     void BeginSession();
@@ -218,6 +210,9 @@ private:
     // The one place that decides what the end of a split's connection means: complete,
     // retry, or give up.
     void EndSplit(int index, SplitEnd reason);
+    // Reports a failure that a retry would only repeat and ends the split; when the host's
+    // handler of the error event has closed the attempt meanwhile, its end is told already.
+    void GiveUpSplit(int index, const QString &text, qint32 errNum);
     // Connects the split again after a wait that doubles with each failed attempt in a row.
     void RetryLater(int index);
     // The end of the download once no connection is left: assemble, save, report.
@@ -227,60 +222,57 @@ private:
     void EndFinal(bool allDone, bool complete);
     // Shows that the file is being joined and makes the join of the session's parts.
     std::unique_ptr<PartFiles::Joiner> NewJoin();
-    // One slice of the join under way, then the next from the event loop, or the end.
-    void JoinStep();
     // Stamps and reports the joined file when the join was whole; returns whether it was.
     bool FinishJoin(bool whole);
-    // Drops a join under way: the parts stay, and a later join starts over.
-    void DropJoin();
-    void ShowStopped();
-    bool CanRetry(int index) const;
-    bool AllSplitsDone() const;
+    // Nothing is known of the file any more: no size, no plan, no ranges, no validators, and
+    // the requests go to the given URL again. What every start, reset and change of the file on
+    // the server shares.
+    void ForgetFile();
+    // The file forgotten and the session's counters cleared: what a start and a reset share.
+    void ClearSession();
     void ResetSession();
-    void ResetLabels();
-    void RefreshSplitLines(bool full);
     void CloseAll();
     // With split 0 already complete nothing else would connect the other splits.
     void ContinueWithoutSplit0();
     // Host, Path and RemotePort from the URL, which is also where the requests go until a
     // redirect leads elsewhere; false, with a status, when the URL must not be sent.
     bool TakeUrlApart();
-    // The next request goes to the given URL again, and its redirects are followed afresh.
-    void ForgetTarget();
-    ReplyOutcome FollowRedirect(int index, const HttpRequest::ReplyHeader &reply);
+    // As TakeUrlApart, for a URL already found fit to be sent.
+    void AimAt(const QString &url);
+    // The split asks the new location next, or the redirect is refused; false either way:
+    // nothing of this reply is stored.
+    bool FollowRedirect(int index, const HttpReply::ReplyHeader &reply);
 
     // Split planning, part files and session saving.
     void PlanSplits(qint64 total, bool wholeFileReply);
-    void AddSplitSlots();
+    // Connections and meter rows for the board's splits, each row with its range's size.
+    void ShowSlots();
     void ConnectOtherSplits();
     // A row's split is complete and its connection free: it continues with a split still
     // waiting for a connection or, failing that, with the second half of the remainder that
     // would end the download last. False when there is nothing worth taking over now.
     bool TakeOverRow(int row);
-    // The split's rate on its current connection in bytes a second; for one that has stored
-    // nothing yet, the rate its row's connection had on its last split. -1 when unknown: a
-    // connection just made that has no past.
-    double RunRate(int index, int row) const;
-    void PutOnRow(int row, int index);
-    QString TempFilePath(const QString &url);
-    // The session file of a new download: its own name, or the first free variant when that
-    // belongs to another download; locked. Empty, reported, when a live download holds it.
-    QString ChooseSessionFile();
     // Writes the session file, then raises PartialInfoSaved; false (and no event) when the
     // file could not be written, which is reported as a status and EncounteredError(-1).
     bool SaveSession(bool bContext);
     // Writes the session file without a word to anybody, when a plan exists and something
     // changed since the last write: the plan, a tick now and then, the end of a split.
     void SaveQuietly();
-    bool WriteSession(const QString &name, QString *error);
-    // As above, with the session's text without its date already made by the caller.
-    bool WriteSession(const QString &name, QString *error, const QByteArray &undated);
-    QByteArray SessionText(const QString &savedOn) const;
-    // A session file in use by a running download is locked beside it (the lock holds the
-    // process id), so that no second panel or process runs it too. False, reported, when a
-    // live download holds it.
-    bool TakeSessionLock(const QString &name);
-    void ReleaseSessionLock();
+    SessionStore::Record SessionRecord() const;
+    // Locks the session file; false, reported, when a live download holds it.
+    bool LockSession(const QString &name);
+    // Raises an event about split index's attempt; false when the host's handler has ended
+    // that attempt meanwhile (stopped, restarted or reset the download), so that nothing more
+    // of it is done.
+    template<typename... Params, typename... Args>
+    bool Raise(int index, void (DownloadEngine::*signal)(Params...), Args &&...args)
+    {
+        const SplitLinks::Attempt attempt = m_links.attemptOf(index);
+        Q_EMIT(this->*signal)(std::forward<Args>(args)...);
+        return m_links.stillOurs(attempt);
+    }
+    // A failure told as the download's status and as EncounteredError.
+    void Report(qint16 partIndex, qint32 errNum, const QString &text);
     // A reply told another total than the known one: the file is another file now.
     void FileChangedOnServer(int index, qint64 newTotal);
 
@@ -292,14 +284,11 @@ private:
     void OnTlsFailed(int index, const QString &reason);
     void OnTimedOut(int index, bool connecting);
     void OnTimerTick();
-    ReplyOutcome HandleReplyHeader(int index, const QByteArray &header);
-    void StoreBody(int index, const QByteArray &data);
+    // What a reply header means for the split; true when its body is the split's bytes.
+    bool TakeReplyHeader(int index, QByteArrayView header);
+    void StoreBody(int index, QByteArrayView data);
     // The status text of a reply as the error event tells it.
-    QString ReplyText(int index, const HttpRequest::ReplyHeader &reply) const;
-    // Reports a failure that a retry would only repeat; false when the host's handler of
-    // the error event has closed the attempt meanwhile.
-    bool GiveUp(int index, const QString &text, qint32 errNum);
-    ReplyOutcome Refuse(int index, const QString &text, qint32 errNum);
+    QString ReplyText(int index, const HttpReply::ReplyHeader &reply) const;
     // Cuts the local file of a complete download to its size; false, reported, when it
     // cannot be cut.
     bool FitLocalFile();
@@ -307,67 +296,37 @@ private:
     // the join against its free space. Empty when it fits, or when the space is unknown.
     QString NoRoomText() const;
 
-    Attempt AttemptOf(int index) const;
-    bool StillOurs(const Attempt &attempt) const;
-    SplitConnection &Connection(int index) const { return *m_conns.at(index); }
-    void EnsureConnection(int index);
-    void CloseConnections();
-    int IndexOf(const SplitConnection *connection) const;
-    bool SizeKnown() const { return m_session.TotalSize > 0 || m_sizeKnown; }
-    bool SplitComplete(int index) const;
-    QString PartFilePath(int index) const;
-    void ShowFileSize();
-    void StartTick();
-    void SwapActivityFrames();
+    QString PartFilePath(int index) const
+    {
+        return PartFiles::PartFileName(m_session.LocalFile, index);
+    }
 
     EngineView m_nullView;
     SilentPrompt m_silentPrompt;
-    EngineView *m_view;
     UserPrompt *m_prompt;
     Clock &m_clock;
 
-    quint8 m_maxSplit = 4;
-    bool m_resplit = true;
-    qint32 m_splitMinSize = 10;
-    quint8 m_maxConTry = 5;
-    QString m_dataDir;
-    QString m_globalListPath;
-    bool m_cleanPartFiles = false;
-    qint32 m_connectTimeout = 0;
-    qint32 m_commandTimeout = 0;
-    QList<QSslCertificate> m_authorities;
-    ProxyRules::Settings m_proxies;
+    DownloadSettings m_settings;
+    SessionStore m_store;
+    PartJoin m_join; // the join at the end of a download
 
-    // Where the requests go: empty until the given URL has been taken apart.
-    QString m_targetUrl;
-    HttpRequest::UrlParts m_target;
-    QStringList m_visited; // the URLs of this chain of redirects, the given one first
+    RequestTarget m_target;
 
+    // The session block; its TotalSize, DoneSize and SplitCount are the board's (Session()).
     SessionInfo m_session;
-    SplitTable m_splits;
+    SplitBoard m_board;
+    ViewReport m_report; // the panel, or the do-nothing view
     HeaderTable m_header;
-    QList<SplitConnection *> m_conns; // connection i belongs to split i; owned
-    QList<int> m_rowSplit{0};         // row -> the split its connection works on
-    QList<double> m_rowRate{0.0};     // row -> bytes a second on its last complete split
 
     bool m_busy = false;
     bool m_resumed = false;
-    bool m_sizeKnown = false; // a reply told the size, even when it is 0
-    bool m_planned = false;   // this session's split plan exists
     qint32 m_port0 = 0;       // the port connection 0 was last set to use; 0: never set up
     int m_changeRestarts = 0; // starts over because the file changed, in this session
     quint64 m_sessionGen = 0; // bumped whenever the session is reset or replaced
-    QString m_confFile;       // the session file of the session under way; empty: none yet
-    std::unique_ptr<QLockFile> m_lock;
-    QByteArray m_savedText; // the session text last written, without its date line
-    bool m_listed = false;  // this session was entered in the global file list
     QString m_pauseCaption = QStringLiteral("&Pause");
     qint64 m_seconds = 0;
-    QString m_status;
-    bool m_frame2Visible = false;
-    std::unique_ptr<ClockTimer> m_tick;        // the one-second tick while connections run
-    std::unique_ptr<ClockTimer> m_finalCheck;  // the end of a download with nothing to fetch
-    std::unique_ptr<PartFiles::Joiner> m_join; // the join under way at the end of a download
-    std::unique_ptr<ClockTimer> m_joinStep;    // its next slice
-    qint64 m_joinSlice = PartFiles::JoinSlice;
+    std::unique_ptr<ClockTimer> m_tick;       // the one-second tick while connections run
+    std::unique_ptr<ClockTimer> m_finalCheck; // the end of a download with nothing to fetch
+    // Last, so that its connections are gone before anything they report to.
+    SplitLinks m_links;
 };

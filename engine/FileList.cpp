@@ -1,14 +1,14 @@
 #include "engine/FileList.h"
-#include "engine/TextLines.h"
 
-#include "engine/ModFileTime.h"
+#include "platform/FileHelpers.h"
+#include "platform/TextLines.h"
 #include "platform/UserPrompt.h"
 
 #include <QDir>
 #include <QFile>
 #include <QIODevice>
 
-namespace ModFileTime {
+namespace FileList {
 
 namespace {
 
@@ -19,10 +19,10 @@ QByteArray listText(const QStringList &names)
         if (name.isEmpty())
             continue;
         out += name.toUtf8();
-        out += LineEnd;
+        out += TextLines::LineEnd;
     }
     out += "</FileList>";
-    out += LineEnd;
+    out += TextLines::LineEnd;
     return out;
 }
 
@@ -30,7 +30,7 @@ bool rewriteList(const QString &listPath, const QStringList &names, UserPrompt *
                  QString *writeError)
 {
     QString error;
-    if (WriteFileAtomically(listPath, listText(names), &error))
+    if (FileHelpers::WriteFileAtomically(listPath, listText(names), &error))
         return true;
     const QString text = error + QStringLiteral(": ") + listPath;
     if (writeError)
@@ -67,7 +67,7 @@ QByteArray FileListHeader()
     QByteArray out;
     for (const char *line : lines) {
         out += line;
-        out += LineEnd;
+        out += TextLines::LineEnd;
     }
     return out;
 }
@@ -81,7 +81,7 @@ bool WriteFileListHeader(QIODevice &out)
 QString FileListFolder(const QString &listPath)
 {
     for (qsizetype i = listPath.size() - 1; i >= 0; --i) {
-        if (IsPathSeparator(listPath.at(i)))
+        if (FileHelpers::IsPathSeparator(listPath.at(i)))
             return listPath.left(i + 1);
     }
     return QString();
@@ -91,9 +91,10 @@ bool IsFullListPath(const QString &name)
 {
 #ifdef Q_OS_WIN
     // A drive letter with its root, or a network share.
-    if (name.size() >= 3 && name.at(1) == u':' && IsPathSeparator(name.at(2)))
+    if (name.size() >= 3 && name.at(1) == u':' && FileHelpers::IsPathSeparator(name.at(2)))
         return true;
-    return name.size() >= 2 && IsPathSeparator(name.at(0)) && IsPathSeparator(name.at(1));
+    return name.size() >= 2 && FileHelpers::IsPathSeparator(name.at(0)) &&
+           FileHelpers::IsPathSeparator(name.at(1));
 #else
     return name.startsWith(u'/');
 #endif
@@ -103,7 +104,7 @@ QString ResolveListName(const QString &folder, const QString &name)
 {
     if (IsFullListPath(name))
         return name;
-    if (!name.isEmpty() && IsPathSeparator(name.at(0)))
+    if (!name.isEmpty() && FileHelpers::IsPathSeparator(name.at(0)))
         return folder + name.mid(1);
     return folder + name;
 }
@@ -143,8 +144,8 @@ bool ReadFileListFrom(QIODevice &device, const QString &folder, QStringList &nam
     }
 
     bool inBlock = false;
-    for (const QString &raw : SplitLines(QString::fromUtf8(bytes))) {
-        const QString line = TrimSpaces(raw);
+    for (const QString &raw : TextLines::SplitLines(QString::fromUtf8(bytes))) {
+        const QString line = TextLines::TrimSpaces(raw);
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         if (line.startsWith(QLatin1String("<FileList>"), Qt::CaseInsensitive)) {
@@ -204,4 +205,4 @@ bool RemoveFromFileList(const QString &listPath, const QString &name, UserPrompt
     return rewriteList(listPath, names, prompt, writeError);
 }
 
-} // namespace ModFileTime
+} // namespace FileList

@@ -9,7 +9,7 @@ class UserPrompt;
 
 // The global file list ("Global.gcf"): the session files of interrupted downloads, one full
 // path a line inside <FileList> blocks. Every change rewrites it whole, in one step.
-namespace ModFileTime {
+namespace FileList {
 
 // How a read of the list ended.
 enum class FileListRead
@@ -62,4 +62,4 @@ bool AddToFileList(const QString &listPath, const QString &name, UserPrompt *pro
 bool RemoveFromFileList(const QString &listPath, const QString &name, UserPrompt *prompt,
                         QString *writeError = nullptr);
 
-} // namespace ModFileTime
+} // namespace FileList

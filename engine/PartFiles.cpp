@@ -1,11 +1,16 @@
 #include "engine/PartFiles.h"
 
-#include "engine/ModFileTime.h"
 #include "engine/SplitPlan.h"
+#include "platform/DataFolders.h"
+#include "platform/FileHelpers.h"
 #include "platform/UserPrompt.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <limits>
 
 namespace PartFiles {
 
@@ -35,7 +40,7 @@ qsizetype bytesOf(const QString &text)
 qsizetype nameStart(const QString &path)
 {
     for (qsizetype i = path.size(); i > 0; --i) {
-        if (ModFileTime::IsPathSeparator(path.at(i - 1)))
+        if (FileHelpers::IsPathSeparator(path.at(i - 1)))
             return i;
     }
     return 0;
@@ -111,6 +116,13 @@ QString FreeLocalFile(const QString &localFile)
     return candidate;
 }
 
+QString LocalFileFor(const QString &dataDir, const QString &url)
+{
+    const QString folder = DataFolders::downloadFolder(dataDir);
+    FileHelpers::MakeDirTree(folder);
+    return FreeLocalFile(SplitPlan::TempFileName(folder, url));
+}
+
 bool Cut(QFile &open, qint64 length, QString *error)
 {
     if (open.size() <= length || open.resize(length))
@@ -151,6 +163,22 @@ QStringList Remove(const QString &localFile, int from, int to)
     return failures;
 }
 
+QString NoRoom(const QString &localFile, qint64 toFetch, qint64 toJoin)
+{
+    const QString folder = QFileInfo(localFile).absolutePath();
+    const QStorageInfo storage(folder);
+    const qint64 free = storage.isValid() && storage.isReady() ? storage.bytesAvailable() : -1;
+    if (free < 0 || (toFetch <= free && toJoin <= free - toFetch))
+        return QString();
+    const qint64 needed = toFetch > std::numeric_limits<qint64>::max() - toJoin
+                              ? std::numeric_limits<qint64>::max()
+                              : toFetch + toJoin;
+    return QStringLiteral("Not enough free space for ") + localFile +
+           QStringLiteral(": it needs ") + QString::number(needed) +
+           QStringLiteral(" more bytes, the file system of ") + folder + QStringLiteral(" has ") +
+           QString::number(free) + QStringLiteral(" free");
+}
+
 bool FitLocalFile(const QString &localFile, qint64 size, QString *error, qint32 *code)
 {
     QFile file(localFile);
@@ -183,7 +211,7 @@ Joiner::State Joiner::Begin()
     // file from the other parts alone, with a hole where they belong: it ends here, and the
     // marker check finds what split 0 must fetch again.
     const qint64 first = m_splits.at(0).EndMarker - m_splits.at(0).Offset;
-    const qint64 have = ModFileTime::FileLength(m_localFile);
+    const qint64 have = FileHelpers::FileLength(m_localFile);
     if (have >= 0 && have < first) {
         caught(m_prompt);
         return m_state = State::Holes;
@@ -217,7 +245,7 @@ Joiner::State Joiner::Step(qint64 maxBytes)
         const QString partPath = PartFileName(m_localFile, k - 1);
         // A missing part fails to open below: that failure, not "Caught..", is what the user
         // must see, and the join ends there.
-        const qint64 partLength = ModFileTime::FileLength(partPath);
+        const qint64 partLength = FileHelpers::FileLength(partPath);
         if (partLength >= 0 && partLength < len) {
             // The copy leaves that range as it is: the file is not complete.
             caught(m_prompt);
@@ -234,7 +262,7 @@ Joiner::State Joiner::Step(qint64 maxBytes)
     const qint64 len = split.EndMarker - split.Offset;
     const qint64 slice = qMin(qMax<qint64>(maxBytes, 1), len - m_copied);
     QString failure;
-    if (slice > 0 && !ModFileTime::CopyFileRange(*m_part, m_copied, *m_local,
+    if (slice > 0 && !FileHelpers::CopyFileRange(*m_part, m_copied, *m_local,
                                                  split.Offset + m_copied, slice, &failure))
         return Fail(failure, m_next);
     m_copied += slice;
@@ -243,15 +271,6 @@ Joiner::State Joiner::Step(qint64 maxBytes)
         ++m_next;
     }
     return State::Going;
-}
-
-bool Join(const QString &localFile, const SplitTable &splits, int splitCount, UserPrompt &prompt)
-{
-    Joiner joiner(localFile, splits, splitCount, prompt);
-    Joiner::State state;
-    while ((state = joiner.Step(JoinSlice)) == Joiner::State::Going) {
-    }
-    return state == Joiner::State::Whole;
 }
 
 } // namespace PartFiles

@@ -36,6 +36,12 @@ bool Taken(const QString &localFile);
 // in the same folder. A name too long is shortened to fit either way.
 QString FreeLocalFile(const QString &localFile);
 
+// The local file of a download whose host names none: in the download folder of dataDir (made
+// when missing), named after the URL (SplitPlan::TempFileName), and free: another download's
+// file, finished or waiting for its resume, keeps its name, and this one takes the first free
+// variant (FreeLocalFile).
+QString LocalFileFor(const QString &dataDir, const QString &url);
+
 // Cuts a part to `length` bytes when it is longer (an open one, or the file at path; a missing
 // file needs no cut). False with "Cannot cut part file <path>: <reason>" in error.
 bool Cut(QFile &open, qint64 length, QString *error);
@@ -48,6 +54,11 @@ QStringList Empty(const QString &localFile, int from, int to);
 // Removes the parts of splits from..to - 1 that exist. Each part that could not be removed
 // gives one "Cannot remove part file <path>: <reason>" entry.
 QStringList Remove(const QString &localFile, int from, int to);
+
+// Why a local file cannot fit on its file system: toFetch bytes still to come and toJoin bytes
+// the join copies beside the parts, against the free space ("Not enough free space for ...").
+// Empty when it fits, or when the free space cannot be told (the writes then tell).
+QString NoRoom(const QString &localFile, qint64 toFetch, qint64 toJoin);
 
 // A complete file ends where its size says, whatever an older file at that path held. False
 // with "Cannot cut local file <path> to its size: <reason>" in error and the system's error
@@ -98,8 +109,5 @@ private:
     bool m_whole = true;
     State m_state = State::Going;
 };
-
-// The whole join in one go. True only when every range was copied whole.
-bool Join(const QString &localFile, const SplitTable &splits, int splitCount, UserPrompt &prompt);
 
 } // namespace PartFiles

@@ -1,8 +1,10 @@
 #include "engine/ReplyChecks.h"
 
+#include "engine/Url.h"
+
 namespace ReplyChecks {
 
-using HttpRequest::ReplyHeader;
+using HttpReply::ReplyHeader;
 
 bool IsSuccess(const ReplyHeader &reply)
 {
@@ -41,8 +43,8 @@ Validators ValidatorsOf(const ReplyHeader &reply)
 {
     if (!IsSuccess(reply))
         return {};
-    return {HttpRequest::GetHTTP_Var(reply.Table, QStringLiteral("ETag"), 1).trimmed(),
-            HttpRequest::GetHTTP_Var(reply.Table, QStringLiteral("Last-Modified"), 1).trimmed()};
+    return {HttpReply::GetHTTP_Var(reply.Table, QStringLiteral("ETag"), 1).trimmed(),
+            HttpReply::GetHTTP_Var(reply.Table, QStringLiteral("Last-Modified"), 1).trimmed()};
 }
 
 namespace {
@@ -71,7 +73,7 @@ QString IfRangeValue(const QString &eTag, const QString &lastModified)
     // A weak ETag may not be sent in If-Range; a value that would break the request line is
     // not sent at all.
     QString value = !eTag.isEmpty() && !eTag.startsWith(QLatin1String("W/")) ? eTag : lastModified;
-    return HttpRequest::HasControlChars(value) ? QString() : value;
+    return Url::HasControlChars(value) ? QString() : value;
 }
 
 Acceptance Accept(const ReplyHeader &reply, qint64 curPos)
@@ -86,11 +88,11 @@ Acceptance Accept(const ReplyHeader &reply, qint64 curPos)
         // Read as no length, it made the body run until the close and be called complete.
         out.Result = Verdict::BadContentLength;
         out.Text = QStringLiteral("Invalid Content-Length: ") +
-                   HttpRequest::GetHTTP_Var(reply.Table, QStringLiteral("Content-Length"), 1);
+                   HttpReply::GetHTTP_Var(reply.Table, QStringLiteral("Content-Length"), 1);
     } else if (reply.Range.Present && !reply.Range.Valid) {
         out.Result = Verdict::BadContentRange;
         out.Text = QStringLiteral("Invalid Content-Range: ") +
-                   HttpRequest::GetHTTP_Var(reply.Table, QStringLiteral("Content-Range"), 1);
+                   HttpReply::GetHTTP_Var(reply.Table, QStringLiteral("Content-Range"), 1);
     } else if (!reply.Range.Present && reply.StatusCode != 200) {
         out.Result = Verdict::PartialNoRange;
         out.Text = QStringLiteral("Invalid reply: partial content without Content-Range");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/HttpRequest.h"
+#include "engine/HttpReply.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -11,11 +11,11 @@
 namespace ReplyChecks {
 
 // A 2xx reply: only such a reply speaks for the file; an error page's length is its own.
-bool IsSuccess(const HttpRequest::ReplyHeader &reply);
+bool IsSuccess(const HttpReply::ReplyHeader &reply);
 
 // The size a 2xx reply states for the whole file: the Content-Range total, or the length of a
 // 200 reply that ignored the range (it sends the whole file). -1 when it states none.
-qint64 StatedTotal(const HttpRequest::ReplyHeader &reply);
+qint64 StatedTotal(const HttpReply::ReplyHeader &reply);
 
 // The file's size as split 0's first reply gives it. Known is also true for a size of 0 read
 // from a length; a reply that gives no size leaves it false and Total 0.
@@ -24,11 +24,11 @@ struct FileSize
     qint64 Total = 0;
     bool Known = false;
 };
-FileSize FileSizeOf(const HttpRequest::ReplyHeader &reply);
+FileSize FileSizeOf(const HttpReply::ReplyHeader &reply);
 
 // Once the size is known, a reply that states another one comes from another file: none of
 // its bytes may join those of the version already stored.
-bool StatesOtherFile(const HttpRequest::ReplyHeader &reply, qint64 knownTotal);
+bool StatesOtherFile(const HttpReply::ReplyHeader &reply, qint64 knownTotal);
 
 // The server's validators of the file a 2xx reply speaks for: ETag and Last-Modified.
 struct Validators
@@ -36,11 +36,11 @@ struct Validators
     QString ETag;
     QString LastModified;
 };
-Validators ValidatorsOf(const HttpRequest::ReplyHeader &reply);
+Validators ValidatorsOf(const HttpReply::ReplyHeader &reply);
 
 // A 2xx reply whose validators differ from the known ones (each compared only when both
 // sides have it) comes from another version of the file, even at the same size.
-bool ChangedVersion(const HttpRequest::ReplyHeader &reply, const QString &knownETag,
+bool ChangedVersion(const HttpReply::ReplyHeader &reply, const QString &knownETag,
                     const QString &knownLastModified);
 
 // The If-Range value that lets a server send the range only while the file is the stored
@@ -74,7 +74,7 @@ struct Acceptance
 
 // Whether the body of a reply may be stored for a split whose next byte is at curPos. Only
 // bytes whose position is known are ever stored, and only at that position.
-Acceptance Accept(const HttpRequest::ReplyHeader &reply, qint64 curPos);
+Acceptance Accept(const HttpReply::ReplyHeader &reply, qint64 curPos);
 
 // Of the next `size` body bytes of an accepted reply, the split stores Keep bytes after
 // skipping Drop: bytes beyond what the reply owes are no file data, bytes before curPos were

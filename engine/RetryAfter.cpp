@@ -1,6 +1,6 @@
 #include "engine/RetryAfter.h"
 
-#include "engine/ModFileTime.h"
+#include "engine/HttpDate.h"
 
 #include <iterator>
 #include <limits>
@@ -27,10 +27,10 @@ std::optional<qint64> Seconds(QStringView value, QStringView replyDate, const QD
     if (digitsOnly)
         return count;
     QDateTime due;
-    if (!ModFileTime::ParseHttpDate(text, due))
+    if (!HttpDate::ParseHttpDate(text, due))
         return std::nullopt;
     QDateTime from;
-    if (!ModFileTime::ParseHttpDate(replyDate.trimmed(), from))
+    if (!HttpDate::ParseHttpDate(replyDate.trimmed(), from))
         from = nowUtc;
     return qMax<qint64>(from.secsTo(due), 0);
 }

@@ -1,9 +1,11 @@
 #include "engine/SessionFile.h"
-#include "engine/TextLines.h"
 
-#include "engine/HttpRequest.h"
-#include "engine/ModFileTime.h"
+#include "engine/PartFiles.h"
 #include "engine/SplitPlan.h"
+#include "engine/Url.h"
+#include "platform/DataFolders.h"
+#include "platform/FileHelpers.h"
+#include "platform/TextLines.h"
 #include "platform/TextNumber.h"
 #include "platform/UserPrompt.h"
 
@@ -14,7 +16,7 @@
 #include <limits>
 #include <utility>
 
-namespace ModFileTime {
+namespace SessionFile {
 
 namespace {
 
@@ -70,7 +72,7 @@ constexpr qint64 MaxSplitPosition = qint64(1) << 59;
 QString withoutSeparators(QString text)
 {
     for (QChar &c : text) {
-        if (IsPathSeparator(c))
+        if (FileHelpers::IsPathSeparator(c))
             c = u'_';
     }
     return text;
@@ -101,21 +103,12 @@ QString quoted(const QString &line)
 
 } // namespace
 
-QString ConfFolder(const QString &dataDir)
-{
-    QString folder = dataDir;
-    // An empty DataDir stays relative rather than becoming the root folder.
-    if (!folder.isEmpty() && !IsPathSeparator(folder.back()))
-        folder += QDir::separator();
-    return folder + QStringLiteral("DownloadConf") + QDir::separator();
-}
-
 QString ConfFileName(const QString &dataDir, const QString &host, const QString &localFile,
                      int variant)
 {
     qsizetype last = -1;
     for (qsizetype i = 0; i < localFile.size(); ++i) {
-        if (IsPathSeparator(localFile.at(i)))
+        if (FileHelpers::IsPathSeparator(localFile.at(i)))
             last = i;
     }
     QString name = last >= 0 ? localFile.mid(last + 1) : withoutSeparators(host) + u'_' + localFile;
@@ -124,7 +117,7 @@ QString ConfFileName(const QString &dataDir, const QString &host, const QString 
     // "HTTP_" and ".conf", then ".lock" or the ".XXXXXX" of a save's temporary file.
     constexpr int kAround = 5 + 5 + 7;
     // The "HTTP_" prefix already keeps "." and ".." from naming a folder.
-    return ConfFolder(dataDir) + QStringLiteral("HTTP_") +
+    return DataFolders::sessionFolder(dataDir) + QStringLiteral("HTTP_") +
            PartFiles::FitName(name, PartFiles::NameMax - kAround) + QStringLiteral(".conf");
 }
 
@@ -134,7 +127,7 @@ QByteArray SessionFileText(const SessionInfo &info, const SplitTable &splits, qi
     QByteArray out;
     auto line = [&out](const QString &text) {
         out += text.toUtf8();
-        out += LineEnd;
+        out += TextLines::LineEnd;
     };
     auto entry = [&line](const char *key, const QString &value) {
         line(QLatin1String(key) + u'=' + value);
@@ -146,7 +139,7 @@ QByteArray SessionFileText(const SessionInfo &info, const SplitTable &splits, qi
     line(QStringLiteral(
         "# segmented download..! If you are confident then modify but with due care.."));
     // The URL's own password would be as plain as the PASSWORD line that is left empty.
-    entry("URL", HttpRequest::UrlWithoutPassword(info.Url));
+    entry("URL", Url::UrlWithoutPassword(info.Url));
     entry("USER", info.User);
     entry("PASSWORD", QString());
     entry("LOCAL_FILE", info.LocalFile);
@@ -191,7 +184,8 @@ bool WriteSessionFile(const QString &path, const SessionInfo &info, const SplitT
             return false;
         }
     }
-    return WriteFileAtomically(path, SessionFileText(info, splits, codTimeout, savedOn), errorText);
+    return FileHelpers::WriteFileAtomically(
+        path, SessionFileText(info, splits, codTimeout, savedOn), errorText);
 }
 
 int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, UserPrompt *prompt,
@@ -226,9 +220,9 @@ int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, 
     bool inBlock = false;
     qint64 index = 0; // carries over from one block to the next
     int lineNumber = 0;
-    for (const QString &raw : SplitLines(QString::fromUtf8(bytes))) {
+    for (const QString &raw : TextLines::SplitLines(QString::fromUtf8(bytes))) {
         ++lineNumber;
-        const QString line = TrimSpaces(raw);
+        const QString line = TextLines::TrimSpaces(raw);
         // Where a refusal happened: the line's number and the line itself.
         auto at = [&](const QString &more = QString()) {
             return QStringLiteral(" in line ") + QString::number(lineNumber) +
@@ -339,8 +333,8 @@ int CheckMarkers(const QString &localFile, SplitTable &splits, const MarkerLog &
 {
     for (qsizetype i = 0; i < splits.size(); ++i) {
         SplitRecord &split = splits[i];
-        const QString part = PartFileName(localFile, int(i));
-        const qint64 length = FileLength(part);
+        const QString part = PartFiles::PartFileName(localFile, int(i));
+        const qint64 length = FileHelpers::FileLength(part);
         if (split.CurPos - split.Offset == length + 1)
             continue;
         if (log) {
@@ -376,4 +370,4 @@ void ComputeProgress(SessionInfo &info, SplitTable &splits)
         info.Percent = float(qMin(100.0, double(info.DoneSize) / double(info.TotalSize) * 100.0));
 }
 
-} // namespace ModFileTime
+} // namespace SessionFile

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/PartFiles.h"
 #include "engine/SessionTypes.h"
 
 #include <QByteArray>
@@ -12,7 +11,7 @@ class UserPrompt;
 
 // The session (.conf) file of one download: its name, its exact text, its reader, and the
 // check of its restart markers against the part files on disk.
-namespace ModFileTime {
+namespace SessionFile {
 
 // Result codes of ReadSessionFile and CheckSessionRecord. Each comes with words saying what is
 // wrong; the numbers stay for the callers that tell them apart.
@@ -28,15 +27,9 @@ enum SessionFileError : int
     SessionBadRanges = 380,
 };
 
-// The file a split stores its range in (engine/PartFiles.h).
-using PartFiles::PartFileName;
-
-// DataDir + "DownloadConf" + separator, with one separator between the two.
-QString ConfFolder(const QString &dataDir);
-
-// ConfFolder + "HTTP_" + name + ".conf", where name is the local file's last path element, or
-// host + "_" + local file when the local file has no separator. Separators inside the name
-// are replaced so that the file always lands directly in the DownloadConf folder. A variant
+// DataFolders::sessionFolder + "HTTP_" + name + ".conf", where name is the local file's last path
+// element, or host + "_" + local file when the local file has no separator. Separators inside the
+// name are replaced so that the file always lands directly in the DownloadConf folder. A variant
 // above 1 names a free alternative, name + "(variant)". A name too long for the file system
 // (with room for the lock and the temporary file of a save) is shortened, kept unique.
 QString ConfFileName(const QString &dataDir, const QString &host, const QString &localFile,
@@ -88,4 +81,4 @@ int CheckMarkers(const QString &localFile, SplitTable &splits, const MarkerLog &
 // a split past its range is brought back to EndMarker + 1.
 void ComputeProgress(SessionInfo &info, SplitTable &splits);
 
-} // namespace ModFileTime
+} // namespace SessionFile

@@ -1,10 +1,7 @@
 #include "engine/SplitConnection.h"
 
 #include "engine/Clock.h"
-#include "engine/ModFileTime.h"
-#include "engine/PartFiles.h"
 
-#include <QFile>
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QSignalBlocker>
@@ -71,9 +68,8 @@ QNetworkProxy socketProxy(const SplitConnection::Target &target)
 
 } // namespace
 
-SplitConnection::SplitConnection(Clock &clock, PartFileMaker makePartFile, QObject *parent)
-    : QObject(parent), m_clock(clock), m_makePartFile(std::move(makePartFile)),
-      m_socket(createSocket()), m_generation(nextGeneration())
+SplitConnection::SplitConnection(Clock &clock, QObject *parent)
+    : QObject(parent), m_clock(clock), m_socket(createSocket()), m_generation(nextGeneration())
 {
     m_watch = clock.makeTimer(Clock::Repeat::Once, [this] { onTimeoutCheck(); });
     m_drain = clock.makeTimer(Clock::Repeat::Once, [this] {
@@ -221,10 +217,6 @@ void SplitConnection::onTimeoutCheck()
 
 void SplitConnection::close()
 {
-    if (m_part) {
-        m_part->close();
-        m_part.reset();
-    }
     {
         // Closing here must not come back as a close event of the peer.
         const QSignalBlocker blocker(m_socket);
@@ -234,8 +226,6 @@ void SplitConnection::close()
     m_phase = Phase::Idle;
     m_awaitingHeader = false;
     m_headerBuf.clear();
-    m_bodyAccepted = false;
-    m_placement = ReplyChecks::Placement();
     m_tlsErrors.clear();
     m_retry->stop();
     m_refusal->stop();
@@ -246,6 +236,26 @@ void SplitConnection::close()
 QAbstractSocket::SocketState SplitConnection::state() const
 {
     return m_socket->state();
+}
+
+int SplitConnection::stateCode() const
+{
+    switch (m_socket->state()) {
+    case QAbstractSocket::UnconnectedState:
+        return 0;
+    case QAbstractSocket::HostLookupState:
+        return 4;
+    case QAbstractSocket::ConnectingState:
+        return 6;
+    case QAbstractSocket::ConnectedState:
+        return 7;
+    case QAbstractSocket::ClosingState:
+        return 8;
+    case QAbstractSocket::BoundState:
+    case QAbstractSocket::ListeningState:
+        return 2;
+    }
+    return 0;
 }
 
 bool SplitConnection::isRunning() const
@@ -269,84 +279,41 @@ qint64 SplitConnection::bytesAvailable() const
     return m_socket->bytesAvailable();
 }
 
+void SplitConnection::readSocket(QByteArray &into, qint64 count)
+{
+    const qsizetype had = into.size();
+    into.resize(had + qsizetype(qMax<qint64>(count, 0)));
+    const qint64 got = m_socket->read(into.data() + had, into.size() - had);
+    into.resize(had + qsizetype(qMax<qint64>(got, 0)));
+}
+
 SplitConnection::Chunk SplitConnection::read(qint64 count)
 {
     Chunk chunk;
-    QByteArray data = m_socket->read(count);
     if (!m_awaitingHeader) {
-        chunk.Body = std::move(data);
+        readSocket(chunk.Bytes, count);
         return chunk;
     }
-    m_headerBuf += data;
-    const HttpRequest::HeaderCut cut = HttpRequest::ScanReplyHeader(m_headerBuf);
+    readSocket(m_headerBuf, count);
+    const HttpReply::HeaderCut cut = HttpReply::ScanReplyHeader(m_headerBuf);
     switch (cut.Result) {
-    case HttpRequest::HeaderScan::Incomplete:
+    case HttpReply::HeaderScan::Incomplete:
         chunk.Kind = Arrival::HeaderPending; // the rest of the header is still on its way
         return chunk;
-    case HttpRequest::HeaderScan::Bad:
-        chunk.Kind = m_headerBuf.size() >= HttpRequest::MaxHeaderBytes ? Arrival::HeaderTooLarge
-                                                                       : Arrival::NotAReply;
+    case HttpReply::HeaderScan::Bad:
+        chunk.Kind = m_headerBuf.size() >= HttpReply::MaxHeaderBytes ? Arrival::HeaderTooLarge
+                                                                     : Arrival::NotAReply;
         break;
-    case HttpRequest::HeaderScan::Complete:
+    case HttpReply::HeaderScan::Complete:
         chunk.Kind = Arrival::Header;
-        chunk.Header = m_headerBuf.left(cut.HeaderLength);
-        chunk.Body = m_headerBuf.mid(cut.BodyStart);
+        chunk.HeaderLength = cut.HeaderLength;
+        chunk.BodyFrom = cut.BodyStart;
+        chunk.Bytes = std::move(m_headerBuf);
         break;
     }
     m_awaitingHeader = false;
-    m_headerBuf.clear();
+    m_headerBuf = QByteArray();
     return chunk;
-}
-
-void SplitConnection::acceptBody(const ReplyChecks::Placement &placement)
-{
-    m_bodyAccepted = true;
-    m_placement = placement;
-}
-
-bool SplitConnection::openPart(const QString &path, QString *error, qint32 *code)
-{
-    std::unique_ptr<QFile> file(m_makePartFile(path));
-    if (!file->open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-        *error = file->errorString();
-        *code = file->error();
-        return false;
-    }
-    m_part = std::move(file);
-    return true;
-}
-
-bool SplitConnection::cutPart(qint64 length, QString *error)
-{
-    return m_part ? PartFiles::Cut(*m_part, length, error) : true;
-}
-
-qint64 SplitConnection::writePart(qint64 offset, const QByteArray &bytes)
-{
-    // Chunks mostly follow one another: seek only when the position moves.
-    if (!m_part || (m_part->pos() != offset && !m_part->seek(offset)))
-        return -1;
-    // A short write (a disk filling up) sets no error: WriteFully goes on, so that the write
-    // that fails gives the system's reason instead of "Unknown error".
-    return ModFileTime::WriteFully(*m_part, bytes);
-}
-
-bool SplitConnection::flushPart(QString *error)
-{
-    if (!m_part || m_part->flush())
-        return true;
-    *error = m_part->errorString();
-    return false;
-}
-
-QString SplitConnection::partErrorString() const
-{
-    return m_part ? m_part->errorString() : QString();
-}
-
-qint32 SplitConnection::partError() const
-{
-    return m_part ? qint32(m_part->error()) : 0;
 }
 
 void SplitConnection::retryLater(qint64 ms)

@@ -1,38 +1,35 @@
 #pragma once
 
+#include "engine/HttpReply.h"
 #include "engine/ProxyRules.h"
-#include "engine/ReplyChecks.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QObject>
 #include <QSslCertificate>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 class Clock;
 class ClockTimer;
-class QFile;
 class QSslSocket;
 
-// One split's connection: its socket, the reply coming in on it, the part file it stores
-// into, and the wait before it tries again. The engine decides what a reply means and when
-// a split is retried; this class carries one attempt at a time and reports its events
-// through the signals below, only those of the attempt under way: once close() has ended
-// an attempt, nothing of it is heard again.
+// One split's connection: its socket (TLS, proxy), its time-outs, the reply header coming in
+// on it, and the wait before it tries again. It hands what arrives on as chunks and never
+// touches a file. The engine decides what a reply means and when a split is retried; this
+// class carries one attempt at a time and reports its events through the signals below, only
+// those of the attempt under way: once close() has ended an attempt, nothing of it is heard
+// again.
 class SplitConnection final : public QObject
 {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SplitConnection)
 
 public:
-    // Makes the unopened file object of a part (a test puts a failing device here).
-    using PartFileMaker = std::function<QFile *(const QString &path)>;
-
-    SplitConnection(Clock &clock, PartFileMaker makePartFile, QObject *parent = nullptr);
+    explicit SplitConnection(Clock &clock, QObject *parent = nullptr);
     ~SplitConnection() override;
 
     // ---- settings ----------------------------------------------------------------------
@@ -64,13 +61,16 @@ public:
     bool sendsToProxy() const { return SendsToProxy(m_target); }
     // "HOST:PORT" of the attempt's proxy.
     QString proxyAddress() const { return m_target.Proxy.address(); }
-    // Ends the attempt: the socket is dropped without a close event, the part file closed,
-    // a retry that was waiting cancelled.
+    // Ends the attempt: the socket is dropped without a close event, a retry that was waiting
+    // cancelled.
     void close();
     // Changes whenever close() ends an attempt; unique across all connections, so an event
     // handler can tell whether the attempt it started with is still the one under way.
     quint64 generation() const { return m_generation; }
     QAbstractSocket::SocketState state() const;
+    // The state as hosts know it: 0 closed, 4 resolving the host, 6 connecting, 7 connected,
+    // 8 closing, 2 bound or listening.
+    int stateCode() const;
     // Connecting, connected, or waiting to try again.
     bool isRunning() const;
     QString peerAddress() const;
@@ -83,35 +83,22 @@ public:
         Header,         // the reply header has come whole, with any body bytes after it
         Body,           // body bytes
         NotAReply,      // what came does not start like a reply header
-        HeaderTooLarge, // no end of the header within HttpRequest::MaxHeaderBytes
+        HeaderTooLarge, // no end of the header within HttpReply::MaxHeaderBytes
     };
+    // What one read handed on: the bytes as they came, with the header's end and the body's
+    // start marked inside them, so that no byte is copied to be cut.
     struct Chunk
     {
         Arrival Kind = Arrival::Body;
-        QByteArray Header; // the header text, without its blank line
-        QByteArray Body;
+        QByteArray Bytes;
+        qsizetype HeaderLength = 0; // the header text, without its blank line
+        qsizetype BodyFrom = 0;
+        QByteArrayView header() const { return QByteArrayView(Bytes).first(HeaderLength); }
+        QByteArrayView body() const { return QByteArrayView(Bytes).sliced(BodyFrom); }
     };
     qint64 bytesAvailable() const;
     // Reads `count` bytes that have arrived.
     Chunk read(qint64 count);
-    // Where the body of the reply that was accepted lands, moved on by every chunk.
-    void acceptBody(const ReplyChecks::Placement &placement);
-    ReplyChecks::Placement &placement() { return m_placement; }
-    // An accepted reply without a length: it ends when the server closes.
-    bool endsAtClose() const { return m_bodyAccepted && m_placement.BodyLeft < 0; }
-
-    // ---- the part file -----------------------------------------------------------------
-    // Opens the part for writing at chosen positions: created when missing, never truncated.
-    // Unbuffered, so that a failing write is seen at once and counts stay what is on disk.
-    bool openPart(const QString &path, QString *error, qint32 *code);
-    bool cutPart(qint64 length, QString *error);
-    // Bytes written at offset of the part: all of them, or fewer with partErrorString() saying
-    // why; -1 when the part is not open or cannot be positioned.
-    qint64 writePart(qint64 offset, const QByteArray &bytes);
-    QString partErrorString() const;
-    // Hands what was written to the system; true without an open part.
-    bool flushPart(QString *error);
-    qint32 partError() const;
 
     // ---- retries -----------------------------------------------------------------------
     // retryDue is raised after ms milliseconds (0: from the event loop, as reconnecting from
@@ -140,23 +127,21 @@ private:
 
     // The one place a socket is made; TLS and proxies set it up here.
     QSslSocket *createSocket();
+    // The one place the socket is read: appends up to count bytes to into.
+    void readSocket(QByteArray &into, qint64 count);
     void onTimeoutCheck();
     void noteActivity();
 
     Clock &m_clock;
-    PartFileMaker m_makePartFile;
     QSslSocket *m_socket;
     QList<QSslCertificate> m_extraAuthorities;
     qint64 m_timeoutMs = 0;
     qint64 m_lastActivity = 0; // the clock's time of the last event of the attempt
     QString m_tlsErrors;       // what the certificate check found, for the failure
-    std::unique_ptr<QFile> m_part;
-    Target m_target; // of the attempt under way
+    Target m_target;           // of the attempt under way
     Phase m_phase = Phase::Idle;
     bool m_awaitingHeader = false;
     QByteArray m_headerBuf; // reply bytes collected until the blank line
-    bool m_bodyAccepted = false;
-    ReplyChecks::Placement m_placement;
     quint64 m_generation;
     qint32 m_refusedPort = 0;
     std::unique_ptr<ClockTimer> m_retry;

@@ -1,6 +1,6 @@
 #include "engine/SplitPlan.h"
 
-#include "engine/HttpRequest.h"
+#include "engine/Url.h"
 #include "platform/DisplayText.h"
 
 #include <algorithm>
@@ -47,7 +47,7 @@ QString TempFileName(const QString &folder, const QString &url)
                         !name.contains(u'\\');
     if (usable)
         return folder + name;
-    QString host = HttpRequest::ParseUrl(url.trimmed()).Host;
+    QString host = Url::ParseUrl(url.trimmed()).Host;
     host.replace(u'\\', u'_');
     return folder + u'_' + host + QStringLiteral("_tmp.unk");
 }

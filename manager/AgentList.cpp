@@ -1,6 +1,6 @@
 #include "manager/AgentList.h"
 
-#include "engine/TextLines.h"
+#include "platform/TextLines.h"
 
 #include <QFile>
 
@@ -9,7 +9,7 @@ namespace AgentList {
 QStringList Parse(const QString &text)
 {
     QStringList agents;
-    for (const QString &raw : ModFileTime::SplitLines(text)) {
+    for (const QString &raw : TextLines::SplitLines(text)) {
         const QString line = raw.trimmed();
         if (line.startsWith(u'#'))
             continue;

@@ -1,8 +1,8 @@
 #include "manager/FrmDir.h"
 
-#include "engine/ModFileTime.h"
 #include "manager/DialogLayout.h"
 #include "manager/MountPoints.h"
+#include "platform/FileHelpers.h"
 #include "platform/Twips.h"
 #include "platform/UserPrompt.h"
 
@@ -279,7 +279,7 @@ void FrmDir::NewDirectory()
     if (answer->contains(u'/'))
         why = systemError(EINVAL);
     else
-        made = ModFileTime::MakeDir(target, &why);
+        made = FileHelpers::MakeDir(target, &why);
     if (!made) {
         // The path in the text, where it has room; a title would cut it short.
         m_prompt.notify(target + u'\n' + why, NewDirectoryTitle, UserPrompt::Icon::Warning);

@@ -5,7 +5,6 @@
 #include "controls/Logger.h"
 #include "controls/MessageBoxPrompt.h"
 #include "engine/FileList.h"
-#include "engine/ModFileTime.h"
 #include "manager/AgentList.h"
 #include "manager/ColourSchemes.h"
 #include "manager/FileDialogs.h"
@@ -16,6 +15,7 @@
 #include "manager/UrlIntake.h"
 #include "panel/Vortaq.h"
 #include "platform/DataFolders.h"
+#include "platform/FileHelpers.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextNumber.h"
 #include "platform/Twips.h"
@@ -109,24 +109,25 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
                                        ? DataFolders::defaultDataFolder()
                                        : services.defaultDataDir;
     const StartupSettings::Values settings = StartupSettings::Read(*m_settings, defaultDataDir);
-    first->setSplitMinSize(settings.SplitMinSize);
-    first->setMaxSplit(settings.MaxSplit);
     first->setProgBar_ID(settings.ProgBar);
-    first->setMaxConTry(quint8(settings.MaxConTry));
-    first->engine().setCleanPartFiles(settings.CleanPartFiles);
     const QString logOption = settings.LogOption;
     m_dataFolder = settings.DataFolder;
 
     // The data folders; the file list itself is made by the first interrupted download.
     makeDataFolders();
-    m_globalListPath = m_dataFolder + QDir::separator() + QStringLiteral("DownloadConf") +
-                       QDir::separator() + QStringLiteral("Global.gcf");
+    m_globalListPath = DataFolders::fileListPath(m_dataFolder + QDir::separator());
     m_resumes->setGlobalListPath(m_globalListPath);
     m_svRatio = 0.7f;
     m_shRatio = 0.5f;
-    first->setDataDir(m_dataFolder);
+    DownloadSettings download = first->Settings();
+    download.SplitMinSize = settings.SplitMinSize;
+    download.MaxSplit = settings.MaxSplit;
+    download.MaxConTry = quint8(settings.MaxConTry);
+    download.CleanPartFiles = settings.CleanPartFiles;
+    download.DataDir = m_dataFolder;
     // Listed by the engine when its plan is saved: after a kill the next start offers it.
-    first->engine().setGlobalListPath(m_globalListPath);
+    download.GlobalListPath = m_globalListPath;
+    first->ApplySettings(download);
 
     // The other panels, made like panel 0 and collapsed, stacked in the column.
     m_column->makeCopies(settings.LastPanel);
@@ -396,11 +397,10 @@ void FrmHttpMulti::connectPanel(Vortaq *panel, int i)
 
 void FrmHttpMulti::makeDataFolders()
 {
-    const QString sep = QDir::separator();
-    const QStringList folders = {m_dataFolder, m_dataFolder + sep + QStringLiteral("tmpDownloads"),
-                                 m_dataFolder + sep + QStringLiteral("DownloadConf")};
+    const QStringList folders = {m_dataFolder, DataFolders::downloadFolder(m_dataFolder),
+                                 DataFolders::sessionFolder(m_dataFolder + QDir::separator())};
     for (const QString &folder : folders) {
-        if (!ModFileTime::MakeDirTree(folder))
+        if (!FileHelpers::MakeDirTree(folder))
             Logger1()->AddLog(QStringLiteral("Cannot create the folder ") + folder, 1, 1);
     }
 }
@@ -422,7 +422,7 @@ bool FrmHttpMulti::PanelBusy(int index) const
 {
     // Split 0's connection alone does not tell: it may have finished while the others run.
     const Vortaq *panel = Vortaq1().at(index);
-    return panel->State() == 7 || panel->engine().IsActive();
+    return panel->State() == 7 || panel->IsActive();
 }
 
 void FrmHttpMulti::RefreshCommands()
@@ -563,7 +563,7 @@ void FrmHttpMulti::OnDownloadComplete(int i, int part)
 {
     if (part != -1)
         return;
-    const bool unlisted = ModFileTime::RemoveFromFileList(
+    const bool unlisted = FileList::RemoveFromFileList(
         m_globalListPath, Vortaq1().at(i)->GetConfFileName(), m_resumes->listPrompt());
     if (CurrentPanel() == -1)
         EnableUI(true);
@@ -580,7 +580,7 @@ void FrmHttpMulti::OnPartialInfoSaved(int i, const QString &path, bool incomplet
     if (!incomplete)
         return;
     setEnabled(false);
-    ModFileTime::AddToFileList(m_globalListPath, path, m_resumes->listPrompt());
+    FileList::AddToFileList(m_globalListPath, path, m_resumes->listPrompt());
     setEnabled(true);
     Vortaq *panel = Vortaq1().at(i);
     const QString text =
@@ -647,8 +647,7 @@ void FrmHttpMulti::ChooseDestination()
     QString suggested = m_txtDest->text();
     if (suggested.isEmpty()) {
         const QString name = QUrl(m_txtUrl->currentText().trimmed()).fileName();
-        suggested = m_dataFolder + QDir::separator() + QStringLiteral("tmpDownloads") +
-                    QDir::separator() + name;
+        suggested = DataFolders::downloadFolder(m_dataFolder) + name;
     }
     const QString path = m_dialogs->saveFile(this, QStringLiteral("Save download file as.."),
                                              QStringLiteral("All Files (*.*)|*.*"), suggested);

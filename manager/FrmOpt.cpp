@@ -2,12 +2,12 @@
 
 #include "controls/ActiveLabel.h"
 #include "controls/FlatCheckBox.h"
-#include "engine/ModFileTime.h"
 #include "manager/DialogLayout.h"
 #include "manager/FrmDir.h"
 #include "manager/MountPoints.h"
 #include "panel/ProgressTextures.h"
 #include "platform/DataFolders.h"
+#include "platform/FileHelpers.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextNumber.h"
 #include "platform/Twips.h"
@@ -93,7 +93,7 @@ QString text(const char *latin1)
 // A folder inside base, with one separator between them whether or not base ends with one.
 QString inside(const QString &base, const QString &name)
 {
-    return ModFileTime::IsPathSeparator(base.isEmpty() ? QChar() : base.back())
+    return FileHelpers::IsPathSeparator(base.isEmpty() ? QChar() : base.back())
                ? base + name
                : base + u'/' + name;
 }
@@ -372,9 +372,9 @@ void FrmOpt::baseFolderEdited()
     m_baseChanged = true;
     markChange();
     const QString base = m_text1->text();
-    m_text2.at(0)->setText(inside(base, QStringLiteral("DownloadConf")));
-    m_text2.at(1)->setText(inside(base, QStringLiteral("tmpDownloads")));
-    m_text2.at(2)->setText(inside(m_text2.at(0)->text(), QStringLiteral("Global.gcf")));
+    m_text2.at(0)->setText(inside(base, DataFolders::SessionFolderName));
+    m_text2.at(1)->setText(inside(base, DataFolders::DownloadFolderName));
+    m_text2.at(2)->setText(inside(m_text2.at(0)->text(), DataFolders::FileListName));
 }
 
 void FrmOpt::markChange()
@@ -413,7 +413,7 @@ void FrmOpt::UpdateAndClose()
     for (std::size_t k = 0; k < 2; ++k) {
         const QString folder = m_text2.at(k)->text();
         QString why;
-        if (!ModFileTime::MakeDirTree(folder, &why)) {
+        if (!FileHelpers::MakeDirTree(folder, &why)) {
             m_prompt.notify(folder + u'\n' + why, windowTitle(), UserPrompt::Icon::Warning);
             return;
         }

@@ -1,6 +1,6 @@
 #include "manager/ManagerLogFile.h"
 
-#include "engine/TextLines.h"
+#include "platform/TextLines.h"
 
 #include <QDir>
 
@@ -36,7 +36,7 @@ bool ManagerLogFile::write(const QString &dateTime, const QString &text)
 
 bool ManagerLogFile::writeLine(const QString &line)
 {
-    const QByteArray bytes = line.toUtf8() + ModFileTime::LineEnd;
+    const QByteArray bytes = line.toUtf8() + TextLines::LineEnd;
     if (m_file.isOpen() && m_file.write(bytes) == bytes.size())
         return true;
     if (m_file.isOpen())

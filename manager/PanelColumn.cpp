@@ -108,12 +108,7 @@ void PanelColumn::makeCopies(int lastPanel)
     for (int i = 1; i <= lastPanel; ++i) {
         Vortaq *panel = makePanel(i);
         panel->CloneLook(*first);
-        panel->setDataDir(first->DataDir());
-        panel->engine().setGlobalListPath(first->engine().GlobalListPath());
-        panel->setMaxSplit(first->MaxSplit());
-        panel->setSplitMinSize(first->SplitMinSize());
-        panel->setMaxConTry(first->MaxConTry());
-        panel->engine().setCleanPartFiles(first->engine().CleanPartFiles());
+        panel->ApplySettings(first->Settings());
         panel->setVisible(true);
     }
     for (int i = 1; i <= lastPanel; ++i)

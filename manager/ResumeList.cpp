@@ -2,6 +2,7 @@
 
 #include "engine/FileList.h"
 #include "engine/SessionFile.h"
+#include "engine/SessionStore.h"
 #include "manager/Placement.h"
 #include "manager/ResumeRows.h"
 #include "manager/WindowIcons.h"
@@ -87,25 +88,22 @@ void ResumeList::RefreshResumeList()
     setBytesProgress(m_progress, 0, 0);
     m_confPaths = QStringList{QString()};
     setResumable(false);
-    ModFileTime::ReadFileList(m_globalListPath, m_confPaths, listPrompt());
+    FileList::ReadFileList(m_globalListPath, m_confPaths, listPrompt());
     for (const QString &path : std::as_const(m_confPaths)) {
         if (path.isEmpty())
             continue;
-        SessionInfo info;
-        SplitTable splits;
-        const int result = ModFileTime::ReadSessionFile(path, info, splits, m_prompt);
-        if (result == ModFileTime::SessionFileNotFound) {
+        // Read as a resume reads it: a record that cannot be continued is not offered.
+        const SessionStore::Loaded session = SessionStore::load(path, m_prompt, m_log);
+        if (session.Error == SessionFile::SessionFileNotFound) {
             m_log(QStringLiteral("Conf File: ") + path + QStringLiteral(" could not be found.."), 3,
                   1);
             continue;
         }
-        if (result != 0) {
+        if (session.Error != 0) {
             m_log(QStringLiteral("Error loading conf file: ") + path, 3, 1);
             continue;
         }
-        ModFileTime::CheckMarkers(info.LocalFile, splits, m_log);
-        ModFileTime::ComputeProgress(info, splits);
-        AddResumeItem(info, path);
+        AddResumeItem(session.Info, path);
     }
     m_filling = false;
 }

@@ -1,6 +1,6 @@
 #include "manager/StartupSettings.h"
 
-#include "engine/ModFileTime.h"
+#include "platform/FileHelpers.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextNumber.h"
 
@@ -31,7 +31,7 @@ int LastPanelFor(double maxDownload)
 
 QString DataFolderFor(const QString &dataDir)
 {
-    if (!dataDir.isEmpty() && ModFileTime::IsPathSeparator(dataDir.back()))
+    if (!dataDir.isEmpty() && FileHelpers::IsPathSeparator(dataDir.back()))
         return dataDir.left(dataDir.size() - 1);
     return dataDir;
 }

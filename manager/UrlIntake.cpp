@@ -1,6 +1,6 @@
 #include "manager/UrlIntake.h"
 
-#include "engine/TextLines.h"
+#include "platform/TextLines.h"
 
 #include <QFile>
 
@@ -31,7 +31,7 @@ QStringList FromFile(const QString &path)
         bytes.truncate(qMax(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r')) + 1);
     }
     QStringList links;
-    for (const QString &raw : ModFileTime::SplitLines(QString::fromUtf8(bytes))) {
+    for (const QString &raw : TextLines::SplitLines(QString::fromUtf8(bytes))) {
         const QString line = raw.trimmed();
         if (IsWebLink(line))
             links.append(line);

@@ -147,8 +147,9 @@ Vortaq::Vortaq(UserPrompt *prompt, QWidget *parent, Clock *clock)
     createChildren();
     m_engine = std::make_unique<DownloadEngine>(m_view.get(), prompt, nullptr, clock);
     // The proxy variables of the desktop session, as the command-line tools honour them.
-    m_engine->setProxySettings(
-        ProxyRules::FromEnvironment(QProcessEnvironment::systemEnvironment()));
+    DownloadSettings settings = m_engine->settings();
+    settings.Proxies = ProxyRules::FromEnvironment(QProcessEnvironment::systemEnvironment());
+    m_engine->apply(settings);
 
     // Connected directly: a host handler runs to its end before the engine goes on.
     DownloadEngine *e = m_engine.get();

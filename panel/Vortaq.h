@@ -70,7 +70,14 @@ public:
     QString AgentID() const;
     void setAgentID(const QString &agent);
     QString defAgent() const;
+    // All of the engine's settings in one value, and taken in one call (each value the engine
+    // refuses is told and kept; false when one was).
+    DownloadSettings Settings() const;
+    bool ApplySettings(const DownloadSettings &settings);
     int State() const; // 7 while the download's first connection is connected
+    // True while any split is connecting, connected or about to try again, or the end of the
+    // download (the join) is under way.
+    bool IsActive() const;
     QString status() const;
     qint64 GetTotalSize() const;
     qint64 GetDoneSize() const;

@@ -194,12 +194,22 @@ void Vortaq::setConnectTimeout(qint16 seconds)
 
 QString Vortaq::AgentID() const
 {
-    return m_engine->AgentID;
+    return m_engine->AgentID();
 }
 
 void Vortaq::setAgentID(const QString &agent)
 {
-    m_engine->AgentID = agent;
+    m_engine->setAgentID(agent);
+}
+
+DownloadSettings Vortaq::Settings() const
+{
+    return m_engine->settings();
+}
+
+bool Vortaq::ApplySettings(const DownloadSettings &settings)
+{
+    return m_engine->apply(settings);
 }
 
 QString Vortaq::defAgent() const
@@ -210,6 +220,11 @@ QString Vortaq::defAgent() const
 int Vortaq::State() const
 {
     return m_engine->State();
+}
+
+bool Vortaq::IsActive() const
+{
+    return m_engine->IsActive();
 }
 
 QString Vortaq::status() const

@@ -1,7 +1,8 @@
-#include "engine/HttpRequest.h"
+#include "engine/HttpReply.h"
 #include "engine/SessionFile.h"
 #include "platform/DataFolders.h"
 #include "support/EngineHarness.h"
+#include "support/FailDevice.h"
 #include "support/TestHttpServer.h"
 
 #include <QDir>
@@ -20,42 +21,6 @@ Q_DECLARE_METATYPE(Behaviour)
 namespace {
 
 const QString kAgent = QStringLiteral("Vortaq/0.8 (compatible; MSIE 6.0; Windows 98)");
-
-// Fails after a set number of bytes, as a full disk does.
-class FailingFile final : public QFile
-{
-public:
-    FailingFile(const QString &path, qint64 budget) : QFile(path), m_budget(budget) {}
-
-protected:
-    qint64 writeData(const char *data, qint64 len) override
-    {
-        // Like the file system: what fits is written, and the shortfall comes with an error.
-        const qint64 n = m_budget > 0 ? QFile::writeData(data, qMin(len, m_budget)) : -1;
-        if (n > 0)
-            m_budget -= n;
-        if (n < len)
-            setErrorString(QStringLiteral("No space left on device"));
-        return n;
-    }
-
-private:
-    qint64 m_budget;
-};
-
-class FailingDiskEngine final : public DownloadEngine
-{
-public:
-    FailingDiskEngine(EngineView *view, UserPrompt *prompt, Clock *clock, qint64 budget)
-        : DownloadEngine(view, prompt, nullptr, clock), m_budget(budget)
-    {}
-
-protected:
-    QFile *newPartFile(const QString &path) override { return new FailingFile(path, m_budget); }
-
-private:
-    qint64 m_budget;
-};
 
 QString expectedRequest(quint16 port, const QString &range, const QString &agent = kAgent)
 {
@@ -212,7 +177,7 @@ void TstDownloadEngine::freshEngine()
     QCOMPARE(e.SplitMinSize(), 10);
     QCOMPARE(int(e.MaxConTry()), 5);
     QCOMPARE(e.RemotePort(), 80);
-    QCOMPARE(e.AgentID, kAgent);
+    QCOMPARE(e.AgentID(), kAgent);
     QCOMPARE(e.GetDoneSize(), qint64(0));
     QCOMPARE(e.Session().User, QStringLiteral("anonymous"));
     const DownloadEngine plain;
@@ -224,7 +189,7 @@ void TstDownloadEngine::freshEngine()
     QCOMPARE(h.view.localLine, QStringLiteral("Local File: ??"));
     QCOMPARE(h.view.statusesOf(0), QStringList{u"Not Connected.."_s});
 
-    e.AgentID = QStringLiteral("Other");
+    e.setAgentID(QStringLiteral("Other"));
     QCOMPARE(DownloadEngine::defAgent(), kAgent);
 
     // An index equal to the split count reaches nobody.
@@ -255,7 +220,7 @@ void TstDownloadEngine::requestOnTheWire()
     QVERIFY(server);
     EngineHarness h;
     if (setAgent)
-        h.engine->AgentID = agent;
+        h.engine->setAgentID(agent);
     h.start(server->url(), localFile());
     QVERIFY(h.waitForEnd());
 
@@ -385,8 +350,8 @@ void TstDownloadEngine::completes()
     const QString first = QStringLiteral("Connect->127.0.0.1:%1 (1 of 5)").arg(server->port());
     QCOMPARE(h.view.statusesOf(0).count(first), row.requests);
     // Resume names the line of the last reply that says ranges are accepted, or is 0.
-    const int line = HttpRequest::GetHTTP_VarIndex(
-        HttpRequest::ParseHeaderLines(h.replyHeaders.last()), u"Accept-Ranges"_s, 1);
+    const int line = HttpReply::GetHTTP_VarIndex(HttpReply::ParseHeaderLines(h.replyHeaders.last()),
+                                                 u"Accept-Ranges"_s, 1);
     QCOMPARE(line >= 0, row.acceptRanges);
     QCOMPARE(int(h.engine->Session().Resume), line + 1);
     QVERIFY(h.idle());
@@ -628,7 +593,7 @@ void TstDownloadEngine::retryWaits()
         SessionInfo info;
         SplitTable splits;
         const bool saved =
-            ModFileTime::ReadSessionFile(h.engine->GetConfFileName(), info, splits, nullptr) == 0;
+            SessionFile::ReadSessionFile(h.engine->GetConfFileName(), info, splits, nullptr) == 0;
         QCOMPARE(saved, planned);
         if (saved)
             QCOMPARE(splits.at(0).CurPos, h.engine->Splits().at(0).CurPos);
@@ -713,7 +678,7 @@ void TstDownloadEngine::freeNames()
                                     folder + u"DownloadConf/HTTP_x.bin(2).conf"_s}));
     SessionInfo info;
     SplitTable splits;
-    QCOMPARE(ModFileTime::ReadSessionFile(sessions.at(0), info, splits, nullptr), 0);
+    QCOMPARE(SessionFile::ReadSessionFile(sessions.at(0), info, splits, nullptr), 0);
     QCOMPARE(info.LocalFile, localFile(u"a/x.bin"_s));
 }
 
@@ -796,7 +761,9 @@ void TstDownloadEngine::writeFailsMidway()
     const auto server = TestHttpServer::serve(50000, Behaviour::chunked(4000, 5));
     QVERIFY(server);
     EngineHarness h([](EngineView *v, UserPrompt *p, Clock *c) {
-        return new FailingDiskEngine(v, p, c, 10000);
+        return new DownloadEngine(v, p, nullptr, c, [](const QString &path) {
+            return std::make_unique<FailingFile>(path, 10000);
+        });
     });
     h.engine->setMaxSplit(1); // one connection, so the file holds the failed split alone
     h.start(server->url(), localFile());

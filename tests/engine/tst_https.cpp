@@ -1,6 +1,6 @@
-#include "support/EngineHarness.h"
-#include "engine/ModFileTime.h"
 #include "engine/SplitPlan.h"
+#include "platform/FileHelpers.h"
+#include "support/EngineHarness.h"
 #include "support/NginxFixture.h"
 
 #include <QFileInfo>
@@ -60,7 +60,8 @@ void TstHttps::fetch()
     const QString out = m_dir.filePath(QStringLiteral("fetch-%1.bin").arg(splits));
     EngineHarness h;
     h.engine->setMaxSplit(splits);
-    h.engine->setExtraAuthorities(m_nginx.authority());
+    changeSettings(*h.engine,
+                   [&](DownloadSettings &s) { s.ExtraAuthorities = m_nginx.authority(); });
     h.start(m_nginx.httpsFileUrl(), out);
     QVERIFY(h.waitForEnd(60000));
     QVERIFY2(h.events.contains(u"DownloadComplete(-1)"_s),
@@ -103,7 +104,8 @@ void TstHttps::refused()
     EngineHarness h;
     h.engine->setMaxSplit(4);
     if (trustAuthority)
-        h.engine->setExtraAuthorities(m_nginx.authority());
+        changeSettings(*h.engine,
+                       [&](DownloadSettings &s) { s.ExtraAuthorities = m_nginx.authority(); });
     h.start(url, out);
     QVERIFY(h.waitForEnd(30000));
     QVERIFY2(h.events.contains(u"DownloadInComplete"_s), qPrintable(h.milestones().join(u'|')));
@@ -128,7 +130,8 @@ void TstHttps::resumeOverTls()
         EngineHarness h;
         h.engine->setDataDir(m_dir.filePath(u"data/"_s));
         h.engine->setMaxSplit(4);
-        h.engine->setExtraAuthorities(m_nginx.authority());
+        changeSettings(*h.engine,
+                       [&](DownloadSettings &s) { s.ExtraAuthorities = m_nginx.authority(); });
         h.start(url, out);
         QVERIFY(QTest::qWaitFor([&] { return everyPartHasBytes(out, 4); }, 30000));
         h.prompt.fallbackAnswer = true; // yes, drop the running session
@@ -138,11 +141,12 @@ void TstHttps::resumeOverTls()
     }
     // The session keeps the URL with its scheme.
     QVERIFY2(QString::fromLatin1(readFile(conf)).contains(u"URL="_s + url), qPrintable(conf));
-    QVERIFY(ModFileTime::FileLength(out) < m_nginx.fileContent().size());
+    QVERIFY(FileHelpers::FileLength(out) < m_nginx.fileContent().size());
 
     EngineHarness h;
     h.engine->setDataDir(m_dir.filePath(u"data/"_s));
-    h.engine->setExtraAuthorities(m_nginx.authority());
+    changeSettings(*h.engine,
+                   [&](DownloadSettings &s) { s.ExtraAuthorities = m_nginx.authority(); });
     h.engine->ResumeDownload(conf);
     QVERIFY(h.waitForEnd(60000));
     QVERIFY2(h.events.contains(u"DownloadComplete(-1)"_s), qPrintable(h.milestones().join(u'|')));

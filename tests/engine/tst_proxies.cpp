@@ -94,8 +94,10 @@ void TstProxies::through()
 
     EngineHarness h;
     h.engine->setMaxSplit(4);
-    h.engine->setProxySettings(settings);
-    h.engine->setExtraAuthorities(m_nginx.authority());
+    changeSettings(*h.engine, [&](DownloadSettings &s) {
+        s.Proxies = settings;
+        s.ExtraAuthorities = m_nginx.authority();
+    });
     QString url = https ? m_nginx.httpsFileUrl() : m_nginx.fileUrl();
     if (remoteNames)
         url.replace(u"127.0.0.1"_s, u"localhost"_s);
@@ -119,7 +121,7 @@ void TstProxies::noProxyHonoured()
     const QString out = m_dir.filePath(u"direct.bin"_s);
     EngineHarness h;
     h.engine->setMaxSplit(4);
-    h.engine->setProxySettings(settings);
+    changeSettings(*h.engine, [&](DownloadSettings &s) { s.Proxies = settings; });
     h.start(m_nginx.fileUrl(), out);
     QVERIFY(h.waitForEnd(60000));
     QVERIFY2(h.events.contains(u"DownloadComplete(-1)"_s), qPrintable(h.milestones().join(u'|')));
@@ -163,8 +165,10 @@ void TstProxies::refused()
     QFile::remove(out);
     EngineHarness h;
     h.engine->setMaxConTry(2);
-    h.engine->setProxySettings(ProxyRules::WithProxy({}, proxyUrl));
-    h.engine->setExtraAuthorities(m_nginx.authority());
+    changeSettings(*h.engine, [&](DownloadSettings &s) {
+        s.Proxies = ProxyRules::WithProxy({}, proxyUrl);
+        s.ExtraAuthorities = m_nginx.authority();
+    });
     h.start(https ? m_nginx.httpsFileUrl() : m_nginx.fileUrl(), out);
     QVERIFY(h.waitForEnd(30000));
     QVERIFY2(h.events.contains(u"DownloadInComplete"_s), qPrintable(h.milestones().join(u'|')));

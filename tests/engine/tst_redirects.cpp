@@ -58,7 +58,8 @@ void TstRedirects::cleanupTestCase()
 void TstRedirects::fetch(EngineHarness &h, const QString &url, const QString &out, int splits)
 {
     h.engine->setMaxSplit(splits);
-    h.engine->setExtraAuthorities(m_nginx.authority());
+    changeSettings(*h.engine,
+                   [&](DownloadSettings &s) { s.ExtraAuthorities = m_nginx.authority(); });
     h.start(url, out);
     QVERIFY(h.waitForEnd(30000));
 }

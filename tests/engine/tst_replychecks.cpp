@@ -8,9 +8,9 @@ using namespace ReplyChecks;
 
 namespace {
 
-HttpRequest::ReplyHeader reply(const QString &text)
+HttpReply::ReplyHeader reply(const QString &text)
 {
-    return HttpRequest::ReadReplyHeader(text);
+    return HttpReply::ReadReplyHeader(text);
 }
 
 const QString k206 = u"HTTP/1.1 206 Partial Content\r\n"_s;
@@ -72,7 +72,7 @@ void TstReplyChecks::size()
     QFETCH(qint64, stated);
     QFETCH(qint64, total);
     QFETCH(bool, known);
-    const HttpRequest::ReplyHeader r = reply(header);
+    const HttpReply::ReplyHeader r = reply(header);
     QCOMPARE(StatedTotal(r), stated);
     const FileSize size = FileSizeOf(r);
     QCOMPARE(size.Total, total);

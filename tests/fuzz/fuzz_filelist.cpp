@@ -4,7 +4,7 @@
 
 #include <QBuffer>
 
-using namespace ModFileTime;
+using namespace FileList;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

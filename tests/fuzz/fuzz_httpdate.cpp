@@ -1,12 +1,12 @@
 // HTTP dates in their three forms, and a file stamped with one.
-#include "engine/ModFileTime.h"
+#include "engine/HttpDate.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLocale>
 
-using namespace ModFileTime;
+using namespace HttpDate;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,5 +1,6 @@
 // The reply-header scanner, the header reader and Content-Range, fed what a server could send,
 // and the reply checks that decide which of its body bytes a split stores where.
+#include "engine/HttpReply.h"
 #include "engine/HttpRequest.h"
 #include "engine/ReplyChecks.h"
 #include "fuzz/FuzzCheck.h"
@@ -7,6 +8,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <limits>
 
+using namespace HttpReply;
 using namespace HttpRequest;
 using namespace ReplyChecks;
 

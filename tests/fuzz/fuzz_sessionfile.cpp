@@ -1,11 +1,11 @@
 // The session-file reader, what a resume does with what it read, and the written text read
 // back.
-#include "engine/HttpRequest.h"
 #include "engine/SessionFile.h"
 #include "engine/SplitPlan.h"
+#include "engine/Url.h"
 #include "fuzz/FuzzCheck.h"
 
-using namespace ModFileTime;
+using namespace SessionFile;
 
 namespace {
 
@@ -13,7 +13,7 @@ void checkSame(const SessionInfo &a, const SplitTable &aSplits, const SessionInf
                const SplitTable &bSplits)
 {
     // The password never reaches the file, not even inside the URL.
-    FUZZ_CHECK(HttpRequest::UrlWithoutPassword(a.Url) == b.Url);
+    FUZZ_CHECK(Url::UrlWithoutPassword(a.Url) == b.Url);
     FUZZ_CHECK(a.User == b.User);
     FUZZ_CHECK(a.LocalFile == b.LocalFile);
     FUZZ_CHECK(a.RemotePort == b.RemotePort);

@@ -1,15 +1,17 @@
 // URL parsing and the request text built from its parts.
 #include "engine/HttpRequest.h"
+#include "engine/Url.h"
 #include "fuzz/FuzzCheck.h"
 
 #include <limits>
 
 using namespace HttpRequest;
+using namespace Url;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString url = QString::fromUtf8(Fuzz::bytes(data, size));
-    const UrlParts parts = ParseUrl(url);
+    const Parts parts = ParseUrl(url);
     FUZZ_CHECK(parts.Path.startsWith(u'/'));
     FUZZ_CHECK(url.contains(parts.Host));
     const QString host = HostName(parts.Host);
@@ -22,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // The URL as it is stored and shown has no password, and still names the same place.
     const QString stored = UrlWithoutPassword(url);
-    const UrlParts storedParts = ParseUrl(stored);
+    const Parts storedParts = ParseUrl(stored);
     FUZZ_CHECK(storedParts.Password.isEmpty());
     FUZZ_CHECK(storedParts.Host == parts.Host && storedParts.Path == parts.Path);
     FUZZ_CHECK(storedParts.Port == parts.Port && storedParts.User == parts.User);

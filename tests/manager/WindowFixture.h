@@ -121,6 +121,6 @@ inline bool writeSession(const QString &sessionPath, const QString &url, const Q
     split.EndMarker = total;
     QDir().mkpath(QFileInfo(sessionPath).absolutePath());
     return writeFile(localFile, done) &&
-           ModFileTime::WriteSessionFile(sessionPath, info, SplitTable{split}, 0,
+           SessionFile::WriteSessionFile(sessionPath, info, SplitTable{split}, 0,
                                          QStringLiteral("today"));
 }

@@ -104,7 +104,7 @@ QList<LogEntry> TstFrmHttpMulti::entries(const Logger *logger)
 QStringList TstFrmHttpMulti::fileList(const QString &path)
 {
     QStringList names;
-    ModFileTime::ReadFileList(path, names, nullptr);
+    FileList::ReadFileList(path, names, nullptr);
     return names;
 }
 
@@ -146,7 +146,7 @@ void TstFrmHttpMulti::startupPanels()
         QCOMPARE(panel->MaxSplit(), 3);
         QCOMPARE(panel->SplitMinSize(), 20);
         QCOMPARE(panel->MaxConTry(), 7);
-        QVERIFY(panel->engine().CleanPartFiles());      // "&Clean dependency files"
+        QVERIFY(panel->Settings().CleanPartFiles);      // "&Clean dependency files"
         QCOMPARE(panel->VisualState(), i == 0 ? 0 : 1); // only panel 0 opens
         QCOMPARE(panel->Caption(), u"Vortaq%1"_s.arg(i + 1));
         QCOMPARE(panel->BorderStyle(), 0);
@@ -388,8 +388,8 @@ void TstFrmHttpMulti::commandsNeedAPanel()
     WindowFixture f;
     QVERIFY(writeSession(f.data(u"DownloadConf/HTTP_a.bin.conf"_s), server->url(u"/a.bin"_s),
                          f.dir.filePath(u"a.bin"_s), 1000, QByteArray(100, 'a')));
-    QVERIFY(ModFileTime::AddToFileList(f.globalList(), f.data(u"DownloadConf/HTTP_a.bin.conf"_s),
-                                       nullptr));
+    QVERIFY(FileList::AddToFileList(f.globalList(), f.data(u"DownloadConf/HTTP_a.bin.conf"_s),
+                                    nullptr));
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
     QCOMPARE(w.resumes()->view()->topLevelItemCount(), 1);
@@ -432,7 +432,7 @@ void TstFrmHttpMulti::resumeList()
     QVERIFY(writeSession(third, server->url(u"/third.Exe"_s), f.dir.filePath(u"third.Exe"_s), 500,
                          QByteArray(500, 't')));
     for (const QString &session : {missing, second, third})
-        QVERIFY(ModFileTime::AddToFileList(f.globalList(), session, nullptr));
+        QVERIFY(FileList::AddToFileList(f.globalList(), session, nullptr));
 
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
@@ -657,8 +657,8 @@ void TstFrmHttpMulti::downloadComplete()
                          QByteArray(4, 'd')));
     QVERIFY(writeSession(other, u"http://h/other.bin"_s, f.dir.filePath(u"other.bin"_s), 10,
                          QByteArray(5, 'o')));
-    QVERIFY(ModFileTime::AddToFileList(f.globalList(), mine, nullptr));
-    QVERIFY(ModFileTime::AddToFileList(f.globalList(), other, nullptr));
+    QVERIFY(FileList::AddToFileList(f.globalList(), mine, nullptr));
+    QVERIFY(FileList::AddToFileList(f.globalList(), other, nullptr));
     w.resumes()->RefreshResumeList();
     QCOMPARE(w.resumes()->view()->topLevelItemCount(), 2);
     const qint64 logSize = QFileInfo(w.windowLog()->LogFilePath()).size();

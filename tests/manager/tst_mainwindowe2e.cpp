@@ -116,8 +116,8 @@ void TstMainWindowE2E::downloadFromNginx()
     QCOMPARE(f.prompt.texts(), QStringList{u"Download completed.. Check it ??"_s});
     // Entered in the list with its plan (a kill would leave it resumable), dropped when done.
     QStringList listed;
-    QCOMPARE(ModFileTime::ReadFileList(f.globalList(), listed, nullptr),
-             ModFileTime::FileListRead::Complete);
+    QCOMPARE(FileList::ReadFileList(f.globalList(), listed, nullptr),
+             FileList::FileListRead::Complete);
     QVERIFY(listed.isEmpty());
 }
 
@@ -153,7 +153,7 @@ void TstMainWindowE2E::interruptedThenResumed()
     QCOMPARE(f.prompt.asked.size(), 1);
     QCOMPARE(f.prompt.asked.first().title, u"Download Incomplete.."_s);
     QStringList listedNow;
-    ModFileTime::ReadFileList(f.globalList(), listedNow, nullptr);
+    FileList::ReadFileList(f.globalList(), listedNow, nullptr);
     QCOMPARE(listedNow.size(), 1);
 
     QTreeWidget *list = w.resumes()->view();
@@ -181,7 +181,7 @@ void TstMainWindowE2E::interruptedThenResumed()
     QCOMPARE(list->topLevelItemCount(), 0);
     QCOMPARE(w.resumes()->progress()->value(), 0);
     listedNow.clear();
-    ModFileTime::ReadFileList(f.globalList(), listedNow, nullptr);
+    FileList::ReadFileList(f.globalList(), listedNow, nullptr);
     QVERIFY(listedNow.isEmpty());
     QCOMPARE(f.prompt.texts().mid(1), QStringList{u"Download completed.. Check it ??"_s});
 }
@@ -209,7 +209,7 @@ void TstMainWindowE2E::cutShortThenOffered()
         f.window.reset(); // gone without a word to its panels
     }
     QStringList listed;
-    ModFileTime::ReadFileList(f.globalList(), listed, nullptr);
+    FileList::ReadFileList(f.globalList(), listed, nullptr);
     QCOMPARE(listed.size(), 1);
 
     FrmHttpMulti &w = f.make();

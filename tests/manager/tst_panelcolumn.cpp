@@ -68,8 +68,10 @@ private Q_SLOTS:
         first->setMaxConTry(3);
         first->setProgBar_ID(7);
         first->setBackColor(255);
-        first->engine().setCleanPartFiles(true);
-        first->engine().setGlobalListPath(dir.filePath(u"Global.gcf"_s));
+        DownloadSettings settings = first->Settings();
+        settings.CleanPartFiles = true;
+        settings.GlobalListPath = dir.filePath(u"Global.gcf"_s);
+        QVERIFY(first->ApplySettings(settings));
         first->setDataDir(dir.path());
         column.makeCopies(2);
 
@@ -84,8 +86,8 @@ private Q_SLOTS:
             QCOMPARE(copy->MaxConTry(), 3);
             QCOMPARE(copy->ProgBar_ID(), 7);
             QCOMPARE(copy->BackColor(), 255u);
-            QVERIFY(copy->engine().CleanPartFiles());
-            QCOMPARE(copy->engine().GlobalListPath(), dir.filePath(u"Global.gcf"_s));
+            QVERIFY(copy->Settings().CleanPartFiles);
+            QCOMPARE(copy->Settings().GlobalListPath, dir.filePath(u"Global.gcf"_s));
             QCOMPARE(copy->DataDir(), dir.path());
             QCOMPARE(copy->VisualState(), 1);                    // collapsed under panel 0
             QCOMPARE(copy->Caption(), u"Vortaq%1"_s.arg(i + 1)); // its own number

@@ -29,7 +29,7 @@ struct Fixture
     QString session(const QString &name) const { return dir.filePath(u"DownloadConf/"_s + name); }
     bool listed(const QString &session) const
     {
-        return ModFileTime::AddToFileList(globalList(), session, nullptr);
+        return FileList::AddToFileList(globalList(), session, nullptr);
     }
     // As a click does: the row becomes current, then it is clicked.
     void clickRow(int row)
@@ -80,6 +80,30 @@ private Q_SLOTS:
         QCOMPARE(f.prompt.asked.size(), 2);
         QCOMPARE(f.logged, (QStringList{u"Conf File: "_s + missing + u" could not be found..|3,1"_s,
                                         u"Error loading conf file: "_s + damaged + u"|3,1"_s}));
+    }
+
+    // Read as a resume reads it: ranges that leave a gap would be refused by the resume, so
+    // they are not offered.
+    void leavesOutWhatCannotResume()
+    {
+        Fixture f;
+        const QString good = f.session(u"HTTP_good.bin.conf"_s);
+        const QString gap = f.session(u"HTTP_gap.bin.conf"_s);
+        for (const QString &session : {gap, good})
+            QVERIFY(writeSession(session, u"http://h/"_s + QFileInfo(session).fileName(),
+                                 f.dir.filePath(QFileInfo(session).fileName()), 100,
+                                 QByteArray(10, 'g')));
+        QByteArray text = readFile(gap);
+        text.replace("TOTAL_SIZE=100", "TOTAL_SIZE=200");
+        QVERIFY(writeFile(gap, text));
+        for (const QString &session : {gap, good})
+            QVERIFY(f.listed(session));
+
+        f.list.RefreshResumeList();
+        QCOMPARE(f.list.view()->topLevelItemCount(), 1);
+        QCOMPARE(f.list.selectedSession(), good);
+        QCOMPARE(f.logged, QStringList{u"Error loading conf file: "_s + gap + u"|3,1"_s});
+        QVERIFY(f.prompt.asked.isEmpty());
     }
 
     void noListNoNews()

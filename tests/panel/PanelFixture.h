@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/PartFiles.h"
 #include "engine/SessionFile.h"
 #include "panel/Vortaq.h"
 #include "support/RecordingPrompt.h"
@@ -79,12 +80,12 @@ public:
             record.CurPos = splits.at(i).offset + splits.at(i).stored + 1;
             record.EndMarker = splits.at(i).endMarker;
             table.append(record);
-            QFile part(ModFileTime::PartFileName(local, i));
+            QFile part(PartFiles::PartFileName(local, i));
             QVERIFY(part.open(QIODevice::WriteOnly));
             QVERIFY(part.resize(splits.at(i).stored));
         }
         const QString conf = dir.filePath(u"session.conf"_s);
-        QVERIFY(ModFileTime::WriteSessionFile(conf, info, table, 0, u"today"_s));
+        QVERIFY(SessionFile::WriteSessionFile(conf, info, table, 0, u"today"_s));
         panel.ResumeDownload(conf);
         QCOMPARE(panel.engine().Session().SplitCount, qint16(splits.size()));
     }

@@ -667,7 +667,7 @@ void TstPanelView::proxiesFromEnvironment()
     Vortaq panel;
     qunsetenv("https_proxy");
     qunsetenv("no_proxy");
-    const ProxyRules::Settings settings = panel.engine().ProxySettings();
+    const ProxyRules::Settings settings = panel.Settings().Proxies;
     QCOMPARE(settings.HttpsProxy, u"socks5h://127.0.0.1:1081"_s);
     QCOMPARE(settings.NoProxy, u"intranet.example"_s);
     const ProxyRules::Proxy chosen =

@@ -18,6 +18,16 @@
 
 using namespace Qt::StringLiterals;
 
+// Changes some of an engine's settings in one call, as a host does; false when the engine
+// refused a value.
+inline bool changeSettings(DownloadEngine &engine,
+                           const std::function<void(DownloadSettings &)> &change)
+{
+    DownloadSettings settings = engine.settings();
+    change(settings);
+    return engine.apply(settings);
+}
+
 // Records what the engine tells its panel. It answers the meter as a panel does: the
 // kilobytes of the last second, and the share of the range stored.
 class RecordingView final : public EngineView
@@ -87,7 +97,7 @@ public:
         // Each split keeps its planned range, so that requests and rows are those of the plan
         // and its retries; re-splitting rests on real rates, which a clock moved by hand does
         // not give. The re-split tests turn it on with the system clock.
-        e->setResplit(false);
+        changeSettings(*e, [&](DownloadSettings &s) { s.Resplit = false; });
         QObject::connect(e, &DownloadEngine::RequestSent, e, [this](qint16 i, const QString &r) {
             events << QStringLiteral("RequestSent(%1)").arg(i);
             sentRequests << r;

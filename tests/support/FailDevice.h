@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QIODevice>
 #include <QString>
 
@@ -55,4 +56,26 @@ private:
     qint64 m_perWrite;
     QString m_errorText;
     int m_failedWrites = 0;
+};
+
+// A real file that takes `budget` bytes and then fails as a full disk does: what fits is
+// written, and the shortfall comes with an error.
+class FailingFile final : public QFile
+{
+public:
+    FailingFile(const QString &path, qint64 budget) : QFile(path), m_budget(budget) {}
+
+protected:
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        const qint64 n = m_budget > 0 ? QFile::writeData(data, qMin(len, m_budget)) : -1;
+        if (n > 0)
+            m_budget -= n;
+        if (n < len)
+            setErrorString(QStringLiteral("No space left on device"));
+        return n;
+    }
+
+private:
+    qint64 m_budget;
 };

@@ -2,8 +2,9 @@
 #include "support/NginxFixture.h"
 
 #include "engine/FileList.h"
-#include "engine/ModFileTime.h"
+#include "engine/HttpDate.h"
 #include "engine/SplitPlan.h"
+#include "platform/FileHelpers.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -53,7 +54,7 @@ void TstSegmentedNginx::cleanupTestCase()
 QStringList TstSegmentedNginx::listed(const QString &dataDir) const
 {
     QStringList names;
-    ModFileTime::ReadFileList(dataDir + QStringLiteral("/DownloadConf/Global.gcf"), names, nullptr);
+    FileList::ReadFileList(dataDir + QStringLiteral("/DownloadConf/Global.gcf"), names, nullptr);
     return names;
 }
 
@@ -93,7 +94,7 @@ void TstSegmentedNginx::engineSplits()
         const QRegularExpressionMatch m = re.match(h.replyHeaders.last());
         QVERIFY(m.hasMatch());
         QDateTime stamp;
-        QVERIFY(ModFileTime::ParseHttpDate(m.captured(1), stamp));
+        QVERIFY(HttpDate::ParseHttpDate(m.captured(1), stamp));
         QCOMPARE(QFileInfo(out).lastModified().toUTC(), stamp);
         const QDateTime served = QFileInfo(m_nginx.filePath()).lastModified().toUTC();
         QCOMPARE(stamp.toSecsSinceEpoch(), served.toSecsSinceEpoch());
@@ -124,7 +125,7 @@ void TstSegmentedNginx::cliInterruptedAndResumed()
              qPrintable(err));
     QVERIFY2(!err.contains(u"No such file"_s), qPrintable(err)); // the list's first entry is quiet
     QCOMPARE(listed(dataDir), QStringList{conf});
-    QVERIFY(ModFileTime::FileLength(out) < m_nginx.fileContent().size());
+    QVERIFY(FileHelpers::FileLength(out) < m_nginx.fileContent().size());
 
     // Resumed without -d: the session file's folder names its data folder.
     QProcess again;

@@ -106,8 +106,8 @@ void TstSplitPlan::longNamesDerived()
     QStringList names;
     for (int i = 1; i < 6; ++i)
         names << PartFiles::PartFileName(local, i);
-    names << ModFileTime::ConfFileName(QStringLiteral("/d/"), QString(), local)
-          << ModFileTime::ConfFileName(QStringLiteral("/d/"), QString(), local, 2);
+    names << SessionFile::ConfFileName(QStringLiteral("/d/"), QString(), local)
+          << SessionFile::ConfFileName(QStringLiteral("/d/"), QString(), local, 2);
     for (const QString &path : std::as_const(names)) {
         const QString name = path.mid(path.lastIndexOf(u'/') + 1);
         // A session file leaves room for its lock and for the temporary file of a save.

@@ -2,9 +2,10 @@
 #include "support/TestHttpServer.h"
 
 #include "engine/FileList.h"
-#include "engine/ModFileTime.h"
+#include "engine/PartFiles.h"
 #include "engine/SessionFile.h"
 #include "engine/SplitPlan.h"
+#include "platform/FileHelpers.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -54,7 +55,7 @@ QList<Range> sorted(QList<Range> ranges)
 bool readSession(const QString &path, SessionInfo &info, SplitTable &splits)
 {
     RecordingPrompt prompt;
-    return ModFileTime::ReadSessionFile(path, info, splits, &prompt) == 0;
+    return SessionFile::ReadSessionFile(path, info, splits, &prompt) == 0;
 }
 
 // The system's description of a file that is not there, as a failed open gives it.
@@ -143,7 +144,7 @@ private Q_SLOTS:
 private:
     QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
     QString out() const { return path(QStringLiteral("out.bin")); }
-    QString part(int split) const { return ModFileTime::PartFileName(out(), split); }
+    QString part(int split) const { return PartFiles::PartFileName(out(), split); }
     // The engine keeps its data in the test's folder, so a session file outlives the harness.
     void prepare(EngineHarness &h) const { h.engine->setDataDir(path(u"data"_s) + u'/'); }
     // Downloads out.bin from server in h until the download ends, complete or not.
@@ -259,7 +260,7 @@ void TstSegmented::rowsFollowThePlan()
     engine.setDataDir(path(u"data"_s));
     // The rows of the plan as made: a connection that ends early under load may otherwise
     // take over half of another's remainder and retag its row.
-    engine.setResplit(false);
+    changeSettings(engine, [&](DownloadSettings &s) { s.Resplit = false; });
     bool ended = false;
     connect(&engine, &DownloadEngine::DownloadComplete, this, [&](qint16 i) { ended = i == -1; });
     engine.setUrlAddress(server->url());
@@ -385,7 +386,7 @@ void TstSegmented::pauseAndResumeKeepPositions()
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(paused.at(i).CurPos, i * 25000 + kHeld + 1);
         QCOMPARE(splits.at(i).CurPos, paused.at(i).CurPos);
-        QCOMPARE(ModFileTime::FileLength(part(i)), kHeld);
+        QCOMPARE(FileHelpers::FileLength(part(i)), kHeld);
     }
     QVERIFY(h.idle());
     QCOMPARE(server->requestCount(), asked); // nothing reconnects by itself
@@ -422,7 +423,7 @@ void TstSegmented::stopSavesPositions()
     QCOMPARE(splits.size(), 4);
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(splits.at(i).CurPos, splits.at(i).Offset + kHeld + 1);
-        QCOMPARE(ModFileTime::FileLength(part(i)), kHeld);
+        QCOMPARE(FileHelpers::FileLength(part(i)), kHeld);
         QVERIFY(readFile(part(i)) == server->content().mid(splits.at(i).Offset, kHeld));
     }
     QVERIFY(h.idle());
@@ -535,13 +536,13 @@ void TstSegmented::crashSafeSession()
     };
     auto listed = [&] {
         QStringList names;
-        ModFileTime::ReadFileList(list, names, nullptr);
+        FileList::ReadFileList(list, names, nullptr);
         return names;
     };
     std::unique_ptr<TestHttpServer> server;
     {
         EngineHarness h;
-        h.engine->setGlobalListPath(list);
+        changeSettings(*h.engine, [&](DownloadSettings &s) { s.GlobalListPath = list; });
         server = startAndHold(h);
         QVERIFY(server);
         // Saved with the plan, before any byte of it, and listed for a resume.
@@ -569,19 +570,19 @@ void TstSegmented::crashSafeSession()
         QVERIFY(!h.events.join(u'|').contains(u"PartialInfoSaved"_s));
     }
     const QList<qint64> onDisk = {
-        ModFileTime::FileLength(part(0)), ModFileTime::FileLength(part(1)),
-        ModFileTime::FileLength(part(2)), ModFileTime::FileLength(part(3))};
+        FileHelpers::FileLength(part(0)), FileHelpers::FileLength(part(1)),
+        FileHelpers::FileLength(part(2)), FileHelpers::FileLength(part(3))};
     const int asked = server->requestCount();
     server->setDefaultBehaviour(Behaviour());
 
     EngineHarness h;
     prepare(h);
-    h.engine->setGlobalListPath(list);
+    changeSettings(*h.engine, [&](DownloadSettings &s) { s.GlobalListPath = list; });
     // As the hosts do: the entry goes when the download completes, and it was there to go.
     bool unlisted = false;
     connect(h.engine.get(), &DownloadEngine::DownloadComplete, this, [&](qint16 index) {
         if (index == -1)
-            unlisted = ModFileTime::RemoveFromFileList(list, session, nullptr);
+            unlisted = FileList::RemoveFromFileList(list, session, nullptr);
     });
     h.engine->ResumeDownload(session);
     QVERIFY(h.waitForEnd());
@@ -696,7 +697,7 @@ void TstSegmented::resumeWithSplit0Complete()
         splits[i].CurPos = splits[i].EndMarker + 1; // markers say complete; the disk decides
     }
     const QString conf = path(u"HTTP_out.bin.conf"_s);
-    QVERIFY(ModFileTime::WriteSessionFile(conf, info, splits, 0, u"now"_s));
+    QVERIFY(SessionFile::WriteSessionFile(conf, info, splits, 0, u"now"_s));
 
     EngineHarness h;
     prepare(h);
@@ -910,7 +911,7 @@ void TstSegmented::fileChangedTwiceInOneSession()
     QCOMPARE(info.TotalSize, qint64(120000));
     for (int i = 0; i < splits.size(); ++i) {
         const qint64 stored = splits.at(i).CurPos - splits.at(i).Offset - 1;
-        QCOMPARE(ModFileTime::FileLength(part(i)), stored);
+        QCOMPARE(FileHelpers::FileLength(part(i)), stored);
         QVERIFY(readFile(part(i)) == second.mid(splits.at(i).Offset, stored));
     }
     const int asked = server->requestCount();
@@ -942,7 +943,8 @@ void TstSegmented::damagedBeforeJoin()
     QVERIFY(server);
     server->setLastModified("Sun, 06 Nov 1994 08:49:37 GMT");
     EngineHarness h;
-    h.engine->setCleanPartFiles(true); // a join that was not whole removes nothing
+    // A join that was not whole removes nothing.
+    changeSettings(*h.engine, [&](DownloadSettings &s) { s.CleanPartFiles = true; });
     const QString damaged = part(row.split);
     connect(h.engine.get(), &DownloadEngine::DownloadComplete, this, [&](qint16 index) {
         if (index != row.split + 1)
@@ -962,7 +964,7 @@ void TstSegmented::damagedBeforeJoin()
     QVERIFY(!h.events.contains(u"DownloadComplete(-1)"_s));
     QCOMPARE(h.events.mid(h.events.size() - 2),
              (QStringList{u"PartialInfoSaved(1)"_s, u"DownloadInComplete"_s}));
-    QCOMPARE(ModFileTime::FileLength(out()), row.localSize);
+    QCOMPARE(FileHelpers::FileLength(out()), row.localSize);
     for (int i = 1; i < 4; ++i)
         QCOMPARE(QFile::exists(part(i)), i != row.split || row.left >= 0);
     if (row.localSize >= 0)
@@ -980,7 +982,7 @@ void TstSegmented::damagedBeforeJoin()
     const int asked = server->requestCount();
     EngineHarness again;
     prepare(again);
-    again.engine->setCleanPartFiles(true);
+    changeSettings(*again.engine, [&](DownloadSettings &s) { s.CleanPartFiles = true; });
     again.engine->ResumeDownload(h.savedSession);
     QVERIFY(again.waitForEnd());
     QVERIFY(again.events.contains(u"DownloadComplete(-1)"_s));

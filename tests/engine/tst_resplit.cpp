@@ -31,7 +31,7 @@ std::unique_ptr<EngineHarness> realTimeHarness()
     auto h = std::make_unique<EngineHarness>([](EngineView *view, UserPrompt *prompt, Clock *) {
         return new DownloadEngine(view, prompt, nullptr, &Clock::system());
     });
-    h->engine->setResplit(true);
+    changeSettings(*h->engine, [&](DownloadSettings &s) { s.Resplit = true; });
     return h;
 }
 
@@ -64,7 +64,7 @@ void TstResplit::slowSplitTakenOver()
     // Four ranges of 100000 bytes; the second one's request is served at 20000 bytes a
     // second, alone it would take five seconds.
     // What the panel and vortaq-get run with.
-    QVERIFY(DownloadEngine().Resplit());
+    QVERIFY(DownloadEngine().settings().Resplit);
     const auto server = TestHttpServer::serve(4 * kSplit);
     QVERIFY(server);
     server->setBehaviourForRangeFrom(kSplit, TestHttpServer::Behaviour::paced(20000));
@@ -99,7 +99,7 @@ void TstResplit::slowSplitTakenOver()
     SessionInfo info;
     SplitTable splits;
     RecordingPrompt prompt;
-    QCOMPARE(ModFileTime::ReadSessionFile(h->savedSession, info, splits, &prompt), 0);
+    QCOMPARE(SessionFile::ReadSessionFile(h->savedSession, info, splits, &prompt), 0);
     QVERIFY2(splits.size() > 4,
              qPrintable(QString::number(splits.size()) + u' ' +
                         QString::number(server->requestCount()) + u' ' + h->savedSession + u' ' +
@@ -146,7 +146,7 @@ void TstResplit::manyRecordsResumeInNewEngine()
     SessionInfo info;
     SplitTable saved;
     RecordingPrompt prompt;
-    QCOMPARE(ModFileTime::ReadSessionFile(session, info, saved, &prompt), 0);
+    QCOMPARE(SessionFile::ReadSessionFile(session, info, saved, &prompt), 0);
     QVERIFY2(saved.size() > 6, qPrintable(QString::number(saved.size())));
     // The first engine is gone, and with it its lock on the session, as after a restart.
     first->engine.reset();
@@ -154,7 +154,7 @@ void TstResplit::manyRecordsResumeInNewEngine()
     // A new engine with two connections: more unfinished records than rows, so some wait.
     const auto second = realTimeHarness();
     second->engine->setMaxSplit(2);
-    second->engine->setResplit(resplit);
+    changeSettings(*second->engine, [&](DownloadSettings &s) { s.Resplit = resplit; });
     int mostRows = 0;
     QObject::connect(second->engine.get(), &DownloadEngine::DataArrival, second->engine.get(),
                      [&] { mostRows = qMax(mostRows, second->engine->MeterRows()); });

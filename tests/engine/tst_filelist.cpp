@@ -19,7 +19,7 @@
 
 using namespace Qt::StringLiterals;
 
-using namespace ModFileTime;
+using namespace FileList;
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "engine/TextLines.h"
+#include "platform/TextLines.h"
 
-namespace ModFileTime {
+namespace TextLines {
 
 QStringList SplitLines(const QString &text)
 {
@@ -31,4 +31,16 @@ QString TrimSpaces(QStringView line)
     return line.sliced(from, to - from).toString();
 }
 
-} // namespace ModFileTime
+QString RemoveMultiChar(const QString &sStr, int vbCharB)
+{
+    QString out;
+    out.reserve(sStr.size());
+    for (qsizetype i = 0; i < sStr.size(); ++i) {
+        if (sStr.at(i).unicode() == vbCharB && i > 0 && sStr.at(i - 1).unicode() == vbCharB)
+            continue;
+        out += sStr.at(i);
+    }
+    return out;
+}
+
+} // namespace TextLines

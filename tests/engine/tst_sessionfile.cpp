@@ -1,6 +1,8 @@
 #include "engine/SessionFile.h"
 
-#include "engine/ModFileTime.h"
+#include "engine/PartFiles.h"
+#include "platform/DataFolders.h"
+#include "platform/FileHelpers.h"
 
 #include "support/FullDisk.h"
 #include "support/RecordingPrompt.h"
@@ -15,7 +17,7 @@
 
 using namespace Qt::StringLiterals;
 
-using namespace ModFileTime;
+using namespace SessionFile;
 
 namespace {
 
@@ -171,7 +173,7 @@ void TstSessionFile::writeAndReadBack()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString path = ConfFileName(dir.path(), u"example.com"_s, u"/data/file.iso"_s);
-    QVERIFY(MakeDirTree(QFileInfo(path).path()));
+    QVERIFY(FileHelpers::MakeDirTree(QFileInfo(path).path()));
 
     SessionInfo written = sampleInfo();
     written.SplitCount = 4;
@@ -627,11 +629,11 @@ void TstSessionFile::unnamedFieldsKeepCallerValues()
 
 void TstSessionFile::partFileName()
 {
-    QCOMPARE(PartFileName(u"/d/f.zip"_s, 0), QString(u"/d/f.zip"_s));
-    QCOMPARE(PartFileName(u"/d/f.zip"_s, 1), QString(u"/d/f.zip_PART_2"_s));
-    QCOMPARE(PartFileName(u"/d/f.zip"_s, 5), QString(u"/d/f.zip_PART_6"_s));
-    QCOMPARE(PartFileName(u"/d/f.zip"_s, 6), QString(u"/d/f.zip_PART_7"_s));
-    QCOMPARE(PartFileName(u"/d/f.zip"_s, 15), QString(u"/d/f.zip_PART_16"_s));
+    QCOMPARE(PartFiles::PartFileName(u"/d/f.zip"_s, 0), QString(u"/d/f.zip"_s));
+    QCOMPARE(PartFiles::PartFileName(u"/d/f.zip"_s, 1), QString(u"/d/f.zip_PART_2"_s));
+    QCOMPARE(PartFiles::PartFileName(u"/d/f.zip"_s, 5), QString(u"/d/f.zip_PART_6"_s));
+    QCOMPARE(PartFiles::PartFileName(u"/d/f.zip"_s, 6), QString(u"/d/f.zip_PART_7"_s));
+    QCOMPARE(PartFiles::PartFileName(u"/d/f.zip"_s, 15), QString(u"/d/f.zip_PART_16"_s));
 }
 
 void TstSessionFile::confFileName_data()
@@ -678,7 +680,7 @@ void TstSessionFile::confFileName()
     const QString name = ConfFileName(dataDir, host, localFile);
     QCOMPARE(name, expected);
     // Whatever the name, the file sits directly in the DownloadConf folder.
-    const QString folder = ConfFolder(dataDir);
+    const QString folder = DataFolders::sessionFolder(dataDir);
     QCOMPARE(QDir::cleanPath(QFileInfo(name).absolutePath()),
              QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
 }
@@ -696,12 +698,12 @@ void TstSessionFile::checkMarkers()
         splits[i].Offset = i * 100;
         splits[i].EndMarker = (i + 1) * 100;
     }
-    QVERIFY(writeFile(PartFileName(local, 0), QByteArray(40, 'a')));
+    QVERIFY(writeFile(PartFiles::PartFileName(local, 0), QByteArray(40, 'a')));
     splits[0].CurPos = 0 + 40 + 1;
     splits[1].CurPos = 100 + 60 + 1;
-    QVERIFY(writeFile(PartFileName(local, 2), QByteArray(10, 'c')));
+    QVERIFY(writeFile(PartFiles::PartFileName(local, 2), QByteArray(10, 'c')));
     splits[2].CurPos = 200 + 50 + 1;
-    QVERIFY(writeFile(PartFileName(local, 3), QByteArray(150, 'd')));
+    QVERIFY(writeFile(PartFiles::PartFileName(local, 3), QByteArray(150, 'd')));
     splits[3].CurPos = 300 + 20 + 1;
 
     struct Line
@@ -722,12 +724,12 @@ void TstSessionFile::checkMarkers()
     QCOMPARE(splits[2].CurPos, qint64(211));
     QCOMPARE(splits[3].CurPos, qint64(451));
     QCOMPARE(lines.size(), 3);
-    QCOMPARE(lines[0].text,
-             u"File: "_s + PartFileName(local, 1) + u" is missing .. Modifying marker.."_s);
-    QCOMPARE(lines[1].text,
-             u"File: "_s + PartFileName(local, 2) + u" is changed .. Modifying marker.."_s);
-    QCOMPARE(lines[2].text,
-             u"File: "_s + PartFileName(local, 3) + u" is changed .. Modifying marker.."_s);
+    QCOMPARE(lines[0].text, u"File: "_s + PartFiles::PartFileName(local, 1) +
+                                u" is missing .. Modifying marker.."_s);
+    QCOMPARE(lines[1].text, u"File: "_s + PartFiles::PartFileName(local, 2) +
+                                u" is changed .. Modifying marker.."_s);
+    QCOMPARE(lines[2].text, u"File: "_s + PartFiles::PartFileName(local, 3) +
+                                u" is changed .. Modifying marker.."_s);
     for (const Line &line : lines) {
         QCOMPARE(line.category, 3);
         QCOMPARE(line.style, 2);

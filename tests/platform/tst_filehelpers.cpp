@@ -1,10 +1,9 @@
-#include "engine/ModFileTime.h"
+#include "platform/FileHelpers.h"
 
 #include "support/FailDevice.h"
 #include "support/FullDisk.h"
 #include "support/TestFiles.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,29 +11,13 @@
 #include <QTest>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
-using namespace ModFileTime;
+using namespace FileHelpers;
 
 namespace {
-
-QDateTime utc(int y, int mo, int d, int h, int mi, int s)
-{
-    return QDateTime(QDate(y, mo, d), QTime(h, mi, s), Qt::UTC);
-}
-
-struct timespec statTime(const QString &path, bool access)
-{
-    struct stat st = {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return access ? st.st_atim : st.st_mtim;
-}
 
 QStringList entries(const QString &folder)
 {
@@ -44,17 +27,11 @@ QStringList entries(const QString &folder)
 
 } // namespace
 
-class TstModFileTime : public QObject
+class TstFileHelpers : public QObject
 {
     Q_OBJECT
 
 private Q_SLOTS:
-    void parseHttpDate_data();
-    void parseHttpDate();
-    void dayAndMonthNames_data();
-    void dayAndMonthNames();
-    void setFileTimeKeepsAccessTime();
-    void setFileTimeLeavesFilesAloneOnBadInput();
     void makeDirTree();
     void makeDirTreeFailsThroughRegularFile();
     void makeDirReportsTheSystemsReason_data();
@@ -70,146 +47,7 @@ private Q_SLOTS:
     void copyFileRangeReportsShortSource();
 };
 
-void TstModFileTime::parseHttpDate_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("currentYear");
-    QTest::addColumn<bool>("ok");
-    QTest::addColumn<QDateTime>("expected");
-
-    const QDateTime nov6 = utc(1994, 11, 6, 8, 49, 37);
-    QTest::newRow("rfc1123") << u"Sun, 06 Nov 1994 08:49:37 GMT"_s << 2024 << true << nov6;
-    QTest::newRow("rfc850") << u"Sunday, 06-Nov-94 08:49:37 GMT"_s << 2024 << true << nov6;
-    QTest::newRow("asctime") << u"Sun Nov  6 08:49:37 1994"_s << 2024 << true << nov6;
-    QTest::newRow("asctime two-digit day")
-        << u"Wed Nov 16 23:00:01 2022"_s << 2024 << true << utc(2022, 11, 16, 23, 0, 1);
-    QTest::newRow("lower-case names") << u"sun, 06 nov 1994 08:49:37 gmt"_s << 2024 << true << nov6;
-    QTest::newRow("day of week not checked")
-        << u"Mon, 06 Nov 1994 08:49:37 GMT"_s << 2024 << true << nov6;
-    QTest::newRow("rfc850 year 05 in 2024")
-        << u"Saturday, 05-Mar-05 01:02:03 GMT"_s << 2024 << true << utc(2005, 3, 5, 1, 2, 3);
-    QTest::newRow("rfc850 year 74 in 2024 is 50 years on")
-        << u"Friday, 01-Jan-74 00:00:00 GMT"_s << 2024 << true << utc(2074, 1, 1, 0, 0, 0);
-    QTest::newRow("rfc850 year 75 in 2024 falls back a century")
-        << u"Friday, 01-Jan-75 00:00:00 GMT"_s << 2024 << true << utc(1975, 1, 1, 0, 0, 0);
-    QTest::newRow("leap day") << u"Thu, 29 Feb 2024 12:00:00 GMT"_s << 2024 << true
-                              << utc(2024, 2, 29, 12, 0, 0);
-    QTest::newRow("beyond 2038") << u"Sat, 01 Jan 2050 00:00:00 GMT"_s << 2024 << true
-                                 << utc(2050, 1, 1, 0, 0, 0);
-
-    QTest::newRow("unknown month")
-        << u"Sun, 06 Xyz 1994 08:49:37 GMT"_s << 2024 << false << QDateTime();
-    QTest::newRow("no leap day") << u"Sun, 29 Feb 2023 08:49:37 GMT"_s << 2024 << false
-                                 << QDateTime();
-    QTest::newRow("day 31 of November")
-        << u"Sun, 31 Nov 1994 08:49:37 GMT"_s << 2024 << false << QDateTime();
-    QTest::newRow("hour 24") << u"Sun, 06 Nov 1994 24:00:00 GMT"_s << 2024 << false << QDateTime();
-    QTest::newRow("minute 60") << u"Sun, 06 Nov 1994 08:60:00 GMT"_s << 2024 << false
-                               << QDateTime();
-    QTest::newRow("second 60") << u"Sun, 06 Nov 1994 08:49:60 GMT"_s << 2024 << false
-                               << QDateTime();
-    QTest::newRow("year 1600") << u"Sun, 06 Nov 1600 08:49:37 GMT"_s << 2024 << false
-                               << QDateTime();
-    QTest::newRow("empty") << u""_s << 2024 << false << QDateTime();
-    QTest::newRow("no blank") << u"19941106T084937Z"_s << 2024 << false << QDateTime();
-    QTest::newRow("blank at 3") << u"Su 06 Nov 1994 08:49:37"_s << 2024 << false << QDateTime();
-    QTest::newRow("asctime cut short") << u"Sun Nov  6"_s << 2024 << false << QDateTime();
-    QTest::newRow("rfc850 without comma")
-        << u"Sunday 06-Nov-94 08:49:37 GMT"_s << 2024 << false << QDateTime();
-    QTest::newRow("asctime huge year")
-        << u"Sun Nov  6 08:49:37 99999999999999999999"_s << 2024 << false << QDateTime();
-}
-
-void TstModFileTime::parseHttpDate()
-{
-    QFETCH(QString, text);
-    QFETCH(int, currentYear);
-    QFETCH(bool, ok);
-    QFETCH(QDateTime, expected);
-
-    QDateTime result;
-    QCOMPARE(ParseHttpDate(text, result, currentYear), ok);
-    if (ok) {
-        QCOMPARE(result, expected);
-        QCOMPARE(result.timeSpec(), Qt::UTC);
-    }
-}
-
-void TstModFileTime::dayAndMonthNames_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("day");
-    QTest::addColumn<int>("month");
-
-    QTest::newRow("sun/lower") << u"sun"_s << 0 << 0;
-    QTest::newRow("SAT") << u"SAT"_s << 6 << 0;
-    QTest::newRow("Wednesday") << u"Wednesday"_s << 3 << 0;
-    QTest::newRow("nov") << u"nov"_s << 0 << 11;
-    QTest::newRow("January") << u"January"_s << 0 << 1;
-    QTest::newRow("DEC") << u"DEC"_s << 0 << 12;
-    QTest::newRow("unknown") << u"xyz"_s << 0 << 0;
-    QTest::newRow("too short") << u"Ja"_s << 0 << 0;
-    QTest::newRow("empty") << u""_s << 0 << 0;
-}
-
-void TstModFileTime::dayAndMonthNames()
-{
-    QFETCH(QString, name);
-    QFETCH(int, day);
-    QFETCH(int, month);
-    QCOMPARE(DayIndex(name), day);
-    QCOMPARE(MonthIndex(name), month);
-}
-
-void TstModFileTime::setFileTimeKeepsAccessTime()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(u"download.bin"_s);
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("payload");
-        file.close();
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(utc(2001, 2, 3, 4, 5, 6), QFileDevice::FileAccessTime));
-        QVERIFY(file.setFileTime(utc(2010, 1, 1, 0, 0, 0), QFileDevice::FileModificationTime));
-    }
-    const struct timespec accessBefore = statTime(path, true);
-    QCOMPARE(qint64(accessBefore.tv_sec), utc(2001, 2, 3, 4, 5, 6).toSecsSinceEpoch());
-
-    QCOMPARE(SetFileTimeFromHttpDate(path, u"Sun, 06 Nov 1994 08:49:37 GMT"), 0);
-
-    const struct timespec modified = statTime(path, false);
-    const struct timespec accessAfter = statTime(path, true);
-    QCOMPARE(qint64(modified.tv_sec), utc(1994, 11, 6, 8, 49, 37).toSecsSinceEpoch());
-    QCOMPARE(qint64(accessAfter.tv_sec), qint64(accessBefore.tv_sec));
-    QCOMPARE(qint64(accessAfter.tv_nsec), qint64(accessBefore.tv_nsec));
-
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll(), QByteArray("payload"));
-}
-
-void TstModFileTime::setFileTimeLeavesFilesAloneOnBadInput()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    const QString path = dir.filePath(u"download.bin"_s);
-    {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.setFileTime(utc(2010, 1, 1, 0, 0, 0), QFileDevice::FileModificationTime));
-    }
-    QCOMPARE(SetFileTimeFromHttpDate(path, u"Sun, 06 Xyz 1994 08:49:37 GMT"), 0);
-    QCOMPARE(qint64(statTime(path, false).tv_sec), utc(2010, 1, 1, 0, 0, 0).toSecsSinceEpoch());
-
-    const QString missing = dir.filePath(u"missing.bin"_s);
-    QCOMPARE(SetFileTimeFromHttpDate(missing, u"Sun, 06 Nov 1994 08:49:37 GMT"), 0);
-    QVERIFY(!QFileInfo::exists(missing));
-}
-
-void TstModFileTime::makeDirTree()
+void TstFileHelpers::makeDirTree()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -232,7 +70,7 @@ void TstModFileTime::makeDirTree()
     QVERIFY(QFileInfo(dir.path() + u"/rel/one/two"_s).isDir());
 }
 
-void TstModFileTime::makeDirTreeFailsThroughRegularFile()
+void TstFileHelpers::makeDirTreeFailsThroughRegularFile()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -247,7 +85,7 @@ void TstModFileTime::makeDirTreeFailsThroughRegularFile()
 
 // One folder, refused for the reasons a user meets: the name is taken, the parent is missing,
 // the name is too long. Each answer is the system's own description.
-void TstModFileTime::makeDirReportsTheSystemsReason_data()
+void TstFileHelpers::makeDirReportsTheSystemsReason_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("error"); // 0: created
@@ -258,7 +96,7 @@ void TstModFileTime::makeDirReportsTheSystemsReason_data()
     QTest::newRow("name too long") << QString(300, u'n') << ENAMETOOLONG;
 }
 
-void TstModFileTime::makeDirReportsTheSystemsReason()
+void TstFileHelpers::makeDirReportsTheSystemsReason()
 {
     QFETCH(QString, name);
     QFETCH(int, error);
@@ -280,7 +118,7 @@ void TstModFileTime::makeDirReportsTheSystemsReason()
     }
 }
 
-void TstModFileTime::fileLength()
+void TstFileHelpers::fileLength()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -303,7 +141,7 @@ void TstModFileTime::fileLength()
     QCOMPARE(FileLength(big.fileName()), size);
 }
 
-void TstModFileTime::atomicWriteReplacesWithoutLeftovers()
+void TstFileHelpers::atomicWriteReplacesWithoutLeftovers()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -316,7 +154,7 @@ void TstModFileTime::atomicWriteReplacesWithoutLeftovers()
     QCOMPARE(entries(dir.path()), QStringList({u"target.txt"_s}));
 }
 
-void TstModFileTime::writeFullyTellsWhyItStopped_data()
+void TstFileHelpers::writeFullyTellsWhyItStopped_data()
 {
     QTest::addColumn<qint64>("capacity");
     QTest::addColumn<qint64>("perWrite");
@@ -333,7 +171,7 @@ void TstModFileTime::writeFullyTellsWhyItStopped_data()
     QTest::newRow("fills up in bits") << qint64(600) << qint64(64) << qint64(600) << true;
 }
 
-void TstModFileTime::writeFullyTellsWhyItStopped()
+void TstFileHelpers::writeFullyTellsWhyItStopped()
 {
     QFETCH(qint64, capacity);
     QFETCH(qint64, perWrite);
@@ -350,7 +188,7 @@ void TstModFileTime::writeFullyTellsWhyItStopped()
     QCOMPARE(device.failedWrites(), failed ? 1 : 0);
 }
 
-void TstModFileTime::atomicWriteKeepsOldFileWhenWriteFails_data()
+void TstFileHelpers::atomicWriteKeepsOldFileWhenWriteFails_data()
 {
     QTest::addColumn<FullDisk::Kind>("kind");
     QTest::addColumn<qint64>("size");
@@ -362,7 +200,7 @@ void TstModFileTime::atomicWriteKeepsOldFileWhenWriteFails_data()
     }
 }
 
-void TstModFileTime::atomicWriteKeepsOldFileWhenWriteFails()
+void TstFileHelpers::atomicWriteKeepsOldFileWhenWriteFails()
 {
     QFETCH(FullDisk::Kind, kind);
     QFETCH(qint64, size);
@@ -385,7 +223,7 @@ void TstModFileTime::atomicWriteKeepsOldFileWhenWriteFails()
     QCOMPARE(entries(folder).filter(u"target"_s), QStringList({u"target.txt"_s}));
 }
 
-void TstModFileTime::atomicWriteReportsUnwritablePlace()
+void TstFileHelpers::atomicWriteReportsUnwritablePlace()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
@@ -410,7 +248,7 @@ QByteArray patterned(qint64 size, char seed)
 
 } // namespace
 
-void TstModFileTime::copyFileRangeWritesAtItsOffset()
+void TstFileHelpers::copyFileRangeWritesAtItsOffset()
 {
     QTemporaryDir dir;
     // More than one copy step of the buffered path and an odd tail.
@@ -425,7 +263,7 @@ void TstModFileTime::copyFileRangeWritesAtItsOffset()
     dst.write(head); // buffered bytes must land before the copied ones
     QVERIFY(src.open(QIODevice::ReadOnly));
     QString error;
-    QVERIFY2(ModFileTime::CopyFileRange(src, 0, dst, head.size(), part.size(), &error),
+    QVERIFY2(FileHelpers::CopyFileRange(src, 0, dst, head.size(), part.size(), &error),
              qPrintable(error));
     dst.close();
     QVERIFY(dst.open(QIODevice::ReadOnly));
@@ -435,7 +273,7 @@ void TstModFileTime::copyFileRangeWritesAtItsOffset()
     QVERIFY(all.mid(head.size()) == part);
 }
 
-void TstModFileTime::copyFileRangeReportsShortSource()
+void TstFileHelpers::copyFileRangeReportsShortSource()
 {
     QTemporaryDir dir;
     QFile src(dir.filePath(QStringLiteral("p")));
@@ -446,9 +284,9 @@ void TstModFileTime::copyFileRangeReportsShortSource()
     QFile dst(dir.filePath(QStringLiteral("d")));
     QVERIFY(dst.open(QIODevice::WriteOnly));
     QString error;
-    QVERIFY(!ModFileTime::CopyFileRange(src, 0, dst, 0, 501, &error));
+    QVERIFY(!FileHelpers::CopyFileRange(src, 0, dst, 0, 501, &error));
     QVERIFY(!error.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TstModFileTime)
-#include "tst_modfiletime.moc"
+QTEST_GUILESS_MAIN(TstFileHelpers)
+#include "tst_filehelpers.moc"

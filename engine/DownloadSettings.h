@@ -1,0 +1,51 @@
+#pragma once
+
+#include "engine/ProxyRules.h"
+#include "platform/DataFolders.h"
+
+#include <QList>
+#include <QSslCertificate>
+#include <QString>
+#include <QtGlobal>
+
+// The engine's settings as one value, so that either host (the panel from the window's
+// settings, vortaq-get from its options) hands them over in one call.
+struct DownloadSettings
+{
+    // The agent sent unless another is set.
+    static QString DefaultAgent()
+    {
+        return QStringLiteral("Vortaq/0.8 (compatible; MSIE 6.0; Windows 98)");
+    }
+    // The ranges the engine takes; a value outside is refused with "Invalid value..?".
+    static bool MaxSplitValid(int value) { return value >= 1 && value <= 6; }
+    static bool SplitMinSizeValid(qint32 kilobytes) { return kilobytes > 9; }
+
+    int MaxSplit = 4;         // most splits a download uses at once, 1..6
+    qint32 SplitMinSize = 10; // the smallest split, in units of 1024 bytes; above 9
+    quint8 MaxConTry = 5;     // limit on a split's connection attempts in a row
+    // Whether a connection that has finished its range takes over half of the remainder that
+    // would end the download last. Off, every split keeps its range; the splits of a session
+    // that has more of them than connections still take turns.
+    bool Resplit = true;
+    // Downloads without a named file go to its "tmpDownloads", session files to its
+    // "DownloadConf".
+    QString DataDir = DataFolders::engineDefaultDataDir();
+    // The global file list the session is entered in as soon as its plan is saved, so that a
+    // download cut short by a kill is offered for resuming; the hosts drop it on
+    // DownloadComplete(-1). Empty: the engine lists nothing.
+    QString GlobalListPath;
+    // Whether the part files of splits 1.. are removed once a complete join was verified.
+    bool CleanPartFiles = false;
+    // Seconds a connect may take, and a connection may go without receiving a byte, before it
+    // is closed and tried again as a dropped one; 0 (or less): no time-out. Saved as
+    // COD_TIMEOUT.
+    qint32 ConnectTimeout = 0;
+    qint32 CommandTimeout = 0;        // kept and returned; it does not affect the transfer
+    QString AgentID = DefaultAgent(); // sent as User-Agent; empty sends no such line
+    // Authorities trusted beside the system's own for https:// (certificates are always
+    // verified, host name included).
+    QList<QSslCertificate> ExtraAuthorities;
+    // The proxies to use, as the host read them (ProxyRules::FromEnvironment); none by default.
+    ProxyRules::Settings Proxies;
+};

@@ -1,0 +1,59 @@
+#include "engine/RequestTarget.h"
+
+#include "engine/HttpRequest.h"
+
+void RequestTarget::aim(const QString &url)
+{
+    m_url = url;
+    m_parts = Url::ParseUrl(url);
+    m_visited = QStringList{Url::AbsoluteUrl(url)};
+}
+
+void RequestTarget::forget()
+{
+    m_url.clear();
+    m_parts = Url::Parts();
+    m_visited.clear();
+}
+
+Url::Hop RequestTarget::follow(const QString &location)
+{
+    const Url::Hop hop = Url::FollowLocation(m_url, location, m_visited);
+    if (hop.Refusal.isEmpty()) {
+        m_visited << hop.Next;
+        m_url = hop.Next;
+        m_parts = Url::ParseUrl(hop.Next);
+    }
+    return hop;
+}
+
+RequestTarget::Reach RequestTarget::reach(const ProxyRules::Settings &proxies) const
+{
+    Reach out;
+    out.Target.Host = Url::HostName(m_parts.Host);
+    out.Target.Port = m_parts.Port == 0 ? 80 : m_parts.Port;
+    out.Target.Tls = m_parts.Secure();
+    const ProxyRules::Parsed proxy =
+        ProxyRules::ChooseFor(proxies, m_parts.Scheme, out.Target.Host);
+    out.Error = proxy.Error;
+    out.Target.Proxy = proxy.Value;
+    return out;
+}
+
+QString RequestTarget::connectText(const SplitConnection::Target &target, int tries, int most) const
+{
+    const QString via = target.Proxy.Type == ProxyRules::Kind::Direct
+                            ? QString()
+                            : QStringLiteral(" via proxy ") + target.Proxy.address();
+    return QStringLiteral("Connect->") + m_parts.Host + via + QStringLiteral(" (") +
+           QString::number(tries) + QStringLiteral(" of ") + QString::number(most) + u')';
+}
+
+QString RequestTarget::request(bool toProxy, qint64 startByte, qint64 endByte, const QString &agent,
+                               const QString &ifRange) const
+{
+    const QString path =
+        toProxy ? QStringLiteral("http://") + m_parts.Host + m_parts.Path : m_parts.Path;
+    return HttpRequest::WithIfRange(
+        HttpRequest::getRequest(m_parts.Host, path, startByte, endByte, agent), ifRange);
+}

@@ -1,0 +1,144 @@
+#include "engine/SessionStore.h"
+
+#include "engine/FileList.h"
+#include "platform/DataFolders.h"
+#include "platform/DisplayText.h"
+#include "platform/FileHelpers.h"
+
+#include <QFile>
+#include <QLockFile>
+
+SessionStore::Loaded SessionStore::load(const QString &path, UserPrompt *prompt,
+                                        const SessionFile::MarkerLog &log)
+{
+    Loaded out;
+    out.Info.Path.clear();
+    out.Info.RemotePort = 0;
+    out.Info.User.clear();
+    out.Info.SplitCount = 0;
+    out.Splits = SplitTable{SplitRecord()};
+    out.Error = SessionFile::ReadSessionFile(path, out.Info, out.Splits, prompt, &out.Why);
+    if (out.Error != 0)
+        return out;
+    SessionFile::CheckMarkers(out.Info.LocalFile, out.Splits, log);
+    SessionFile::ComputeProgress(out.Info, out.Splits);
+    // Ranges that overlap or leave gaps would put bytes where they do not belong.
+    out.Error = SessionFile::CheckSessionRecord(out.Info, out.Splits, &out.Why);
+    return out;
+}
+
+SessionStore::SessionStore(FlushParts flushParts) : m_flushParts(std::move(flushParts)) {}
+
+SessionStore::~SessionStore() = default;
+
+QString SessionStore::fileName(const QString &dataDir, const QString &host,
+                               const QString &localFile) const
+{
+    FileHelpers::MakeDirTree(DataFolders::sessionFolder(dataDir));
+    if (!m_current.isEmpty())
+        return m_current;
+    return SessionFile::ConfFileName(dataDir, host, localFile);
+}
+
+QString SessionStore::choose(const QString &dataDir, const QString &host, const QString &localFile,
+                             QString *refusal)
+{
+    FileHelpers::MakeDirTree(DataFolders::sessionFolder(dataDir));
+    for (int variant = 1; variant < 10000; ++variant) {
+        const QString name = SessionFile::ConfFileName(dataDir, host, localFile, variant);
+        if (QFile::exists(name)) {
+            SessionInfo info;
+            SplitTable splits;
+            if (SessionFile::ReadSessionFile(name, info, splits, nullptr) != 0 ||
+                info.LocalFile != localFile)
+                continue;
+        }
+        if (!lock(name, refusal))
+            return QString();
+        m_current = name;
+        return name;
+    }
+    return QString();
+}
+
+bool SessionStore::lock(const QString &name, QString *refusal)
+{
+    unlock();
+    auto lockFile = std::make_unique<QLockFile>(name + QStringLiteral(".lock"));
+    // Only a live process keeps it: one left by a process that died is taken over, however
+    // old or young it is.
+    lockFile->setStaleLockTime(0);
+    if (lockFile->tryLock(0)) {
+        m_lock = std::move(lockFile);
+        return true;
+    }
+    if (lockFile->error() != QLockFile::LockFailedError)
+        return true;
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    lockFile->getLockInfo(&pid, &host, &application);
+    *refusal = QStringLiteral("Session in use by a running download (process ") +
+               QString::number(pid) + QStringLiteral("): ") + name;
+    return false;
+}
+
+void SessionStore::unlock()
+{
+    m_lock.reset();
+}
+
+void SessionStore::forget()
+{
+    unlock();
+    m_current.clear();
+}
+
+void SessionStore::forgetSaved()
+{
+    m_savedText.clear();
+    m_listed = false;
+}
+
+bool SessionStore::write(const QString &dataDir, const QString &name, const Record &record,
+                         const QByteArray &undated, QString *error)
+{
+    if (!m_flushParts(error))
+        return false;
+    if (!FileHelpers::MakeDirTree(DataFolders::sessionFolder(dataDir), error))
+        return false;
+    if (!SessionFile::WriteSessionFile(name, record.Info, record.Splits, record.CodTimeout,
+                                       DisplayText::generalDateTimeNow(), error))
+        return false;
+    m_savedText = undated;
+    return true;
+}
+
+QString SessionStore::save(const QString &dataDir, const QString &name, const Record &record)
+{
+    const QByteArray undated =
+        SessionFile::SessionFileText(record.Info, record.Splits, record.CodTimeout, QString());
+    QString error;
+    if (write(dataDir, name, record, undated, &error))
+        return QString();
+    return QStringLiteral("Cannot save session file ") + name + QStringLiteral(": ") +
+           (error.isEmpty() ? QStringLiteral("cannot create its folder") : error);
+}
+
+void SessionStore::saveIfChanged(const QString &dataDir, const QString &listPath,
+                                 const QString &name, const Record &record)
+{
+    const QByteArray undated =
+        SessionFile::SessionFileText(record.Info, record.Splits, record.CodTimeout, QString());
+    if (undated == m_savedText)
+        return;
+    QString error;
+    if (!write(dataDir, name, record, undated, &error))
+        return;
+    // Listed from the first save on, so that a download cut short by a kill or a power cut is
+    // offered for resuming at the next start.
+    if (!m_listed && !listPath.isEmpty()) {
+        FileList::AddToFileList(listPath, name, nullptr);
+        m_listed = true;
+    }
+}

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "engine/SessionFile.h"
+#include "engine/SessionTypes.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QLockFile;
+class UserPrompt;
+
+// How a download's session file is named, locked, saved and loaded, and its entry in the global
+// file list. The engine decides when to save; this class knows how. One store serves one engine
+// and the session it has under way.
+class SessionStore final
+{
+    Q_DISABLE_COPY_MOVE(SessionStore)
+
+public:
+    // What a session file holds once read, its markers checked against the part files on disk
+    // and its progress computed. Error 0: the record can be continued; otherwise the reader's
+    // error number (SessionFile::SessionFileNotFound for a missing file) and Why in words.
+    struct Loaded
+    {
+        SessionInfo Info;
+        SplitTable Splits;
+        int Error = 0;
+        QString Why;
+    };
+    // The one reader of session files for resuming and for the resume list. A failure to read
+    // is told to prompt (when given); each corrected marker to log (when given). Fields the
+    // file does not name read as empty (Path, User) or 0 (RemotePort, SplitCount).
+    static Loaded load(const QString &path, UserPrompt *prompt,
+                       const SessionFile::MarkerLog &log = {});
+
+    // What a save writes: the session block (RemotePort as connection 0 was set to use), the
+    // split table and the connect time-out.
+    struct Record
+    {
+        SessionInfo Info;
+        SplitTable Splits;
+        qint32 CodTimeout = 0;
+    };
+
+    // Hands what the part files were given to the system; false with the reason when it fails.
+    using FlushParts = std::function<bool(QString *error)>;
+
+    explicit SessionStore(FlushParts flushParts);
+    ~SessionStore();
+
+    // The file of the session under way; empty while none is chosen or loaded.
+    const QString &current() const { return m_current; }
+    void setCurrent(const QString &name) { m_current = name; }
+    // The current file, or the name a session of that host and local file gets. The session
+    // folder is created when missing.
+    QString fileName(const QString &dataDir, const QString &host, const QString &localFile) const;
+    // The file of a new download: its own name, or the first free variant when that belongs to
+    // another download (another local file of the same name, or a file that cannot be read);
+    // locked and made current. Empty when a live download holds it (refusal says so).
+    QString choose(const QString &dataDir, const QString &host, const QString &localFile,
+                   QString *refusal);
+
+    // Locks a session file beside it (the lock holds the process id), so that no second panel or
+    // process runs it too. One left by a process that died is taken over. False, with the
+    // refusal, when a live download holds it; true without a lock where none can be made (the
+    // saves then tell what is wrong with the place).
+    bool lock(const QString &name, QString *refusal);
+    bool locked() const { return bool(m_lock); }
+    void unlock();
+    // No session under way: no current file, no lock.
+    void forget();
+
+    // The next quiet save writes whatever the text is, and lists the session again.
+    void forgetSaved();
+    // The hosts have dropped the session from the list: a later quiet save enters it again.
+    void forgetListed() { m_listed = false; }
+
+    // Writes the record to name: the parts flushed first, so that the markers never claim more
+    // than the parts hold; the file replaced in one step. Empty on success, else the failure as
+    // the user reads it ("Cannot save session file <name>: <reason>").
+    QString save(const QString &dataDir, const QString &name, const Record &record);
+    // As save, but only when the text (its date aside) changed since the last write, and
+    // without a word: a failure is tried again at the next chance. After its first write the
+    // session is entered in the global file list at listPath (none when empty).
+    void saveIfChanged(const QString &dataDir, const QString &listPath, const QString &name,
+                       const Record &record);
+
+private:
+    bool write(const QString &dataDir, const QString &name, const Record &record,
+               const QByteArray &undated, QString *error);
+
+    FlushParts m_flushParts;
+    QString m_current;
+    std::unique_ptr<QLockFile> m_lock;
+    QByteArray m_savedText; // the text last written, without its date line
+    bool m_listed = false;  // entered in the global file list
+};

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "engine/SessionTypes.h"
+#include "engine/SplitPlan.h"
+
+#include <QList>
+#include <QtGlobal>
+
+#include <functional>
+
+// The ledger of one download's file: its size, its split records (ranges, positions,
+// attempts, rates) and the connections that work on them. A connection is a row: one meter
+// row each, MaxSplit at most; a split waits while no row is free for it. Pure: it opens no
+// socket and reads no clock (times come in as arguments), so every decision it takes is a row
+// of a table test.
+class SplitBoard final
+{
+public:
+    SplitBoard();
+
+    // ---- the file -------------------------------------------------------------------------
+    // 0 while unknown.
+    qint64 total() const { return m_total; }
+    // A reply told the size (0 included), or a plan or a resumed session exists.
+    bool sizeKnown() const { return m_total > 0 || m_sizeKnown; }
+    // The session's split plan exists: its ranges are the file's.
+    bool planned() const { return m_planned; }
+    // Bytes received so far, never above a known size.
+    qint64 doneSize() const { return m_doneSize; }
+    // The size split 0's first reply tells, before any plan.
+    void setSize(qint64 total, bool known);
+    // A reply without a length ended at the close: what split 0 stored is the whole file, and
+    // all of it is done.
+    void sizeFromClose();
+    // Nothing is known of the file: one empty split at position 1, no size, no plan, one row.
+    void forgetFile();
+
+    // ---- the records ----------------------------------------------------------------------
+    // Splits in use; the table may hold more records (they stay until the file is forgotten).
+    int count() const { return m_count; }
+    const SplitTable &splits() const { return m_splits; }
+    bool has(int split) const { return split >= 0 && split < m_splits.size(); }
+    const SplitRecord &at(int split) const { return m_splits.at(split); }
+    SplitRecord &at(int split) { return m_splits[split]; }
+
+    // Divides the file into ranges (SplitPlan::PlanRanges; one range when the server sent the
+    // whole file for a range request, as it ignores ranges) and seats every split on a row.
+    void plan(qint64 total, int maxSplit, qint64 minKb, bool wholeFileReply);
+    // A session read from its file: its records and the bytes done, and a row for each of the
+    // unfinished ones first, then for the finished ones, up to maxRows; the others wait.
+    void restore(qint64 total, const SplitTable &splits, qint64 doneSize, int maxRows);
+    // Back to one split in use on one row; the records stay.
+    void backToOneRow();
+
+    // A split is complete once its position is past its range (a range of its own, or the
+    // file's known size of 0).
+    bool done(int split) const;
+    // Every split in use is complete, and the size is known.
+    bool allDone() const;
+    // The bytes stored over all records.
+    qint64 storedBytes() const;
+    // The bytes still to come, and those the join copies into the local file (the ranges of
+    // splits 1.., beside their parts): what the file system must have room for.
+    qint64 toFetch() const { return qMax<qint64>(m_total - storedBytes(), 0); }
+    qint64 toJoin() const;
+    // Puts each position where its part file ends (a missing part sends its split back to the
+    // start of its range), brings one past its range back to its end and counts the bytes done
+    // afresh; returns the whole file's percent (of a known size).
+    float checkMarkers(const QString &localFile);
+
+    // ---- attempts and bytes ---------------------------------------------------------------
+    // Tries below maxConTry.
+    bool canRetry(int split, int maxConTry) const;
+    // The wait before the split's next attempt: 1, 2, 4, ... seconds after that many failed
+    // ones in a row, at most 30; 0 when that attempt would be refused anyway (it then reports
+    // the time-out at once). An attempt that stored bytes before it broke counts as the first
+    // failure, so a server that accepts and drops is never asked again at once.
+    qint64 retryWait(int split, int maxConTry) const;
+    void countAttempt(int split);
+    // Every split starts a fresh count (a resume by the user is a new attempt).
+    void freshAttempts();
+    // An attempt starts now: its rate is measured from here.
+    void beginRun(int split, qint64 now);
+    // Bytes stored at the split's position, and done; any progress starts a fresh count of
+    // attempts.
+    void stored(int split, qint64 bytes);
+    // A second is over: the bytes of the next one are counted afresh.
+    void endSecond();
+    void setMeter(int split, float percent, float rate);
+
+    // ---- rows -----------------------------------------------------------------------------
+    int rows() const { return int(m_rowSplit.size()); }
+    // The split a row's connection works on now, or last worked on; -1 outside the rows.
+    int splitOn(int row) const;
+    // The row of a split's connection; -1 while the split waits for a free connection.
+    int rowOf(int split) const { return int(m_rowSplit.indexOf(split)); }
+    void seat(int row, int split) { m_rowSplit[row] = split; }
+    // The splits on the rows, in row order.
+    SplitTable rowSplits() const;
+    // A row's split is complete: the rate its connection had on it is remembered for the
+    // next split it takes.
+    void rowDone(int row, qint64 now);
+    // The split's rate on its current run, in bytes a second; for one that has stored nothing
+    // yet, the rate its row's connection had on its last split. -1 when unknown (a run just
+    // begun, with no past); 0 after a whole second without a byte.
+    double runRate(int split, int row, qint64 now) const;
+
+    // ---- what a free connection does next -------------------------------------------------
+    // Whether the connection of a split is connecting, connected or about to try again.
+    using Running = std::function<bool(int split)>;
+    struct Next
+    {
+        enum class Kind
+        {
+            Nothing, // nothing worth taking over now
+            Waiting, // a split that waits for a connection takes the row
+            Cut,     // the remainder that would end the download last is halved
+        };
+        Kind What = Kind::Nothing;
+        int Split = -1;            // Waiting: the split
+        SplitPlan::RangeCut Range; // Cut: where
+    };
+    // For a row whose split is complete and whose connection is free: a split still waiting,
+    // or with resplit, the second half of the remainder of the running split that would end
+    // the download last (SplitPlan::ChooseCut, with rates measured at now). Only with a plan.
+    Next nextFor(int row, qint64 now, const Running &running, bool resplit, qint64 minKb) const;
+    // Puts the row to the work next names and returns the split it works on now: the waiting
+    // split (its attempts counted afresh), or the new record of the cut's second half.
+    int take(int row, const Next &next);
+    // The first row whose split is complete and whose connection is idle; -1 when none is.
+    int freeRow(const Running &running) const;
+
+    // A remainder its connection ends within this time is left to it: a new connection and
+    // request would cost more than they save.
+    static constexpr double ResplitMinSeconds = 0.5;
+
+private:
+    void layRows(int maxRows);
+
+    SplitTable m_splits;
+    int m_count = 1;
+    qint64 m_total = 0;
+    qint64 m_doneSize = 0;
+    bool m_sizeKnown = false;
+    bool m_planned = false;
+    QList<int> m_rowSplit;   // row -> the split its connection works on
+    QList<double> m_rowRate; // row -> bytes a second on its last complete split
+};

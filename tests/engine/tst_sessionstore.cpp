@@ -1,0 +1,317 @@
+#include "engine/SessionStore.h"
+
+#include "engine/FileList.h"
+#include "engine/PartFiles.h"
+#include "platform/DataFolders.h"
+#include "support/RecordingPrompt.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A two-split record of a 1000-byte file: split 0 holds 100 bytes, split 1 has 250.
+SessionStore::Record twoSplits(const QString &localFile)
+{
+    SessionStore::Record record;
+    record.Info.Url = u"http://h/f.bin"_s;
+    record.Info.LocalFile = localFile;
+    record.Info.TotalSize = 1000;
+    record.Info.SplitCount = 2;
+    record.Splits = SplitTable(2);
+    record.Splits[0].CurPos = 101;
+    record.Splits[0].EndMarker = 500;
+    record.Splits[1].Offset = 500;
+    record.Splits[1].CurPos = 751;
+    record.Splits[1].EndMarker = 1000;
+    return record;
+}
+
+QStringList listed(const QString &listPath)
+{
+    QStringList names;
+    FileList::ReadFileList(listPath, names, nullptr);
+    return names;
+}
+
+} // namespace
+
+class TstSessionStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+
+    void loadChecksMarkersAndProgress_data();
+    void loadChecksMarkersAndProgress();
+    void loadTellsWhyItFails_data();
+    void loadTellsWhyItFails();
+    void savesOnlyWhatChanged();
+    void listsAfterTheFirstQuietSave();
+    void flushesThePartsFirst();
+    void saveFailureIsWorded();
+    void lockRefusesASecondHolder();
+    void chooseLeavesOtherDownloadsAlone();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString dataDir() const { return m_dir->path() + u"/data/"_s; }
+    // A store whose parts always flush.
+    std::unique_ptr<SessionStore> m_store;
+};
+
+void TstSessionStore::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_store = std::make_unique<SessionStore>([](QString *) { return true; });
+}
+
+void TstSessionStore::loadChecksMarkersAndProgress_data()
+{
+    QTest::addColumn<qint64>("part0");    // bytes in the local file
+    QTest::addColumn<qint64>("part1");    // bytes in split 1's part; -1: missing
+    QTest::addColumn<qint64>("curPos1");  // what the load makes of split 1's position
+    QTest::addColumn<qint64>("doneSize"); // and of the bytes done
+    QTest::addColumn<int>("markerLines"); // the corrections told to the log
+
+    QTest::newRow("markers right") << qint64(100) << qint64(250) << qint64(751) << qint64(350) << 0;
+    QTest::newRow("part missing: back to its start")
+        << qint64(100) << qint64(-1) << qint64(501) << qint64(100) << 1;
+    QTest::newRow("more on disk than the marker says")
+        << qint64(300) << qint64(400) << qint64(901) << qint64(700) << 2;
+    // Longer than its range: the marker check moves it past the end, the progress brings it
+    // back, and only then is the record checked, so it loads as complete.
+    QTest::newRow("part longer than its range")
+        << qint64(100) << qint64(600) << qint64(1001) << qint64(600) << 1;
+}
+
+void TstSessionStore::loadChecksMarkersAndProgress()
+{
+    QFETCH(qint64, part0);
+    QFETCH(qint64, part1);
+    QFETCH(qint64, curPos1);
+    QFETCH(qint64, doneSize);
+    QFETCH(int, markerLines);
+
+    const QString local = path(u"f.bin"_s);
+    const QString session = path(u"HTTP_f.bin.conf"_s);
+    QVERIFY(writeFile(local, QByteArray(part0, 'a')));
+    if (part1 >= 0)
+        QVERIFY(writeFile(PartFiles::PartFileName(local, 1), QByteArray(part1, 'b')));
+    const SessionStore::Record record = twoSplits(local);
+    QVERIFY(SessionFile::WriteSessionFile(session, record.Info, record.Splits, 0, u"now"_s));
+
+    QStringList log;
+    RecordingPrompt prompt;
+    const SessionStore::Loaded loaded = SessionStore::load(
+        session, &prompt, [&log](const QString &text, int, int) { log << text; });
+    QCOMPARE(loaded.Error, 0);
+    QVERIFY(loaded.Why.isEmpty());
+    QCOMPARE(loaded.Info.LocalFile, local);
+    QCOMPARE(loaded.Splits.size(), 2);
+    QCOMPARE(loaded.Splits.at(0).CurPos, part0 + 1);
+    QCOMPARE(loaded.Splits.at(1).CurPos, curPos1);
+    QCOMPARE(loaded.Info.DoneSize, doneSize);
+    QCOMPARE(log.size(), markerLines);
+    QVERIFY(prompt.asked.isEmpty());
+}
+
+void TstSessionStore::loadTellsWhyItFails_data()
+{
+    QTest::addColumn<QByteArray>("text"); // empty: no file at all
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<bool>("told"); // the prompt hears of it
+
+    QTest::newRow("no file") << QByteArray() << int(SessionFile::SessionFileNotFound)
+                             << u"File not found"_s << true;
+    QTest::newRow("not a number") << QByteArray("SPLIT_COUNT=1\r\nTOTAL_SIZE=ten\r\n")
+                                  << int(SessionFile::SessionNotANumber)
+                                  << u"Not a number in line 3 (TOTAL_SIZE=ten)"_s << true;
+    // Read without a fault, but nothing tells how many splits there are.
+    QTest::newRow("no split count")
+        << QByteArray("TOTAL_SIZE=100\r\n<SPLIT>\r\nID=1\r\nCURPOS=1\r\nENDMARKER=100\r\n"
+                      "</SPLIT>\r\n")
+        << int(SessionFile::SessionIndexOutOfRange) << u"No split count of 1 to 16 (SPLIT_COUNT)"_s
+        << false;
+    QTest::newRow("ranges with a gap")
+        << QByteArray("TOTAL_SIZE=100\r\nSPLIT_COUNT=2\r\n<SPLIT>\r\nID=1\r\nCURPOS=1\r\n"
+                      "ENDMARKER=40\r\n</SPLIT>\r\n<SPLIT>\r\nID=2\r\nOFFSET=50\r\nCURPOS=51\r\n"
+                      "ENDMARKER=100\r\n</SPLIT>\r\n")
+        << int(SessionFile::SessionBadRanges)
+        << u"The split ranges do not cover the file's 100 bytes exactly once (OFFSET, CURPOS, "
+           "ENDMARKER)"_s
+        << false;
+}
+
+void TstSessionStore::loadTellsWhyItFails()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, error);
+    QFETCH(QString, why);
+    QFETCH(bool, told);
+
+    const QString session = path(u"HTTP_x.conf"_s);
+    if (!text.isEmpty())
+        QVERIFY(writeFile(session, "LOCAL_FILE=" + path(u"x"_s).toUtf8() + "\r\n" + text));
+    RecordingPrompt prompt;
+    const SessionStore::Loaded loaded = SessionStore::load(session, &prompt);
+    QCOMPARE(loaded.Error, error);
+    QCOMPARE(loaded.Why, why);
+    QCOMPARE(prompt.asked.size(), told ? 1 : 0);
+    if (told)
+        QCOMPARE(prompt.asked.first().text, why + u": "_s + session);
+}
+
+void TstSessionStore::savesOnlyWhatChanged()
+{
+    const QString name = DataFolders::sessionFolder(dataDir()) + u"HTTP_f.bin.conf"_s;
+    SessionStore::Record record = twoSplits(path(u"f.bin"_s));
+    m_store->saveIfChanged(dataDir(), QString(), name, record);
+    QVERIFY(readFile(name).contains("CURPOS=751"));
+
+    // The same text again is not written: what stands there stays.
+    QVERIFY(writeFile(name, "left alone"));
+    m_store->saveIfChanged(dataDir(), QString(), name, record);
+    QCOMPARE(readFile(name), QByteArray("left alone"));
+
+    record.Splits[1].CurPos = 800;
+    m_store->saveIfChanged(dataDir(), QString(), name, record);
+    QVERIFY(readFile(name).contains("CURPOS=800"));
+
+    // A loud save writes whatever the text, and a quiet one after it compares with that.
+    QVERIFY(writeFile(name, "left alone"));
+    QCOMPARE(m_store->save(dataDir(), name, record), QString());
+    QVERIFY(readFile(name).contains("CURPOS=800"));
+    QVERIFY(writeFile(name, "left alone"));
+    m_store->saveIfChanged(dataDir(), QString(), name, record);
+    QCOMPARE(readFile(name), QByteArray("left alone"));
+
+    // Forgotten, the next quiet save writes again.
+    m_store->forgetSaved();
+    m_store->saveIfChanged(dataDir(), QString(), name, record);
+    QVERIFY(readFile(name).contains("CURPOS=800"));
+}
+
+void TstSessionStore::listsAfterTheFirstQuietSave()
+{
+    const QString name = DataFolders::sessionFolder(dataDir()) + u"HTTP_f.bin.conf"_s;
+    const QString list = DataFolders::fileListPath(dataDir());
+    SessionStore::Record record = twoSplits(path(u"f.bin"_s));
+    QCOMPARE(m_store->save(dataDir(), name, record), QString());
+    QVERIFY(!QFileInfo::exists(list)); // a loud save is the host's to list
+
+    record.Splits[1].CurPos = 800;
+    m_store->saveIfChanged(dataDir(), list, name, record);
+    QCOMPARE(listed(list), QStringList{name});
+
+    // Entered once: a host that dropped the entry is not overruled by the next save.
+    QVERIFY(FileList::RemoveFromFileList(list, name, nullptr));
+    record.Splits[1].CurPos = 900;
+    m_store->saveIfChanged(dataDir(), list, name, record);
+    QCOMPARE(listed(list), QStringList());
+
+    m_store->forgetListed();
+    record.Splits[1].CurPos = 950;
+    m_store->saveIfChanged(dataDir(), list, name, record);
+    QCOMPARE(listed(list), QStringList{name});
+}
+
+void TstSessionStore::flushesThePartsFirst()
+{
+    const QString name = DataFolders::sessionFolder(dataDir()) + u"HTTP_f.bin.conf"_s;
+    QStringList order;
+    bool flushWorks = true;
+    SessionStore store([&](QString *error) {
+        order << (QFileInfo::exists(name) ? u"flush after the write"_s : u"flush"_s);
+        if (!flushWorks)
+            *error = u"Input/output error"_s;
+        return flushWorks;
+    });
+    SessionStore::Record record = twoSplits(path(u"f.bin"_s));
+    QCOMPARE(store.save(dataDir(), name, record), QString());
+    QCOMPARE(order, QStringList{u"flush"_s});
+    QVERIFY(QFileInfo::exists(name));
+
+    // A flush that fails writes nothing: the markers would claim what the parts may not hold.
+    QVERIFY(QFile::remove(name));
+    flushWorks = false;
+    record.Splits[1].CurPos = 800;
+    store.saveIfChanged(dataDir(), QString(), name, record);
+    QCOMPARE(store.save(dataDir(), name, record),
+             u"Cannot save session file "_s + name + u": Input/output error"_s);
+    QVERIFY(!QFileInfo::exists(name));
+}
+
+void TstSessionStore::saveFailureIsWorded()
+{
+    // A plain file where the session folder belongs.
+    const QString data = path(u"blocked/"_s);
+    QVERIFY(QDir().mkpath(data));
+    QVERIFY(writeFile(data + u"DownloadConf"_s, "a file"));
+    const QString name = DataFolders::sessionFolder(data) + u"HTTP_f.bin.conf"_s;
+    const QString failure = m_store->save(data, name, twoSplits(path(u"f.bin"_s)));
+    QVERIFY2(failure.startsWith(u"Cannot save session file "_s + name + u": "_s),
+             qPrintable(failure));
+    QVERIFY(failure.size() > (u"Cannot save session file "_s + name + u": "_s).size());
+
+    // A name holding a line break would not read back as it was.
+    SessionStore::Record broken = twoSplits(path(u"f\nLOCAL_FILE=/etc/x"_s));
+    const QString good = DataFolders::sessionFolder(dataDir()) + u"HTTP_g.conf"_s;
+    QCOMPARE(m_store->save(dataDir(), good, broken),
+             u"Cannot save session file "_s + good +
+                 u": LOCAL_FILE holds a line break: the session would not read back"_s);
+    QVERIFY(!QFileInfo::exists(good));
+}
+
+void TstSessionStore::lockRefusesASecondHolder()
+{
+    const QString name = path(u"HTTP_f.bin.conf"_s);
+    QString refusal;
+    QVERIFY(m_store->lock(name, &refusal));
+    QVERIFY(m_store->locked());
+
+    SessionStore other([](QString *) { return true; });
+    QVERIFY(!other.lock(name, &refusal));
+    QCOMPARE(refusal, u"Session in use by a running download (process "_s +
+                          QString::number(QCoreApplication::applicationPid()) + u"): "_s + name);
+    QVERIFY(!other.locked());
+
+    m_store->forget();
+    QVERIFY(!m_store->locked());
+    QVERIFY(other.lock(name, &refusal));
+}
+
+void TstSessionStore::chooseLeavesOtherDownloadsAlone()
+{
+    const QString local = path(u"a/f.bin"_s);
+    const QString own = DataFolders::sessionFolder(dataDir()) + u"HTTP_f.bin.conf"_s;
+    QString refusal;
+    QCOMPARE(m_store->choose(dataDir(), u"h"_s, local, &refusal), own);
+    QCOMPARE(m_store->current(), own);
+    QCOMPARE(m_store->save(dataDir(), own, twoSplits(local)), QString());
+    m_store->forget();
+
+    // Another local file of the same name: its session is another download's.
+    SessionStore other([](QString *) { return true; });
+    const QString second = DataFolders::sessionFolder(dataDir()) + u"HTTP_f.bin(2).conf"_s;
+    QCOMPARE(other.choose(dataDir(), u"h"_s, path(u"b/f.bin"_s), &refusal), second);
+    // The same local file again takes its own session back, while nobody holds it.
+    QCOMPARE(m_store->choose(dataDir(), u"h"_s, local, &refusal), own);
+    // Held by a running download, it is refused rather than shared.
+    SessionStore third([](QString *) { return true; });
+    QCOMPARE(third.choose(dataDir(), u"h"_s, local, &refusal), QString());
+    QVERIFY(refusal.startsWith(u"Session in use by a running download"_s));
+    QCOMPARE(third.current(), QString());
+}
+
+QTEST_GUILESS_MAIN(TstSessionStore)
+#include "tst_sessionstore.moc"
