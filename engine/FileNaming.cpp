@@ -1,6 +1,6 @@
 #include "engine/FileNaming.h"
 
-#include "engine/UrlSyntax.h"
+#include "engine/Url.h"
 
 #include <QByteArray>
 #include <QList>
@@ -114,7 +114,7 @@ QString FromDisposition(const QString &value)
                 return extended;
         } else if (p.Name == QLatin1String("filename") && !plainSeen) {
             plainSeen = true;
-            plain = UrlSyntax::Utf8FromWire(p.Value);
+            plain = Url::Utf8FromWire(p.Value);
         }
     }
     return plain;
@@ -122,10 +122,10 @@ QString FromDisposition(const QString &value)
 
 QString FromUrl(const QString &url)
 {
-    const QString target = UrlSyntax::Split(url.trimmed()).Target;
+    const QString target = Url::Split(url.trimmed()).Target;
     const QString path =
         target.left(target.indexOf(u'?') < 0 ? target.size() : target.indexOf(u'?'));
-    return UrlSyntax::PercentDecoded(QStringView(path).sliced(path.lastIndexOf(u'/') + 1));
+    return Url::PercentDecoded(QStringView(path).sliced(path.lastIndexOf(u'/') + 1));
 }
 
 QString Safe(const QString &name)

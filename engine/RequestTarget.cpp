@@ -30,7 +30,7 @@ Url::Hop RequestTarget::follow(const QString &location)
 RequestTarget::Reach RequestTarget::reach(const ProxyRules::Settings &proxies) const
 {
     Reach out;
-    out.Target.Host = Url::HostName(m_parts.Host);
+    out.Target.Host = m_parts.Name;
     out.Target.Port = m_parts.Port == 0 ? 80 : m_parts.Port;
     out.Target.Tls = m_parts.Secure();
     const ProxyRules::Parsed proxy =
@@ -52,8 +52,9 @@ QString RequestTarget::connectText(const SplitConnection::Target &target, int tr
 QString RequestTarget::request(bool toProxy, qint64 startByte, qint64 endByte, const QString &agent,
                                const QString &ifRange) const
 {
-    const QString path =
-        toProxy ? QStringLiteral("http://") + m_parts.Host + m_parts.Path : m_parts.Path;
+    // The target as it goes on the wire: percent-encoded from UTF-8, encoded once.
+    const QString target = Url::EncodeTarget(m_parts.Path);
+    const QString path = toProxy ? QStringLiteral("http://") + m_parts.Host + target : target;
     return HttpRequest::WithIfRange(
         HttpRequest::getRequest(m_parts.Host, path, startByte, endByte, agent), ifRange);
 }
