@@ -397,6 +397,13 @@ void DownloadEngine::OnDataArrival(int index)
     case SplitConnection::Arrival::HeaderTooLarge:
         GiveUpSplit(index, QStringLiteral("Reply header too large (over 64 KB)"), 0);
         return;
+    case SplitConnection::Arrival::Switching:
+        // Nobody asked to switch protocols: a reply broken off, tried again as a cut one.
+        ShowStatus(-1, QStringLiteral("Invalid reply: 101 Switching Protocols, which was not "
+                                      "asked for[") +
+                           QString::number(index) + u']');
+        EndSplit(index, SplitEnd::ConnectionLost);
+        return;
     case SplitConnection::Arrival::Header:
         if (!TakeReplyHeader(index, chunk.header()))
             return;
@@ -404,7 +411,18 @@ void DownloadEngine::OnDataArrival(int index)
     case SplitConnection::Arrival::Body:
         break;
     }
+    const SplitLinks::Attempt attempt = m_links.attemptOf(index);
     StoreBody(index, chunk.body());
+    if (!m_links.stillOurs(attempt))
+        return; // the split has ended already: its range or the reply's bytes are all in
+    if (chunk.End == SplitConnection::BodyEnd::Broken) {
+        // What came before the broken chunk is kept; a retry asks for the rest.
+        ShowStatus(-1, QStringLiteral("Invalid reply: a broken chunked body[") +
+                           QString::number(index) + u']');
+        EndSplit(index, SplitEnd::ConnectionLost);
+    } else if (chunk.End == SplitConnection::BodyEnd::Done) {
+        EndSplit(index, SplitEnd::BodyComplete);
+    }
 }
 
 bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
@@ -434,6 +452,11 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
         m_session.ETag = version.ETag;
         m_session.LastModified = version.LastModified;
     }
+    const ReplyChecks::Acceptance acceptance = ReplyChecks::Accept(reply, m_board.at(index).CurPos);
+    // A reply refused for its form (a coding nobody asked for, a range that cannot be read)
+    // plans nothing and asks nothing more of the server: the other splits would be refused too.
+    const bool refused = acceptance.Result != ReplyChecks::Verdict::Store &&
+                         acceptance.Result != ReplyChecks::Verdict::ErrorStatus;
     if (index == 0) {
         // Planned once per session: a retry of split 0, or a resumed session, keeps the plan,
         // its size and its positions, whatever that reply says or leaves out.
@@ -443,11 +466,14 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
         }
         m_session.Resume = quint8(1 + GetHTTP_VarIndex(QStringLiteral("Accept-Ranges"), 1));
         m_report.fileSizeLine(m_board.total());
-        if ((!m_board.sizeKnown() || reply.StatusCode > 299) &&
+        // A chunked reply without a size is read to its last chunk, which tells its end: no
+        // failure. One that ends only when the server closes could be cut off unseen.
+        const bool sizeUnknown = !m_board.sizeKnown() && !reply.chunked();
+        if ((sizeUnknown || reply.StatusCode > 299) && !reply.EmptyFile &&
             !Raise(index, &DownloadEngine::EncounteredError, qint16(1), qint32(reply.StatusCode),
                    ReplyText(index, reply)))
             return false;
-        if ((!m_resumed || m_board.total() == 0) && !m_board.planned()) {
+        if ((!m_resumed || m_board.total() == 0) && !m_board.planned() && !refused) {
             PlanSplits(m_board.total(), ReplyChecks::IsSuccess(reply) && !reply.Range.Present);
             SaveQuietly(); // the plan is on disk before any byte of it
             if (const QString noRoom = NoRoomText(); !noRoom.isEmpty()) {
@@ -456,7 +482,8 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
             }
         }
         const SplitLinks::Attempt attempt = m_links.attemptOf(index);
-        ConnectOtherSplits();
+        if (!refused)
+            ConnectOtherSplits();
         if (!m_links.stillOurs(attempt))
             return false;
     } else if (!ReplyChecks::IsSuccess(reply) &&
@@ -465,7 +492,6 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
         return false;
     }
 
-    const ReplyChecks::Acceptance acceptance = ReplyChecks::Accept(reply, m_board.at(index).CurPos);
     if (acceptance.Result == ReplyChecks::Verdict::ErrorStatus) {
         EndSplit(index, SplitEnd::GivenUp); // reported above
         return false;
@@ -569,8 +595,10 @@ void DownloadEngine::EndSplit(int index, SplitEnd reason)
     // Decide what the end means: complete, retry, or give up.
     bool retry = false;
     if (reason != SplitEnd::GivenUp) {
-        if (index == 0 && !m_board.sizeKnown() && reason == SplitEnd::BodyEndedAtClose) {
-            // A reply without a length ends when the server closes: what came is the file.
+        if (index == 0 && !m_board.sizeKnown() &&
+            (reason == SplitEnd::BodyEndedAtClose || reason == SplitEnd::BodyComplete)) {
+            // A reply without a length ends when the server closes, or with its last chunk:
+            // what came is the file.
             m_board.sizeFromClose();
             m_report.fileSizeLine(m_board.total());
         }

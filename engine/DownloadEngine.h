@@ -200,6 +200,7 @@ private:
         NoAttemptsLeft,   // its attempts were used up before it could connect again
         ConnectionLost,   // the connect failed, or the connection broke or closed early
         BodyEndedAtClose, // a reply without a length, ended by the server's close
+        BodyComplete,     // a chunked reply without a range: its last chunk has come
         ReplyDone,        // the reply's body, or the split's range, has all arrived
         GivenUp,          // a failure that a retry would only repeat; already reported
     };

@@ -40,7 +40,10 @@ public:
     // take it for this file's bytes. False with "Cannot cut part file <path>: <reason>".
     bool accept(const ReplyChecks::Placement &placement, qint64 stored, QString *error);
     // An accepted reply without a length: it ends when the server closes.
-    bool endsAtClose() const { return m_accepted && m_placement.BodyLeft < 0; }
+    bool endsAtClose() const
+    {
+        return m_accepted && m_placement.BodyLeft < 0 && !m_placement.EndsAtLastChunk;
+    }
     // The accepted reply has sent all it owes.
     bool replyDone() const { return m_placement.BodyLeft == 0; }
 

@@ -17,14 +17,17 @@ qint64 StatedTotal(const ReplyHeader &reply)
         return -1;
     if (reply.Range.Valid && reply.Range.Total > 0)
         return reply.Range.Total;
+    // With a transfer coding the Content-Length is no size of the file's bytes.
     if (reply.StatusCode == 200 && !reply.Range.Present && reply.ContentLength >= 0 &&
-        !reply.Chunked)
+        reply.Coding.Result == ChunkedBody::Coding::Kind::Identity)
         return reply.ContentLength;
     return -1;
 }
 
 FileSize FileSizeOf(const ReplyHeader &reply)
 {
+    if (reply.EmptyFile)
+        return {0, true};
     if (reply.Range.Valid && reply.Range.Total > 0)
         return {reply.Range.Total, true};
     const qint64 stated = StatedTotal(reply);
@@ -79,12 +82,16 @@ QString IfRangeValue(const QString &eTag, const QString &lastModified)
 Acceptance Accept(const ReplyHeader &reply, qint64 curPos)
 {
     Acceptance out;
-    if (!IsSuccess(reply)) {
+    if (reply.EmptyFile && curPos == 1) {
+        // The file has no bytes: nothing of this reply is its data.
+        out.Body.BodyLeft = 0;
+    } else if (!IsSuccess(reply)) {
         out.Result = Verdict::ErrorStatus;
-    } else if (reply.Chunked) {
-        out.Result = Verdict::Chunked;
-        out.Text = QStringLiteral("Unsupported reply: chunked transfer coding");
-    } else if (reply.ContentLengthBad) {
+    } else if (reply.Coding.Result == ChunkedBody::Coding::Kind::Refused) {
+        // Stored as it came, a body in a coding nobody asked for is no file's bytes.
+        out.Result = Verdict::UnsupportedCoding;
+        out.Text = QStringLiteral("Unsupported reply: transfer coding ") + reply.Coding.Named;
+    } else if (reply.ContentLengthBad && !reply.chunked()) {
         // Read as no length, it made the body run until the close and be called complete.
         out.Result = Verdict::BadContentLength;
         out.Text = QStringLiteral("Invalid Content-Length: ") +
@@ -98,8 +105,12 @@ Acceptance Accept(const ReplyHeader &reply, qint64 curPos)
         out.Text = QStringLiteral("Invalid reply: partial content without Content-Range");
     } else {
         out.Body.BodyPos = reply.Range.Present ? reply.Range.First + 1 : 1;
-        out.Body.BodyLeft =
-            reply.Range.Present ? reply.Range.Last - reply.Range.First + 1 : reply.ContentLength;
+        // A chunked body without a range ends with its last chunk; its Content-Length, if any,
+        // counts nothing.
+        out.Body.BodyLeft = reply.Range.Present ? reply.Range.Last - reply.Range.First + 1
+                            : reply.chunked()   ? -1
+                                                : reply.ContentLength;
+        out.Body.EndsAtLastChunk = reply.chunked();
         if (out.Body.BodyPos > curPos) {
             out.Result = Verdict::StartsPastRequest;
             out.Text = QStringLiteral("Invalid reply: it starts past the requested byte");

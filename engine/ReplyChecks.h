@@ -52,13 +52,15 @@ struct Placement
 {
     qint64 BodyPos = 1;   // file position (from 1) of the next body byte to arrive
     qint64 BodyLeft = -1; // body bytes the reply still owes; -1: it ends when the peer closes
+    // A chunked body: its last chunk ends it, and a close before that cuts it short.
+    bool EndsAtLastChunk = false;
 };
 
 enum class Verdict
 {
     Store,             // the body is this file's bytes from Placement.BodyPos on
     ErrorStatus,       // not a 2xx reply: an error page is no part of the file
-    Chunked,           // a transfer coding the engine does not read
+    UnsupportedCoding, // a transfer coding nobody asked for (anything but chunked)
     BadContentLength,  // a Content-Length that is no count of bytes (negative, letters, ...)
     BadContentRange,   // a Content-Range that does not read cleanly
     PartialNoRange,    // a partial reply that does not say which bytes it carries

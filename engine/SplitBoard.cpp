@@ -91,7 +91,10 @@ void SplitBoard::backToOneRow()
 bool SplitBoard::done(int split) const
 {
     const SplitRecord &record = m_splits.at(split);
-    return record.CurPos > record.EndMarker && (record.EndMarker > 0 || sizeKnown());
+    // A range of 0 bytes is complete only for a file known to be empty: a size told without a
+    // plan leaves the split's range empty, and none of the file stored.
+    return record.CurPos > record.EndMarker &&
+           (record.EndMarker > 0 || (sizeKnown() && m_total == 0));
 }
 
 bool SplitBoard::allDone() const
@@ -99,7 +102,7 @@ bool SplitBoard::allDone() const
     if (!sizeKnown())
         return false;
     for (int i = 0; i < m_count && i < m_splits.size(); ++i) {
-        if (m_splits.at(i).CurPos <= m_splits.at(i).EndMarker)
+        if (!done(i))
             return false;
     }
     return true;

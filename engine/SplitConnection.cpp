@@ -226,6 +226,7 @@ void SplitConnection::close()
     m_phase = Phase::Idle;
     m_awaitingHeader = false;
     m_headerBuf.clear();
+    m_chunks.reset();
     m_tlsErrors.clear();
     m_retry->stop();
     m_refusal->stop();
@@ -287,11 +288,29 @@ void SplitConnection::readSocket(QByteArray &into, qint64 count)
     into.resize(had + qsizetype(qMax<qint64>(got, 0)));
 }
 
+void SplitConnection::decode(QByteArrayView raw, Chunk &chunk)
+{
+    chunk.Decoded = true;
+    switch (m_chunks->feed(raw, chunk.DecodedBody)) {
+    case ChunkedBody::Decoder::State::Going:
+        chunk.End = BodyEnd::Open;
+        break;
+    case ChunkedBody::Decoder::State::Done:
+        chunk.End = BodyEnd::Done;
+        break;
+    case ChunkedBody::Decoder::State::Broken:
+        chunk.End = BodyEnd::Broken;
+        break;
+    }
+}
+
 SplitConnection::Chunk SplitConnection::read(qint64 count)
 {
     Chunk chunk;
     if (!m_awaitingHeader) {
         readSocket(chunk.Bytes, count);
+        if (m_chunks)
+            decode(chunk.Bytes, chunk);
         return chunk;
     }
     readSocket(m_headerBuf, count);
@@ -304,11 +323,22 @@ SplitConnection::Chunk SplitConnection::read(qint64 count)
         chunk.Kind = m_headerBuf.size() >= HttpReply::MaxHeaderBytes ? Arrival::HeaderTooLarge
                                                                      : Arrival::NotAReply;
         break;
+    case HttpReply::HeaderScan::Switching:
+        chunk.Kind = Arrival::Switching;
+        break;
     case HttpReply::HeaderScan::Complete:
         chunk.Kind = Arrival::Header;
+        chunk.HeaderStart = cut.HeaderStart;
         chunk.HeaderLength = cut.HeaderLength;
         chunk.BodyFrom = cut.BodyStart;
         chunk.Bytes = std::move(m_headerBuf);
+        // The framing of the body is the connection's to take off; what the reply means is
+        // the engine's to judge.
+        if (ChunkedBody::CodingOf(HttpReply::ParseHeaderLines(HttpReply::fromWire(chunk.header())))
+                .Result == ChunkedBody::Coding::Kind::Chunked) {
+            m_chunks.emplace();
+            decode(QByteArrayView(chunk.Bytes).sliced(chunk.BodyFrom), chunk);
+        }
         break;
     }
     m_awaitingHeader = false;

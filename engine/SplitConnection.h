@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ChunkedBody.h"
 #include "engine/HttpReply.h"
 #include "engine/ProxyRules.h"
 
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class Clock;
 class ClockTimer;
@@ -84,17 +86,36 @@ public:
         Body,           // body bytes
         NotAReply,      // what came does not start like a reply header
         HeaderTooLarge, // no end of the header within HttpReply::MaxHeaderBytes
+        Switching,      // 101 Switching Protocols, which nobody asked for: a broken reply
     };
-    // What one read handed on: the bytes as they came, with the header's end and the body's
-    // start marked inside them, so that no byte is copied to be cut.
+    // Where a chunked body stands after a read; a body in no coding is Open until the close.
+    enum class BodyEnd
+    {
+        Open,   // more is to come
+        Done,   // the last chunk and its trailer have come: the reply is whole
+        Broken, // a chunk size or line end that is no chunked body: the reply is cut short
+    };
+    // What one read handed on: the bytes as they came, with the final header and the body's
+    // start marked inside them (interim replies before it skipped), so that no byte is copied
+    // to be cut. A chunked body is handed on decoded.
     struct Chunk
     {
         Arrival Kind = Arrival::Body;
         QByteArray Bytes;
+        qsizetype HeaderStart = 0;
         qsizetype HeaderLength = 0; // the header text, without its blank line
         qsizetype BodyFrom = 0;
-        QByteArrayView header() const { return QByteArrayView(Bytes).first(HeaderLength); }
-        QByteArrayView body() const { return QByteArrayView(Bytes).sliced(BodyFrom); }
+        bool Decoded = false; // the body is in DecodedBody, its chunk framing taken off
+        QByteArray DecodedBody;
+        BodyEnd End = BodyEnd::Open;
+        QByteArrayView header() const
+        {
+            return QByteArrayView(Bytes).sliced(HeaderStart, HeaderLength);
+        }
+        QByteArrayView body() const
+        {
+            return Decoded ? QByteArrayView(DecodedBody) : QByteArrayView(Bytes).sliced(BodyFrom);
+        }
     };
     qint64 bytesAvailable() const;
     // Reads `count` bytes that have arrived.
@@ -142,6 +163,10 @@ private:
     Phase m_phase = Phase::Idle;
     bool m_awaitingHeader = false;
     QByteArray m_headerBuf; // reply bytes collected until the blank line
+    // The decoder of the reply's chunked body; none for a body in no coding.
+    std::optional<ChunkedBody::Decoder> m_chunks;
+    // Takes the chunk framing off raw body bytes into the chunk.
+    void decode(QByteArrayView raw, Chunk &chunk);
     quint64 m_generation;
     qint32 m_refusedPort = 0;
     std::unique_ptr<ClockTimer> m_retry;

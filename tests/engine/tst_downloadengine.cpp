@@ -397,9 +397,9 @@ void TstDownloadEngine::refused_data()
         Behaviour::raw("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 10-19/20\r\n\r\n",
                        "0123456789"),
         QStringList{sent, came, error(206, past)} + end, past + u"[0]"_s, QString()};
-    const QString coding = u"Unsupported reply: chunked transfer coding"_s;
-    QTest::newRow("chunked") << Refused{
-        Behaviour::raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "0123456789"),
+    const QString coding = u"Unsupported reply: transfer coding gzip"_s;
+    QTest::newRow("a coding nobody asked for") << Refused{
+        Behaviour::raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n", "0123456789"),
         QStringList{sent, came, error(200, u" OK"_s), error(200, coding)} + end, coding + u"[0]"_s,
         QString()};
 

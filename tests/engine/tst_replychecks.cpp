@@ -111,12 +111,42 @@ void TstReplyChecks::accept_data()
                                 << Verdict::ErrorStatus << QString() << qint64(1) << qint64(-1);
     QTest::newRow("redirect") << u"HTTP/1.1 302 Found\r\nLocation: /x"_s << qint64(1)
                               << Verdict::ErrorStatus << QString() << qint64(1) << qint64(-1);
-    QTest::newRow("chunked") << k200 + u"Transfer-Encoding: chunked"_s << qint64(1)
-                             << Verdict::Chunked << u"Unsupported reply: chunked transfer coding"_s
-                             << qint64(1) << qint64(-1);
-    QTest::newRow("chunked with a good range")
-        << k206 + range + u"\r\nTransfer-Encoding: Chunked"_s << qint64(101) << Verdict::Chunked
-        << u"Unsupported reply: chunked transfer coding"_s << qint64(1) << qint64(-1);
+    // Chunked: decoded; without a range it ends with its last chunk, not at a length.
+    QTest::newRow("200 chunked") << k200 + u"Transfer-Encoding: chunked"_s << qint64(1)
+                                 << Verdict::Store << QString() << qint64(1) << qint64(-1);
+    QTest::newRow("200 chunked, its length counts nothing")
+        << k200 + u"Transfer-Encoding: chunked\r\nContent-Length: 5000"_s << qint64(1)
+        << Verdict::Store << QString() << qint64(1) << qint64(-1);
+    QTest::newRow("200 chunked, a bad length too")
+        << k200 + u"Transfer-Encoding: chunked\r\nContent-Length: -5"_s << qint64(1)
+        << Verdict::Store << QString() << qint64(1) << qint64(-1);
+    QTest::newRow("206 chunked with a good range")
+        << k206 + range + u"\r\nTransfer-Encoding: Chunked"_s << qint64(101) << Verdict::Store
+        << QString() << qint64(101) << qint64(100);
+    // Any other coding would store bytes nobody can read.
+    QTest::newRow("gzip") << k200 + u"Transfer-Encoding: gzip"_s << qint64(1)
+                          << Verdict::UnsupportedCoding
+                          << u"Unsupported reply: transfer coding gzip"_s << qint64(1)
+                          << qint64(-1);
+    QTest::newRow("gzip under chunked")
+        << k206 + range + u"\r\nTransfer-Encoding: gzip, chunked"_s << qint64(101)
+        << Verdict::UnsupportedCoding << u"Unsupported reply: transfer coding gzip, chunked"_s
+        << qint64(1) << qint64(-1);
+    QTest::newRow("identityx") << k200 + u"Transfer-Encoding: identityx"_s << qint64(1)
+                               << Verdict::UnsupportedCoding
+                               << u"Unsupported reply: transfer coding identityx"_s << qint64(1)
+                               << qint64(-1);
+    // A range from byte 0 of a file without bytes: nothing of the reply is stored.
+    QTest::newRow("416 bytes */0: an empty file")
+        << u"HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */0\r\n"
+           "Content-Length: 20"_s
+        << qint64(1) << Verdict::Store << QString() << qint64(1) << qint64(0);
+    QTest::newRow("416 bytes */0 past byte 0: an error")
+        << u"HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */0"_s << qint64(5)
+        << Verdict::ErrorStatus << QString() << qint64(1) << qint64(-1);
+    QTest::newRow("416 bytes */5000: an error")
+        << u"HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */5000"_s << qint64(1)
+        << Verdict::ErrorStatus << QString() << qint64(1) << qint64(-1);
     QTest::newRow("malformed range")
         << k206 + u"Content-Range: bytes x-y/z"_s << qint64(1) << Verdict::BadContentRange
         << u"Invalid Content-Range: bytes x-y/z"_s << qint64(1) << qint64(-1);

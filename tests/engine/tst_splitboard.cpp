@@ -418,20 +418,26 @@ void TstSplitBoard::doneNeedsAKnownSize_data()
 {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("known");
+    QTest::addColumn<bool>("planned");
     QTest::addColumn<bool>("done");
-    QTest::newRow("unknown") << qint64(0) << false << false;
-    QTest::newRow("an empty file") << qint64(0) << true << true;
-    QTest::newRow("one byte, none stored") << qint64(1) << true << false;
+    QTest::newRow("unknown") << qint64(0) << false << true << false;
+    QTest::newRow("an empty file") << qint64(0) << true << true << true;
+    QTest::newRow("one byte, none stored") << qint64(1) << true << true << false;
+    // A reply told the size but was refused before its plan: nothing of the file is stored.
+    // Counted done, its empty local file was called complete.
+    QTest::newRow("a size without a plan") << qint64(20) << true << false << false;
 }
 
 void TstSplitBoard::doneNeedsAKnownSize()
 {
     QFETCH(qint64, size);
     QFETCH(bool, known);
+    QFETCH(bool, planned);
     QFETCH(bool, done);
     SplitBoard board;
     board.setSize(size, known);
-    board.plan(size, 4, kMinKb, false);
+    if (planned)
+        board.plan(size, 4, kMinKb, false);
     QCOMPARE(board.done(0), done);
     QCOMPARE(board.allDone(), done);
 }
