@@ -1,12 +1,16 @@
 #include "engine/DownloadEngine.h"
 
 #include "engine/Clock.h"
+#include "engine/FileNaming.h"
 #include "engine/HttpDate.h"
 #include "engine/HttpRequest.h"
 #include "engine/ReplyChecks.h"
 #include "engine/SplitConnection.h"
 #include "engine/SplitPlan.h"
 #include "platform/TextLines.h"
+
+#include <QFile>
+#include <QFileInfo>
 
 // The session of one download: its lifecycle from the start to the end, what each reply
 // means for it, and what the end of each split's connection means. Its rooms: the connection
@@ -297,8 +301,13 @@ void DownloadEngine::BeginSession()
     // unfinished run belong to that run and are continued by resuming, not by starting.
     ClearSession();
     m_store.forgetSaved();
-    if (isUnset(m_session.LocalFile))
-        setLocalFilePath(PartFiles::LocalFileFor(m_settings.DataDir, m_session.Url));
+    // Nobody named the file: the server's first reply will. Until then it goes by the name
+    // the URL gives, which holds the session's lock.
+    m_nameFromServer = isUnset(m_session.LocalFile);
+    if (m_nameFromServer) {
+        m_urlName = FileNaming::Choose(QString(), url);
+        setLocalFilePath(PartFiles::LocalFileFor(m_settings.DataDir, m_urlName));
+    }
     m_store.setCurrent(QString());
     AimAt(url); // the host may name the session file
     QString refusal;
@@ -457,6 +466,9 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
     // plans nothing and asks nothing more of the server: the other splits would be refused too.
     const bool refused = acceptance.Result != ReplyChecks::Verdict::Store &&
                          acceptance.Result != ReplyChecks::Verdict::ErrorStatus;
+    if (index == 0 && m_nameFromServer && !refused &&
+        (ReplyChecks::IsSuccess(reply) || reply.EmptyFile) && !TakeServedName(reply))
+        return false;
     if (index == 0) {
         // Planned once per session: a retry of split 0, or a resumed session, keeps the plan,
         // its size and its positions, whatever that reply says or leaves out.
@@ -766,6 +778,7 @@ void DownloadEngine::ResetSession()
 {
     ClearSession();
     m_store.forget();
+    m_nameFromServer = false;
     m_busy = false;
     m_report.idleLabels();
     m_report.view().LayoutPanel();
@@ -975,6 +988,46 @@ void DownloadEngine::AimAt(const QString &url)
         m_session.User = parts.User;
         m_session.Password = parts.Password;
     }
+}
+
+bool DownloadEngine::TakeServedName(const HttpReply::ReplyHeader &reply)
+{
+    m_nameFromServer = false;
+    // Without a name from the server, the file keeps the one of the URL given, not of where
+    // its redirects led.
+    const QString name = FileNaming::Choose(
+        HttpReply::GetHTTP_Var(reply.Table, QStringLiteral("Content-Disposition"), 1),
+        m_session.Url.trimmed());
+    if (name == m_urlName)
+        return true; // the file already goes by it
+    // Nothing is stored yet, and no session file written: the empty file this download made
+    // and the session's lock move to the served name.
+    PartWriter &part = m_links.part(0);
+    const QString urlNamed = m_session.LocalFile;
+    part.close();
+    if (QFileInfo(urlNamed).size() == 0)
+        QFile::remove(urlNamed);
+    m_store.unlock();
+    m_store.setCurrent(QString());
+    setLocalFilePath(PartFiles::LocalFileFor(m_settings.DataDir, name));
+    QString refusal;
+    if (m_store.choose(m_settings.DataDir, m_session.Host, m_session.LocalFile, &refusal)
+            .isEmpty()) {
+        GiveUpSplit(
+            0, refusal.isEmpty() ? QStringLiteral("No session file free for ") + name : refusal,
+            kSessionInUse);
+        return false;
+    }
+    QString error;
+    qint32 code = 0;
+    if (!part.open(PartFilePath(0), &error, &code)) {
+        GiveUpSplit(0,
+                    QStringLiteral("Cannot open local file ") + PartFilePath(0) +
+                        QStringLiteral(": ") + error,
+                    code);
+        return false;
+    }
+    return true;
 }
 
 bool DownloadEngine::FollowRedirect(int index, const HttpReply::ReplyHeader &reply)

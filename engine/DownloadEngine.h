@@ -243,6 +243,9 @@ private:
     // The split asks the new location next, or the redirect is refused; false either way:
     // nothing of this reply is stored.
     bool FollowRedirect(int index, const HttpReply::ReplyHeader &reply);
+    // The file nobody named takes the name split 0's first reply gives it (FileNaming::Choose):
+    // the local file and the session move there. False, reported, when they cannot.
+    bool TakeServedName(const HttpReply::ReplyHeader &reply);
 
     // Split planning, part files and session saving.
     void PlanSplits(qint64 total, bool wholeFileReply);
@@ -321,6 +324,9 @@ private:
 
     bool m_busy = false;
     bool m_resumed = false;
+    // Nobody named the local file: the first reply of this session names it.
+    bool m_nameFromServer = false;
+    QString m_urlName;        // the name the URL gives, which the file goes by until then
     qint32 m_port0 = 0;       // the port connection 0 was last set to use; 0: never set up
     int m_changeRestarts = 0; // starts over because the file changed, in this session
     quint64 m_sessionGen = 0; // bumped whenever the session is reset or replaced

@@ -116,11 +116,11 @@ QString FreeLocalFile(const QString &localFile)
     return candidate;
 }
 
-QString LocalFileFor(const QString &dataDir, const QString &url)
+QString LocalFileFor(const QString &dataDir, const QString &name)
 {
     const QString folder = DataFolders::downloadFolder(dataDir);
     FileHelpers::MakeDirTree(folder);
-    return FreeLocalFile(SplitPlan::TempFileName(folder, url));
+    return FreeLocalFile(folder + name);
 }
 
 bool Cut(QFile &open, qint64 length, QString *error)

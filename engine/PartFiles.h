@@ -36,11 +36,11 @@ bool Taken(const QString &localFile);
 // in the same folder. A name too long is shortened to fit either way.
 QString FreeLocalFile(const QString &localFile);
 
-// The local file of a download whose host names none: in the download folder of dataDir (made
-// when missing), named after the URL (SplitPlan::TempFileName), and free: another download's
-// file, finished or waiting for its resume, keeps its name, and this one takes the first free
-// variant (FreeLocalFile).
-QString LocalFileFor(const QString &dataDir, const QString &url);
+// The local file of a download whose host names none: `name` (a safe one, FileNaming) in the
+// download folder of dataDir (made when missing), free: another download's file, finished or
+// waiting for its resume, keeps its name, and this one takes the first free variant
+// (FreeLocalFile).
+QString LocalFileFor(const QString &dataDir, const QString &name);
 
 // Cuts a part to `length` bytes when it is longer (an open one, or the file at path; a missing
 // file needs no cut). False with "Cannot cut part file <path>: <reason>" in error.

@@ -29,11 +29,6 @@ QList<PlannedRange> PlanRanges(qint64 total, int maxSplit, qint64 minKb);
 // and " MB".
 QString PlannedSizeText(qint64 bytes, const QLocale &locale = QLocale::system());
 
-// The local file for a URL when the host names none: folder + the text after the URL's last
-// "/" (query included); folder + "_" + host + "_tmp.unk" when there is no such text, or when
-// it could not name a file inside folder ("." or "..", or it holds a path separator).
-QString TempFileName(const QString &folder, const QString &url);
-
 // Checks that ranges read from a session file tile the file: split 0 starts at offset 0,
 // taken in the order of their offsets each range starts where the one before it ends (a
 // re-split appends its second half as a new record, so records need not be in file order),

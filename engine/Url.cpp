@@ -213,7 +213,19 @@ QString Utf8FromWire(const QString &wireText)
 
 QString PercentDecoded(QStringView text)
 {
-    const QByteArray bytes = QByteArray::fromPercentEncoding(text.toUtf8());
+    // Only a "%" with two hex digits is an escape; QByteArray::fromPercentEncoding would read
+    // "%.b" as a byte too.
+    const QByteArray in = text.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in.at(i) == '%' && i + 2 < in.size() && isHex(in.at(i + 1)) && isHex(in.at(i + 2))) {
+            bytes += char(QByteArray::fromHex(in.mid(i + 1, 2)).at(0));
+            i += 2;
+        } else {
+            bytes += in.at(i);
+        }
+    }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = utf8.decode(bytes);
     return utf8.hasError() ? QString::fromLatin1(bytes) : decoded;

@@ -153,6 +153,18 @@ void TstFileNaming::choose_data()
     QTest::newRow("hostile URL name made safe")
         << QString() << u"http://h/%2E%2E%2F.bashrc"_s << u"bashrc"_s;
     QTest::newRow("neither") << QString() << u"http://h/"_s << u"download"_s;
+    // Named after the host, such downloads were "_server_tmp.unk" (or "server").
+    QTest::newRow("no path") << QString() << u"http://server"_s << u"download"_s;
+    QTest::newRow("no scheme, no path") << QString() << u"server"_s << u"download"_s;
+    QTest::newRow("host with port") << QString() << u"http://server:8080/"_s << u"download"_s;
+    QTest::newRow("dot") << QString() << u"http://server/dl/."_s << u"download"_s;
+    QTest::newRow("dot dot") << QString() << u"http://server/dl/.."_s << u"download"_s;
+    QTest::newRow("backslashes") << QString() << u"http://server/dl/a\\..\\b"_s << u"b"_s;
+    QTest::newRow("backslash in the query")
+        << QString() << u"http://server/get?f=..\\x"_s << u"get"_s;
+    QTest::newRow("an encoded slash divides too")
+        << QString() << u"http://server/a%2Fb"_s << u"b"_s;
+    QTest::newRow("dots alone") << QString() << u"http://server/..."_s << u"download"_s;
 }
 
 void TstFileNaming::choose()

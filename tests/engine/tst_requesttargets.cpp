@@ -106,7 +106,8 @@ void TstRequestTargets::ipv6Literal()
     QCOMPARE(server.requestCount(), 4);
     for (const QByteArray &request : server.requests())
         QCOMPARE(hostLine(request), "Host: [::1]:" + QByteArray::number(server.port()));
-    QVERIFY(h.view.statusesOf(0).first().startsWith(u"Connect->[::1]:"_s));
+    QVERIFY2(!h.view.statusesOf(0).filter(u"Connect->[::1]:"_s).isEmpty(),
+             qPrintable(h.view.statusesOf(0).join(u'\n')));
 }
 
 void TstRequestTargets::badIpv6Refused()

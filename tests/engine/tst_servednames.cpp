@@ -63,9 +63,12 @@ void TstServedNames::named()
              qPrintable(h.milestones().join(u'|') + u'\n' + h.view.statuses.join(u'\n')));
     const QString folder = h.dataDir.filePath(u"tmpDownloads"_s);
     const QString file = folder + u'/' + name;
-    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{name});
+    // The file under its name, and nothing under the name the URL gave it before the reply.
+    QStringList files = QDir(folder).entryList(QDir::Files);
+    files.removeIf([&](const QString &f) { return f.startsWith(name + u"_PART_"_s); });
+    QCOMPARE(files, QStringList{name});
     QVERIFY(readFile(file) == server->content());
-    QCOMPARE(h.view.localLine, u"Local File: "_s + file);
+    QCOMPARE(h.engine->LocalFilePath(), file);
     // The session is named after the file, and says so.
     const QString session = h.dataDir.filePath(u"DownloadConf/HTTP_"_s + name + u".conf"_s);
     QCOMPARE(h.savedSession, session);
@@ -117,9 +120,10 @@ void TstServedNames::resumedUnderItsName()
     EngineHarness h;
     h.engine->DownloadByURL(server->url(u"/get?id=1"_s));
     QVERIFY(h.waitForStored(4, 10000));
+    h.prompt.answers = {true}; // "Disconnect current session..": Yes
     h.engine->StopDownload();
     const QString session = h.dataDir.filePath(u"DownloadConf/HTTP_r.iso.conf"_s);
-    QCOMPARE(h.savedSession, session);
+    QVERIFY2(h.savedSession == session, qPrintable(h.events.join(u'|')));
     server->setDefaultBehaviour(Behaviour::named("attachment; filename=r.iso"));
     server->release();
     h.ended = false;

@@ -529,6 +529,7 @@ void TstUrl::percentDecoded_data()
     QTest::newRow("Latin-1 byte") << u"%E9t%E9"_s << u"\u00e9t\u00e9"_s;
     QTest::newRow("slash") << u"a%2Fb"_s << u"a/b"_s;
     QTest::newRow("no escape") << u"100%"_s << u"100%"_s;
+    QTest::newRow("a % before no hex digits") << u"100%.bin%zz%4"_s << u"100%.bin%zz%4"_s;
 }
 
 void TstUrl::percentDecoded()
