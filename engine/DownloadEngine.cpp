@@ -434,7 +434,7 @@ void DownloadEngine::OnDataArrival(int index)
     }
 }
 
-bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
+bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
 {
     const QString text = HttpReply::fromWire(header);
     if (!Raise(index, &DownloadEngine::ReplyCame, qint16(index + 1), text))
@@ -466,6 +466,11 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
     // plans nothing and asks nothing more of the server: the other splits would be refused too.
     const bool refused = acceptance.Result != ReplyChecks::Verdict::Store &&
                          acceptance.Result != ReplyChecks::Verdict::ErrorStatus;
+    // A range answered with the whole file: the server ignores ranges, and every other split
+    // would fetch the file again from its start.
+    const bool wholeFile = acceptance.Result == ReplyChecks::Verdict::Store &&
+                           reply.StatusCode == 200 && !reply.Range.Present && m_board.planned() &&
+                           m_board.count() > 1;
     if (index == 0 && m_nameFromServer && !refused &&
         (ReplyChecks::IsSuccess(reply) || reply.EmptyFile) && !TakeServedName(reply))
         return false;
@@ -494,7 +499,7 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
             }
         }
         const SplitLinks::Attempt attempt = m_links.attemptOf(index);
-        if (!refused)
+        if (!refused && !wholeFile)
             ConnectOtherSplits();
         if (!m_links.stillOurs(attempt))
             return false;
@@ -512,6 +517,8 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
         GiveUpSplit(index, acceptance.Text, reply.StatusCode);
         return false;
     }
+    if (wholeFile && !WholeFileOnOne(index))
+        return false;
     const SplitRecord &split = m_board.at(index);
     QString error;
     if (!m_links.part(index).accept(acceptance.Body,
@@ -988,6 +995,40 @@ void DownloadEngine::AimAt(const QString &url)
         m_session.User = parts.User;
         m_session.Password = parts.Password;
     }
+}
+
+bool DownloadEngine::WholeFileOnOne(int &index)
+{
+    // This connection goes on alone as split 0, into the local file; the others are closed
+    // and their parts dropped, so the file crosses the network about once.
+    const int count = m_board.count();
+    if (index != 0)
+        m_links.swap(index, 0);
+    index = 0;
+    for (int i = 1; i < m_links.size(); ++i)
+        m_links.halt(i);
+    m_links.shrinkTo(1);
+    m_report.rowsRemoved();
+    m_board.wholeFileOnOne();
+    for (const QString &failure : PartFiles::Remove(m_session.LocalFile, 1, count))
+        Report(-1, 0, failure);
+    m_report.view().SetPlannedSize(0, SplitPlan::PlannedSizeText(m_board.total()));
+    m_report.view().LayoutPanel();
+    Q_EMIT SlideUP();
+    ShowStatus(-1, QStringLiteral("The server sends the whole file on each connection: one "
+                                  "connection goes on alone.."));
+    PartWriter &part = m_links.part(0);
+    QString error;
+    qint32 code = 0;
+    if (!part.open(PartFilePath(0), &error, &code)) {
+        GiveUpSplit(0,
+                    QStringLiteral("Cannot open local file ") + PartFilePath(0) +
+                        QStringLiteral(": ") + error,
+                    code);
+        return false;
+    }
+    SaveQuietly(); // the one range is on disk before its bytes
+    return true;
 }
 
 bool DownloadEngine::TakeServedName(const HttpReply::ReplyHeader &reply)

@@ -288,8 +288,11 @@ private:
     void OnTlsFailed(int index, const QString &reason);
     void OnTimedOut(int index, bool connecting);
     void OnTimerTick();
-    // What a reply header means for the split; true when its body is the split's bytes.
-    bool TakeReplyHeader(int index, QByteArrayView header);
+    // What a reply header means for the split; true when its body is the split's bytes. A
+    // connection that goes on alone for the whole file (WholeFileOnOne) does so as split 0, and
+    // index becomes 0.
+    bool TakeReplyHeader(int &index, QByteArrayView header);
+    bool WholeFileOnOne(int &index);
     void StoreBody(int index, QByteArrayView data);
     // The status text of a reply as the error event tells it.
     QString ReplyText(int index, const HttpReply::ReplyHeader &reply) const;

@@ -88,6 +88,16 @@ void SplitBoard::backToOneRow()
     m_rowRate = {0.0};
 }
 
+void SplitBoard::wholeFileOnOne()
+{
+    SplitRecord first = m_splits.at(0);
+    first.Offset = 0;
+    first.EndMarker = m_total;
+    m_splits = SplitTable{first};
+    backToOneRow();
+    m_doneSize = qMin(storedBytes(), m_total);
+}
+
 bool SplitBoard::done(int split) const
 {
     const SplitRecord &record = m_splits.at(split);

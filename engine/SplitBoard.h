@@ -51,6 +51,9 @@ public:
     void restore(qint64 total, const SplitTable &splits, qint64 doneSize, int maxRows);
     // Back to one split in use on one row; the records stay.
     void backToOneRow();
+    // A later range was answered with the whole file: one split from byte 0 to the end goes on
+    // alone, keeping the bytes split 0 stored at the start of the file; the other records go.
+    void wholeFileOnOne();
 
     // A split is complete once its position is past its range (a range of its own, or the
     // file's known size of 0).

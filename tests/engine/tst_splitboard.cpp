@@ -78,6 +78,7 @@ private Q_SLOTS:
     void doneNeedsAKnownSize_data();
     void doneNeedsAKnownSize();
     void forgetFileLeavesOneEmptySplit();
+    void wholeFileOnOneKeepsTheStart();
 };
 
 void TstSplitBoard::plan_data()
@@ -440,6 +441,26 @@ void TstSplitBoard::doneNeedsAKnownSize()
         board.plan(size, 4, kMinKb, false);
     QCOMPARE(board.done(0), done);
     QCOMPARE(board.allDone(), done);
+}
+
+// The whole file comes on one connection: one range over all of it, the bytes split 0 stored
+// at its start kept, those of the others gone with their records.
+void TstSplitBoard::wholeFileOnOneKeepsTheStart()
+{
+    SplitBoard board;
+    board.plan(400000, 4, kMinKb, false);
+    board.stored(0, 1000);
+    board.stored(2, 5000);
+    board.wholeFileOnOne();
+    QCOMPARE(board.count(), 1);
+    QCOMPARE(board.rows(), 1);
+    QCOMPARE(board.splits().size(), 1);
+    QCOMPARE(board.at(0).Offset, qint64(0));
+    QCOMPARE(board.at(0).CurPos, qint64(1001));
+    QCOMPARE(board.at(0).EndMarker, qint64(400000));
+    QCOMPARE(board.doneSize(), qint64(1000));
+    QVERIFY(board.planned());
+    QVERIFY(!board.allDone());
 }
 
 void TstSplitBoard::forgetFileLeavesOneEmptySplit()
