@@ -183,8 +183,15 @@ void CliRun::onIncomplete()
         return;
     }
     const QString reason = m_view.failureReason();
-    m_console.tell(QStringLiteral("vortaq-get: download incomplete") +
-                   (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) + u'\n');
+    const QString because = reason.isEmpty() ? QString() : QStringLiteral(": ") + reason;
+    if (!m_engine.RetryCanHelp()) {
+        // The same answer would come again: no resume is offered.
+        m_console.tell(QStringLiteral("vortaq-get: download incomplete") + because +
+                       QStringLiteral("; trying again will not help\n"));
+        end(Incomplete);
+        return;
+    }
+    m_console.tell(QStringLiteral("vortaq-get: download incomplete") + because + u'\n');
     if (m_savedForResume) {
         listSession(m_sessionFile);
         tellResume(m_sessionFile);

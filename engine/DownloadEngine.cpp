@@ -174,6 +174,7 @@ void DownloadEngine::ResumeNow()
         m_resumed = true;
     // After a time-out the user's resume is a new attempt, not one more that is refused at once.
     m_board.freshAttempts();
+    m_retryCanHelp = true;
     m_target.forget();
     ConnectSplit(0);
     ContinueWithoutSplit0();
@@ -401,10 +402,10 @@ void DownloadEngine::OnDataArrival(int index)
     case SplitConnection::Arrival::HeaderPending:
         return;
     case SplitConnection::Arrival::NotAReply:
-        GiveUpSplit(index, QStringLiteral("Invalid reply: not an HTTP reply header"), 0);
+        RefuseSplit(index, QStringLiteral("Invalid reply: not an HTTP reply header"), 0);
         return;
     case SplitConnection::Arrival::HeaderTooLarge:
-        GiveUpSplit(index, QStringLiteral("Reply header too large (over 64 KB)"), 0);
+        RefuseSplit(index, QStringLiteral("Reply header too large (over 64 KB)"), 0);
         return;
     case SplitConnection::Arrival::Switching:
         // Nobody asked to switch protocols: a reply broken off, tried again as a cut one.
@@ -448,6 +449,11 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
 
     if (HttpReply::IsRedirect(reply))
         return FollowRedirect(index, reply);
+    // Only other credentials can change this answer: said in words, not tried again.
+    if (const QString asked = ReplyChecks::CredentialsAsked(reply); !asked.isEmpty()) {
+        RefuseSplit(index, asked, reply.StatusCode);
+        return false;
+    }
     if (m_board.planned() &&
         (ReplyChecks::StatesOtherFile(reply, m_board.total()) ||
          ReplyChecks::ChangedVersion(reply, m_session.ETag, m_session.LastModified))) {
@@ -510,11 +516,13 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
     }
 
     if (acceptance.Result == ReplyChecks::Verdict::ErrorStatus) {
+        if (ReplyChecks::RetryCannotHelp(reply.StatusCode))
+            m_retryCanHelp = false;
         EndSplit(index, SplitEnd::GivenUp); // reported above
         return false;
     }
     if (acceptance.Result != ReplyChecks::Verdict::Store) {
-        GiveUpSplit(index, acceptance.Text, reply.StatusCode);
+        RefuseSplit(index, acceptance.Text, reply.StatusCode);
         return false;
     }
     if (wholeFile && !WholeFileOnOne(index))
@@ -582,7 +590,7 @@ void DownloadEngine::OnError(int index, const QString &description)
 void DownloadEngine::OnTlsFailed(int index, const QString &reason)
 {
     // A certificate that was refused is refused again: no retry.
-    GiveUpSplit(index, QStringLiteral("Secure connection failed: ") + reason, 0);
+    RefuseSplit(index, QStringLiteral("Secure connection failed: ") + reason, 0);
 }
 
 void DownloadEngine::OnTimedOut(int index, bool connecting)
@@ -592,6 +600,12 @@ void DownloadEngine::OnTimedOut(int index, bool connecting)
     ShowStatus(-1, what + QString::number(m_settings.ConnectTimeout) + QStringLiteral(" s[") +
                        QString::number(index) + u']');
     EndSplit(index, SplitEnd::ConnectionLost);
+}
+
+void DownloadEngine::RefuseSplit(int index, const QString &text, qint32 errNum)
+{
+    m_retryCanHelp = false;
+    GiveUpSplit(index, text, errNum);
 }
 
 void DownloadEngine::GiveUpSplit(int index, const QString &text, qint32 errNum)
@@ -707,7 +721,13 @@ void DownloadEngine::EndFinal(bool allDone, bool complete)
             if (m_board.total() > 0)
                 m_session.Percent = percent;
         }
-        SaveSession(true);
+        if (m_retryCanHelp) {
+            SaveSession(true);
+        } else if (m_board.planned()) {
+            // Kept for whoever mends the cause (other credentials, say), but not offered.
+            SaveSession(false);
+            m_store.unlist(m_settings.GlobalListPath, GetConfFileName());
+        }
         Q_EMIT DownloadInComplete();
     }
     m_report.stopped();
@@ -772,6 +792,7 @@ void DownloadEngine::ForgetFile()
 void DownloadEngine::ClearSession()
 {
     m_links.haltAll();
+    m_retryCanHelp = true;
     ++m_sessionGen;
     m_finalCheck->stop();
     m_join.drop();
@@ -1076,7 +1097,7 @@ bool DownloadEngine::FollowRedirect(int index, const HttpReply::ReplyHeader &rep
     const Url::Hop hop =
         m_target.follow(HttpReply::GetHTTP_Var(reply.Table, QStringLiteral("Location"), 1));
     if (!hop.Refusal.isEmpty()) {
-        GiveUpSplit(index, hop.Refusal, reply.StatusCode);
+        RefuseSplit(index, hop.Refusal, reply.StatusCode);
         return false;
     }
     ShowStatus(index, QStringLiteral("Redirected to ") + hop.Next);

@@ -99,6 +99,10 @@ public:
     // start was refused or the download has ended.
     bool IsActive() const;
     bool Resumed() const { return m_resumed; }
+    // False once the download ended on something a retry or a resume would only meet again
+    // (401, 407, 414, an unsupported reply, a refused certificate or redirect):
+    // such an end saves no session to be offered for resuming.
+    bool RetryCanHelp() const { return m_retryCanHelp; }
     qint64 Seconds() const { return m_seconds; }
     SessionInfo Session() const
     {
@@ -214,6 +218,9 @@ private:
     // Reports a failure that a retry would only repeat and ends the split; when the host's
     // handler of the error event has closed the attempt meanwhile, its end is told already.
     void GiveUpSplit(int index, const QString &text, qint32 errNum);
+    // As GiveUpSplit, for a reply that a later try would get again (an unsupported reply, a
+    // refused certificate or redirect): the download is not offered for resuming.
+    void RefuseSplit(int index, const QString &text, qint32 errNum);
     // Connects the split again after a wait that doubles with each failed attempt in a row.
     void RetryLater(int index);
     // The end of the download once no connection is left: assemble, save, report.
@@ -327,6 +334,7 @@ private:
 
     bool m_busy = false;
     bool m_resumed = false;
+    bool m_retryCanHelp = true;
     // Nobody named the local file: the first reply of this session names it.
     bool m_nameFromServer = false;
     QString m_urlName;        // the name the URL gives, which the file goes by until then

@@ -11,6 +11,28 @@ bool IsSuccess(const ReplyHeader &reply)
     return reply.StatusCode >= 200 && reply.StatusCode <= 299;
 }
 
+bool RetryCannotHelp(int statusCode)
+{
+    switch (statusCode) {
+    case 401:
+    case 407:
+    case 414:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString CredentialsAsked(const ReplyHeader &reply)
+{
+    const QString code = QString::number(reply.StatusCode) + reply.StatusText;
+    if (reply.StatusCode == 401)
+        return QStringLiteral("the server asks for a user name and password (") + code + u')';
+    if (reply.StatusCode == 407)
+        return QStringLiteral("the proxy asks for a user name and password (") + code + u')';
+    return QString();
+}
+
 qint64 StatedTotal(const ReplyHeader &reply)
 {
     if (!IsSuccess(reply))

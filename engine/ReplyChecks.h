@@ -13,6 +13,13 @@ namespace ReplyChecks {
 // A 2xx reply: only such a reply speaks for the file; an error page's length is its own.
 bool IsSuccess(const HttpReply::ReplyHeader &reply);
 
+// A status that a later try of the same request gets again: 401 and 407 (credentials
+// needed), 414 (a URL too long). A 404 of one range may be a server's passing trouble.
+bool RetryCannotHelp(int statusCode);
+
+// The words for a reply that asks for credentials (401, 407); empty for any other.
+QString CredentialsAsked(const HttpReply::ReplyHeader &reply);
+
 // The size a 2xx reply states for the whole file: the Content-Range total, or the length of a
 // 200 reply that ignored the range (it sends the whole file). -1 when it states none.
 qint64 StatedTotal(const HttpReply::ReplyHeader &reply);

@@ -125,6 +125,13 @@ QString SessionStore::save(const QString &dataDir, const QString &name, const Re
            (error.isEmpty() ? QStringLiteral("cannot create its folder") : error);
 }
 
+void SessionStore::unlist(const QString &listPath, const QString &name)
+{
+    if (m_listed && !listPath.isEmpty())
+        FileList::RemoveFromFileList(listPath, name, nullptr);
+    m_listed = false;
+}
+
 void SessionStore::saveIfChanged(const QString &dataDir, const QString &listPath,
                                  const QString &name, const Record &record)
 {

@@ -77,6 +77,8 @@ public:
     void forgetSaved();
     // The hosts have dropped the session from the list: a later quiet save enters it again.
     void forgetListed() { m_listed = false; }
+    // Takes the session out of the list at listPath again, when a quiet save entered it.
+    void unlist(const QString &listPath, const QString &name);
 
     // Writes the record to name: the parts flushed first, so that the markers never claim more
     // than the parts hold; the file replaced in one step. Empty on success, else the failure as

@@ -301,15 +301,17 @@ void TstVortaqGet::incomplete_data()
     negativeLength.rawHeader = "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n";
     negativeLength.useBody = true;
     negativeLength.closeAfterReply = true;
+    // Refused for its form, the reply would come the same way again: no resume offered.
     QTest::newRow("negative length")
-        << false << negativeLength << u"download incomplete: Invalid Content-Length: -5[0]\n"_s;
+        << false << negativeLength
+        << u"download incomplete: Invalid Content-Length: -5[0]; trying again will not help\n"_s;
 
     TestHttpServer::Behaviour garbage;
     garbage.rawHeader = "<html>hello</html>\r\n\r\n";
     garbage.useBody = true;
-    QTest::newRow("not a reply")
-        << false << garbage
-        << u"download incomplete: Invalid reply: not an HTTP reply header[0]\n"_s;
+    QTest::newRow("not a reply") << false << garbage
+                                 << u"download incomplete: Invalid reply: not an HTTP reply "
+                                    "header[0]; trying again will not help\n"_s;
 }
 
 void TstVortaqGet::incomplete()
@@ -327,7 +329,7 @@ void TstVortaqGet::incomplete()
     QVERIFY(run({u"-t"_s, u"2"_s, u"-o"_s, u"i.bin"_s, url}));
     QCOMPARE(m_exit, 1);
     QVERIFY2(m_err.contains(u"vortaq-get: "_s + ending), qPrintable(m_err));
-    if (behaviour.status == 404 && !closedPort) {
+    if (ending.endsWith(u"trying again will not help\n"_s)) {
         QVERIFY2(!m_err.contains(u"resume with"_s), qPrintable(m_err));
         QVERIFY(!QFileInfo::exists(m_dir.filePath(u"i.bin"_s))); // the empty file it made went
         return;
