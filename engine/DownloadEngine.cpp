@@ -5,10 +5,12 @@
 #include "engine/HttpDate.h"
 #include "engine/HttpRequest.h"
 #include "engine/ReplyChecks.h"
+#include "engine/RetryAfter.h"
 #include "engine/SplitConnection.h"
 #include "engine/SplitPlan.h"
 #include "platform/TextLines.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -449,6 +451,19 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
 
     if (HttpReply::IsRedirect(reply))
         return FollowRedirect(index, reply);
+    // A busy server (503) or one asked too often (429) is left alone as long as it asks: a
+    // wait, no failure of the file; each such reply uses up an attempt.
+    if (const RetryAfter::Answer busy = RetryAfter::ForReply(
+            reply.StatusCode, reply.StatusText, reply.Table, QDateTime::currentDateTimeUtc());
+        busy.Busy) {
+        if (!busy.TooLong.isEmpty()) {
+            GiveUpSplit(index, busy.TooLong, reply.StatusCode);
+            return false;
+        }
+        m_board.at(index).AskedWaitMs = busy.WaitMs;
+        EndSplit(index, SplitEnd::ConnectionLost);
+        return false;
+    }
     // Only other credentials can change this answer: said in words, not tried again.
     if (const QString asked = ReplyChecks::CredentialsAsked(reply); !asked.isEmpty()) {
         RefuseSplit(index, asked, reply.StatusCode);
@@ -660,6 +675,7 @@ void DownloadEngine::EndSplit(int index, SplitEnd reason)
 void DownloadEngine::RetryLater(int index)
 {
     const qint64 ms = m_board.retryWait(index, m_settings.MaxConTry);
+    m_board.at(index).AskedWaitMs = -1;
     if (ms > 0)
         ShowStatus(index, QStringLiteral("Retrying in ") + QString::number(ms / 1000) +
                               QStringLiteral(" s.."));

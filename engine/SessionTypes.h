@@ -47,6 +47,9 @@ struct SplitRecord
     // received by then.
     qint64 RunStartMs = -1;
     qint64 RunStartReceived = 0;
+    // Memory only: the wait a busy server asked for before the split's next attempt; -1 when
+    // it asked none (the back-off applies).
+    qint64 AskedWaitMs = -1;
 };
 
 struct HeaderField

@@ -153,6 +153,8 @@ qint64 SplitBoard::retryWait(int split, int maxConTry) const
     const int tries = m_splits.at(split).Tries;
     if (tries + 1 >= maxConTry)
         return 0;
+    if (m_splits.at(split).AskedWaitMs >= 0)
+        return m_splits.at(split).AskedWaitMs; // a busy server said how long
     constexpr qint64 kLongestMs = 30000;
     return qMin<qint64>(qint64(1000) << qBound(0, tries - 1, 5), kLongestMs);
 }

@@ -77,7 +77,8 @@ public:
     // The wait before the split's next attempt: 1, 2, 4, ... seconds after that many failed
     // ones in a row, at most 30; 0 when that attempt would be refused anyway (it then reports
     // the time-out at once). An attempt that stored bytes before it broke counts as the first
-    // failure, so a server that accepts and drops is never asked again at once.
+    // failure, so a server that accepts and drops is never asked again at once. A busy server's
+    // own wait (SplitRecord::AskedWaitMs) takes the back-off's place.
     qint64 retryWait(int split, int maxConTry) const;
     void countAttempt(int split);
     // Every split starts a fresh count (a resume by the user is a new attempt).

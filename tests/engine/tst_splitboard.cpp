@@ -394,24 +394,31 @@ void TstSplitBoard::retryWait_data()
 {
     QTest::addColumn<int>("tries");
     QTest::addColumn<int>("maxConTry");
+    QTest::addColumn<qint64>("asked"); // the wait a busy server asked for; -1: none
     QTest::addColumn<qint64>("ms");
-    QTest::newRow("after a run that stored bytes") << 0 << 5 << qint64(1000);
-    QTest::newRow("first failure") << 1 << 5 << qint64(1000);
-    QTest::newRow("doubles") << 3 << 9 << qint64(4000);
-    QTest::newRow("at most 30 s") << 7 << 20 << qint64(30000);
+    QTest::newRow("after a run that stored bytes") << 0 << 5 << qint64(-1) << qint64(1000);
+    QTest::newRow("first failure") << 1 << 5 << qint64(-1) << qint64(1000);
+    QTest::newRow("doubles") << 3 << 9 << qint64(-1) << qint64(4000);
+    QTest::newRow("at most 30 s") << 7 << 20 << qint64(-1) << qint64(30000);
     // The next attempt is refused and the time-out told: no point waiting for that.
-    QTest::newRow("none left") << 4 << 5 << qint64(0);
-    QTest::newRow("none at all") << 0 << 1 << qint64(0);
+    QTest::newRow("none left") << 4 << 5 << qint64(-1) << qint64(0);
+    QTest::newRow("none at all") << 0 << 1 << qint64(-1) << qint64(0);
+    // A busy server's Retry-After, longer or shorter than the back-off.
+    QTest::newRow("asked for 2 minutes") << 1 << 5 << qint64(120000) << qint64(120000);
+    QTest::newRow("asked for none") << 3 << 9 << qint64(0) << qint64(0);
+    QTest::newRow("asked, but none left") << 4 << 5 << qint64(7000) << qint64(0);
 }
 
 void TstSplitBoard::retryWait()
 {
     QFETCH(int, tries);
     QFETCH(int, maxConTry);
+    QFETCH(qint64, asked);
     QFETCH(qint64, ms);
     SplitBoard board;
     for (int i = 0; i < tries; ++i)
         board.countAttempt(0);
+    board.at(0).AskedWaitMs = asked;
     QCOMPARE(board.retryWait(0, maxConTry), ms);
 }
 
