@@ -142,6 +142,8 @@ int DownloadEngine::DownloadByURL(const QString &URlStr)
         return 0;
     setUrlAddress(URlStr);
     setLocalFilePath(QString());
+    // A link from elsewhere (the clipboard, a list) is no place the credentials were given for.
+    m_given = Credentials();
     BeginSession();
     return 0;
 }
@@ -220,6 +222,7 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
         m_board.forgetFile(); // no size was ever known, so nothing on disk can be checked
     setUrlAddress(m_session.Url);
     setLocalFilePath(m_session.LocalFile);
+    WarnOfCleartext();
     m_links.halt(0);
     m_port0 = m_session.RemotePort;
     m_report.view().ShowDoneText(m_board.doneSize(), m_board.total());
@@ -312,7 +315,10 @@ void DownloadEngine::BeginSession()
         setLocalFilePath(PartFiles::LocalFileFor(m_settings.DataDir, m_urlName));
     }
     m_store.setCurrent(QString());
+    m_session.User = QStringLiteral("anonymous");
+    m_session.Password.clear();
     AimAt(url); // the host may name the session file
+    WarnOfCleartext();
     QString refusal;
     if (m_store.choose(m_settings.DataDir, m_session.Host, m_session.LocalFile, &refusal)
             .isEmpty()) {
@@ -368,10 +374,14 @@ void DownloadEngine::OnConnected(int index)
     const qint64 endByte = bounded ? split.EndMarker - 1 : 0;
     // The range only of the version already stored; another version comes whole and starts
     // the download over.
-    const QString request = m_target.request(
-        m_links.connection(index).sendsToProxy(), startByte, endByte, m_settings.AgentID,
-        ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified));
-    if (!Raise(index, &DownloadEngine::RequestSent, qint16(index + 1), request))
+    const SplitConnection &connection = m_links.connection(index);
+    const ProxyRules::Proxy &proxy = connection.proxy();
+    const RequestTarget::Request request =
+        m_target.request(connection.sendsToProxy(), startByte, endByte, m_settings.AgentID,
+                         ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified),
+                         CredentialsNow(), Credentials{proxy.User, proxy.Password});
+    // What is said is what goes out, the credentials shown hidden.
+    if (!Raise(index, &DownloadEngine::RequestSent, qint16(index + 1), request.Shown))
         return;
 
     const QString path = PartFilePath(index);
@@ -383,7 +393,7 @@ void DownloadEngine::OnConnected(int index)
                     code);
         return;
     }
-    m_links.connection(index).send(HttpRequest::toWire(request));
+    m_links.connection(index).send(HttpRequest::toWire(request.Wire));
     if (!m_tick->isActive())
         m_tick->start(kTickMs);
 }
@@ -1027,11 +1037,31 @@ void DownloadEngine::AimAt(const QString &url)
     m_session.Host = parts.Host;
     m_session.Path = parts.Path;
     m_session.RemotePort = parts.Port;
-    if (parts.HasUserInfo) {
-        // Kept for Basic authentication over a secure connection; the password stays in memory.
-        m_session.User = parts.User;
-        m_session.Password = parts.Password;
+    // The host's credentials (--user, the window's boxes) come first, then the URL's user
+    // information, which only https:// lets through. They go to this origin only.
+    m_credentialOrigin = m_target.origin();
+    m_urlCredentials = parts.HasUserInfo ? Credentials{parts.User, parts.Password} : Credentials();
+    const Credentials &sent = m_given.Given() ? m_given : m_urlCredentials;
+    if (sent.Given()) {
+        m_session.User = sent.User;
+        m_session.Password = sent.Password;
     }
+}
+
+Credentials DownloadEngine::CredentialsNow() const
+{
+    // A redirect elsewhere takes no credentials along: they were given for the first server.
+    if (m_target.origin() != m_credentialOrigin)
+        return Credentials();
+    return m_given.Given() ? m_given : m_urlCredentials;
+}
+
+void DownloadEngine::WarnOfCleartext()
+{
+    if (m_given.Given() && !Url::ParseUrl(m_session.Url.trimmed()).Secure())
+        m_prompt->notify(QStringLiteral("The user name and password go unencrypted over http://, "
+                                        "where anybody on the way can read them.."),
+                         QString(), UserPrompt::Icon::Warning);
 }
 
 bool DownloadEngine::WholeFileOnOne(int &index)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Credentials.h"
 #include "engine/DownloadSettings.h"
 #include "engine/EngineView.h"
 #include "engine/HttpReply.h"
@@ -74,6 +75,11 @@ public:
     void setAgentID(const QString &agent) { m_settings.AgentID = agent; }
     qint32 RemotePort() const { return m_session.RemotePort; }
     void setRemotePort(qint32 port) { m_session.RemotePort = port; }
+    // The user name and password the host was given (--user, the window's "&User" and
+    // "&Password" boxes; "anonymous" is nobody), sent as Basic authentication to the server of
+    // the URL given, over http:// too, with a warning. They stay in memory: no session file,
+    // log or view ever holds the password. DownloadByURL forgets them.
+    void setCredentials(const Credentials &credentials) { m_given = credentials; }
 
     // Properties.
     QString UrlAddress() const { return m_session.Url; }
@@ -247,6 +253,10 @@ private:
     bool TakeUrlApart();
     // As TakeUrlApart, for a URL already found fit to be sent.
     void AimAt(const QString &url);
+    // The credentials for the request under way: none once a redirect left their origin.
+    Credentials CredentialsNow() const;
+    // Credentials the host gave for a plain http:// URL travel in the clear: said so.
+    void WarnOfCleartext();
     // The split asks the new location next, or the redirect is refused; false either way:
     // nothing of this reply is stored.
     bool FollowRedirect(int index, const HttpReply::ReplyHeader &reply);
@@ -335,6 +345,9 @@ private:
     bool m_busy = false;
     bool m_resumed = false;
     bool m_retryCanHelp = true;
+    Credentials m_given;          // the host's credentials, kept across sessions
+    Credentials m_urlCredentials; // the user information of the URL aimed at
+    QString m_credentialOrigin;   // where the credentials may go: the URL given
     // Nobody named the local file: the first reply of this session names it.
     bool m_nameFromServer = false;
     QString m_urlName;        // the name the URL gives, which the file goes by until then

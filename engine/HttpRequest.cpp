@@ -38,8 +38,13 @@ QString WithIfRange(const QString &request, const QString &value)
 {
     if (value.isEmpty() || !request.contains(QLatin1String("\r\nRange: ")))
         return request;
+    return WithLine(request, QStringLiteral("If-Range"), value);
+}
+
+QString WithLine(const QString &request, const QString &name, const QString &value)
+{
     QString out = request;
-    out.insert(out.size() - 2, QStringLiteral("If-Range: ") + value + crlf);
+    out.insert(out.size() - 2, name + QStringLiteral(": ") + value + crlf);
     return out;
 }
 

@@ -18,6 +18,9 @@ QString getRequest(const QString &AbsUrl, const QString &CONTENT, qint64 startBy
 // and value is not empty: the server then sends the range only of that version of the file.
 QString WithIfRange(const QString &request, const QString &value);
 
+// The request with the line "name: value" before its closing blank line.
+QString WithLine(const QString &request, const QString &name, const QString &value);
+
 // 8-bit text: one byte per character.
 QByteArray toWire(const QString &text);
 

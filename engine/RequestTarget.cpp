@@ -49,12 +49,32 @@ QString RequestTarget::connectText(const SplitConnection::Target &target, int tr
            QString::number(tries) + QStringLiteral(" of ") + QString::number(most) + u')';
 }
 
-QString RequestTarget::request(bool toProxy, qint64 startByte, qint64 endByte, const QString &agent,
-                               const QString &ifRange) const
+QString RequestTarget::origin() const
+{
+    return m_parts.Scheme + QStringLiteral("://") + m_parts.Name.toLower() + u':' +
+           QString::number(m_parts.Port);
+}
+
+RequestTarget::Request RequestTarget::request(bool toProxy, qint64 startByte, qint64 endByte,
+                                              const QString &agent, const QString &ifRange,
+                                              const Credentials &server,
+                                              const Credentials &proxy) const
 {
     // The target as it goes on the wire: percent-encoded from UTF-8, encoded once.
     const QString target = Url::EncodeTarget(m_parts.Path);
     const QString path = toProxy ? QStringLiteral("http://") + m_parts.Host + target : target;
-    return HttpRequest::WithIfRange(
+    Request out;
+    out.Wire = HttpRequest::WithIfRange(
         HttpRequest::getRequest(m_parts.Host, path, startByte, endByte, agent), ifRange);
+    out.Shown = out.Wire;
+    const auto add = [&out](const QString &name, const Credentials &credentials) {
+        out.Wire =
+            HttpRequest::WithLine(out.Wire, name, QString::fromLatin1(credentials.BasicValue()));
+        out.Shown = HttpRequest::WithLine(out.Shown, name, Credentials::HiddenValue());
+    };
+    if (server.Given())
+        add(QStringLiteral("Authorization"), server);
+    if (toProxy && !proxy.User.isEmpty())
+        add(QStringLiteral("Proxy-Authorization"), proxy);
+    return out;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Credentials.h"
 #include "engine/ProxyRules.h"
 #include "engine/SplitConnection.h"
 #include "engine/Url.h"
@@ -39,8 +40,18 @@ public:
 
     // The request for bytes startByte..endByte (0: to the end), with an If-Range line for
     // ifRange when it is not empty. An HTTP proxy (toProxy) is asked for the whole URL.
-    QString request(bool toProxy, qint64 startByte, qint64 endByte, const QString &agent,
-                    const QString &ifRange) const;
+    // Credentials that are Given() go as Authorization, proxy ones (a plain request to an HTTP
+    // proxy whose URL holds user information) as Proxy-Authorization.
+    struct Request
+    {
+        QString Wire;  // what is sent
+        QString Shown; // the same as logs and views may show it: no secret in it
+    };
+    Request request(bool toProxy, qint64 startByte, qint64 endByte, const QString &agent,
+                    const QString &ifRange, const Credentials &server = {},
+                    const Credentials &proxy = {}) const;
+    // "scheme://name:port" of the target: credentials given for one origin go to no other.
+    QString origin() const;
 
 private:
     QString m_url;         // empty until a URL has been taken apart

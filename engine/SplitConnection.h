@@ -63,6 +63,7 @@ public:
     bool sendsToProxy() const { return SendsToProxy(m_target); }
     // "HOST:PORT" of the attempt's proxy.
     QString proxyAddress() const { return m_target.Proxy.address(); }
+    const ProxyRules::Proxy &proxy() const { return m_target.Proxy; }
     // Ends the attempt: the socket is dropped without a close event, a retry that was waiting
     // cancelled.
     void close();

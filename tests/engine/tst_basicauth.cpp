@@ -106,7 +106,9 @@ void TstBasicAuth::overHttpsFromTheUrl()
     server.setGeneratedContent(200000);
     server.setDefaultBehaviour(guarded());
     EngineHarness h;
-    h.engine->setExtraAuthorities(QSslCertificate::fromPath(m_certificates.caFile()));
+    changeSettings(*h.engine, [&](DownloadSettings &s) {
+        s.ExtraAuthorities = QSslCertificate::fromPath(m_certificates.caFile());
+    });
     const QString out = h.dataDir.filePath(u"tls.bin"_s);
     h.start(u"https://alice:s3cret@127.0.0.1:%1/file.bin"_s.arg(server.port()), out);
     QVERIFY(h.waitForEnd());
@@ -227,7 +229,7 @@ void TstBasicAuth::proxyAuthorization()
     EngineHarness h;
     ProxyRules::Settings settings;
     settings.HttpProxy = u"http://"_s + userInfo + u"127.0.0.1:"_s + QString::number(proxy->port());
-    h.engine->setProxySettings(settings);
+    changeSettings(*h.engine, [&](DownloadSettings &s) { s.Proxies = settings; });
     const QString out = h.dataDir.filePath(u"proxied.bin"_s);
     h.start(u"http://files.example/big.bin"_s, out);
     QVERIFY(h.waitForEnd());
