@@ -1,5 +1,6 @@
 #include "cli/CliRun.h"
 
+#include "engine/Credentials.h"
 #include "engine/FileList.h"
 #include "engine/ProxyRules.h"
 #include "platform/DataFolders.h"
@@ -42,6 +43,9 @@ CliRun::CliRun(const CliOptions &options, Console &console, QObject *parent)
     connect(&m_engine, &DownloadEngine::DownloadInComplete, this, &CliRun::onIncomplete);
     connect(&m_engine, &DownloadEngine::EncounteredError, this,
             [this](qint16, qint32 number, const QString &text) {
+                if (number == DownloadEngine::SessionInUseError ||
+                    number == DownloadEngine::NoRoomError)
+                    m_cannotRunNow = true;
                 if (!finalReplyText(number).isEmpty()) {
                     m_finalStatus = number;
                     m_finalText = text.trimmed();
@@ -66,6 +70,8 @@ bool CliRun::applySettings()
     settings.GlobalListPath = DataFolders::fileListPath(settings.DataDir);
     settings.CleanPartFiles = !m_options.keepParts;
     settings.ConnectTimeout = qint16(m_options.timeout);
+    if (m_options.user)
+        m_engine.setCredentials(Credentials::FromUserOption(*m_options.user));
     return networkSettings(settings) && m_engine.apply(settings);
 }
 
@@ -130,7 +136,7 @@ bool CliRun::start()
     if (!m_engine.IsActive()) {
         m_console.tell(resuming ? QStringLiteral("vortaq-get: the download could not be resumed\n")
                                 : QStringLiteral("vortaq-get: the download did not start\n"));
-        m_exitStatus = BadUsage;
+        m_exitStatus = m_cannotRunNow ? CannotRunNow : BadUsage;
         return false;
     }
     m_view.startProgress();
@@ -199,7 +205,7 @@ void CliRun::onIncomplete()
         m_console.tell(
             QStringLiteral("vortaq-get: no session file was saved; start again to retry\n"));
     }
-    end(Incomplete);
+    end(m_cannotRunNow ? CannotRunNow : Incomplete);
 }
 
 void CliRun::removeEmptyFile()

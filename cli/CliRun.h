@@ -20,7 +20,9 @@ public:
     {
         Complete = 0,
         Incomplete = 1, // also stopped with Ctrl-C
-        BadUsage = 2    // also a value the engine refused, or a download that did not start
+        BadUsage = 2,   // also a value the engine refused, or a download that did not start
+        // Not now: the session is in use by a running download, or the file does not fit.
+        CannotRunNow = 3
     };
 
     CliRun(const CliOptions &options, Console &console, QObject *parent = nullptr);
@@ -65,6 +67,8 @@ private:
     bool m_savedForResume = false;
     // The local file did not exist before this run.
     bool m_fileIsOurs = false;
+    // The engine said the download cannot run now (its session in use, too little room).
+    bool m_cannotRunNow = false;
     // A reply that trying again cannot change (403, 404, 410), as the engine told it.
     qint32 m_finalStatus = 0;
     QString m_finalText;

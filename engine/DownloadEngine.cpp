@@ -32,11 +32,8 @@ constexpr qint32 kSaveFailed = 75;
 // While data flows the session file is written this often (in ticks), when something changed.
 constexpr qint64 kSaveEveryTicks = 5;
 
-// Error number of a file that does not fit on its file system (disk full).
-constexpr qint32 kNoRoom = 61;
-
-// Error number of a session that another running download holds.
-constexpr qint32 kSessionInUse = 70;
+constexpr qint32 kNoRoom = DownloadEngine::NoRoomError;
+constexpr qint32 kSessionInUse = DownloadEngine::SessionInUseError;
 
 bool isUnset(const QString &text)
 {

@@ -52,6 +52,12 @@ public:
                             PartWriter::FileMaker makePartFile = {});
     ~DownloadEngine() override;
 
+    // Error numbers of EncounteredError for a download that cannot run now, however it is
+    // asked: a file that does not fit on its file system (disk full), and a session that
+    // another running download holds.
+    static constexpr qint32 NoRoomError = 61;
+    static constexpr qint32 SessionInUseError = 70;
+
     // The settings as one value; apply() takes them all in one call. Each value outside its
     // range (MaxSplit, SplitMinSize) is refused as its own setter refuses it, "Invalid
     // value..?", and keeps what it was; the others are taken. False when one was refused.

@@ -408,7 +408,8 @@ void TstVortaqGet::fullDisk()
     disk.limitChild(m_cli);
 
     QVERIFY(run({u"-d"_s, data, u"-o"_s, data + u"/f.bin"_s, server.url()}));
-    QCOMPARE(m_exit, 1);
+    // A file that does not fit cannot run now: no bad usage, no mere incomplete download.
+    QCOMPARE(m_exit, kind == FullDisk::Kind::Tmpfs ? 3 : 1);
     // A file system without room refuses the file before its first byte; under a file size
     // limit the writes fail.
     const QString failure =
@@ -456,7 +457,7 @@ void TstVortaqGet::killedMidDownload()
     QProcess second;
     second.start(m_cli.program(), {u"--resume"_s, session});
     QVERIFY(second.waitForFinished(30000));
-    QCOMPARE(second.exitCode(), 2);
+    QCOMPARE(second.exitCode(), 3); // not bad usage: it cannot run now
     QVERIFY2(
         QString::fromLocal8Bit(second.readAllStandardError())
             .contains(u"Session in use by a running download (process %1): %2"_s.arg(holder).arg(
