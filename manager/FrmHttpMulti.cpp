@@ -465,6 +465,7 @@ void FrmHttpMulti::StartCustom()
     panel->setLocalFilePath(m_txtDest->text());
     panel->setRemotePort(qint32(port));
     panel->setConnectTimeout(qint16(timeout));
+    panel->setCredentials(m_txtUser->text(), m_txtPassword->text());
     panel->StartDownload();
     RefreshCommands();
 }
@@ -511,6 +512,8 @@ void FrmHttpMulti::ResumeSelected()
     const QString session = m_resumes->selectedSession();
     if (!panel || session.isEmpty())
         return;
+    // The password was never saved: the boxes give it again.
+    panel->setCredentials(m_txtUser->text(), m_txtPassword->text());
     panel->ResumeDownload(session);
     RefreshCommands();
 }

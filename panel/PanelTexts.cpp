@@ -26,6 +26,13 @@ QString connectedMeter(float percent, const QString &sizeTag, float rate, const 
            QStringLiteral("KB/Sec]");
 }
 
+QString soFarMeter(qint64 stored, float rate, const QLocale &locale)
+{
+    return QStringLiteral("[ ") + DisplayText::fixed(double(stored) / 1048576.0, 2, locale) +
+           QStringLiteral("MB so far][ ") + DisplayText::fixed(rate, 1, locale) +
+           QStringLiteral("KB/Sec]");
+}
+
 QString notConnectedStatus(float percent, const QLocale &locale)
 {
     return QStringLiteral("Not Connected.. (") + DisplayText::fixed(percent, 1, locale) +

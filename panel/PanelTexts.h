@@ -21,6 +21,10 @@ float splitRate(qint64 secondBytes);
 QString connectedMeter(float percent, const QString &sizeTag, float rate,
                        const QLocale &locale = QLocale::system());
 
+// A connected split of a download whose size nobody knows: what it stored so far, no share.
+// "[ 1.50MB so far][ 10.3KB/Sec]".
+QString soFarMeter(qint64 stored, float rate, const QLocale &locale = QLocale::system());
+
 // The status of a split that is not connected: "Not Connected.. (45.2%)".
 QString notConnectedStatus(float percent, const QLocale &locale = QLocale::system());
 

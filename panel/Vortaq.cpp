@@ -520,7 +520,11 @@ EngineView::SplitMeter Vortaq::updateSplitMeter(int index, bool full, const Spli
     meter.Rate = rate;
     drawBar(index, full, meter.Percent);
     if (index >= 0 && index < m_rows.size() && m_rows.at(index).label) {
-        if (connected)
+        // A range with no end yet is a download whose size nobody knows: no share of it.
+        if (connected && split.EndMarker <= split.Offset)
+            setRowText(index, PanelTexts::soFarMeter(
+                                  qMax<qint64>(split.CurPos - split.Offset - 1, 0), meter.Rate));
+        else if (connected)
             setRowText(index,
                        PanelTexts::connectedMeter(meter.Percent, m_rows.at(index).tag, meter.Rate));
         else if (index < splitCount())
