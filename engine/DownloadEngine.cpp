@@ -140,7 +140,7 @@ int DownloadEngine::DownloadByURL(const QString &URlStr)
     setUrlAddress(URlStr);
     setLocalFilePath(QString());
     // A link from elsewhere (the clipboard, a list) is no place the credentials were given for.
-    m_given = Credentials();
+    m_target.setCredentials(Credentials());
     BeginSession();
     return 0;
 }
@@ -372,24 +372,15 @@ void DownloadEngine::OnConnected(int index)
     // The range only of the version already stored; another version comes whole and starts
     // the download over.
     const SplitConnection &connection = m_links.connection(index);
-    const ProxyRules::Proxy &proxy = connection.proxy();
-    const RequestTarget::Request request =
-        m_target.request(connection.sendsToProxy(), startByte, endByte, m_settings.AgentID,
-                         ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified),
-                         CredentialsNow(), Credentials{proxy.User, proxy.Password});
+    const RequestTarget::Request request = m_target.request(
+        connection.sendsToProxy(), startByte, endByte, m_settings.AgentID,
+        ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified), connection.proxy());
     // What is said is what goes out, the credentials shown hidden.
     if (!Raise(index, &DownloadEngine::RequestSent, qint16(index + 1), request.Shown))
         return;
 
-    const QString path = PartFilePath(index);
-    QString error;
-    qint32 code = 0;
-    if (!m_links.part(index).open(path, &error, &code)) {
-        GiveUpSplit(index,
-                    QStringLiteral("Cannot open local file ") + path + QStringLiteral(": ") + error,
-                    code);
+    if (!OpenPart(index))
         return;
-    }
     m_links.connection(index).send(HttpRequest::toWire(request.Wire));
     if (!m_tick->isActive())
         m_tick->start(kTickMs);
@@ -1034,28 +1025,16 @@ void DownloadEngine::AimAt(const QString &url)
     m_session.Host = parts.Host;
     m_session.Path = parts.Path;
     m_session.RemotePort = parts.Port;
-    // The host's credentials (--user, the window's boxes) come first, then the URL's user
-    // information, which only https:// lets through. They go to this origin only.
-    m_credentialOrigin = m_target.origin();
-    m_urlCredentials = parts.HasUserInfo ? Credentials{parts.User, parts.Password} : Credentials();
-    const Credentials &sent = m_given.Given() ? m_given : m_urlCredentials;
-    if (sent.Given()) {
+    // Saved with the session (the password never is).
+    if (const Credentials sent = m_target.credentials(); sent.Given()) {
         m_session.User = sent.User;
         m_session.Password = sent.Password;
     }
 }
 
-Credentials DownloadEngine::CredentialsNow() const
-{
-    // A redirect elsewhere takes no credentials along: they were given for the first server.
-    if (m_target.origin() != m_credentialOrigin)
-        return Credentials();
-    return m_given.Given() ? m_given : m_urlCredentials;
-}
-
 void DownloadEngine::WarnOfCleartext()
 {
-    if (m_given.Given() && !Url::ParseUrl(m_session.Url.trimmed()).Secure())
+    if (m_target.givenInClear(m_session.Url.trimmed()))
         m_prompt->notify(QStringLiteral("The user name and password go unencrypted over http://, "
                                         "where anybody on the way can read them.."),
                          QString(), UserPrompt::Icon::Warning);
@@ -1081,16 +1060,8 @@ bool DownloadEngine::WholeFileOnOne(int &index)
     Q_EMIT SlideUP();
     ShowStatus(-1, QStringLiteral("The server sends the whole file on each connection: one "
                                   "connection goes on alone.."));
-    PartWriter &part = m_links.part(0);
-    QString error;
-    qint32 code = 0;
-    if (!part.open(PartFilePath(0), &error, &code)) {
-        GiveUpSplit(0,
-                    QStringLiteral("Cannot open local file ") + PartFilePath(0) +
-                        QStringLiteral(": ") + error,
-                    code);
+    if (!OpenPart(0))
         return false;
-    }
     SaveQuietly(); // the one range is on disk before its bytes
     return true;
 }
@@ -1107,9 +1078,8 @@ bool DownloadEngine::TakeServedName(const HttpReply::ReplyHeader &reply)
         return true; // the file already goes by it
     // Nothing is stored yet, and no session file written: the empty file this download made
     // and the session's lock move to the served name.
-    PartWriter &part = m_links.part(0);
     const QString urlNamed = m_session.LocalFile;
-    part.close();
+    m_links.part(0).close();
     if (QFileInfo(urlNamed).size() == 0)
         QFile::remove(urlNamed);
     m_store.unlock();
@@ -1123,16 +1093,20 @@ bool DownloadEngine::TakeServedName(const HttpReply::ReplyHeader &reply)
             kSessionInUse);
         return false;
     }
+    return OpenPart(0);
+}
+
+bool DownloadEngine::OpenPart(int index)
+{
+    const QString path = PartFilePath(index);
     QString error;
     qint32 code = 0;
-    if (!part.open(PartFilePath(0), &error, &code)) {
-        GiveUpSplit(0,
-                    QStringLiteral("Cannot open local file ") + PartFilePath(0) +
-                        QStringLiteral(": ") + error,
-                    code);
-        return false;
-    }
-    return true;
+    if (m_links.part(index).open(path, &error, &code))
+        return true;
+    GiveUpSplit(index,
+                QStringLiteral("Cannot open local file ") + path + QStringLiteral(": ") + error,
+                code);
+    return false;
 }
 
 bool DownloadEngine::FollowRedirect(int index, const HttpReply::ReplyHeader &reply)

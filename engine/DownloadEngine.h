@@ -85,7 +85,7 @@ public:
     // "&Password" boxes; "anonymous" is nobody), sent as Basic authentication to the server of
     // the URL given, over http:// too, with a warning. They stay in memory: no session file,
     // log or view ever holds the password. DownloadByURL forgets them.
-    void setCredentials(const Credentials &credentials) { m_given = credentials; }
+    void setCredentials(const Credentials &credentials) { m_target.setCredentials(credentials); }
 
     // Properties.
     QString UrlAddress() const { return m_session.Url; }
@@ -259,8 +259,6 @@ private:
     bool TakeUrlApart();
     // As TakeUrlApart, for a URL already found fit to be sent.
     void AimAt(const QString &url);
-    // The credentials for the request under way: none once a redirect left their origin.
-    Credentials CredentialsNow() const;
     // Credentials the host gave for a plain http:// URL travel in the clear: said so.
     void WarnOfCleartext();
     // The split asks the new location next, or the redirect is refused; false either way:
@@ -269,6 +267,8 @@ private:
     // The file nobody named takes the name split 0's first reply gives it (FileNaming::Choose):
     // the local file and the session move there. False, reported, when they cannot.
     bool TakeServedName(const HttpReply::ReplyHeader &reply);
+    // Opens the split's part file for its bytes; false, reported, when it cannot be opened.
+    bool OpenPart(int index);
 
     // Split planning, part files and session saving.
     void PlanSplits(qint64 total, bool wholeFileReply);
@@ -351,9 +351,6 @@ private:
     bool m_busy = false;
     bool m_resumed = false;
     bool m_retryCanHelp = true;
-    Credentials m_given;          // the host's credentials, kept across sessions
-    Credentials m_urlCredentials; // the user information of the URL aimed at
-    QString m_credentialOrigin;   // where the credentials may go: the URL given
     // Nobody named the local file: the first reply of this session names it.
     bool m_nameFromServer = false;
     QString m_urlName;        // the name the URL gives, which the file goes by until then

@@ -7,6 +7,9 @@ void RequestTarget::aim(const QString &url)
     m_url = url;
     m_parts = Url::ParseUrl(url);
     m_visited = QStringList{Url::AbsoluteUrl(url)};
+    m_urlCredentials =
+        m_parts.HasUserInfo ? Credentials{m_parts.User, m_parts.Password} : Credentials();
+    m_origin = origin();
 }
 
 void RequestTarget::forget()
@@ -14,6 +17,13 @@ void RequestTarget::forget()
     m_url.clear();
     m_parts = Url::Parts();
     m_visited.clear();
+    m_urlCredentials = Credentials();
+    m_origin.clear();
+}
+
+bool RequestTarget::givenInClear(const QString &url) const
+{
+    return m_given.Given() && !Url::ParseUrl(url).Secure();
 }
 
 Url::Hop RequestTarget::follow(const QString &location)
@@ -57,8 +67,7 @@ QString RequestTarget::origin() const
 
 RequestTarget::Request RequestTarget::request(bool toProxy, qint64 startByte, qint64 endByte,
                                               const QString &agent, const QString &ifRange,
-                                              const Credentials &server,
-                                              const Credentials &proxy) const
+                                              const ProxyRules::Proxy &proxy) const
 {
     // The target as it goes on the wire: percent-encoded from UTF-8, encoded once.
     const QString target = Url::EncodeTarget(m_parts.Path);
@@ -72,9 +81,10 @@ RequestTarget::Request RequestTarget::request(bool toProxy, qint64 startByte, qi
             HttpRequest::WithLine(out.Wire, name, QString::fromLatin1(credentials.BasicValue()));
         out.Shown = HttpRequest::WithLine(out.Shown, name, Credentials::HiddenValue());
     };
-    if (server.Given())
+    // A redirect elsewhere takes no credentials along: they were given for the first server.
+    if (const Credentials server = credentials(); server.Given() && origin() == m_origin)
         add(QStringLiteral("Authorization"), server);
     if (toProxy && !proxy.User.isEmpty())
-        add(QStringLiteral("Proxy-Authorization"), proxy);
+        add(QStringLiteral("Proxy-Authorization"), Credentials{proxy.User, proxy.Password});
     return out;
 }
