@@ -21,7 +21,4 @@ struct Credentials
     // The value of an Authorization or Proxy-Authorization line: "Basic " and the name and
     // password, as UTF-8, in base 64.
     QByteArray BasicValue() const;
-
-    // The same line as a log or the log view may show it: the scheme, not the secret.
-    static QString HiddenValue() { return QStringLiteral("Basic (hidden)"); }
 };

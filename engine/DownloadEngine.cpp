@@ -108,6 +108,12 @@ void DownloadEngine::setSplitMinSize(qint32 kilobytes)
 
 void DownloadEngine::setUrlAddress(const QString &url)
 {
+    // What a browser gave one link is for that link alone.
+    if (url != m_linkUrl) {
+        m_link = {};
+        m_linkUrl.clear();
+        m_suggestedName.clear();
+    }
     m_session.Url = url;
     m_target.forget();
     m_report.urlLine(url);
@@ -130,14 +136,28 @@ void DownloadEngine::StartDownload()
 {
     if (!ConfirmDrop())
         return;
+    // The host's own start is a download of its own, whatever a browser gave before.
+    m_link = {};
+    m_linkUrl.clear();
+    m_suggestedName.clear();
     BeginSession();
 }
 
 int DownloadEngine::DownloadByURL(const QString &URlStr)
 {
+    return DownloadLink(URlStr, {}, QString());
+}
+
+int DownloadEngine::DownloadLink(const QString &url, const HttpRequest::LinkHeaders &headers,
+                                 const QString &suggestedName)
+{
     if (!ConfirmDrop())
         return 0;
-    setUrlAddress(URlStr);
+    m_linkUrl.clear(); // another link's headers go, whatever its URL
+    setUrlAddress(url);
+    m_link = headers;
+    m_linkUrl = url;
+    m_suggestedName = suggestedName;
     setLocalFilePath(QString());
     // A link from elsewhere (the clipboard, a list) is no place the credentials were given for.
     m_target.setCredentials(Credentials());
@@ -304,12 +324,15 @@ void DownloadEngine::BeginSession()
     // unfinished run belong to that run and are continued by resuming, not by starting.
     ClearSession();
     m_store.forgetSaved();
-    // Nobody named the file: the server's first reply will. Until then it goes by the name
-    // the URL gives, which holds the session's lock.
-    m_nameFromServer = isUnset(m_session.LocalFile);
-    if (m_nameFromServer) {
-        m_urlName = FileNaming::Choose(QString(), url);
-        setLocalFilePath(PartFiles::LocalFileFor(m_settings.DataDir, m_urlName));
+    m_nameFromServer = false;
+    if (isUnset(m_session.LocalFile)) {
+        // A browser's name for the link holds. Otherwise the server's first reply names the
+        // file, which until then goes by the URL's name, holding the session's lock.
+        m_urlName = FileNaming::Cleaned(m_suggestedName);
+        m_nameFromServer = m_urlName.isEmpty();
+        if (m_nameFromServer)
+            m_urlName = FileNaming::Choose(QString(), url);
+        setLocalFilePath(FreeLocalFile(m_urlName));
     }
     m_store.setCurrent(QString());
     m_session.User = QStringLiteral("anonymous");
@@ -372,16 +395,19 @@ void DownloadEngine::OnConnected(int index)
     // The range only of the version already stored; another version comes whole and starts
     // the download over.
     const SplitConnection &connection = m_links.connection(index);
-    const RequestTarget::Request request = m_target.request(
-        connection.sendsToProxy(), startByte, endByte, m_settings.AgentID,
-        ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified), connection.proxy());
-    // What is said is what goes out, the credentials shown hidden.
-    if (!Raise(index, &DownloadEngine::RequestSent, qint16(index + 1), request.Shown))
+    const QString agent = m_link.UserAgent.isEmpty() ? m_settings.AgentID : m_link.UserAgent;
+    const QString request =
+        m_target.request(connection.sendsToProxy(), startByte, endByte, agent,
+                         ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified), m_link,
+                         connection.proxy());
+    // The host logs and shows what it is told: cookies and credentials stay out of it.
+    if (!Raise(index, &DownloadEngine::RequestSent, qint16(index + 1),
+               HttpRequest::WithoutSecrets(request)))
         return;
 
     if (!OpenPart(index))
         return;
-    m_links.connection(index).send(HttpRequest::toWire(request.Wire));
+    m_links.connection(index).send(HttpRequest::toWire(request));
     if (!m_tick->isActive())
         m_tick->start(kTickMs);
 }
@@ -1084,7 +1110,7 @@ bool DownloadEngine::TakeServedName(const HttpReply::ReplyHeader &reply)
         QFile::remove(urlNamed);
     m_store.unlock();
     m_store.setCurrent(QString());
-    setLocalFilePath(PartFiles::LocalFileFor(m_settings.DataDir, name));
+    setLocalFilePath(FreeLocalFile(name));
     QString refusal;
     if (m_store.choose(m_settings.DataDir, m_session.Host, m_session.LocalFile, &refusal)
             .isEmpty()) {
@@ -1094,6 +1120,17 @@ bool DownloadEngine::TakeServedName(const HttpReply::ReplyHeader &reply)
         return false;
     }
     return OpenPart(0);
+}
+
+QString DownloadEngine::FreeLocalFile(const QString &name) const
+{
+    // A name another download has just chosen is not taken again, though nothing of it is on
+    // disk yet.
+    const QString dataDir = m_settings.DataDir;
+    const QString host = Url::ParseUrl(m_session.Url.trimmed()).Host;
+    return PartFiles::LocalFileFor(dataDir, name, [&](const QString &candidate) {
+        return SessionStore::InUse(dataDir, host, candidate);
+    });
 }
 
 bool DownloadEngine::OpenPart(int index)

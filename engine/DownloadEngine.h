@@ -141,6 +141,12 @@ public:
     // Operations.
     void StartDownload();
     int DownloadByURL(const QString &URlStr);
+    // A link handed over by a browser: downloaded as DownloadByURL does, into the download
+    // folder under the browser's suggested name when it gave a usable one, its requests
+    // carrying the browser's headers. The headers are kept in memory for this download (and
+    // its resumes by this engine) only, and are no part of its session file.
+    int DownloadLink(const QString &url, const HttpRequest::LinkHeaders &headers,
+                     const QString &suggestedName);
     void StopDownload();
     void PauseNow();
     void ResumeNow();
@@ -269,6 +275,8 @@ private:
     bool TakeServedName(const HttpReply::ReplyHeader &reply);
     // Opens the split's part file for its bytes; false, reported, when it cannot be opened.
     bool OpenPart(int index);
+    // The local file `name` in the download folder, or its first free variant.
+    QString FreeLocalFile(const QString &name) const;
 
     // Split planning, part files and session saving.
     void PlanSplits(qint64 total, bool wholeFileReply);
@@ -357,6 +365,10 @@ private:
     qint32 m_port0 = 0;       // the port connection 0 was last set to use; 0: never set up
     int m_changeRestarts = 0; // starts over because the file changed, in this session
     quint64 m_sessionGen = 0; // bumped whenever the session is reset or replaced
+    // What the browser gave the link being downloaded, for that URL only; see DownloadLink.
+    HttpRequest::LinkHeaders m_link;
+    QString m_linkUrl;
+    QString m_suggestedName;
     QString m_pauseCaption = QStringLiteral("&Pause");
     qint64 m_seconds = 0;
     std::unique_ptr<ClockTimer> m_tick;       // the one-second tick while connections run

@@ -87,22 +87,18 @@ bool invisible(QChar c)
     }
 }
 
-// Safe without its fallback: empty when nothing usable is left.
-QString cleaned(const QString &name)
+} // namespace
+
+QString Cleaned(const QString &name)
 {
     const qsizetype cut = qMax(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
     QString out = name.mid(cut + 1);
-    for (QChar &c : out) {
-        if (invisible(c))
-            c = u'_';
-    }
+    out.removeIf(invisible);
     out = out.trimmed();
     while (out.startsWith(u'.'))
         out = out.mid(1).trimmed();
     return out;
 }
-
-} // namespace
 
 QString FromDisposition(const QString &value)
 {
@@ -130,13 +126,13 @@ QString FromUrl(const QString &url)
 
 QString Safe(const QString &name)
 {
-    const QString out = cleaned(name);
+    const QString out = Cleaned(name);
     return out.isEmpty() ? QStringLiteral("download") : out;
 }
 
 QString Choose(const QString &disposition, const QString &url)
 {
-    if (const QString served = cleaned(FromDisposition(disposition)); !served.isEmpty())
+    if (const QString served = Cleaned(FromDisposition(disposition)); !served.isEmpty())
         return served;
     return Safe(FromUrl(url));
 }

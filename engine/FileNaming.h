@@ -17,11 +17,13 @@ QString FromDisposition(const QString &value);
 // name in "http://h/dl/a%20b.zip?id=7#x" is "a b.zip". Empty for a path that ends in "/".
 QString FromUrl(const QString &url);
 
-// A name that can only make a file of its own in the download folder: what follows its last
-// "/" or "\" (a server's path is no business of ours), control and invisible formatting
-// characters (which could end a line in a session file or turn "txt.exe" around on screen)
-// made "_", blanks at both ends and leading dots dropped (no hidden file, no "." or ".."),
-// and "download" when nothing is left.
+// A name from outside (a server's, a browser's) that can only make a file of its own in the
+// download folder: what follows its last "/" or "\" (a server's path is no business of ours),
+// without control and invisible formatting characters (which could end a line in a session
+// file or turn "txt.exe" around on screen), blanks at both ends or leading dots (no hidden
+// file, no "." or ".."). Empty when nothing usable is left.
+QString Cleaned(const QString &name);
+// Cleaned, and "download" when nothing is left.
 QString Safe(const QString &name);
 
 // The name the server's first reply gives: its Content-Disposition name, else the URL's, as

@@ -41,16 +41,42 @@ QString WithIfRange(const QString &request, const QString &value)
     return WithLine(request, QStringLiteral("If-Range"), value);
 }
 
-QString WithLine(const QString &request, const QString &name, const QString &value)
-{
-    QString out = request;
-    out.insert(out.size() - 2, name + QStringLiteral(": ") + value + crlf);
-    return out;
-}
-
 QByteArray toWire(const QString &text)
 {
     return text.toLatin1();
+}
+
+QString WithLine(const QString &request, const QString &name, const QString &text)
+{
+    QString value = text;
+    value.removeIf(Url::IsControlChar);
+    if (value.isEmpty() || !request.endsWith(QLatin1String("\r\n\r\n")))
+        return request;
+    return request.left(request.size() - 2) + name + QStringLiteral(": ") + value +
+           QStringLiteral("\r\n\r\n");
+}
+
+QString WithLinkHeaders(const QString &request, const LinkHeaders &headers, bool withCookie)
+{
+    const QString referred = WithLine(request, QStringLiteral("Referer"), headers.Referer);
+    return withCookie ? WithLine(referred, QStringLiteral("Cookie"), headers.Cookie) : referred;
+}
+
+QString WithoutSecrets(const QString &request)
+{
+    QStringList lines = request.split(QStringLiteral("\r\n"));
+    for (QString &line : lines) {
+        if (line.startsWith(QLatin1String("Cookie:"), Qt::CaseInsensitive)) {
+            line = line.left(line.indexOf(u':') + 1) + u' ' + HeldBack;
+        } else if (line.startsWith(QLatin1String("Authorization:"), Qt::CaseInsensitive) ||
+                   line.startsWith(QLatin1String("Proxy-Authorization:"), Qt::CaseInsensitive)) {
+            // The scheme says what was sent; the rest is the password, all but in the clear.
+            const qsizetype colon = line.indexOf(u':');
+            const QString scheme = line.mid(colon + 1).trimmed().section(u' ', 0, 0);
+            line = line.left(colon + 1) + u' ' + scheme + u' ' + HeldBack;
+        }
+    }
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 } // namespace HttpRequest

@@ -18,8 +18,30 @@ QString getRequest(const QString &AbsUrl, const QString &CONTENT, qint64 startBy
 // and value is not empty: the server then sends the range only of that version of the file.
 QString WithIfRange(const QString &request, const QString &value);
 
-// The request with the line "name: value" before its closing blank line.
+// What a browser gave a link it handed over: the page the link was on, the browser's own
+// user agent and the cookies it holds for the URL. The cookies are the user's secrets: held in
+// memory for that one download, never saved, logged or shown.
+struct LinkHeaders
+{
+    QString Referer;
+    QString UserAgent; // empty: the engine's own agent
+    QString Cookie;    // "name=value; other=value", as a Cookie line carries them
+    bool operator==(const LinkHeaders &) const = default;
+};
+
+// The request with the line "name: value" before its closing blank line; control characters
+// are dropped from value, and an empty value adds nothing.
 QString WithLine(const QString &request, const QString &name, const QString &value);
+
+// The request with a Referer line and, when withCookie, a Cookie line before its closing blank
+// line, each only when it has a value. Control characters are dropped from both, as from the
+// agent, so that neither can add a line of its own.
+QString WithLinkHeaders(const QString &request, const LinkHeaders &headers, bool withCookie);
+
+// The request as it may be logged or shown: the value of its Cookie line held back, and that of
+// its Authorization and Proxy-Authorization lines but for the scheme ("Basic (held back)").
+QString WithoutSecrets(const QString &request);
+inline const QString HeldBack = QStringLiteral("(held back)");
 
 // 8-bit text: one byte per character.
 QByteArray toWire(const QString &text);

@@ -1,5 +1,7 @@
 #include "engine/PartFiles.h"
 
+#include "engine/Url.h"
+
 #include "engine/SplitPlan.h"
 #include "platform/DataFolders.h"
 #include "platform/FileHelpers.h"
@@ -101,7 +103,7 @@ bool Taken(const QString &localFile)
     return false;
 }
 
-QString FreeLocalFile(const QString &localFile)
+QString FreeLocalFile(const QString &localFile, const SpokenFor &spokenFor)
 {
     const qsizetype start = nameStart(localFile);
     const QString folder = localFile.left(start);
@@ -110,17 +112,20 @@ QString FreeLocalFile(const QString &localFile)
     const qsizetype dot = name.lastIndexOf(u'.');
     const QString extension = dot > 0 ? name.mid(dot) : QString();
     const QString stem = name.left(name.size() - extension.size());
+    const auto taken = [&](const QString &path) {
+        return Taken(path) || (spokenFor && spokenFor(path));
+    };
     // Bounded, so that a folder full of such names cannot keep the engine looking for ever.
-    for (int n = 2; Taken(candidate) && n < 10000; ++n)
+    for (int n = 2; taken(candidate) && n < 10000; ++n)
         candidate = folder + FitName(stem + u'(' + QString::number(n) + u')' + extension, NameMax);
     return candidate;
 }
 
-QString LocalFileFor(const QString &dataDir, const QString &name)
+QString LocalFileFor(const QString &dataDir, const QString &name, const SpokenFor &spokenFor)
 {
     const QString folder = DataFolders::downloadFolder(dataDir);
     FileHelpers::MakeDirTree(folder);
-    return FreeLocalFile(folder + name);
+    return FreeLocalFile(folder + name, spokenFor);
 }
 
 bool Cut(QFile &open, qint64 length, QString *error)

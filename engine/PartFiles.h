@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 class QFile;
@@ -32,15 +33,19 @@ QString PartFileName(const QString &localFile, int splitIndex);
 // Whether a local file or any of its part files exists.
 bool Taken(const QString &localFile);
 
-// localFile when it is not Taken; otherwise the first free "name(2).ext", "name(3).ext", ...
-// in the same folder. A name too long is shortened to fit either way.
-QString FreeLocalFile(const QString &localFile);
+// Whether a name is spoken for although nothing of it is on disk yet (a download that has just
+// chosen it).
+using SpokenFor = std::function<bool(const QString &localFile)>;
+
+// localFile when it is neither Taken nor spoken for; otherwise the first free "name(2).ext",
+// "name(3).ext", ... in the same folder. A name too long is shortened to fit either way.
+QString FreeLocalFile(const QString &localFile, const SpokenFor &spokenFor = {});
 
 // The local file of a download whose host names none: `name` (a safe one, FileNaming) in the
-// download folder of dataDir (made when missing), free: another download's file, finished or
-// waiting for its resume, keeps its name, and this one takes the first free variant
-// (FreeLocalFile).
-QString LocalFileFor(const QString &dataDir, const QString &name);
+// download folder of dataDir (made when missing), free: another download's file, finished,
+// waiting for its resume or just named, keeps its name, and this one takes the first free
+// variant (FreeLocalFile).
+QString LocalFileFor(const QString &dataDir, const QString &name, const SpokenFor &spokenFor = {});
 
 // Cuts a part to `length` bytes when it is longer (an open one, or the file at path; a missing
 // file needs no cut). False with "Cannot cut part file <path>: <reason>" in error.

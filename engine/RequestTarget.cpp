@@ -9,7 +9,6 @@ void RequestTarget::aim(const QString &url)
     m_visited = QStringList{Url::AbsoluteUrl(url)};
     m_urlCredentials =
         m_parts.HasUserInfo ? Credentials{m_parts.User, m_parts.Password} : Credentials();
-    m_origin = origin();
 }
 
 void RequestTarget::forget()
@@ -18,7 +17,6 @@ void RequestTarget::forget()
     m_parts = Url::Parts();
     m_visited.clear();
     m_urlCredentials = Credentials();
-    m_origin.clear();
 }
 
 bool RequestTarget::givenInClear(const QString &url) const
@@ -59,32 +57,26 @@ QString RequestTarget::connectText(const SplitConnection::Target &target, int tr
            QString::number(tries) + QStringLiteral(" of ") + QString::number(most) + u')';
 }
 
-QString RequestTarget::origin() const
-{
-    return m_parts.Scheme + QStringLiteral("://") + m_parts.Name.toLower() + u':' +
-           QString::number(m_parts.Port);
-}
-
-RequestTarget::Request RequestTarget::request(bool toProxy, qint64 startByte, qint64 endByte,
-                                              const QString &agent, const QString &ifRange,
-                                              const ProxyRules::Proxy &proxy) const
+QString RequestTarget::request(bool toProxy, qint64 startByte, qint64 endByte, const QString &agent,
+                               const QString &ifRange, const HttpRequest::LinkHeaders &link,
+                               const ProxyRules::Proxy &proxy) const
 {
     // The target as it goes on the wire: percent-encoded from UTF-8, encoded once.
     const QString target = Url::EncodeTarget(m_parts.Path);
     const QString path = toProxy ? QStringLiteral("http://") + m_parts.Host + target : target;
-    Request out;
-    out.Wire = HttpRequest::WithIfRange(
-        HttpRequest::getRequest(m_parts.Host, path, startByte, endByte, agent), ifRange);
-    out.Shown = out.Wire;
-    const auto add = [&out](const QString &name, const Credentials &credentials) {
-        out.Wire =
-            HttpRequest::WithLine(out.Wire, name, QString::fromLatin1(credentials.BasicValue()));
-        out.Shown = HttpRequest::WithLine(out.Shown, name, Credentials::HiddenValue());
-    };
-    // A redirect elsewhere takes no credentials along: they were given for the first server.
-    if (const Credentials server = credentials(); server.Given() && origin() == m_origin)
-        add(QStringLiteral("Authorization"), server);
+    // Cookies and credentials were given for the origin of the URL aimed at: a redirect
+    // elsewhere goes without them.
+    const bool given = !m_visited.isEmpty() && Url::SameOrigin(m_visited.first(), m_url);
+    QString request = HttpRequest::WithLinkHeaders(
+        HttpRequest::WithIfRange(
+            HttpRequest::getRequest(m_parts.Host, path, startByte, endByte, agent), ifRange),
+        link, given);
+    if (const Credentials server = credentials(); server.Given() && given)
+        request = HttpRequest::WithLine(request, QStringLiteral("Authorization"),
+                                        QString::fromLatin1(server.BasicValue()));
     if (toProxy && !proxy.User.isEmpty())
-        add(QStringLiteral("Proxy-Authorization"), Credentials{proxy.User, proxy.Password});
-    return out;
+        request = HttpRequest::WithLine(
+            request, QStringLiteral("Proxy-Authorization"),
+            QString::fromLatin1(Credentials{proxy.User, proxy.Password}.BasicValue()));
+    return request;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/Credentials.h"
+#include "engine/HttpRequest.h"
 #include "engine/ProxyRules.h"
 #include "engine/SplitConnection.h"
 #include "engine/Url.h"
@@ -50,16 +51,14 @@ public:
     QString connectText(const SplitConnection::Target &target, int tries, int most) const;
 
     // The request for bytes startByte..endByte (0: to the end), with an If-Range line for
-    // ifRange when it is not empty. An HTTP proxy (toProxy) is asked for the whole URL.
-    // The credentials go as Authorization while the target is the origin aimed at, the proxy's
-    // user information (a plain request to an HTTP proxy) as Proxy-Authorization.
-    struct Request
-    {
-        QString Wire;  // what is sent
-        QString Shown; // the same as logs and views may show it: no secret in it
-    };
-    Request request(bool toProxy, qint64 startByte, qint64 endByte, const QString &agent,
-                    const QString &ifRange, const ProxyRules::Proxy &proxy = {}) const;
+    // ifRange when it is not empty, and the link's Referer and Cookie lines. Cookies and
+    // credentials (Authorization) go only to the origin of the URL aimed at: a redirect to
+    // another origin goes without them. A plain request to an HTTP proxy whose URL holds user
+    // information carries Proxy-Authorization. An HTTP proxy (toProxy) is asked for the whole
+    // URL.
+    QString request(bool toProxy, qint64 startByte, qint64 endByte, const QString &agent,
+                    const QString &ifRange, const HttpRequest::LinkHeaders &link = {},
+                    const ProxyRules::Proxy &proxy = {}) const;
 
 private:
     QString m_url;                // empty until a URL has been taken apart
@@ -67,6 +66,4 @@ private:
     QStringList m_visited;        // the URLs of this chain of redirects, the first one included
     Credentials m_given;          // the host's, kept across URLs
     Credentials m_urlCredentials; // the user information of the URL aimed at
-    QString m_origin;             // "scheme://name:port" of the URL aimed at
-    QString origin() const;       // of where the requests go now
 };

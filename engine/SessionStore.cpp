@@ -61,6 +61,22 @@ QString SessionStore::choose(const QString &dataDir, const QString &host, const 
     return QString();
 }
 
+bool SessionStore::InUse(const QString &dataDir, const QString &host, const QString &localFile)
+{
+    for (int variant = 1; variant < 10000; ++variant) {
+        const QString name = SessionFile::ConfFileName(dataDir, host, localFile, variant);
+        const QString lockName = name + QStringLiteral(".lock");
+        if (!QFile::exists(name) && !QFile::exists(lockName))
+            return false;
+        QLockFile probe(lockName);
+        probe.setStaleLockTime(0);
+        if (!probe.tryLock(0))
+            return probe.error() == QLockFile::LockFailedError;
+        probe.unlock();
+    }
+    return false;
+}
+
 bool SessionStore::lock(const QString &name, QString *refusal)
 {
     unlock();

@@ -63,6 +63,11 @@ public:
     QString choose(const QString &dataDir, const QString &host, const QString &localFile,
                    QString *refusal);
 
+    // Whether a live download (a panel or a process) holds the lock of a session of that host
+    // and local file, of any variant: the file is spoken for, though nothing of it may be on
+    // disk yet.
+    static bool InUse(const QString &dataDir, const QString &host, const QString &localFile);
+
     // Locks a session file beside it (the lock holds the process id), so that no second panel or
     // process runs it too. One left by a process that died is taken over. False, with the
     // refusal, when a live download holds it; true without a lock where none can be made (the

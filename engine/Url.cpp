@@ -305,6 +305,14 @@ bool IsControlChar(QChar c)
     return c.unicode() < 32 || c.unicode() == 127;
 }
 
+bool SameOrigin(const QString &a, const QString &b)
+{
+    const Parts one = ParseUrl(a.trimmed());
+    const Parts two = ParseUrl(b.trimmed());
+    return one.Scheme == two.Scheme && one.Port == two.Port &&
+           HostName(one.Host).compare(HostName(two.Host), Qt::CaseInsensitive) == 0;
+}
+
 bool HasControlChars(const QString &text)
 {
     return std::any_of(text.cbegin(), text.cend(), IsControlChar);

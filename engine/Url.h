@@ -107,6 +107,10 @@ QString UrlRefusal(const QString &url);
 // The name to connect to: Host without its port and, for an IPv6 literal, its brackets.
 QString HostName(const QString &host);
 
+// Whether two URLs name the same origin: the same scheme, host (in any letter case) and port.
+// What a browser gave for one origin (its cookies) goes to no other.
+bool SameOrigin(const QString &a, const QString &b);
+
 // CR, LF, TAB, any other code below 32, or DEL: a character that must never reach a request
 // line.
 bool IsControlChar(QChar c);

@@ -2,16 +2,25 @@
 #include "gallery/Samples.h"
 
 #include "manager/FrmHttpMulti.h"
+#include "manager/LinkIntake.h"
+#include "manager/WaitingList.h"
 #include "manager/WindowIcons.h"
+#include "panel/Vortaq.h"
 #include "platform/SettingsStore.h"
 #include "platform/UserPrompt.h"
+#include "support/TestHttpServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QImage>
 #include <QPainter>
+#include <QEventLoop>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
 #include <cstdio>
+#include <memory>
 
 namespace Gallery {
 
@@ -43,32 +52,98 @@ int renderImageList(const QString &dir)
     return 0;
 }
 
+// A main window on settings and a data folder of its own in a temporary folder, so that
+// nothing of the user's is touched; its questions are answered No.
+class SampleWindow
+{
+public:
+    explicit SampleWindow(const QList<QPair<QString, QString>> &settings = {})
+        : m_store(m_temp.filePath(QStringLiteral("settings.ini")))
+    {
+        for (const auto &[key, value] : settings)
+            m_store.save(SettingsStore::ConfigSection, key, value);
+        FrmHttpMulti::Services services;
+        services.settings = &m_store;
+        services.prompt = &m_prompt;
+        services.defaultDataDir = m_temp.filePath(QStringLiteral("data"));
+        m_window = std::make_unique<FrmHttpMulti>(services);
+    }
+    bool isValid() const { return m_temp.isValid(); }
+    FrmHttpMulti &window() { return *m_window; }
+
+private:
+    QTemporaryDir m_temp;
+    SettingsStore m_store;
+    SilentPrompt m_prompt;
+    std::unique_ptr<FrmHttpMulti> m_window;
+};
+
 // The window as a new user first sees it: no settings yet, three panels, an empty data
-// folder. Settings and data live in a temporary folder, so nothing of the user's is touched.
+// folder.
 int renderMainWindow(const QString &dir)
 {
-    QTemporaryDir temp;
-    if (!temp.isValid()) {
+    SampleWindow sample;
+    if (!sample.isValid()) {
         std::fprintf(stderr, "no temporary folder for the main window sample\n");
         return 1;
     }
-    SettingsStore store(temp.filePath(QStringLiteral("settings.ini")));
-    SilentPrompt prompt;
-    FrmHttpMulti::Services services;
-    services.settings = &store;
-    services.prompt = &prompt;
-    services.defaultDataDir = temp.filePath(QStringLiteral("data"));
-    FrmHttpMulti window(services);
+    FrmHttpMulti &window = sample.window();
     window.show();
     QCoreApplication::processEvents();
     return save(window, dir, QStringLiteral("mainwindow")) ? 0 : 1;
+}
+
+// The window with "&Autostart downloads" set and more links handed over than it has panels:
+// the panels downloading (their replies held by the test server after a part of the file),
+// the links left over in the waiting list, its tab shown.
+int renderWaitingList(const QString &dir)
+{
+    SampleWindow sample({{QStringLiteral("Remove Completed"), QStringLiteral("1")},
+                         {QStringLiteral("MaxDownload"), QStringLiteral("2")},
+                         {QStringLiteral("MaxSplit"), QStringLiteral("1")}});
+    auto server =
+        TestHttpServer::serve(4 * 1024 * 1024, TestHttpServer::Behaviour::heldAfter(1024 * 1024));
+    if (!sample.isValid() || !server) {
+        std::fprintf(stderr, "no temporary folder or test server for the waiting list sample\n");
+        return 1;
+    }
+    FrmHttpMulti &window = sample.window();
+    window.resize(window.width(), window.height() * 3 / 2);
+    window.show();
+    QList<LinkOffer> links;
+    for (const char *name : {"debian-12-netinst.iso", "holiday-photos.zip", "lecture-03.mp4",
+                             "firmware-2.1.bin", "dataset.tar.gz"}) {
+        LinkOffer link;
+        link.url = server->url(QStringLiteral("/downloads/") + QLatin1String(name));
+        link.fileName = QLatin1String(name);
+        links.append(link);
+    }
+    window.Intake().Take(links, LinkIntake::Source::HandedOver);
+    window.TS()->setCurrentIndex(2);
+    window.WaitingLinks()->rows()->setCurrentItem(window.WaitingLinks()->rows()->topLevelItem(1));
+    // Until both panels hold their part of the file, and a second more for their meters to
+    // show it.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (server->heldCount() >= 2)
+            loop.quit();
+    });
+    poll.start(20);
+    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    loop.exec();
+    QTimer::singleShot(1200, &loop, &QEventLoop::quit);
+    loop.exec();
+    for (Vortaq *panel : window.Vortaq1())
+        panel->flushUpdates();
+    return save(window, dir, QStringLiteral("mainwindow-waiting")) ? 0 : 1;
 }
 
 } // namespace
 
 int renderMainWindowSamples(const QString &dir)
 {
-    return renderImageList(dir) + renderMainWindow(dir);
+    return renderImageList(dir) + renderMainWindow(dir) + renderWaitingList(dir);
 }
 
 } // namespace Gallery

@@ -11,7 +11,7 @@ samples=(
     activelabel-square activelabel-url activelabel-wrapped
     checkbox-disabled checkbox-focused checkbox-hovered checkbox-values
     dirselector logger-bullets logger-defaults logger-nobullets
-    mainwindow mainwindow-icons options-misc options-paths options-performance
+    mainwindow mainwindow-icons mainwindow-waiting options-misc options-paths options-performance
     panel-collapsed panel-idle panel-splits panel-textures
 )
 

@@ -9,10 +9,12 @@
 #include "manager/ColourSchemes.h"
 #include "manager/FileDialogs.h"
 #include "manager/FrmOpt.h"
+#include "manager/LinkIntake.h"
 #include "manager/Placement.h"
 #include "manager/SplitterBar.h"
 #include "manager/StartupSettings.h"
 #include "manager/UrlIntake.h"
+#include "manager/WaitingList.h"
 #include "panel/Vortaq.h"
 #include "platform/DataFolders.h"
 #include "platform/FileHelpers.h"
@@ -154,6 +156,7 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
     else
         m_timer1->stop();
     m_log->ApplyLogOptions(logOption);
+    m_intake = new LinkIntake(*this, *m_waiting, settings.Autostart);
 
     m_txtUrl->setFocus();
 }
@@ -234,6 +237,12 @@ void FrmHttpMulti::createRegions()
     m_ts = new QTabWidget(m_frame1);
     m_ts->addTab(new QWidget, QStringLiteral("Custom Configuration"));
     m_ts->addTab(new QWidget, QStringLiteral("Resume Configuration"));
+    m_ts->addTab(new QWidget, WaitingList::Caption(0));
+    // Three tabs in the width of two: each keeps a part of its caption rather than scrolling.
+    m_ts->setElideMode(Qt::ElideRight);
+    m_ts->setUsesScrollButtons(false);
+    for (int i = 0; i < m_ts->count(); ++i)
+        m_ts->setTabToolTip(i, m_ts->tabText(i));
     m_ts->setFocusPolicy(Qt::TabFocus);
     connect(m_ts, &QTabWidget::currentChanged, this, &FrmHttpMulti::ShowSelectedTab);
     m_frameP[0] = new QWidget(m_frame1);
@@ -247,6 +256,16 @@ void FrmHttpMulti::createRegions()
     m_frameP[1] = m_resumes;
     connect(m_resumes, &ResumeList::resumeClicked, this, &FrmHttpMulti::ResumeSelected);
     connect(m_resumes, &ResumeList::resumableChanged, m_mnuResume, &QAction::setEnabled);
+    m_waiting = new WaitingList(m_frame1);
+    m_frameP[2] = m_waiting;
+    connect(m_waiting, &WaitingList::countChanged, this, [this](int count) {
+        m_ts->setTabText(2, WaitingList::Caption(count));
+        // Seen whichever tab is open.
+        if (count == 0)
+            m_sb->clearMessage();
+        else
+            m_sb->showMessage(WaitingList::StatusText(count));
+    });
 
     m_cmdClipGet = new QPushButton(QStringLiteral("Clipboard &Get"), m_frame1);
     place(m_cmdClipGet, WindowLayout::ClipboardGetButton);
@@ -631,10 +650,15 @@ QStringList listed(const QComboBox *box)
 
 } // namespace
 
+void FrmHttpMulti::ListUrls(const QStringList &urls)
+{
+    for (const QString &url : urls)
+        appendToList(m_txtUrl, url);
+}
+
 void FrmHttpMulti::LoadUrls(const QString &path)
 {
-    for (const QString &url : UrlIntake::FromFile(path))
-        appendToList(m_txtUrl, url);
+    m_intake->Take(LinkOffers::FromUrls(UrlIntake::FromFile(path)), LinkIntake::Source::Collected);
 }
 
 void FrmHttpMulti::ChooseUrlFile()
@@ -668,9 +692,13 @@ void FrmHttpMulti::MonitorClicked()
 
 void FrmHttpMulti::ClipboardTick()
 {
+    const QString seen = m_clipText;
     m_clipText = QGuiApplication::clipboard()->text().trimmed();
+    // A text is looked at once: a refused link is not refused again every tick.
+    if (m_clipText == seen)
+        return;
     if (const auto url = UrlIntake::FromClipboard(m_clipText, listed(m_txtUrl)))
-        appendToList(m_txtUrl, *url);
+        m_intake->Take(LinkOffers::FromUrls({*url}), LinkIntake::Source::Collected);
 }
 
 void FrmHttpMulti::LoadAgents()
@@ -763,10 +791,10 @@ void FrmHttpMulti::Frame1Resize()
 
 void FrmHttpMulti::ShowSelectedTab()
 {
-    const int shown = m_ts->currentIndex() == 1 ? 1 : 0;
-    m_frameP[std::size_t(1 - shown)]->hide();
-    m_frameP[std::size_t(shown)]->show();
-    m_frameP[std::size_t(shown)]->raise();
+    const std::size_t shown = std::size_t(qBound(0, m_ts->currentIndex(), 2));
+    for (std::size_t i = 0; i < m_frameP.size(); ++i)
+        m_frameP[i]->setVisible(i == shown);
+    m_frameP[shown]->raise();
 }
 
 void FrmHttpMulti::DragSH(double x)

@@ -13,6 +13,7 @@
 
 class FileDialogs;
 class FlatCheckBox;
+class LinkIntake;
 class QAction;
 class QActionGroup;
 class QComboBox;
@@ -27,6 +28,7 @@ class SettingsStore;
 class SplitterBar;
 class UserPrompt;
 class Vortaq;
+class WaitingList;
 
 // The main window "Vortaq: Demo": one to six download panels in a scrolling column, the
 // start fields and the resume list on two tabs, the log view across the bottom. There is no
@@ -79,6 +81,15 @@ public:
     // ---- operations --------------------------------------------------------------------
     // `vortaq URL...`: every URL into the URL box's list, the first into the URL box.
     void AddUrls(const QStringList &urls);
+    // Into the URL box's list; the box keeps its text.
+    void ListUrls(const QStringList &urls);
+    // Where every link comes in (LinkIntake), and the links waiting for a free panel.
+    LinkIntake &Intake() const { return *m_intake; }
+    WaitingList *WaitingLinks() const { return m_waiting; }
+    // Whether panel `index` has a download under way (connecting, running or joining).
+    bool PanelBusy(int index) const;
+    // Command states for the current panel as it is now (a link may have started on it).
+    void RefreshCommands();
     void EnableUI(bool idle);
     void LoadUrls(const QString &path);
     void LoadAgents();
@@ -154,9 +165,6 @@ private:
     void PanelSelected();
     void ClipboardTick();
     void MonitorClicked();
-    // Command states for the current panel as it is now.
-    void RefreshCommands();
-    bool PanelBusy(int index) const;
 
     // Events of panel i.
     void OnDownloadComplete(int i, int part);
@@ -192,7 +200,7 @@ private:
     WindowLog *m_log = nullptr;
     QWidget *m_frame1 = nullptr;
     QTabWidget *m_ts = nullptr;
-    std::array<QWidget *, 2> m_frameP{};
+    std::array<QWidget *, 3> m_frameP{};
     SplitterBar *m_sh = nullptr;
     SplitterBar *m_sv = nullptr;
     QStatusBar *m_sb = nullptr;
@@ -213,6 +221,8 @@ private:
     QPushButton *m_cmdStop = nullptr;
     FlatCheckBox *m_chkClip = nullptr;
     FlatCheckBox *m_chkLog = nullptr;
+    WaitingList *m_waiting = nullptr;
+    LinkIntake *m_intake = nullptr;
 
     QMenu *m_menuControl = nullptr;
     QAction *m_mnuDisconnect = nullptr;

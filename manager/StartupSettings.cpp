@@ -55,6 +55,8 @@ Values Read(const SettingsStore &store, const QString &defaultDataDir)
     v.DataFolder = DataFolderFor(store.read(config, DataDirKey, defaultDataDir));
     v.CleanPartFiles = TextNumber::roundHalfEven(
                            store.readNumber(config, CleanFilesKey, QStringLiteral("0"))) != 0;
+    v.Autostart =
+        TextNumber::roundHalfEven(store.readNumber(config, AutostartKey, QStringLiteral("0"))) != 0;
     return v;
 }
 

@@ -18,6 +18,8 @@ inline const QString DataDirKey = QStringLiteral("Data Dir");
 inline const QString LogOptionKey = QStringLiteral("Log Option");
 // The options dialog's "&Clean dependency files" box.
 inline const QString CleanFilesKey = QStringLiteral("Clean files");
+// The options dialog's "&Autostart downloads" box, which is stored under this key.
+inline const QString AutostartKey = QStringLiteral("Remove Completed");
 inline const QString DefaultLogOption = QStringLiteral("1;1;1;1;1;1;1;1;");
 
 struct Values
@@ -30,6 +32,7 @@ struct Values
     int LastPanel = 2; // highest panel index, 0 to 5
     QString DataFolder;
     bool CleanPartFiles = false; // remove the part files after a complete, verified join
+    bool Autostart = false;      // links handed over start at once on an idle panel
 };
 
 // Highest panel index for a stored "MaxDownload": rounded halves to even, less one, kept

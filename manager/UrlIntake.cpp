@@ -1,21 +1,16 @@
 #include "manager/UrlIntake.h"
 
+#include "handover/LinkOffer.h"
 #include "platform/TextLines.h"
 
 #include <QFile>
 
 namespace UrlIntake {
 
-bool IsWebLink(QStringView text)
-{
-    return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-           text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-}
-
 std::optional<QString> FromClipboard(const QString &clipboardText, const QStringList &listed)
 {
     const QString text = clipboardText.trimmed();
-    if (text.isEmpty() || !IsWebLink(text) || listed.contains(text))
+    if (text.isEmpty() || !LinkOffers::IsWebLink(text) || listed.contains(text))
         return std::nullopt;
     return text;
 }
@@ -33,7 +28,7 @@ QStringList FromFile(const QString &path)
     QStringList links;
     for (const QString &raw : TextLines::SplitLines(QString::fromUtf8(bytes))) {
         const QString line = raw.trimmed();
-        if (IsWebLink(line))
+        if (LinkOffers::IsWebLink(line))
             links.append(line);
     }
     return links;

@@ -8,10 +8,6 @@
 // How URLs reach the URL box's list besides typing: the clipboard monitor and URL list files.
 namespace UrlIntake {
 
-// True for a text that begins with "http://" or "https://", letters compared without regard
-// to case.
-bool IsWebLink(QStringView text);
-
 // What the clipboard monitor adds for a clipboard text: the text without leading and
 // trailing blanks (spaces, tabs, line ends) when it is a web link that the list does not hold yet
 // (compared exactly); nothing otherwise.

@@ -87,6 +87,9 @@ public:
 
     void StartDownload();
     int DownloadByURL(const QString &URlStr);
+    // A link a browser handed over, with what the browser gave it (DownloadEngine::DownloadLink).
+    int DownloadLink(const QString &url, const HttpRequest::LinkHeaders &headers,
+                     const QString &suggestedName);
     void StopDownload();
     void PauseNow();
     void ResumeNow();

@@ -257,6 +257,12 @@ int Vortaq::DownloadByURL(const QString &URlStr)
     return m_engine->DownloadByURL(URlStr);
 }
 
+int Vortaq::DownloadLink(const QString &url, const HttpRequest::LinkHeaders &headers,
+                         const QString &suggestedName)
+{
+    return m_engine->DownloadLink(url, headers, suggestedName);
+}
+
 void Vortaq::StopDownload()
 {
     m_engine->StopDownload();

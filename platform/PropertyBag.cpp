@@ -116,16 +116,30 @@ std::optional<QImage> PropertyBag::readImage(const QString &key, const QImage &d
 
 void PropertyBag::setStoredText(const QString &key, const QString &text)
 {
+    if (!m_values.contains(key))
+        m_order.append(key);
     m_values.insert(key, text);
+}
+
+void PropertyBag::remove(const QString &key)
+{
+    m_values.remove(key);
+    m_order.removeOne(key);
+}
+
+void PropertyBag::clear()
+{
+    m_values.clear();
+    m_order.clear();
 }
 
 void PropertyBag::writeUnlessDefault(const QString &key, const QString &text,
                                      const QString &defText)
 {
     if (text == defText)
-        m_values.remove(key);
+        remove(key);
     else
-        m_values.insert(key, text);
+        setStoredText(key, text);
 }
 
 void PropertyBag::writeBool(const QString &key, bool value, bool def)
@@ -167,17 +181,17 @@ void PropertyBag::saveTo(QSettings &settings, const QString &group) const
 {
     settings.beginGroup(group);
     settings.remove(QString()); // the group holds exactly what the bag holds
-    for (auto it = m_values.constBegin(); it != m_values.constEnd(); ++it)
-        settings.setValue(it.key(), it.value());
+    for (const QString &key : m_order)
+        settings.setValue(key, m_values.value(key));
     settings.endGroup();
 }
 
 void PropertyBag::loadFrom(QSettings &settings, const QString &group)
 {
-    m_values.clear();
+    clear();
     settings.beginGroup(group);
     const QStringList keys = settings.childKeys();
     for (const QString &key : keys)
-        m_values.insert(key, settings.value(key).toString());
+        setStoredText(key, settings.value(key).toString());
     settings.endGroup();
 }

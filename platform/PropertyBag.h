@@ -57,12 +57,14 @@ public:
     // What a host file holds, as it holds it; for hosts that import such files, and tests.
     std::optional<QString> storedText(const QString &key) const;
     void setStoredText(const QString &key, const QString &text);
-    void remove(const QString &key) { m_values.remove(key); }
+    void remove(const QString &key);
 
     bool contains(const QString &key) const { return m_values.contains(key); }
-    QStringList keys() const { return m_values.keys(); }
+    // In the order the keys were first written, which is the order each control declares
+    // for its stored properties.
+    QStringList keys() const { return m_order; }
     bool isEmpty() const { return m_values.isEmpty(); }
-    void clear() { m_values.clear(); }
+    void clear();
 
     // Persistence under a settings group (one group per control).
     void saveTo(QSettings &settings, const QString &group) const;
@@ -72,4 +74,5 @@ private:
     void writeUnlessDefault(const QString &key, const QString &text, const QString &defText);
 
     QMap<QString, QString> m_values;
+    QStringList m_order;
 };

@@ -329,7 +329,7 @@ void TstCliReach::basicOverHttp()
                             "http://, where anybody on the way can read them..\n"_s),
              qPrintable(m_err));
     // Even -v shows the line, never the password.
-    QVERIFY2(m_err.contains(u"Authorization: Basic (hidden)"_s), qPrintable(m_err));
+    QVERIFY2(m_err.contains(u"Authorization: Basic (held back)"_s), qPrintable(m_err));
     QVERIFY(!m_err.contains(u"s3cret"_s) && !m_err.contains(u"YWxpY2U6czNjcmV0"_s));
     const QByteArray session = readFile(path(u"data/DownloadConf/HTTP_a.bin.conf"_s));
     QVERIFY(!session.contains("s3cret") && !session.contains("YWxpY2U6czNjcmV0"));

@@ -77,6 +77,23 @@ int firstInkColumn(const QImage &image, const QColor &back)
     return -1;
 }
 
+// The first row of every band of rows holding anything but the back colour, top to bottom:
+// the tops of the text lines.
+QList<int> inkBandTops(const QImage &image, const QColor &back)
+{
+    QList<int> tops;
+    bool inBand = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width() && !ink; ++x)
+            ink = image.pixelColor(x, y) != back;
+        if (ink && !inBand)
+            tops.append(y);
+        inBand = ink;
+    }
+    return tops;
+}
+
 // A double-click as the window system delivers it: press, release, press, release, of
 // which the second press arrives as a double-click.
 void doubleClick(ActiveLabel *label, QPoint pos)
@@ -308,17 +325,13 @@ private Q_SLOTS:
         const QImage image = label.surface().image();
         QCOMPARE(countPixels(image, RedPixel), 0);
         QVERIFY(firstInkColumn(image, GreyPixel) >= 1);
-        // Lines follow one another by the text height alone.
-        const int lineHeight = px(label.surface().TextHeight(QStringLiteral("G")));
-        int inkRows = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                if (image.pixelColor(x, y) != GreyPixel) {
-                    inkRows = y;
-                    break;
-                }
-        QVERIFY(inkRows > lineHeight);          // wrapped
-        QVERIFY(inkRows < 4 * lineHeight + 30); // and not spaced by the extra 30 twips per line
+        // Line j starts j text heights below the first: by the height alone, without the
+        // 30 twips that wrapping formatted text adds per line.
+        const double lineHeight = label.surface().TextHeight(QStringLiteral("G"));
+        const QList<int> tops = inkBandTops(image, GreyPixel);
+        QVERIFY2(tops.size() >= 3, qPrintable(QString::number(tops.size())));
+        for (int j = 1; j < tops.size(); ++j)
+            QCOMPARE(tops.at(j) - tops.at(0), px(j * lineHeight));
     }
 
     void repaintWithoutAutoRedrawAsksForNoFurtherRepaint_data()
@@ -501,6 +514,40 @@ private Q_SLOTS:
         QVERIFY2(bag.isEmpty(), qPrintable(bag.keys().join(u',')));
     }
 
+    void newlyPlacedLabel()
+    {
+        QWidget host;
+        host.setFont(testFont());
+        ActiveLabel label(&host);
+        label.setObjectName(QStringLiteral("ActiveLabel1"));
+        label.setBackColor(Grey);
+        label.resize(200, 30);
+        QFont other(QStringLiteral("DejaVu Serif"));
+        other.setPointSizeF(14);
+        label.setFont(other);
+        label.setFormatString(QStringLiteral("l=3,bc=255"));
+        label.setAlignment(2);
+        label.setEditStart(5);
+        label.setRoundedFill(false);
+        label.setFormatting(false);
+        label.setAutoRedraw(false);
+        label.setCaption(QString());
+        label.redraw();
+        QCOMPARE(firstInkColumn(label.surface().image(), GreyPixel), -1);
+
+        label.InitProperties();
+        QCOMPARE(label.Font(), host.font());
+        QCOMPARE(label.FormatString(), QString());
+        QCOMPARE(label.Alignment(), qint16(0));
+        QCOMPARE(label.EditStart(), qint16(-1));
+        QVERIFY(label.RoundedFill());
+        QVERIFY(label.Formatting());
+        QVERIFY(label.AutoRedraw());
+        // The name goes in through the property, so it is drawn at once.
+        QCOMPARE(label.Caption(), QStringLiteral("ActiveLabel1"));
+        QVERIFY(firstInkColumn(label.surface().image(), GreyPixel) >= 0);
+    }
+
     void storeRoundTrip()
     {
         QWidget host;
@@ -528,7 +575,12 @@ private Q_SLOTS:
         label.setFormatting(false);
         PropertyBag bag;
         label.WriteProperties(bag);
-        QCOMPARE(bag.keys().size(), 15);
+        // Every key, in the order the label writes them.
+        QCOMPARE(bag.keys(),
+                 (QStringList{u"BackColor"_s, u"ForeColor"_s, u"Enabled"_s, u"Font"_s,
+                              u"BackStyle"_s, u"BorderStyle"_s, u"Appearance"_s, u"AutoRedraw"_s,
+                              u"Picture"_s, u"Caption"_s, u"FormatString"_s, u"Alignment"_s,
+                              u"EditStart"_s, u"RoundedFill"_s, u"Formatting"_s}));
         QCOMPARE(bag.storedText(QStringLiteral("FormatString")),
                  QStringLiteral("l=4,bc=255")); // the trimmed value is what is stored
 

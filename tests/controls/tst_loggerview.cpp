@@ -464,6 +464,39 @@ private Q_SLOTS:
         QCOMPARE(f.logger->Pad()->x(), -30);
     }
 
+    void surfaceMenuKeepsTheCornersStates()
+    {
+        LoggerFixture f;
+        f.addLines(3);
+        const int row2 = f.rowMiddle(1);
+        QTest::mouseClick(f.logger->Pad(), Qt::LeftButton, {}, QPoint(40, row2));
+        QCOMPARE(f.logger->SelectedLine(), 2);
+
+        // Any button but the left one opens the menu, "&About" in bold, and selects nothing;
+        // before the first corner click both items are enabled.
+        for (Qt::MouseButton button : {Qt::RightButton, Qt::MiddleButton}) {
+            QTest::mouseClick(f.logger->Pad(), button, {}, QPoint(40, f.rowMiddle(2)));
+            QVERIFY(f.logger->mnuOP()->isVisible());
+            QCOMPARE(f.logger->mnuOP()->defaultAction(), f.logger->mnuAbt());
+            QVERIFY(f.logger->mnuSaveLog()->isEnabled());
+            QVERIFY(f.logger->mnuClearLog()->isEnabled());
+            QCOMPARE(f.logger->SelectedLine(), 2);
+            f.logger->mnuOP()->hide();
+        }
+
+        // The corner's click on an empty buffer disables both; the surface's menu keeps that,
+        // entries or not.
+        f.logger->ClearLogs();
+        QTest::mouseClick(f.logger->Image1(), Qt::LeftButton);
+        f.logger->mnuOP()->hide();
+        f.addLines(2);
+        QTest::mouseClick(f.logger->Pad(), Qt::RightButton, {}, QPoint(40, row2));
+        QVERIFY(f.logger->mnuOP()->isVisible());
+        QVERIFY(!f.logger->mnuSaveLog()->isEnabled());
+        QVERIFY(!f.logger->mnuClearLog()->isEnabled());
+        f.logger->mnuOP()->hide();
+    }
+
     void cornerMenuEnablesItemsByContent()
     {
         LoggerFixture f;

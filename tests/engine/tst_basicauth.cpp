@@ -87,7 +87,8 @@ void TstBasicAuth::neverShown(const EngineHarness &h)
         QVERIFY2(!request.contains(secret), qPrintable(request));
         QVERIFY2(!request.contains(u"s3cret"_s), qPrintable(request));
     }
-    QVERIFY(h.sentRequests.join(u'\n').contains(u"Authorization: "_s + Credentials::HiddenValue()));
+    QVERIFY(
+        h.sentRequests.join(u'\n').contains(u"Authorization: Basic "_s + HttpRequest::HeldBack));
     for (const QString &status : h.view.statuses)
         QVERIFY2(!status.contains(u"s3cret"_s) && !status.contains(secret), qPrintable(status));
     if (!h.savedSession.isEmpty()) {
@@ -243,7 +244,7 @@ void TstBasicAuth::proxyAuthorization()
     QVERIFY(readFile(out) == proxy->content());
     QVERIFY(allCarry(*proxy, "Proxy-Authorization"));
     for (const QString &request : h.sentRequests)
-        QVERIFY2(request.contains(u"Proxy-Authorization: "_s + Credentials::HiddenValue()) &&
+        QVERIFY2(request.contains(u"Proxy-Authorization: Basic "_s + HttpRequest::HeldBack) &&
                      !request.contains(QString::fromLatin1(kCredentials.toBase64())),
                  qPrintable(request));
 }

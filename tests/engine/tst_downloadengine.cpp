@@ -108,7 +108,10 @@ private Q_SLOTS:
 
     void localFileCannotOpen();
     void writeFailsMidway();
+    void dropWhileBusyAnsweredNo_data();
     void dropWhileBusyAnsweredNo();
+    void stopWhenIdle();
+    void redimBackOnOneSplit();
     void stopWhileStalled();
     void pauseAndResumeInPlace();
 
@@ -232,23 +235,42 @@ void TstDownloadEngine::requestOnTheWire()
 
 void TstDownloadEngine::threeChunks()
 {
-    const auto server = TestHttpServer::serve(5000, Behaviour::chunked(1700, 40));
+    // The header with the first 1700 bytes, then 1700 and 1600, each sent once the engine
+    // has taken the one before.
+    const auto server = TestHttpServer::serve(5000, Behaviour::stepped(1700));
     QVERIFY(server);
+    server->setLastModified("Sun, 06 Nov 1994 08:49:37 GMT");
     EngineHarness h;
+    qint64 curPosAtEnd = 0;
+    QObject::connect(h.engine.get(), &DownloadEngine::DownloadComplete, h.engine.get(),
+                     [&](qint16 part) {
+                         if (part == 1)
+                             curPosAtEnd = h.engine->Splits().at(0).CurPos;
+                     });
     h.start(server->url(), localFile());
     QVERIFY(h.view.statusesOf(-1).contains(QStringLiteral("Starting session..")));
+    for (int piece = 1; piece < 3; ++piece) {
+        QTRY_COMPARE(h.arrivals.size(), piece);
+        server->release();
+    }
     QVERIFY(h.waitForEnd());
 
     QCOMPARE(readFile(localFile()), server->content());
+    // One split: three arrivals and three packets, split 0 ending past its last byte.
+    QCOMPARE(h.events.count(u"DataArrival(1)"_s), 3);
+    QCOMPARE(h.arrivals, (QList<qint64>{h.replyHeaders.first().size() + 4 + 1700, 1700, 1600}));
+    QCOMPARE(h.view.statusesOf(-1).filter(QStringLiteral("Transfering")),
+             (QStringList{u"Transfering packet No: 1 .."_s, u"Transfering packet No: 2 .."_s,
+                          u"Transfering packet No: 3 .."_s}));
+    QCOMPARE(curPosAtEnd, qint64(5001));
     QCOMPARE(h.milestones(),
              (QStringList{u"RequestSent(1)"_s, u"ReplyCame(1)"_s, u"DownloadComplete(1)"_s,
                           u"PartialInfoSaved(0)"_s, u"DownloadComplete(-1)"_s}));
-    // Every arrival was counted as a packet; the header and body bytes all arrived.
-    const QStringList transfer = h.view.statusesOf(-1).filter(QStringLiteral("Transfering"));
-    QCOMPARE(transfer.size(), h.arrivals.size());
-    QCOMPARE(transfer.last(),
-             QStringLiteral("Transfering packet No: %1 ..").arg(h.arrivals.size()));
-    QVERIFY(h.arrivals.size() >= 1);
+    // A one-split download is neither joined nor stamped: no word of it, the file's time is
+    // its own.
+    QVERIFY2(h.prompt.asked.isEmpty(), qPrintable(h.prompt.texts().join(u'|')));
+    QVERIFY(h.view.statusesOf(-1).filter(QStringLiteral("Assembling")).isEmpty());
+    QVERIFY(QFileInfo(localFile()).lastModified().date().year() > 1994);
 
     const QString connectText =
         QStringLiteral("Connect->127.0.0.1:%1 (1 of 5)").arg(server->port());
@@ -786,29 +808,84 @@ void TstDownloadEngine::writeFailsMidway()
     QVERIFY(!h.events.contains(u"DownloadComplete(1)"_s));
 }
 
+void TstDownloadEngine::dropWhileBusyAnsweredNo_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("DownloadByURL") << u"DownloadByURL"_s;
+    QTest::newRow("StartDownload") << u"StartDownload"_s;
+    QTest::newRow("StopDownload") << u"StopDownload"_s;
+}
+
 void TstDownloadEngine::dropWhileBusyAnsweredNo()
 {
+    QFETCH(QString, command);
     const auto server = TestHttpServer::serve(1000, Behaviour::stalled());
     QVERIFY(server);
     EngineHarness h;
     h.start(server->url(), localFile());
     QVERIFY(QTest::qWaitFor([&] { return h.engine->Busy(); }, 10000));
+    const QStringList eventsBefore = h.events;
+    const QStringList statusesBefore = h.view.statuses;
 
+    // Asked, and answered No: everything goes on as it was, nothing is saved.
     h.prompt.answers = {false};
-    QCOMPARE(h.engine->DownloadByURL(server->url(QStringLiteral("/other"))), 0);
+    if (command == u"DownloadByURL"_s)
+        QCOMPARE(h.engine->DownloadByURL(server->url(QStringLiteral("/other"))), 0);
+    else if (command == u"StartDownload"_s)
+        h.engine->StartDownload();
+    else
+        h.engine->StopDownload();
     QCOMPARE(h.prompt.asked.size(), 1);
     QCOMPARE(h.prompt.asked.at(0).text, QStringLiteral("Disconnect current session.."));
     QCOMPARE(h.prompt.asked.at(0).title, QStringLiteral("Drop Session..?"));
     QCOMPARE(h.prompt.asked.at(0).icon, UserPrompt::Icon::Warning);
+    QVERIFY(h.prompt.asked.at(0).question);
     QCOMPARE(h.engine->UrlAddress(), server->url());
     QCOMPARE(h.engine->LocalFilePath(), localFile());
+    QVERIFY(h.engine->Busy());
     QCOMPARE(h.engine->State(), 7);
     QCOMPARE(h.engine->RemoteHostIP(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(h.events, eventsBefore);
+    QCOMPARE(h.view.statuses, statusesBefore);
 
     h.prompt.answers = {true};
     h.engine->StopDownload();
     QVERIFY(!h.engine->Busy());
     QCOMPARE(h.engine->State(), 0);
+}
+
+void TstDownloadEngine::stopWhenIdle()
+{
+    EngineHarness h;
+    h.engine->setUrlAddress(u"http://127.0.0.1:%1/idle.bin"_s.arg(TestHttpServer::closedPort()));
+    h.engine->setLocalFilePath(localFile(u"idle.bin"_s));
+    h.view.statuses.clear();
+    h.engine->StopDownload();
+    // Nothing to drop, so nothing is asked; the session of the current values is saved and the
+    // engine reset.
+    QVERIFY(h.prompt.asked.isEmpty());
+    QCOMPARE(h.events, (QStringList{u"PartialInfoSaved(0)"_s, u"SlideUP"_s}));
+    QVERIFY(QFileInfo::exists(h.savedSession));
+    SessionInfo info;
+    SplitTable splits;
+    QCOMPARE(SessionFile::ReadSessionFile(h.savedSession, info, splits, nullptr), 0);
+    QCOMPARE(info.LocalFile, localFile(u"idle.bin"_s));
+    QCOMPARE(h.view.statuses.last(), u"-1:Completely stopped.."_s);
+    QVERIFY(!h.engine->Busy());
+    QVERIFY(h.idle());
+}
+
+void TstDownloadEngine::redimBackOnOneSplit()
+{
+    EngineHarness h;
+    h.view.rows.clear();
+    h.view.statuses.clear();
+    h.engine->RedimBack();
+    // No row to remove: row 0 reads "?? MB" again, the panel lays out and hears SlideUP.
+    QCOMPARE(h.view.rows, (QStringList{u"size 0 ?? MB"_s, u"layout"_s}));
+    QCOMPARE(h.events, QStringList{u"SlideUP"_s});
+    QVERIFY(h.view.statuses.isEmpty());
+    QCOMPARE(h.engine->Session().SplitCount, qint16(1));
 }
 
 void TstDownloadEngine::stopWhileStalled()
@@ -838,6 +915,11 @@ void TstDownloadEngine::pauseAndResumeInPlace()
     QVERIFY(h.events.isEmpty());
     h.start(server->url(), localFile());
     QVERIFY(h.waitForStored(1, 1000));
+    // Busy: ResumeNow does nothing, not even a new attempt on split 0.
+    const QStringList split0 = h.view.statusesOf(0);
+    h.engine->ResumeNow();
+    QCOMPARE(h.view.statusesOf(0), split0);
+    QCOMPARE(h.engine->State(), 7);
     h.engine->PauseNow();
     QVERIFY(!h.engine->Busy());
     QCOMPARE(h.engine->Splits().at(0).CurPos, qint64(1001));

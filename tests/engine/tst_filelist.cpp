@@ -62,20 +62,31 @@ private Q_SLOTS:
 
 void TstFileList::header()
 {
+    // The 18 lines every list begins with, each ending in CR LF.
+    const QList<QByteArray> expected{
+        QByteArray(69, '#'),
+        "#" + QByteArray(17, ' ') + "Stores the configuration file list" + QByteArray(16, ' ') +
+            "#",
+        "#" + QByteArray(67, '-') + "#",
+        "#   Don't modify if you wish to utilise resumed download            #",
+        "#   This file is needed by Vortaq Host in order to work properly  #",
+        QByteArray(69, '#'),
+        "#",
+        "# <----- General Information : Plain text setting format --------->",
+        "# 1. Lines Starting with a '#' are comments and can appear anywhere.",
+        "# 2. A Line which has no character will also be ignored.",
+        "# 3. Leading and trailing spaces will be removed during processing.",
+        "#",
+        "<FileList>",
+        "# Any filename outside this block will not be processed",
+        "# Multiple such block are allowed in same file",
+        "# Relative pathnames are assumed to be in the directory of this file.",
+        "# Fully Qualified filespaths are 'WELCOME'",
+        "# Format: FileName (one on each line, No split should be there)",
+    };
+    QCOMPARE(expected.at(1).size(), 69);
     const QByteArray header = FileListHeader();
-    QVERIFY(header.endsWith("\r\n"));
-    const QList<QByteArray> lines = header.chopped(1).split('\n');
-    QCOMPARE(lines.size(), 18);
-    for (const QByteArray &line : lines)
-        QVERIFY(line.endsWith('\r'));
-    QCOMPARE(lines[0].chopped(1), QByteArray(69, '#'));
-    QCOMPARE(lines[1].chopped(1), "#" + QByteArray(17, ' ') + "Stores the configuration file list" +
-                                      QByteArray(16, ' ') + "#");
-    QCOMPARE(lines[2].chopped(1), "#" + QByteArray(67, '-') + "#");
-    QCOMPARE(lines[5].chopped(1), QByteArray(69, '#'));
-    QCOMPARE(lines[12].chopped(1), QByteArray("<FileList>"));
-    QCOMPARE(lines[17].chopped(1),
-             QByteArray("# Format: FileName (one on each line, No split should be there)"));
+    QCOMPARE(header, expected.join("\r\n") + "\r\n");
 
     QBuffer buffer;
     QVERIFY(buffer.open(QIODevice::WriteOnly));

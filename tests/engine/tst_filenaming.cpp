@@ -113,14 +113,14 @@ void TstFileNaming::safe_data()
     QTest::newRow("dots and blanks") << u" . .. .profile "_s << u"profile"_s;
     QTest::newRow("empty") << QString() << u"download"_s;
     QTest::newRow("blanks") << u"   "_s << u"download"_s;
-    QTest::newRow("NUL") << u"a\0b.txt"_s << u"a_b.txt"_s;
+    QTest::newRow("NUL") << u"a\0b.txt"_s << u"ab.txt"_s;
     QTest::newRow("line feed") << u"a\nLOCAL_FILE=/x"_s << u"x"_s;
-    QTest::newRow("line feed, no slash") << u"a\r\nb.txt"_s << u"a__b.txt"_s;
-    QTest::newRow("escape sequence") << u"\x1b[31mred.txt"_s << u"_[31mred.txt"_s;
-    QTest::newRow("DEL and C1") << u"a\x7f\u009bb"_s << u"a__b"_s;
-    QTest::newRow("right-to-left override") << u"invoice\u202etxt.exe"_s << u"invoice_txt.exe"_s;
-    QTest::newRow("line separator") << u"a\u2028b"_s << u"a_b"_s;
-    QTest::newRow("control characters only") << u"\x01\x02"_s << u"__"_s;
+    QTest::newRow("line feed, no slash") << u"a\r\nb.txt"_s << u"ab.txt"_s;
+    QTest::newRow("escape sequence") << u"\x1b[31mred.txt"_s << u"[31mred.txt"_s;
+    QTest::newRow("DEL and C1") << u"a\x7f\u009bb"_s << u"ab"_s;
+    QTest::newRow("right-to-left override") << u"invoice\u202etxt.exe"_s << u"invoicetxt.exe"_s;
+    QTest::newRow("line separator") << u"a\u2028b"_s << u"ab"_s;
+    QTest::newRow("control characters only") << u"\x01\x02"_s << u"download"_s;
 }
 
 void TstFileNaming::safe()

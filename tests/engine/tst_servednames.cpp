@@ -42,7 +42,7 @@ void TstServedNames::named_data()
     QTest::newRow("hostile: up and out")
         << u"/get"_s << "attachment; filename=\"../../.bashrc\""_ba << u"bashrc"_s;
     QTest::newRow("hostile: a line feed")
-        << u"/get"_s << "attachment; filename*=UTF-8''a%0ALOCAL_FILE=b"_ba << u"a_LOCAL_FILE=b"_s;
+        << u"/get"_s << "attachment; filename*=UTF-8''a%0ALOCAL_FILE=b"_ba << u"aLOCAL_FILE=b"_s;
     QTest::newRow("nothing to go by") << u"/dir/"_s << QByteArray() << u"download"_s;
 }
 

@@ -51,6 +51,7 @@ class TstFrmDir : public QObject
 
 private Q_SLOTS:
     void init();
+    void designedDialog();
     void oneClickOpensAFolder();
     void newDirectory_data();
     void newDirectory();
@@ -72,6 +73,22 @@ void TstFrmDir::init()
     QVERIFY(QDir().mkpath(m_base + u"/a/b"_s));
     QVERIFY(QDir().mkpath(m_base + u"/c"_s));
     QVERIFY(QDir().mkpath(m_base + u"/.hidden"_s));
+}
+
+void TstFrmDir::designedDialog()
+{
+    RecordingPrompt prompt;
+    FrmDir dialog(prompt);
+    QCOMPARE(dialog.windowTitle(), u"Directory Selector"_s);
+    QCOMPARE(dialog.minimumSize(), QSize(281, 276)); // 4215 x 4140 twips, fixed
+    QCOMPARE(dialog.maximumSize(), QSize(281, 276));
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(dialog.windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(dialog.font().bold());
+    QCOMPARE(dialog.okButton()->text(), u"&Ok"_s);
+    QVERIFY(dialog.okButton()->isDefault());
+    QCOMPARE(dialog.cancelButton()->text(), u"&Cancel"_s);
+    QVERIFY(!dialog.SelFlag());
 }
 
 void TstFrmDir::oneClickOpensAFolder()

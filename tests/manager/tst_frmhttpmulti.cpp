@@ -22,10 +22,13 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -44,15 +47,21 @@ private Q_SLOTS:
     void startupLooks();
     void unreadableListIsReported();
 
+    void closeWithoutDownload_data();
     void closeWithoutDownload();
+    void closeWithPanel2Connected_data();
     void closeWithPanel2Connected();
     void logOptionsRoundTrip_data();
     void logOptionsRoundTrip();
 
     void selection();
     void commandsNeedAPanel();
+    void stopCommands_data();
+    void stopCommands();
+    void clipboardGet();
     void resumeList();
-    void portThatDoesNotFit();
+    void numberThatDoesNotFit_data();
+    void numberThatDoesNotFit();
     void startPathIsStraight_data();
     void startPathIsStraight();
     void reconnectKeepsWhatIsOnDisk();
@@ -63,6 +72,7 @@ private Q_SLOTS:
     void downloadComplete();
     void completedWithoutList();
     void partialInfoSaved();
+    void encounteredError();
     void logFileThatCannotBeOpened();
 
     void clipboardMonitor();
@@ -80,6 +90,7 @@ private Q_SLOTS:
     void colourScheme();
 
 private:
+    static void addCloseWays();
     static QStringList listed(const QComboBox *box);
     static QList<LogEntry> entries(const Logger *logger);
     static QStringList fileList(const QString &path);
@@ -254,49 +265,98 @@ void TstFrmHttpMulti::unreadableListIsReported()
 
 // ---- closing -------------------------------------------------------------------------------
 
+// The two ways to close the window: its close box, and "&Exit" in "&Control".
+void TstFrmHttpMulti::addCloseWays()
+{
+    QTest::addColumn<bool>("exitItem");
+    QTest::newRow("close box") << false;
+    QTest::newRow("&Exit") << true;
+}
+
+void TstFrmHttpMulti::closeWithoutDownload_data()
+{
+    addCloseWays();
+}
+
 void TstFrmHttpMulti::closeWithoutDownload()
 {
+    QFETCH(bool, exitItem);
     WindowFixture f;
     f.set(u"Log Option"_s, u"1;1;0;1;1;1;"_s);
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
-    QVERIFY(w.close());
+    w.windowLog()->mnuLG(4)->trigger();
+    if (exitItem)
+        w.mnuExit()->trigger();
+    else
+        QVERIFY(w.close());
+    QVERIFY(!w.isVisible());
     QVERIFY(f.prompt.asked.isEmpty());
+    // Only the log options are written at close.
     QCOMPARE(f.store.read(SettingsStore::ConfigSection, u"Log Option"_s, QString()),
-             u"1;1;0;1;1;1;"_s);
+             u"1;1;0;1;0;1;"_s);
+}
+
+void TstFrmHttpMulti::closeWithPanel2Connected_data()
+{
+    addCloseWays();
 }
 
 void TstFrmHttpMulti::closeWithPanel2Connected()
 {
+    QFETCH(bool, exitItem);
     const auto server = TestHttpServer::serve(100000, TestHttpServer::Behaviour::stalled());
     QVERIFY(server);
 
     WindowFixture f;
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
+    const auto tryToClose = [&] {
+        if (exitItem)
+            w.mnuExit()->trigger();
+        else
+            w.close();
+        return !w.isVisible();
+    };
+    // Panel 2 connected, and panel 0 too, later in the order looked at.
     Vortaq *panel2 = w.Vortaq1().at(2);
-    panel2->setUrlAddress(server->url());
+    panel2->setUrlAddress(server->url(u"/two"_s));
     panel2->setLocalFilePath(f.dir.filePath(u"two.bin"_s));
     panel2->StartDownload();
     QTRY_COMPARE(panel2->State(), 7);
+    Vortaq *panel0 = w.Vortaq1().at(0);
+    panel0->setUrlAddress(server->url(u"/zero"_s));
+    panel0->setLocalFilePath(f.dir.filePath(u"zero.bin"_s));
+    panel0->StartDownload();
+    QTRY_COMPARE(panel0->State(), 7);
+    QList<std::shared_ptr<QSignalSpy>> saved;
+    for (Vortaq *panel : w.Vortaq1())
+        saved.append(std::make_shared<QSignalSpy>(panel, &Vortaq::PartialInfoSaved));
 
     // No: the window stays and nothing is stopped.
     f.prompt.answers = {false};
-    QVERIFY(!w.close());
+    QVERIFY(!tryToClose());
     QCOMPARE(
         f.prompt.texts(),
         QStringList{u"At least one activity is under process ! Do you wish to exit any way?"_s});
     QCOMPARE(f.prompt.asked.first().title, u"Close or not ?"_s);
+    QCOMPARE(panel0->State(), 7);
     QCOMPARE(panel2->State(), 7);
+    for (const auto &spy : saved)
+        QCOMPARE(spy->count(), 0);
 
-    // Yes: every panel is stopped; panel 2 asks its own question first.
+    // Yes: every panel is stopped, in order; each connected one asks its own question first,
+    // the idle one stops without a question.
     f.prompt.asked.clear();
-    f.prompt.answers = {true, true};
-    QVERIFY(w.close());
-    QCOMPARE(f.prompt.asked.size(), 2);
+    f.prompt.answers = {true, true, true};
+    QVERIFY(tryToClose());
+    QCOMPARE(f.prompt.asked.size(), 3);
     QCOMPARE(f.prompt.asked.at(1).title, u"Drop Session..?"_s);
+    QCOMPARE(f.prompt.asked.at(2).title, u"Drop Session..?"_s);
     for (const Vortaq *panel : w.Vortaq1())
         QVERIFY(!panel->engine().IsActive());
+    for (const auto &spy : saved)
+        QCOMPARE(spy->count(), 1); // each stop saved its session
 }
 
 void TstFrmHttpMulti::logOptionsRoundTrip_data()
@@ -304,10 +364,11 @@ void TstFrmHttpMulti::logOptionsRoundTrip_data()
     QTest::addColumn<QString>("stored"); // null: absent
     QTest::addColumn<QString>("checks");
     QTest::addColumn<QString>("saved");
-    QTest::newRow("connect off") << u"1;1;0;1;1;1;"_s << u"110111"_s << u"1;1;0;1;1;1;"_s;
-    QTest::newRow("0") << u"0"_s << u"011111"_s << u"0;1;1;1;1;1;"_s;
-    QTest::newRow("empty") << u""_s << u"111111"_s << u"1;1;1;1;1;1;"_s;
-    QTest::newRow("absent") << QString() << u"111111"_s << u"1;1;1;1;1;1;"_s;
+    QTest::addColumn<int>("clicked"); // the item clicked in the second run
+    QTest::newRow("connect off") << u"1;1;0;1;1;1;"_s << u"110111"_s << u"1;1;0;1;1;1;"_s << 5;
+    QTest::newRow("0") << u"0"_s << u"011111"_s << u"0;1;1;1;1;1;"_s << 0;
+    QTest::newRow("empty") << u""_s << u"111111"_s << u"1;1;1;1;1;1;"_s << 2;
+    QTest::newRow("absent") << QString() << u"111111"_s << u"1;1;1;1;1;1;"_s << 4;
 }
 
 void TstFrmHttpMulti::logOptionsRoundTrip()
@@ -315,6 +376,7 @@ void TstFrmHttpMulti::logOptionsRoundTrip()
     QFETCH(QString, stored);
     QFETCH(QString, checks);
     QFETCH(QString, saved);
+    QFETCH(int, clicked);
     WindowFixture f;
     if (!stored.isNull())
         f.set(u"Log Option"_s, stored);
@@ -330,13 +392,15 @@ void TstFrmHttpMulti::logOptionsRoundTrip()
         QVERIFY(w.close());
     }
     QCOMPARE(f.store.read(SettingsStore::ConfigSection, u"Log Option"_s, QString()), saved);
-    // Clicking an item toggles it; the next start shows the same checks.
+    // Clicking an item toggles it alone; the next start shows the same six checks.
     FrmHttpMulti &again = f.make();
     QCOMPARE(checksOf(again), checks);
-    again.windowLog()->mnuLG(5)->trigger();
-    QCOMPARE(again.windowLog()->mnuLG(5)->isChecked(), checks.at(5) == u'0');
+    again.windowLog()->mnuLG(clicked)->trigger();
+    QString toggled = checks;
+    toggled[clicked] = checks.at(clicked) == u'1' ? u'0' : u'1';
+    QCOMPARE(checksOf(again), toggled);
     QVERIFY(again.close());
-    QCOMPARE(checksOf(f.make()).left(5), checks.left(5));
+    QCOMPARE(checksOf(f.make()), toggled);
 }
 
 // ---- selection and commands ------------------------------------------------------------
@@ -383,7 +447,7 @@ void TstFrmHttpMulti::selection()
 
 void TstFrmHttpMulti::commandsNeedAPanel()
 {
-    const auto server = TestHttpServer::serve(1000);
+    const auto server = TestHttpServer::serve(1000, TestHttpServer::Behaviour::stalled());
     QVERIFY(server);
     WindowFixture f;
     QVERIFY(writeSession(f.data(u"DownloadConf/HTTP_a.bin.conf"_s), server->url(u"/a.bin"_s),
@@ -393,17 +457,41 @@ void TstFrmHttpMulti::commandsNeedAPanel()
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
     QCOMPARE(w.resumes()->view()->topLevelItemCount(), 1);
+    // A download runs on panel 0, started without selecting it: a command that took it for
+    // the current panel would stop it, drop it with a question, or start another.
+    Vortaq *running = w.Vortaq1().at(0);
+    running->setUrlAddress(server->url());
+    running->setLocalFilePath(f.dir.filePath(u"running.bin"_s));
+    running->StartDownload();
+    QTRY_COMPARE(server->requestCount(), 1);
+    QCOMPARE(w.CurrentPanel(), -1);
+    QGuiApplication::clipboard()->setText(server->url(u"/clip.bin"_s));
+
     w.txt_URL()->setEditText(server->url());
     QVERIFY(w.CMD_START()->isEnabled()); // typing enables it
     w.txt_URL()->setEditText(QString());
     QVERIFY(!w.CMD_START()->isEnabled());
     w.txt_URL()->setEditText(server->url());
-
     QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
-    w.mnuStart()->trigger();
-    w.mnuClipboardConnect()->trigger();
-    w.mnuReconnect()->trigger();
-    w.mnuResume()->trigger();
+    QTest::mouseClick(w.cmdClipboardGet(), Qt::LeftButton);
+    QVERIFY(w.cmdStop()->isEnabled());
+    QTest::mouseClick(w.cmdStop(), Qt::LeftButton);
+    // The items a user can reach without a panel, and the two that start disabled, enabled
+    // here so that their handlers run.
+    w.mnuStart()->setEnabled(true);
+    w.mnuResume()->setEnabled(true);
+    for (QAction *item : {w.mnuDisconnect(), w.mnuReconnect(), w.mnuResume(), w.mnuStop(),
+                          w.mnuStart(), w.mnuClipboardConnect()}) {
+        QVERIFY2(item->isEnabled(), qPrintable(item->text()));
+        item->trigger();
+    }
+    QVERIFY(f.prompt.asked.isEmpty());
+    QCOMPARE(running->State(), 7);
+    QCOMPARE(running->UrlAddress(), server->url());
+    for (const Vortaq *panel : w.Vortaq1().mid(1))
+        QVERIFY(!panel->engine().IsActive());
+
+    // A resume-list row leaves "&Resume .." disabled while no panel is current.
     w.resumes()->view()->setCurrentItem(nullptr);
     w.TS()->setCurrentIndex(1);
     QTRY_VERIFY(
@@ -413,9 +501,80 @@ void TstFrmHttpMulti::commandsNeedAPanel()
                       QPoint(20, row.center().y()));
     QCOMPARE(w.resumes()->view()->currentItem(), w.resumes()->view()->topLevelItem(0));
     QVERIFY(!w.resumes()->CMD_RESUME()->isEnabled()); // no panel to resume in
-    for (const Vortaq *panel : w.Vortaq1())
-        QVERIFY(!panel->engine().IsActive());
-    QCOMPARE(server->requestCount(), 0);
+}
+
+void TstFrmHttpMulti::stopCommands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("button S&top") << u"button"_s;
+    QTest::newRow("menu S&top") << u"S&top"_s;
+    QTest::newRow("menu &Disconnect") << u"&Disconnect"_s;
+}
+
+void TstFrmHttpMulti::stopCommands()
+{
+    QFETCH(QString, command);
+    const auto server = TestHttpServer::serve(100000, TestHttpServer::Behaviour::stalled());
+    QVERIFY(server);
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    Vortaq *panel = f.click(1);
+    w.txt_URL()->setEditText(server->url());
+    w.txt_DEST()->setText(f.dir.filePath(u"stop.bin"_s));
+    QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
+    QTRY_COMPARE(panel->State(), 7);
+    const auto run = [&] {
+        if (command == u"button"_s)
+            QTest::mouseClick(w.cmdStop(), Qt::LeftButton);
+        else
+            (command == u"S&top"_s ? w.mnuStop() : w.mnuDisconnect())->trigger();
+    };
+
+    // The panel asks before it drops its download; No leaves it running.
+    f.prompt.answers = {false};
+    run();
+    QCOMPARE(f.prompt.texts(), QStringList{u"Disconnect current session.."_s});
+    QCOMPARE(f.prompt.asked.first().title, u"Drop Session..?"_s);
+    QCOMPARE(panel->State(), 7);
+    QVERIFY(w.cmdStop()->isEnabled());
+
+    f.prompt.answers = {true};
+    run();
+    QVERIFY(!panel->engine().IsActive());
+    QVERIFY(w.CMD_START()->isEnabled());
+    QVERIFY(!w.cmdStop()->isEnabled());
+    QVERIFY(!w.mnuDisconnect()->isEnabled());
+    for (const Vortaq *other : {w.Vortaq1().at(0), w.Vortaq1().at(2)})
+        QVERIFY(!other->engine().IsActive());
+}
+
+void TstFrmHttpMulti::clipboardGet()
+{
+    const auto server = TestHttpServer::serve(1000, TestHttpServer::Behaviour::stalled());
+    QVERIFY(server);
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    Vortaq *panel = f.click(1);
+    panel->setLocalFilePath(f.dir.filePath(u"typed-before.bin"_s));
+    QGuiApplication::clipboard()->setText(u"  "_s + server->url(u"/from/clip.bin"_s));
+
+    // An idle panel downloads the clipboard's link into the download folder.
+    QTest::mouseClick(w.cmdClipboardGet(), Qt::LeftButton);
+    QCOMPARE(panel->UrlAddress(), server->url(u"/from/clip.bin"_s));
+    QCOMPARE(panel->LocalFilePath(), f.data(u"tmpDownloads/clip.bin"_s));
+    QTRY_COMPARE(server->requestCount(), 1);
+    QVERIFY(server->requests().first().contains("GET /from/clip.bin HTTP/1.1"));
+    QCOMPARE(panel->State(), 7);
+    QVERIFY(w.cmdStop()->isEnabled());
+
+    // A connected one is left alone: no question, no second request.
+    QGuiApplication::clipboard()->setText(server->url(u"/other.bin"_s));
+    QTest::mouseClick(w.cmdClipboardGet(), Qt::LeftButton);
+    QCOMPARE(panel->UrlAddress(), server->url(u"/from/clip.bin"_s));
+    QVERIFY(f.prompt.asked.isEmpty());
+    QCOMPARE(panel->State(), 7);
 }
 
 void TstFrmHttpMulti::resumeList()
@@ -482,24 +641,42 @@ void TstFrmHttpMulti::resumeList()
     QVERIFY(w.cmdStop()->isEnabled());
 }
 
-void TstFrmHttpMulti::portThatDoesNotFit()
+void TstFrmHttpMulti::numberThatDoesNotFit_data()
 {
+    QTest::addColumn<QString>("box"); // "port" or "time-out"
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("port beyond 32 bits")
+        << u"port"_s << u"99999999999"_s << u"Invalid port number: 99999999999"_s;
+    QTest::newRow("time-out beyond 16 bits")
+        << u"time-out"_s << u"40000"_s << u"Invalid time-out: 40000"_s;
+}
+
+void TstFrmHttpMulti::numberThatDoesNotFit()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, text);
+    QFETCH(QString, notice);
     const auto server = TestHttpServer::serve(20000);
     QVERIFY(server);
     WindowFixture f;
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
-    f.click(0);
+    Vortaq *panel = f.click(0);
     w.txt_URL()->setEditText(server->url());
     w.txt_DEST()->setText(f.dir.filePath(u"port.bin"_s));
-    w.txtPort()->setText(u"99999999999"_s);
+    QLineEdit *field = box == u"port"_s ? w.txtPort() : w.Text4();
+    field->setText(text);
     QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
-    QCOMPARE(f.prompt.texts(), QStringList{u"Invalid port number: 99999999999"_s});
-    QVERIFY(!w.Vortaq1().at(0)->engine().IsActive());
+    QCOMPARE(f.prompt.texts(), QStringList{notice});
+    QVERIFY(!panel->engine().IsActive());
+    QCOMPARE(server->requestCount(), 0);
 
-    // Still usable: a port that fits starts the download.
+    // Still usable: numbers that fit start the download, the time-out going to the panel.
     w.txtPort()->setText(QString::number(server->port()));
+    w.Text4()->setText(u"45"_s);
     QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
+    QCOMPARE(panel->ConnectTimeout(), 45);
     QTRY_VERIFY(QFileInfo(f.dir.filePath(u"port.bin"_s)).size() == 20000);
     QCOMPARE(f.prompt.asked.size(), 1);
 }
@@ -733,6 +910,21 @@ void TstFrmHttpMulti::partialInfoSaved()
     QVERIFY(server->requests().first().contains("bytes=250-999"));
 }
 
+void TstFrmHttpMulti::encounteredError()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QTest::mouseClick(w.chkLOG(), Qt::LeftButton);
+    Q_EMIT w.Vortaq1().at(2)->EncounteredError(1, 404, u" Not Found"_s);
+    // The error's text alone, under its date line, in the log file; nothing in the view.
+    const QList<QByteArray> lines = readFile(w.windowLog()->LogFilePath()).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(!lines.at(0).trimmed().isEmpty());
+    QCOMPARE(lines.at(1), QByteArray(" Not Found\r"));
+    QCOMPARE(w.Logger1()->GetCount(), 0);
+    QVERIFY(f.prompt.asked.isEmpty());
+}
+
 void TstFrmHttpMulti::logFileThatCannotBeOpened()
 {
     WindowFixture f;
@@ -758,27 +950,42 @@ void TstFrmHttpMulti::clipboardMonitor()
     QClipboard *clipboard = QGuiApplication::clipboard();
     const QString boxText = w.txt_URL()->currentText();
 
+    // Unchecked, nothing looks at the clipboard, however it changes.
     clipboard->setText(u"http://off/while-unchecked.zip"_s);
-    QVERIFY(!w.Timer1()->isActive()); // nothing can look at the clipboard
+    QCoreApplication::processEvents();
+    QVERIFY(!w.Timer1()->isActive());
+    QCOMPARE(w.ClipText(), QString());
+    QCOMPARE(w.txt_URL()->count(), 0);
+
     QTest::mouseClick(w.chkCLIP(), Qt::LeftButton);
     QCOMPARE(w.chkCLIP()->Value(), 1);
     QVERIFY(w.Timer1()->isActive());
     QCOMPARE(w.Timer1()->interval(), 100);
     QTRY_COMPARE(listed(w.txt_URL()), QStringList{u"http://off/while-unchecked.zip"_s});
 
-    clipboard->setText(u"  HTTP://Host/A.zip  "_s);
-    QTRY_COMPARE(w.ClipText(), u"HTTP://Host/A.zip"_s);
-    clipboard->setText(u"HTTP://Host/A.zip"_s);
-    clipboard->setText(u"ftp://host/a.zip"_s);
-    QTRY_COMPARE(w.ClipText(), u"ftp://host/a.zip"_s);
-    clipboard->setText(u"http://host/a.zip"_s);
-    QTRY_COMPARE(w.ClipText(), u"http://host/a.zip"_s);
-    QCOMPARE(listed(w.txt_URL()), (QStringList{u"http://off/while-unchecked.zip"_s,
-                                               u"HTTP://Host/A.zip"_s, u"http://host/a.zip"_s}));
+    // Each copy is waited for until a tick has seen it (ClipText), then the list is read.
+    const QString first = u"http://off/while-unchecked.zip"_s;
+    const QString upper = u"HTTP://Host/A.zip"_s;
+    const QList<QPair<QString, QStringList>> copies{
+        {u"  HTTP://Host/A.zip  "_s, {first, upper}}, // added without the blanks
+        {u"ftp://host/a.zip"_s, {first, upper}},
+        {u"see http://host/a.zip"_s, {first, upper}},
+        {upper, {first, upper}}, // the same text again adds nothing
+        {u"http://host/a.zip"_s, {first, upper, u"http://host/a.zip"_s}}, // case counts
+    };
+    for (const auto &[text, list] : copies) {
+        clipboard->setText(text);
+        QTRY_COMPARE(w.ClipText(), text.trimmed());
+        QCOMPARE(listed(w.txt_URL()), list);
+    }
     QCOMPARE(w.txt_URL()->currentText(), boxText); // the box keeps what the user typed
 
     QTest::mouseClick(w.chkCLIP(), Qt::LeftButton);
     QVERIFY(!w.Timer1()->isActive());
+    clipboard->setText(u"http://off/again.zip"_s);
+    QCoreApplication::processEvents();
+    QCOMPARE(w.ClipText(), u"http://host/a.zip"_s);
+    QCOMPARE(w.txt_URL()->count(), 3);
 }
 
 void TstFrmHttpMulti::urlFiles()

@@ -2,8 +2,8 @@
 #include "controls/FlatCheckBox.h"
 #include "manager/FrmDir.h"
 #include "manager/FrmOpt.h"
-#include "panel/ProgressTextures.h"
 #include "platform/SettingsStore.h"
+#include "support/ProgressStrips.h"
 #include "support/RecordingPrompt.h"
 #include "support/TestFiles.h"
 
@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -77,6 +78,15 @@ struct Fixture
     std::unique_ptr<FrmOpt> dialog;
 };
 
+// The seven option boxes as they stand on their tab, from top to bottom.
+QList<FlatCheckBox *> boxesFromTop(const FrmOpt &dialog)
+{
+    QList<FlatCheckBox *> boxes = dialog.Frame1(2)->findChildren<FlatCheckBox *>();
+    std::sort(boxes.begin(), boxes.end(),
+              [](const FlatCheckBox *a, const FlatCheckBox *b) { return a->y() < b->y(); });
+    return boxes;
+}
+
 void clickBox(FlatCheckBox *box)
 {
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, 8));
@@ -112,6 +122,7 @@ class TstFrmOpt : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void designedDialog();
     void startUpReadsTheSettings_data();
     void startUpReadsTheSettings();
     void updateWritesWhatChanged_data();
@@ -125,6 +136,33 @@ private Q_SLOTS:
     void tabsShowTheirFrames();
     void browseTakesTheSelectorsFolderOnlyOnOk();
 };
+
+void TstFrmOpt::designedDialog()
+{
+    Fixture f;
+    FrmOpt &d = *f.dialog;
+    QCOMPARE(d.windowTitle(), u"Options"_s);
+    QCOMPARE(d.minimumSize(), QSize(374, 277)); // 5610 x 4155 twips, fixed
+    QCOMPARE(d.maximumSize(), QSize(374, 277));
+    QVERIFY(!(d.windowFlags() & Qt::WindowMaximizeButtonHint));
+    const QStringList tabs{u"Performance"_s, u"Paths"_s, u"Miscallenous"_s};
+    QCOMPARE(d.TabStrip1()->count(), int(tabs.size()));
+    for (int k = 0; k < int(tabs.size()); ++k)
+        QCOMPARE(d.TabStrip1()->tabText(k), tabs.at(k));
+
+    QCOMPARE(d.ActiveLabel1()->Caption(), u"Changes will be applied on next run.."_s);
+    QCOMPARE(d.ActiveLabel1()->FormatString(),
+             u"l=7,bc=240,fc=65535,font=bi;l=1;l=15,fc=16777215,bc=0;l=1;l=20,fc=16777215,font=b,"
+             u"bc=16711680"_s);
+    // Each heading up to its ":" on grey-blue, one plain character, the value on red.
+    const QStringList sliderFormats{
+        u"l=31,bc=7364656;l=1;l=10,bc=255"_s, u"l=30,bc=7364656;l=1;l=10,bc=255"_s,
+        u"l=38,bc=7364656;l=1;l=10,bc=255"_s, u"l=36,bc=7364656;l=1;l=10,bc=255"_s};
+    for (int i = 0; i < FrmOpt::SliderCount; ++i) {
+        QCOMPARE(d.aLbl1(i)->FormatString(), sliderFormats.at(i));
+        QCOMPARE(d.aLbl1(i)->ForeColor(), ColourValue(Colour::White));
+    }
+}
 
 void TstFrmOpt::startUpReadsTheSettings_data()
 {
@@ -178,63 +216,72 @@ void TstFrmOpt::startUpReadsTheSettings()
     QVERIFY(!d.styleMarked());
     QCOMPARE(d.Text1()->text(), f.dataFolder);
     QVERIFY(!d.CmdSAVE()->isEnabled());
-    QVERIFY(d.windowTitle() == u"Options"_s);
 }
 
 void TstFrmOpt::updateWritesWhatChanged_data()
 {
     QTest::addColumn<QMap<QString, QString>>("values"); // stored before the dialog opens
-    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("control");               // "slider", "box" or "style"
+    QTest::addColumn<int>("place");    // the slider's number; the box's row from the top
+    QTest::addColumn<QString>("text"); // the slider's label after the change; the box's caption
+    QTest::addColumn<int>("value");    // where the slider goes
     QTest::addColumn<QMap<QString, QString>>("written"); // besides "Data Dir"
 
     const QMap<QString, QString> none;
     QTest::newRow("slider 0 to 120")
-        << none << u"slider 0 120"_s << QMap<QString, QString>{{u"MinSplitSize"_s, u"120"_s}};
+        << none << u"slider"_s << 0 << u"Minimum Split Size (10 -500)KB: 120KB"_s << 120
+        << QMap<QString, QString>{{u"MinSplitSize"_s, u"120"_s}};
     QTest::newRow("slider 1 to 6")
-        << none << u"slider 1 6"_s << QMap<QString, QString>{{u"MaxSplit"_s, u"6"_s}};
+        << none << u"slider"_s << 1 << u"Maximum Number of splits(1-6): 6"_s << 6
+        << QMap<QString, QString>{{u"MaxSplit"_s, u"6"_s}};
     QTest::newRow("slider 2 to 1")
-        << none << u"slider 2 1"_s << QMap<QString, QString>{{u"MaxDownload"_s, u"1"_s}};
+        << none << u"slider"_s << 2 << u"Maximum Simultaneous downloads (1 -6): 1"_s << 1
+        << QMap<QString, QString>{{u"MaxDownload"_s, u"1"_s}};
     QTest::newRow("slider 3 to 30")
-        << none << u"slider 3 30"_s << QMap<QString, QString>{{u"ConTry"_s, u"30"_s}};
-    // Each box under the key it is paired with; stored files rely on these pairs.
-    QTest::newRow("&Autostart downloads")
-        << none << u"box 3"_s << QMap<QString, QString>{{u"Remove Completed"_s, u"1"_s}};
-    QTest::newRow("Maintain logs")
-        << none << u"box 0"_s << QMap<QString, QString>{{u"Auto Download"_s, u"1"_s}};
-    QTest::newRow("Log real &HTTP message")
-        << none << u"box 1"_s << QMap<QString, QString>{{u"Logging"_s, u"1"_s}};
-    QTest::newRow("&Remove completed jobs")
-        << none << u"box 2"_s << QMap<QString, QString>{{u"RealLog"_s, u"1"_s}};
-    QTest::newRow("&Clean dependency files")
-        << none << u"box 4"_s << QMap<QString, QString>{{u"Clean files"_s, u"1"_s}};
-    QTest::newRow("CheckBox1 (5)")
-        << none << u"box 5"_s << QMap<QString, QString>{{u"Custom0"_s, u"1"_s}};
-    QTest::newRow("CheckBox1 (6)")
-        << none << u"box 6"_s << QMap<QString, QString>{{u"Custom1"_s, u"1"_s}};
+        << none << u"slider"_s << 3 << u"Maximum Tries for connection (1-30): 30"_s << 30
+        << QMap<QString, QString>{{u"ConTry"_s, u"30"_s}};
+    // The boxes from top to bottom, each under the key it is paired with; stored files rely
+    // on these pairs, odd as some of them read.
+    const QList<QPair<QString, QString>> boxes{{u"&Autostart downloads"_s, u"Remove Completed"_s},
+                                               {u"Maintain logs"_s, u"Auto Download"_s},
+                                               {u"Log real &HTTP message"_s, u"Logging"_s},
+                                               {u"&Remove completed jobs"_s, u"RealLog"_s},
+                                               {u"&Clean dependency files"_s, u"Clean files"_s},
+                                               {u"CheckBox1"_s, u"Custom0"_s},
+                                               {u"CheckBox1"_s, u"Custom1"_s}};
+    for (int row = 0; row < int(boxes.size()); ++row)
+        QTest::addRow("row %d: %s", row, qPrintable(boxes.at(row).first))
+            << none << u"box"_s << row << boxes.at(row).first << 0
+            << QMap<QString, QString>{{boxes.at(row).second, u"1"_s}};
     QTest::newRow("checked box cleared")
-        << QMap<QString, QString>{{u"Logging"_s, u"1"_s}} << u"box 1"_s
-        << QMap<QString, QString>{{u"Logging"_s, u"0"_s}};
+        << QMap<QString, QString>{{u"Logging"_s, u"1"_s}} << u"box"_s << 2
+        << u"Log real &HTTP message"_s << 0 << QMap<QString, QString>{{u"Logging"_s, u"0"_s}};
     QTest::newRow("ProgBar 7 stored, style 3 chosen")
-        << QMap<QString, QString>{{u"ProgBar"_s, u"7"_s}} << u"style 3"_s
+        << QMap<QString, QString>{{u"ProgBar"_s, u"7"_s}} << u"style"_s << 0 << QString() << 3
         << QMap<QString, QString>{{u"ProgBar"_s, u"3"_s}};
 }
 
 void TstFrmOpt::updateWritesWhatChanged()
 {
     QFETCH(Values, values);
-    QFETCH(QString, change);
+    QFETCH(QString, control);
+    QFETCH(int, place);
+    QFETCH(QString, text);
+    QFETCH(int, value);
     QFETCH(Values, written);
 
     Fixture f(values);
     FrmOpt &d = *f.dialog;
-    const QStringList words = change.split(u' ');
-    if (words.at(0) == u"slider"_s) {
-        d.Slider1(words.at(1).toInt())->setValue(words.at(2).toInt());
-    } else if (words.at(0) == u"box"_s) {
-        clickBox(d.Check1(words.at(1).toInt()));
+    if (control == u"slider"_s) {
+        d.Slider1(place)->setValue(value);
+        QCOMPARE(d.aLbl1(place)->Caption(), text);
+    } else if (control == u"box"_s) {
+        FlatCheckBox *box = boxesFromTop(d).at(place);
+        QCOMPARE(box->Caption(), text);
+        clickBox(box);
     } else {
         QCOMPARE(d.Sl_PROG()->value(), 0);
-        d.Sl_PROG()->setValue(words.at(1).toInt());
+        d.Sl_PROG()->setValue(value);
     }
     QVERIFY(d.CmdSAVE()->isEnabled());
     QTest::mouseClick(d.CmdSAVE(), Qt::LeftButton);
@@ -365,13 +412,24 @@ void TstFrmOpt::styleSliderShowsThePreview()
     QCOMPARE(previewPixel(d, 0, 0), fill);
     QCOMPARE(previewPixel(d, 152, 12), fill);
 
+    // Runs of one colour, top to bottom, with neighbours of the same colour taken together.
+    const auto runs = [](const auto &colourOf, int rows) {
+        QList<QRgb> out;
+        for (int y = 0; y < rows; ++y) {
+            const QRgb c = colourOf(y);
+            if (out.isEmpty() || out.last() != c)
+                out.append(c);
+        }
+        return out;
+    };
     for (int style = 1; style <= 10; ++style) {
         d.Sl_PROG()->setValue(style);
-        const QImage strip = ProgressTextures::resource(100 + style);
-        // Stretched over the whole strip: the texture's top and bottom rows at its edges.
-        QCOMPARE(previewPixel(d, 0, 0), strip.pixelColor(0, 0));
-        QCOMPARE(previewPixel(d, 152, 0), strip.pixelColor(0, 0));
-        QCOMPARE(previewPixel(d, 76, 12), strip.pixelColor(0, 11));
+        // The style's strip stretched over the whole preview: every column shows the strip's
+        // twelve colours in order.
+        const QList<QRgb> strip =
+            runs([style](int y) { return ProgressStrips::colour(style, y); }, 12);
+        for (int x : {0, 76, 152})
+            QCOMPARE(runs([&](int y) { return previewPixel(d, x, y).rgba(); }, 13), strip);
     }
     d.Sl_PROG()->setValue(0);
     QCOMPARE(previewPixel(d, 76, 6), fill);

@@ -95,7 +95,7 @@ void TstMainWindowE2E::basicFromTheBoxes()
     QVERIFY(readFile(out) == server->content());
     for (const QByteArray &request : server->requests())
         QVERIFY(request.contains("\r\nAuthorization: Basic YWxpY2U6czNjcmV0\r\n"));
-    QVERIFY2(!log.filter(u"Authorization: Basic (hidden)"_s).isEmpty(),
+    QVERIFY2(!log.filter(u"Authorization: Basic (held back)"_s).isEmpty(),
              qPrintable(log.join(u'\n')));
     QVERIFY(f.prompt.texts().contains(u"The user name and password go unencrypted over http://, "
                                       "where anybody on the way can read them.."_s));

@@ -173,6 +173,9 @@ void TstManagerRules::clipboard_data()
     QTest::newRow("capitals, blanks stripped")
         << u"  HTTP://Host/A.zip \n"_s << QStringList() << u"HTTP://Host/A.zip"_s;
     QTest::newRow("same again adds nothing") << u"HTTP://Host/A.zip"_s << one << QString();
+    QTest::newRow("listed further down adds nothing")
+        << u"HTTP://Host/A.zip"_s << QStringList{u"http://other/"_s, u"HTTP://Host/A.zip"_s}
+        << QString();
     QTest::newRow("small letters are another entry")
         << u"http://host/a.zip"_s << one << u"http://host/a.zip"_s;
     QTest::newRow("https too") << u"https://host/b.iso"_s << one << u"https://host/b.iso"_s;
@@ -278,7 +281,9 @@ void TstManagerRules::rowTexts()
     QCOMPARE(done.at(1), u"Completed.."_s);
     QCOMPARE(done.at(5), u"No"_s);
     QCOMPARE(ResumeRows::Key(1), u"ITEM_1"_s);
-    QCOMPARE(ResumeRows::Columns().size(), 7);
+    QCOMPARE(ResumeRows::Columns(),
+             (QStringList{u"Url Address"_s, u"Status"_s, u"Size (Bytes)"_s, u"Done (Bytes)"_s,
+                          u"Ratio"_s, u"Resume"_s, u"Local File"_s}));
 }
 
 // ---- the log file ----------------------------------------------------------------------------

@@ -274,13 +274,29 @@ void TstPanelEngine::eventsReachTheHost()
     f.start(server->url());
     QTRY_VERIFY_WITH_TIMEOUT(!ended.isEmpty(), 30000);
 
-    // The panel's own layout passes add its Resize events; the rest is the engine's, in order.
+    // The panel's own layout passes add its Resize events, one ending each pass the engine
+    // asks for before it tells of added or removed rows; the rest is the engine's, in order.
+    for (qsizetype i = 0; i < fromPanel->size(); ++i) {
+        const QString &e = fromPanel->at(i);
+        if (e == u"SlideDown"_s || e == u"SlideUP"_s)
+            QVERIFY2(i > 0 && fromPanel->at(i - 1) == u"Resize"_s,
+                     qPrintable(fromPanel->mid(0, i + 1).join(u", ")));
+    }
+    QVERIFY(fromPanel->contains(u"Resize"_s));
     fromPanel->removeAll(u"Resize"_s);
     QCOMPARE(*fromPanel, *fromEngine);
     for (const QString &e :
          {u"RequestSent 1"_s, u"ReplyCame 1"_s, u"DataArrival 1"_s, u"SlideDown"_s, u"SlideUP"_s,
           u"DownloadInComplete"_s, u"PartialInfoSaved 1"_s})
         QVERIFY2(fromPanel->contains(e), qPrintable(e));
+    // Each split: its request, then the chunk that carries the reply, then the reply.
+    for (int part = 1; part <= 4; ++part) {
+        const qsizetype sent = fromPanel->indexOf(u"RequestSent %1"_s.arg(part));
+        const qsizetype arrived = fromPanel->indexOf(u"DataArrival %1"_s.arg(part));
+        const qsizetype reply = fromPanel->indexOf(u"ReplyCame %1"_s.arg(part));
+        QVERIFY2(sent >= 0 && sent < arrived && arrived < reply,
+                 qPrintable(fromPanel->join(u", ")));
+    }
     QVERIFY(fromPanel->filter(u"EncounteredError"_s).size() >= 1);
     QCOMPARE(headerSeen.first(), QString());
 }

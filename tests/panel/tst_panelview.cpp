@@ -7,6 +7,7 @@
 #include "panel/PanelTexts.h"
 #include "panel/ProgressTextures.h"
 #include "platform/PropertyBag.h"
+#include "support/ProgressStrips.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -90,6 +91,7 @@ private Q_SLOTS:
 
     void fillThreshold_data();
     void fillThreshold();
+    void textureStyle_data();
     void textureStyle();
     void indicators();
     void bottomBand_data();
@@ -308,30 +310,45 @@ void TstPanelView::fillThreshold()
     QCOMPARE(f.surfacePixel(300, b.top), f.colour(f.panel.ProgressBorder()));
 }
 
+void TstPanelView::textureStyle_data()
+{
+    QTest::addColumn<int>("style");
+    for (int style = 1; style <= 10; ++style)
+        QTest::addRow("style %d", style) << style;
+}
+
 void TstPanelView::textureStyle()
 {
-    PanelFixture f;
+    QFETCH(int, style);
+    // Rows tall enough for the bar's fill to be over twice the strip's twelve pixels, so that
+    // its top and bottom rows show the strip's end colours unblended.
+    PanelFixture f(nullptr, 1400);
+    f.panel.setFont(boldFont(30));
     f.resumeOffline({{0, 59999, 100000}}); // 60 percent
     const PanelFixture::Bar b = f.bar(0);
     // The frame's bottom line is the last pixel row above t + h7 - 15.
     const int outline = px(b.top + b.height - 15 - 0.001);
     const QRect fill(px(300), px(b.top + 30), px(300 + 0.6 * (b.right - 315)) - px(300),
                      outline - px(b.top + 30));
-
-    f.panel.setProgBar_ID(3);
-    QCOMPARE(f.panel.lblFile()->Picture(), ProgressTextures::resource(103));
-    const QImage textured = f.panel.surface().image();
-    QVERIFY2(fill.width() > 4 && fill.height() > 3,
+    QVERIFY2(fill.width() > 4 && fill.height() >= 24,
              qPrintable(u"%1 x %2"_s.arg(fill.width()).arg(fill.height())));
-    QCOMPARE(countColour(textured, fill, f.colour(f.panel.ProgressFill())), 0);
-    // The strip's colours run top to bottom, the same in every column.
-    QSet<QRgb> colours;
-    for (int y = fill.top(); y <= fill.bottom(); ++y) {
-        colours.insert(textured.pixel(fill.left() + 1, y));
+
+    f.panel.setProgBar_ID(quint8(style));
+    // The texture kept for the bars is the style's strip, colour for colour.
+    const QImage strip = f.panel.lblFile()->Picture();
+    QCOMPARE(strip.size(), QSize(1, 12));
+    for (int y = 0; y < 12; ++y)
+        QCOMPARE(strip.pixel(0, y), ProgressStrips::colour(style, y));
+
+    // Stretched over the fill, top to bottom, the same in every column.
+    const QImage textured = f.panel.surface().image();
+    QCOMPARE(textured.pixel(fill.left() + 1, fill.top()), ProgressStrips::colour(style, 0));
+    QCOMPARE(textured.pixel(fill.left() + 1, fill.bottom()), ProgressStrips::colour(style, 11));
+    for (int y = fill.top(); y <= fill.bottom(); ++y)
         QCOMPARE(textured.pixel(fill.right() - 1, y), textured.pixel(fill.left() + 1, y));
-    }
-    QVERIFY2(colours.size() >= 3, "the texture's stripes show");
-    // Nothing of the texture on or below the frame's bottom line.
+    // The fill ends where 60 percent of the bar ends; nothing of the texture on or below the
+    // frame's bottom line.
+    QCOMPARE(textured.pixelColor(fill.right() + 2, fill.top()), f.colour(f.panel.ProgressBack()));
     QCOMPARE(textured.pixelColor(fill.left() + 1, outline), f.colour(f.panel.ProgressBorder()));
     QCOMPARE(textured.pixelColor(fill.left() + 1, outline + 1), f.colour(f.panel.BackColor()));
 
@@ -339,9 +356,8 @@ void TstPanelView::textureStyle()
     f.panel.setProgBar_ID(0);
     QVERIFY(f.panel.lblFile()->Picture().isNull());
     const QImage solid = f.panel.surface().image();
-    for (int y = fill.top(); y <= fill.bottom(); ++y)
-        QVERIFY(!colours.contains(solid.pixel(fill.left() + 1, y)));
-    QCOMPARE(solid.pixelColor(fill.left() + 1, fill.top()), f.colour(f.panel.ProgressFill()));
+    for (int y = fill.top(); y < px(b.top + b.height - 45); ++y)
+        QCOMPARE(solid.pixelColor(fill.left() + 1, y), f.colour(f.panel.ProgressFill()));
 }
 
 void TstPanelView::indicators()
@@ -432,11 +448,21 @@ void TstPanelView::drawsWhatItCan()
     QCOMPARE(f.surfacePixel(300, b.top + 45), f.colour(f.panel.ProgressBack()));
     QCOMPARE(f.surfacePixel(285, b.top + 45), f.colour(f.panel.ProgressBorder()));
 
-    // A panel too narrow for a bar keeps its meter text and draws no bar.
+    // A panel too narrow for the whole meter text keeps room for a bar rather than push the
+    // row off the panel: the bar's frame is drawn, ending 30 twips left of the row.
     Vortaq narrow;
+    narrow.show();
     narrow.setFont(boldFont(14));
     narrow.resize(10, 10);
+    QVERIFY(narrow.layoutTwips().width < PanelLayout::MinWidth + 15);
     narrow.DrawAllProgress(true);
+    const double right = std::nearbyint(narrow.layoutTwips().rows.at(0).left - 30);
+    QVERIFY(right > 285);
+    const QImage image = narrow.surface().image();
+    const QColor frame = narrow.surface().resolve(narrow.ProgressBorder());
+    const QRect row(0, 0, image.width(), image.height());
+    QVERIFY(countColour(image, row.adjusted(0, 0, px(right - 0.001) - row.right(), 0), frame) > 0);
+    QCOMPARE(countColour(image, row.adjusted(px(right - 0.001) + 1, 0, 0, 0), frame), 0);
     QCOMPARE(narrow.meterText(0), u"[Not Connected.. (0.0%)]"_s);
 }
 
@@ -714,13 +740,13 @@ void TstPanelView::storeAndLoad()
     source.setVisualState(1);
     PropertyBag bag;
     source.WriteProperties(bag);
-    QStringList keys{
+    // Every key, in the order the panel writes them.
+    const QStringList keys{
         u"ProgBar_ID"_s,       u"MaxConTry"_s,        u"SplitMinSize"_s, u"MaxSplit"_s,
         u"VisualState"_s,      u"BorderColor"_s,      u"Appearance"_s,   u"BackColor"_s,
         u"BackStyle"_s,        u"BorderStyle"_s,      u"Font"_s,         u"ForeColor"_s,
         u"ProgressBorder"_s,   u"ProgressFill"_s,     u"ProgressBack"_s, u"Caption"_s,
         u"CaptionForeColor"_s, u"CaptionBackColor"_s, u"CaptionFont"_s,  u"Enabled"_s};
-    keys.sort();
     QCOMPARE(bag.keys(), keys);
     QCOMPARE(bag.storedText(u"Caption"_s), u"      Stored"_s);
     QCOMPARE(bag.storedText(u"Enabled"_s), u"0"_s);

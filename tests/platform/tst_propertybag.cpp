@@ -245,9 +245,13 @@ private Q_SLOTS:
         bag.writeColour(u"Face"_s, Colour::system(Colour::ButtonFace), 0);
         bag.writeText(u"Caption"_s, u"      Label1"_s, QString());
         bag.writeImage(u"Picture"_s, redImage());
+        // Listed in the order written; writing a key again keeps its place.
+        bag.writeInteger(u"Start"_s, -2, 0);
+        QCOMPARE(bag.keys(), (QStringList{u"On"_s, u"Off"_s, u"Start"_s, u"Face"_s, u"Caption"_s,
+                                          u"Picture"_s}));
         QCOMPARE(bag.storedText(u"On"_s), u"1"_s);
         QCOMPARE(bag.storedText(u"Off"_s), u"0"_s);
-        QCOMPARE(bag.storedText(u"Start"_s), u"-1"_s);
+        QCOMPARE(bag.storedText(u"Start"_s), u"-2"_s);
         QCOMPARE(bag.storedText(u"Face"_s), u"2147483663"_s);
         QCOMPARE(bag.storedText(u"Caption"_s), u"      Label1"_s);
         QCOMPARE(bag.readImage(u"Picture"_s)->size(), QSize(2, 3));
@@ -259,6 +263,9 @@ private Q_SLOTS:
         bag.writeText(u"Caption"_s, QString(), QString());
         bag.writeImage(u"Picture"_s, QImage());
         QCOMPARE(bag.keys(), QStringList{u"Off"_s});
+        // A key written again after it was removed comes last.
+        bag.writeBool(u"On"_s, true, false);
+        QCOMPARE(bag.keys(), (QStringList{u"Off"_s, u"On"_s}));
     }
 
     void savedAndLoadedThroughSettings()
@@ -282,7 +289,12 @@ private Q_SLOTS:
         PropertyBag loaded;
         QSettings again(file, QSettings::IniFormat);
         loaded.loadFrom(again, u"Vortaq1"_s);
-        QCOMPARE(loaded.keys(), bag.keys());
+        // The settings file keeps the values; it lists its keys in an order of its own.
+        QStringList written = bag.keys();
+        QStringList read = loaded.keys();
+        written.sort();
+        read.sort();
+        QCOMPARE(read, written);
         QCOMPARE(loaded.readColour(u"BackColor"_s, 16711680), ColourValue(255));
         QCOMPARE(loaded.readBool(u"UseHover"_s, true), false);
         QCOMPARE(loaded.readFont(u"Font"_s, host)->bold(), true);

@@ -47,6 +47,13 @@ public:
     void SetUrlLine(const QString &caption) override { urlLine = caption; }
     void SetFileSizeLine(const QString &caption) override { sizeLine = caption; }
     void SetLocalFileLine(const QString &caption) override { localLine = caption; }
+    void AddMeterRow(int index) override { rows.append(QStringLiteral("add %1").arg(index)); }
+    void RemoveMeterRow(int index) override { rows.append(QStringLiteral("remove %1").arg(index)); }
+    void SetPlannedSize(int index, const QString &tag) override
+    {
+        rows.append(QStringLiteral("size %1 ").arg(index) + tag);
+    }
+    void LayoutPanel() override { rows.append(QStringLiteral("layout")); }
     SplitMeter UpdateSplitMeter(int index, bool full, const SplitRecord &split, bool) override
     {
         meters.append({index, full, split.SecondBytes});
@@ -76,6 +83,7 @@ public:
     QString urlLine;
     QString sizeLine;
     QString localLine;
+    QStringList rows; // what was asked of the meter rows and the layout, in order
     QList<Meter> meters;
     QList<QPair<qint64, qint64>> doneTexts; // done, total
 };

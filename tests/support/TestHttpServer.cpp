@@ -125,6 +125,14 @@ TestHttpServer::Behaviour TestHttpServer::Behaviour::chunked(qint64 size, int pa
     return b;
 }
 
+TestHttpServer::Behaviour TestHttpServer::Behaviour::stepped(qint64 size)
+{
+    Behaviour b;
+    b.chunkSize = size;
+    b.holdEachPiece = true;
+    return b;
+}
+
 TestHttpServer::Behaviour TestHttpServer::Behaviour::paced(qint64 bytesPerSecond)
 {
     Behaviour b;
@@ -345,6 +353,10 @@ private:
                 m_holdAt = m_pieces.size();
             at = next;
         }
+        if (b.holdEachPiece && m_pieces.size() > 1) {
+            m_pieces[1].prepend(m_pieces.takeFirst()); // the header with the first piece
+            m_stepped = true;
+        }
         sendNext();
     }
 
@@ -358,6 +370,11 @@ private:
                 return;
             }
             m_socket->write(m_pieces.at(m_next++));
+            if (m_stepped && m_next < m_pieces.size()) {
+                m_held = true;
+                m_socket->flush();
+                return;
+            }
             if (m_pauseMs > 0 && m_next < m_pieces.size()) {
                 m_socket->flush();
                 QTimer::singleShot(m_pauseMs, this, [this] { sendNext(); });
@@ -378,7 +395,8 @@ private:
     QList<QByteArray> m_pieces;
     qsizetype m_next = 0;
     bool m_closeAtEnd = false;
-    int m_pauseMs = 0; // between body pieces
+    int m_pauseMs = 0;      // between body pieces
+    bool m_stepped = false; // held after every piece
 };
 
 TestHttpServer::TestHttpServer(QObject *parent) : QObject(parent), m_server(new QTcpServer(this))
@@ -475,6 +493,11 @@ void TestHttpServer::setBehaviourFor(int requestNumber, const Behaviour &behavio
     m_perRequest.insert(requestNumber, behaviour);
 }
 
+void TestHttpServer::setBehaviourForPath(const QByteArray &path, const Behaviour &behaviour)
+{
+    m_perPath.insert(path, behaviour);
+}
+
 void TestHttpServer::setBehaviourForRangeFrom(qint64 firstByte, const Behaviour &behaviour)
 {
     m_perRangeStart.insert(firstByte, behaviour);
@@ -485,6 +508,11 @@ TestHttpServer::Behaviour TestHttpServer::behaviourFor(int requestNumber,
 {
     if (m_perRequest.contains(requestNumber))
         return m_perRequest.value(requestNumber);
+    if (!m_perPath.isEmpty()) {
+        const QList<QByteArray> requestLine = request.left(request.indexOf('\r')).split(' ');
+        if (requestLine.size() >= 2 && m_perPath.contains(requestLine.at(1)))
+            return m_perPath.value(requestLine.at(1));
+    }
     qint64 first = 0;
     qint64 last = -1;
     if (!m_perRangeStart.isEmpty() && readRange(request, first, last))

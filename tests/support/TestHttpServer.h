@@ -44,6 +44,10 @@ public:
         bool closeWithoutReply = false; // read the request, close at once
         bool closeAfterReply = false;   // close once the reply is written (no keep-alive)
         qint64 holdAfter = -1; // stop after this many body bytes until release() (0: the header)
+        // The header in one write with the body's first piece (chunkSize), then each further
+        // piece only when the test calls release(): the client sees one arrival per piece,
+        // however loaded the machine is.
+        bool holdEachPiece = false;
         // The body at about this many bytes a second (a slow connection), in pieces every
         // PaceGapMs; 0: as chunkSize and pauseMs say.
         qint64 bytesPerSecond = 0;
@@ -73,6 +77,7 @@ public:
         static Behaviour stalled();                         // reads the request, never answers
         static Behaviour heldAfter(qint64 bodyBytes);       // holds there until release()
         static Behaviour chunked(qint64 size, int pauseMs); // the body in pieces, paced
+        static Behaviour stepped(qint64 size);              // a piece each release()
         static Behaviour paced(qint64 bytesPerSecond);      // the body at about that rate
         // The header verbatim, then the body, then the close.
         static Behaviour raw(const QByteArray &header, const QByteArray &body);
@@ -114,6 +119,10 @@ public:
     // number: one split of a download, however the requests happen to arrive. A behaviour set
     // for a request's number comes first.
     void setBehaviourForRangeFrom(qint64 firstByte, const Behaviour &behaviour);
+    // For every request of this path (the request line's target, query included): a page
+    // beside the file, a path that is not found. Before a range start's behaviour, after a
+    // request number's.
+    void setBehaviourForPath(const QByteArray &path, const Behaviour &behaviour);
 
     QList<QByteArray> requests() const { return m_requests; }
     int requestCount() const { return int(m_requests.size()); }
@@ -124,7 +133,8 @@ public:
 
     // Replies held at their holdAfter byte whose connection is still open.
     int heldCount() const;
-    // Lets every held reply go on; a later holdAfter in the same reply does not hold again.
+    // Lets every held reply go on, a stepped one by one piece; a later holdAfter in the same
+    // reply does not hold again.
     void release();
 
     // Deterministic bytes that do not repeat over short distances, so a byte stored at a
@@ -159,6 +169,7 @@ private:
     Behaviour m_default;
     QHash<int, Behaviour> m_perRequest;
     QHash<qint64, Behaviour> m_perRangeStart;
+    QHash<QByteArray, Behaviour> m_perPath;
     QList<QByteArray> m_requests;
     QList<Exchange *> m_exchanges; // open connections
     int m_connections = 0;
