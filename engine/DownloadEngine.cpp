@@ -40,8 +40,6 @@ bool isUnset(const QString &text)
     return text.isEmpty() || text == QLatin1String("??");
 }
 
-const QString kAssembling = QStringLiteral("Download complete..Assembling file..");
-
 } // namespace
 
 DownloadEngine::DownloadEngine(EngineView *view, UserPrompt *prompt, QObject *parent, Clock *clock,
@@ -49,7 +47,9 @@ DownloadEngine::DownloadEngine(EngineView *view, UserPrompt *prompt, QObject *pa
     : QObject(parent), m_prompt(prompt ? prompt : &m_silentPrompt),
       m_clock(clock ? *clock : Clock::system()),
       m_store([this](QString *error) { return m_links.flushParts(error); }),
-      m_join(m_clock, [this](bool whole) { EndFinal(true, FinishJoin(whole)); }),
+      m_join(
+          m_clock, *m_prompt, [this](const QString &text) { ShowStatus(-1, text); },
+          [this](bool whole) { EndFinal(true, whole); }),
       m_report(view ? *view : m_nullView, m_board), m_links(m_clock, std::move(makePartFile))
 {
     m_header.append(HeaderField());
@@ -324,16 +324,9 @@ void DownloadEngine::BeginSession()
     // unfinished run belong to that run and are continued by resuming, not by starting.
     ClearSession();
     m_store.forgetSaved();
-    m_nameFromServer = false;
-    if (isUnset(m_session.LocalFile)) {
-        // A browser's name for the link holds. Otherwise the server's first reply names the
-        // file, which until then goes by the URL's name, holding the session's lock.
-        m_urlName = FileNaming::Cleaned(m_suggestedName);
-        m_nameFromServer = m_urlName.isEmpty();
-        if (m_nameFromServer)
-            m_urlName = FileNaming::Choose(QString(), url);
-        setLocalFilePath(FreeLocalFile(m_urlName));
-    }
+    m_name.settled();
+    if (isUnset(m_session.LocalFile))
+        setLocalFilePath(FreeLocalFile(m_name.start(m_suggestedName, url)));
     m_store.setCurrent(QString());
     m_session.User = QStringLiteral("anonymous");
     m_session.Password.clear();
@@ -427,18 +420,11 @@ void DownloadEngine::OnDataArrival(int index)
     switch (chunk.Kind) {
     case SplitConnection::Arrival::HeaderPending:
         return;
-    case SplitConnection::Arrival::NotAReply:
-        RefuseSplit(index, QStringLiteral("Invalid reply: not an HTTP reply header"), 0);
+    case SplitConnection::Arrival::NoReply:
+        GiveUpSplit(index, chunk.Problem, 0, false);
         return;
-    case SplitConnection::Arrival::HeaderTooLarge:
-        RefuseSplit(index, QStringLiteral("Reply header too large (over 64 KB)"), 0);
-        return;
-    case SplitConnection::Arrival::Switching:
-        // Nobody asked to switch protocols: a reply broken off, tried again as a cut one.
-        ShowStatus(-1, QStringLiteral("Invalid reply: 101 Switching Protocols, which was not "
-                                      "asked for[") +
-                           QString::number(index) + u']');
-        EndSplit(index, SplitEnd::ConnectionLost);
+    case SplitConnection::Arrival::Broken:
+        OnError(index, chunk.Problem);
         return;
     case SplitConnection::Arrival::Header:
         if (!TakeReplyHeader(index, chunk.header()))
@@ -451,14 +437,11 @@ void DownloadEngine::OnDataArrival(int index)
     StoreBody(index, chunk.body());
     if (!m_links.stillOurs(attempt))
         return; // the split has ended already: its range or the reply's bytes are all in
-    if (chunk.End == SplitConnection::BodyEnd::Broken) {
-        // What came before the broken chunk is kept; a retry asks for the rest.
-        ShowStatus(-1, QStringLiteral("Invalid reply: a broken chunked body[") +
-                           QString::number(index) + u']');
-        EndSplit(index, SplitEnd::ConnectionLost);
-    } else if (chunk.End == SplitConnection::BodyEnd::Done) {
+    // What came before a broken chunk is kept; a retry asks for the rest.
+    if (chunk.End == SplitConnection::BodyEnd::Broken)
+        OnError(index, chunk.Problem);
+    else if (chunk.End == SplitConnection::BodyEnd::Done)
         EndSplit(index, SplitEnd::BodyComplete);
-    }
 }
 
 bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
@@ -473,31 +456,26 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
     m_board.at(index).StatusText = reply.StatusText;
     ShowStatus(index, reply.StatusText);
 
-    if (HttpReply::IsRedirect(reply))
+    const ReplyChecks::Meaning meaning = ReplyChecks::Judge(
+        reply,
+        {index, m_board.planned(), m_board.sizeKnown(), m_board.total(), m_board.count(),
+         m_board.at(index).CurPos, m_session.ETag, m_session.LastModified},
+        QDateTime::currentDateTimeUtc());
+    switch (meaning.What) {
+    case ReplyChecks::Meaning::Kind::Redirect:
         return FollowRedirect(index, reply);
-    // A busy server (503) or one asked too often (429) is left alone as long as it asks: a
-    // wait, no failure of the file; each such reply uses up an attempt.
-    if (const RetryAfter::Answer busy = RetryAfter::ForReply(
-            reply.StatusCode, reply.StatusText, reply.Table, QDateTime::currentDateTimeUtc());
-        busy.Busy) {
-        if (!busy.TooLong.isEmpty()) {
-            GiveUpSplit(index, busy.TooLong, reply.StatusCode);
-            return false;
-        }
-        m_board.at(index).AskedWaitMs = busy.WaitMs;
+    case ReplyChecks::Meaning::Kind::Wait:
+        m_board.at(index).AskedWaitMs = meaning.WaitMs; // each such reply uses up an attempt
         EndSplit(index, SplitEnd::ConnectionLost);
         return false;
-    }
-    // Only other credentials can change this answer: said in words, not tried again.
-    if (const QString asked = ReplyChecks::CredentialsAsked(reply); !asked.isEmpty()) {
-        RefuseSplit(index, asked, reply.StatusCode);
+    case ReplyChecks::Meaning::Kind::Refuse:
+        GiveUpSplit(index, meaning.Text, reply.StatusCode, meaning.RetryCanHelp);
         return false;
-    }
-    if (m_board.planned() &&
-        (ReplyChecks::StatesOtherFile(reply, m_board.total()) ||
-         ReplyChecks::ChangedVersion(reply, m_session.ETag, m_session.LastModified))) {
+    case ReplyChecks::Meaning::Kind::OtherFile:
         FileChangedOnServer(index, ReplyChecks::StatedTotal(reply));
         return false;
+    case ReplyChecks::Meaning::Kind::Reply:
+        break;
     }
     if (m_session.ETag.isEmpty() && m_session.LastModified.isEmpty()) {
         // The version the parts are about to hold, so that a later reply or a resume can tell
@@ -506,18 +484,7 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
         m_session.ETag = version.ETag;
         m_session.LastModified = version.LastModified;
     }
-    const ReplyChecks::Acceptance acceptance = ReplyChecks::Accept(reply, m_board.at(index).CurPos);
-    // A reply refused for its form (a coding nobody asked for, a range that cannot be read)
-    // plans nothing and asks nothing more of the server: the other splits would be refused too.
-    const bool refused = acceptance.Result != ReplyChecks::Verdict::Store &&
-                         acceptance.Result != ReplyChecks::Verdict::ErrorStatus;
-    // A range answered with the whole file: the server ignores ranges, and every other split
-    // would fetch the file again from its start.
-    const bool wholeFile = acceptance.Result == ReplyChecks::Verdict::Store &&
-                           reply.StatusCode == 200 && !reply.Range.Present && m_board.planned() &&
-                           m_board.count() > 1;
-    if (index == 0 && m_nameFromServer && !refused &&
-        (ReplyChecks::IsSuccess(reply) || reply.EmptyFile) && !TakeServedName(reply))
+    if (meaning.Names && m_name.fromServer() && !TakeServedName(reply))
         return false;
     if (index == 0) {
         // Planned once per session: a retry of split 0, or a resumed session, keeps the plan,
@@ -528,14 +495,16 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
         }
         m_session.Resume = quint8(1 + GetHTTP_VarIndex(QStringLiteral("Accept-Ranges"), 1));
         m_report.fileSizeLine(m_board.total());
-        // A chunked reply without a size is read to its last chunk, which tells its end: no
-        // failure. One that ends only when the server closes could be cut off unseen.
-        const bool sizeUnknown = !m_board.sizeKnown() && !reply.chunked();
-        if ((sizeUnknown || reply.StatusCode > 299) && !reply.EmptyFile &&
-            !Raise(index, &DownloadEngine::EncounteredError, qint16(1), qint32(reply.StatusCode),
-                   ReplyText(index, reply)))
-            return false;
-        if ((!m_resumed || m_board.total() == 0) && !m_board.planned() && !refused) {
+    }
+    if (meaning.Reported &&
+        !Raise(index, &DownloadEngine::EncounteredError, qint16(index + 1),
+               qint32(reply.StatusCode),
+               ReplyChecks::StatusWords(reply, m_links.connection(index).sendsToProxy()
+                                                   ? m_links.connection(index).proxyAddress()
+                                                   : QString())))
+        return false;
+    if (index == 0) {
+        if ((!m_resumed || m_board.total() == 0) && !m_board.planned() && !meaning.FormRefused) {
             PlanSplits(m_board.total(), ReplyChecks::IsSuccess(reply) && !reply.Range.Present);
             SaveQuietly(); // the plan is on disk before any byte of it
             if (const QString noRoom = NoRoomText(); !noRoom.isEmpty()) {
@@ -544,27 +513,23 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
             }
         }
         const SplitLinks::Attempt attempt = m_links.attemptOf(index);
-        if (!refused && !wholeFile)
+        if (!meaning.FormRefused && !meaning.WholeFile)
             ConnectOtherSplits();
         if (!m_links.stillOurs(attempt))
             return false;
-    } else if (!ReplyChecks::IsSuccess(reply) &&
-               !Raise(index, &DownloadEngine::EncounteredError, qint16(index + 1),
-                      qint32(reply.StatusCode), ReplyText(index, reply))) {
-        return false;
     }
 
+    const ReplyChecks::Acceptance &acceptance = meaning.Accepted;
     if (acceptance.Result == ReplyChecks::Verdict::ErrorStatus) {
-        if (ReplyChecks::RetryCannotHelp(reply.StatusCode))
-            m_retryCanHelp = false;
+        m_retryCanHelp = m_retryCanHelp && meaning.RetryCanHelp;
         EndSplit(index, SplitEnd::GivenUp); // reported above
         return false;
     }
     if (acceptance.Result != ReplyChecks::Verdict::Store) {
-        RefuseSplit(index, acceptance.Text, reply.StatusCode);
+        GiveUpSplit(index, acceptance.Text, reply.StatusCode, meaning.RetryCanHelp);
         return false;
     }
-    if (wholeFile && !WholeFileOnOne(index))
+    if (meaning.WholeFile && !WholeFileOnOne(index))
         return false;
     const SplitRecord &split = m_board.at(index);
     QString error;
@@ -574,15 +539,6 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
         return false;
     }
     return true;
-}
-
-QString DownloadEngine::ReplyText(int index, const HttpReply::ReplyHeader &reply) const
-{
-    // An HTTP proxy answers in the server's place: its refusals look like the server's.
-    if (!ReplyChecks::IsSuccess(reply) && m_links.connection(index).sendsToProxy())
-        return reply.StatusText + QStringLiteral(" (through proxy ") +
-               m_links.connection(index).proxyAddress() + u')';
-    return reply.StatusText;
 }
 
 void DownloadEngine::StoreBody(int index, QByteArrayView data)
@@ -629,7 +585,7 @@ void DownloadEngine::OnError(int index, const QString &description)
 void DownloadEngine::OnTlsFailed(int index, const QString &reason)
 {
     // A certificate that was refused is refused again: no retry.
-    RefuseSplit(index, QStringLiteral("Secure connection failed: ") + reason, 0);
+    GiveUpSplit(index, QStringLiteral("Secure connection failed: ") + reason, 0, false);
 }
 
 void DownloadEngine::OnTimedOut(int index, bool connecting)
@@ -641,14 +597,9 @@ void DownloadEngine::OnTimedOut(int index, bool connecting)
     EndSplit(index, SplitEnd::ConnectionLost);
 }
 
-void DownloadEngine::RefuseSplit(int index, const QString &text, qint32 errNum)
+void DownloadEngine::GiveUpSplit(int index, const QString &text, qint32 errNum, bool retryCanHelp)
 {
-    m_retryCanHelp = false;
-    GiveUpSplit(index, text, errNum);
-}
-
-void DownloadEngine::GiveUpSplit(int index, const QString &text, qint32 errNum)
-{
+    m_retryCanHelp = m_retryCanHelp && retryCanHelp;
     ShowStatus(-1, text + u'[' + QString::number(index) + u']');
     // The host's handler may have closed the attempt meanwhile: then its end is told already.
     if (Raise(index, &DownloadEngine::EncounteredError, qint16(index + 1), errNum, text))
@@ -728,7 +679,7 @@ void DownloadEngine::FinalCheck()
         // A large file takes a while to join: it goes a slice at a time from the event loop,
         // and the end follows the last slice. The session stays ours meanwhile, so that nobody
         // resumes it half-joined.
-        m_join.start(NewJoin());
+        m_join.start(JoinParts());
         return;
     }
     EndFinal(allDone, fits);
@@ -846,7 +797,7 @@ void DownloadEngine::ResetSession()
 {
     ClearSession();
     m_store.forget();
-    m_nameFromServer = false;
+    m_name.settled();
     m_busy = false;
     m_report.idleLabels();
     m_report.view().LayoutPanel();
@@ -905,26 +856,12 @@ void DownloadEngine::ShowSlots()
 
 void DownloadEngine::ConnectOtherSplits()
 {
-    const SplitBoard::Running running = [this](int split) {
-        return m_links.running(split);
-    };
-    for (int i = 1; i < m_board.count(); ++i) {
-        // Split 0 answers again after each of its reconnects: a split still at work keeps its
-        // connection and what it has in flight.
-        if (running(i))
-            continue;
-        if (RowOf(i) < 0) {
-            if (m_board.done(i))
-                continue;
-            // A row whose split is complete and whose connection is idle takes this one.
-            const int free = m_board.freeRow(running);
-            if (free < 0)
-                continue;
-            m_board.seat(free, i);
-            m_report.rowRange(free);
-        }
-        ConnectSplit(i);
-    }
+    const SplitBoard::Seating seating =
+        m_board.seatOthers([this](int split) { return m_links.running(split); });
+    for (const int row : seating.Rows)
+        m_report.rowRange(row);
+    for (const int split : seating.Splits)
+        ConnectSplit(split);
 }
 
 bool DownloadEngine::TakeOverRow(int row)
@@ -948,27 +885,13 @@ bool DownloadEngine::TakeOverRow(int row)
 bool DownloadEngine::AppendFinal()
 {
     // A join of its own: one the end of the download has under way goes on as it was.
-    return FinishJoin(m_join.joinNow(*NewJoin()));
+    return m_join.joinNow(JoinParts());
 }
 
-std::unique_ptr<PartFiles::Joiner> DownloadEngine::NewJoin()
+PartJoin::Parts DownloadEngine::JoinParts() const
 {
-    ShowStatus(-1, kAssembling);
-    return std::make_unique<PartFiles::Joiner>(m_session.LocalFile, m_board.splits(),
-                                               m_board.count(), *m_prompt);
-}
-
-bool DownloadEngine::FinishJoin(bool whole)
-{
-    if (!whole)
-        return false;
-    const int lastModified = GetHTTP_VarIndex(QStringLiteral("Last-Modified"), 1);
-    if (lastModified >= 0)
-        HttpDate::SetFileTimeFromHttpDate(m_session.LocalFile, m_header.at(lastModified).Value);
-    m_prompt->notify(QStringLiteral("Download completed.. Check it ??"), QString(),
-                     UserPrompt::Icon::Information);
-    ShowStatus(-1, kAssembling + QStringLiteral(": Done"));
-    return true;
+    return {m_session.LocalFile, m_board.splits(), m_board.count(),
+            GetHTTP_Var(QStringLiteral("Last-Modified"), 1)};
 }
 
 bool DownloadEngine::LockSession(const QString &name)
@@ -1071,19 +994,13 @@ bool DownloadEngine::WholeFileOnOne(int &index)
     // This connection goes on alone as split 0, into the local file; the others are closed
     // and their parts dropped, so the file crosses the network about once.
     const int count = m_board.count();
-    if (index != 0)
-        m_links.swap(index, 0);
+    m_links.swap(index, 0);
     index = 0;
-    for (int i = 1; i < m_links.size(); ++i)
-        m_links.halt(i);
-    m_links.shrinkTo(1);
-    m_report.rowsRemoved();
+    RedimBack();
     m_board.wholeFileOnOne();
+    m_report.rowRange(0);
     for (const QString &failure : PartFiles::Remove(m_session.LocalFile, 1, count))
         Report(-1, 0, failure);
-    m_report.view().SetPlannedSize(0, SplitPlan::PlannedSizeText(m_board.total()));
-    m_report.view().LayoutPanel();
-    Q_EMIT SlideUP();
     ShowStatus(-1, QStringLiteral("The server sends the whole file on each connection: one "
                                   "connection goes on alone.."));
     if (!OpenPart(0))
@@ -1094,29 +1011,21 @@ bool DownloadEngine::WholeFileOnOne(int &index)
 
 bool DownloadEngine::TakeServedName(const HttpReply::ReplyHeader &reply)
 {
-    m_nameFromServer = false;
     // Without a name from the server, the file keeps the one of the URL given, not of where
     // its redirects led.
-    const QString name = FileNaming::Choose(
-        HttpReply::GetHTTP_Var(reply.Table, QStringLiteral("Content-Disposition"), 1),
-        m_session.Url.trimmed());
-    if (name == m_urlName)
-        return true; // the file already goes by it
+    const QString name =
+        m_name.served(HttpReply::GetHTTP_Var(reply.Table, QStringLiteral("Content-Disposition"), 1),
+                      m_session.Url.trimmed());
+    if (name.isEmpty())
+        return true;
     // Nothing is stored yet, and no session file written: the empty file this download made
     // and the session's lock move to the served name.
-    const QString urlNamed = m_session.LocalFile;
     m_links.part(0).close();
-    if (QFileInfo(urlNamed).size() == 0)
-        QFile::remove(urlNamed);
-    m_store.unlock();
-    m_store.setCurrent(QString());
+    PartFiles::RemoveIfEmpty(m_session.LocalFile);
     setLocalFilePath(FreeLocalFile(name));
     QString refusal;
-    if (m_store.choose(m_settings.DataDir, m_session.Host, m_session.LocalFile, &refusal)
-            .isEmpty()) {
-        GiveUpSplit(
-            0, refusal.isEmpty() ? QStringLiteral("No session file free for ") + name : refusal,
-            kSessionInUse);
+    if (!m_store.move(m_settings.DataDir, m_session.Host, m_session.LocalFile, &refusal)) {
+        GiveUpSplit(0, refusal, kSessionInUse);
         return false;
     }
     return OpenPart(0);
@@ -1151,7 +1060,7 @@ bool DownloadEngine::FollowRedirect(int index, const HttpReply::ReplyHeader &rep
     const Url::Hop hop =
         m_target.follow(HttpReply::GetHTTP_Var(reply.Table, QStringLiteral("Location"), 1));
     if (!hop.Refusal.isEmpty()) {
-        RefuseSplit(index, hop.Refusal, reply.StatusCode);
+        GiveUpSplit(index, hop.Refusal, reply.StatusCode, false);
         return false;
     }
     ShowStatus(index, QStringLiteral("Redirected to ") + hop.Next);

@@ -3,6 +3,7 @@
 #include "engine/Credentials.h"
 #include "engine/DownloadSettings.h"
 #include "engine/EngineView.h"
+#include "engine/FileNaming.h"
 #include "engine/HttpReply.h"
 #include "engine/HttpRequest.h"
 #include "engine/PartFiles.h"
@@ -235,10 +236,9 @@ private:
     void EndSplit(int index, SplitEnd reason);
     // Reports a failure that a retry would only repeat and ends the split; when the host's
     // handler of the error event has closed the attempt meanwhile, its end is told already.
-    void GiveUpSplit(int index, const QString &text, qint32 errNum);
-    // As GiveUpSplit, for a reply that a later try would get again (an unsupported reply, a
-    // refused certificate or redirect): the download is not offered for resuming.
-    void RefuseSplit(int index, const QString &text, qint32 errNum);
+    // retryCanHelp false: a later try would meet the same (an unsupported reply, a refused
+    // certificate or redirect), and the download is not offered for resuming.
+    void GiveUpSplit(int index, const QString &text, qint32 errNum, bool retryCanHelp = true);
     // Connects the split again after a wait that doubles with each failed attempt in a row.
     void RetryLater(int index);
     // The end of the download once no connection is left: assemble, save, report.
@@ -246,10 +246,8 @@ private:
     // What follows the join (or stands for it): the file is complete, or it is saved to be
     // resumed.
     void EndFinal(bool allDone, bool complete);
-    // Shows that the file is being joined and makes the join of the session's parts.
-    std::unique_ptr<PartFiles::Joiner> NewJoin();
-    // Stamps and reports the joined file when the join was whole; returns whether it was.
-    bool FinishJoin(bool whole);
+    // What the join of the session's parts copies and stamps.
+    PartJoin::Parts JoinParts() const;
     // Nothing is known of the file any more: no size, no plan, no ranges, no validators, and
     // the requests go to the given URL again. What every start, reset and change of the file on
     // the server shares.
@@ -325,8 +323,6 @@ private:
     bool TakeReplyHeader(int &index, QByteArrayView header);
     bool WholeFileOnOne(int &index);
     void StoreBody(int index, QByteArrayView data);
-    // The status text of a reply as the error event tells it.
-    QString ReplyText(int index, const HttpReply::ReplyHeader &reply) const;
     // Cuts the local file of a complete download to its size; false, reported, when it
     // cannot be cut.
     bool FitLocalFile();
@@ -359,12 +355,10 @@ private:
     bool m_busy = false;
     bool m_resumed = false;
     bool m_retryCanHelp = true;
-    // Nobody named the local file: the first reply of this session names it.
-    bool m_nameFromServer = false;
-    QString m_urlName;        // the name the URL gives, which the file goes by until then
-    qint32 m_port0 = 0;       // the port connection 0 was last set to use; 0: never set up
-    int m_changeRestarts = 0; // starts over because the file changed, in this session
-    quint64 m_sessionGen = 0; // bumped whenever the session is reset or replaced
+    FileNaming::Chosen m_name; // of a download nobody named
+    qint32 m_port0 = 0;        // the port connection 0 was last set to use; 0: never set up
+    int m_changeRestarts = 0;  // starts over because the file changed, in this session
+    quint64 m_sessionGen = 0;  // bumped whenever the session is reset or replaced
     // What the browser gave the link being downloaded, for that URL only; see DownloadLink.
     HttpRequest::LinkHeaders m_link;
     QString m_linkUrl;

@@ -137,4 +137,23 @@ QString Choose(const QString &disposition, const QString &url)
     return Safe(FromUrl(url));
 }
 
+QString Chosen::start(const QString &suggested, const QString &url)
+{
+    // A browser's name for the link holds; the server names the file otherwise.
+    m_goesBy = Cleaned(suggested);
+    m_fromServer = m_goesBy.isEmpty();
+    if (m_fromServer)
+        m_goesBy = Choose(QString(), url);
+    return m_goesBy;
+}
+
+QString Chosen::served(const QString &disposition, const QString &url)
+{
+    if (!m_fromServer)
+        return QString();
+    m_fromServer = false;
+    const QString name = Choose(disposition, url);
+    return name == m_goesBy ? QString() : name;
+}
+
 } // namespace FileNaming

@@ -30,4 +30,24 @@ QString Safe(const QString &name);
 // Safe makes it.
 QString Choose(const QString &disposition, const QString &url);
 
+// The name of one download nobody named: a browser's suggestion, else the one the server's
+// first reply gives; until that reply the file goes by the URL's name.
+class Chosen final
+{
+public:
+    // A new download without a local file: the name it goes by from the start.
+    QString start(const QString &suggested, const QString &url);
+    // The download has its name (its host named it, or it resumes under it).
+    void settled() { m_fromServer = false; }
+    // Whether the next reply with a body names the file.
+    bool fromServer() const { return m_fromServer; }
+    // The name that reply's Content-Disposition or the URL gives, once: empty when it is the
+    // one the file goes by already.
+    QString served(const QString &disposition, const QString &url);
+
+private:
+    bool m_fromServer = false;
+    QString m_goesBy;
+};
+
 } // namespace FileNaming

@@ -128,6 +128,12 @@ QString LocalFileFor(const QString &dataDir, const QString &name, const SpokenFo
     return FreeLocalFile(folder + name, spokenFor);
 }
 
+void RemoveIfEmpty(const QString &path)
+{
+    if (QFileInfo(path).isFile() && QFileInfo(path).size() == 0)
+        QFile::remove(path);
+}
+
 bool Cut(QFile &open, qint64 length, QString *error)
 {
     if (open.size() <= length || open.resize(length))

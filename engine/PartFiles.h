@@ -47,6 +47,9 @@ QString FreeLocalFile(const QString &localFile, const SpokenFor &spokenFor = {})
 // variant (FreeLocalFile).
 QString LocalFileFor(const QString &dataDir, const QString &name, const SpokenFor &spokenFor = {});
 
+// Removes the file at path when it holds nothing (a file this program made and never wrote).
+void RemoveIfEmpty(const QString &path);
+
 // Cuts a part to `length` bytes when it is longer (an open one, or the file at path; a missing
 // file needs no cut). False with "Cannot cut part file <path>: <reason>" in error.
 bool Cut(QFile &open, qint64 length, QString *error);

@@ -1,5 +1,6 @@
 #include "engine/ReplyChecks.h"
 
+#include "engine/RetryAfter.h"
 #include "engine/Url.h"
 
 namespace ReplyChecks {
@@ -21,6 +22,13 @@ bool RetryCannotHelp(int statusCode)
     default:
         return false;
     }
+}
+
+QString StatusWords(const ReplyHeader &reply, const QString &proxy)
+{
+    if (IsSuccess(reply) || proxy.isEmpty())
+        return reply.StatusText;
+    return reply.StatusText + QStringLiteral(" (through proxy ") + proxy + u')';
 }
 
 QString CredentialsAsked(const ReplyHeader &reply)
@@ -139,6 +147,51 @@ Acceptance Accept(const ReplyHeader &reply, qint64 curPos)
         }
     }
     return out;
+}
+
+Meaning Judge(const ReplyHeader &reply, const Known &known, const QDateTime &nowUtc)
+{
+    Meaning m;
+    if (HttpReply::IsRedirect(reply)) {
+        m.What = Meaning::Kind::Redirect;
+        return m;
+    }
+    // A busy server is waited out as long as it asks: a wait, no failure of the file.
+    if (const RetryAfter::Answer busy =
+            RetryAfter::ForReply(reply.StatusCode, reply.StatusText, reply.Table, nowUtc);
+        busy.Busy) {
+        m.What = busy.TooLong.isEmpty() ? Meaning::Kind::Wait : Meaning::Kind::Refuse;
+        m.Text = busy.TooLong;
+        m.WaitMs = busy.WaitMs;
+        return m;
+    }
+    // Only other credentials can change this answer.
+    if (const QString asked = CredentialsAsked(reply); !asked.isEmpty()) {
+        m.What = Meaning::Kind::Refuse;
+        m.Text = asked;
+        m.RetryCanHelp = false;
+        return m;
+    }
+    if (known.Planned && (StatesOtherFile(reply, known.Total) ||
+                          ChangedVersion(reply, known.ETag, known.LastModified))) {
+        m.What = Meaning::Kind::OtherFile;
+        return m;
+    }
+    m.Accepted = Accept(reply, known.CurPos);
+    m.FormRefused =
+        m.Accepted.Result != Verdict::Store && m.Accepted.Result != Verdict::ErrorStatus;
+    m.RetryCanHelp = !m.FormRefused && !RetryCannotHelp(reply.StatusCode);
+    m.WholeFile = m.Accepted.Result == Verdict::Store && reply.StatusCode == 200 &&
+                  !reply.Range.Present && known.Planned && known.Splits > 1;
+    const bool first = known.Split == 0;
+    // A chunked reply without a size is read to its last chunk, which tells its end; one that
+    // ends only when the server closes could be cut off unseen.
+    const bool sizeUnknown =
+        !known.SizeKnown && !known.Planned && !FileSizeOf(reply).Known && !reply.chunked();
+    m.Reported =
+        !reply.EmptyFile && (first ? sizeUnknown || reply.StatusCode > 299 : !IsSuccess(reply));
+    m.Names = first && !m.FormRefused && (IsSuccess(reply) || reply.EmptyFile);
+    return m;
 }
 
 BodyCut CutBody(Placement &placement, qint64 size, qint64 curPos, qint64 lastPos)

@@ -304,6 +304,29 @@ int SplitBoard::take(int row, const Next &next)
     return added;
 }
 
+SplitBoard::Seating SplitBoard::seatOthers(const Running &running)
+{
+    Seating out;
+    for (int i = 1; i < m_count; ++i) {
+        // Split 0 answers again after each of its reconnects: a split still at work keeps its
+        // connection and what it has in flight.
+        if (running(i))
+            continue;
+        if (rowOf(i) < 0) {
+            if (done(i))
+                continue;
+            // A row whose split is complete and whose connection is idle takes this one.
+            const int free = freeRow(running);
+            if (free < 0)
+                continue;
+            seat(free, i);
+            out.Rows.append(free);
+        }
+        out.Splits.append(i);
+    }
+    return out;
+}
+
 int SplitBoard::freeRow(const Running &running) const
 {
     for (int row = 0; row < rows(); ++row) {

@@ -133,6 +133,14 @@ public:
     int take(int row, const Next &next);
     // The first row whose split is complete and whose connection is idle; -1 when none is.
     int freeRow(const Running &running) const;
+    // After split 0's reply: the other splits to connect, each not running already and not
+    // complete, a waiting one seated first on a free row (Rows: the rows that changed split).
+    struct Seating
+    {
+        QList<int> Splits;
+        QList<int> Rows;
+    };
+    Seating seatOthers(const Running &running);
 
     // A remainder its connection ends within this time is left to it: a new connection and
     // request would cost more than they save.

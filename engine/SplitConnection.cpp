@@ -300,6 +300,7 @@ void SplitConnection::decode(QByteArrayView raw, Chunk &chunk)
         break;
     case ChunkedBody::Decoder::State::Broken:
         chunk.End = BodyEnd::Broken;
+        chunk.Problem = QStringLiteral("Invalid reply: a broken chunked body");
         break;
     }
 }
@@ -320,11 +321,15 @@ SplitConnection::Chunk SplitConnection::read(qint64 count)
         chunk.Kind = Arrival::HeaderPending; // the rest of the header is still on its way
         return chunk;
     case HttpReply::HeaderScan::Bad:
-        chunk.Kind = m_headerBuf.size() >= HttpReply::MaxHeaderBytes ? Arrival::HeaderTooLarge
-                                                                     : Arrival::NotAReply;
+        chunk.Kind = Arrival::NoReply;
+        chunk.Problem = m_headerBuf.size() >= HttpReply::MaxHeaderBytes
+                            ? QStringLiteral("Reply header too large (over 64 KB)")
+                            : QStringLiteral("Invalid reply: not an HTTP reply header");
         break;
     case HttpReply::HeaderScan::Switching:
-        chunk.Kind = Arrival::Switching;
+        chunk.Kind = Arrival::Broken;
+        chunk.Problem = QStringLiteral("Invalid reply: 101 Switching Protocols, which was not "
+                                       "asked for");
         break;
     case HttpReply::HeaderScan::Complete:
         chunk.Kind = Arrival::Header;

@@ -82,12 +82,15 @@ public:
     // ---- the reply ---------------------------------------------------------------------
     enum class Arrival
     {
-        HeaderPending,  // part of the reply header: it is kept until the rest comes
-        Header,         // the reply header has come whole, with any body bytes after it
-        Body,           // body bytes
-        NotAReply,      // what came does not start like a reply header
-        HeaderTooLarge, // no end of the header within HttpReply::MaxHeaderBytes
-        Switching,      // 101 Switching Protocols, which nobody asked for: a broken reply
+        HeaderPending, // part of the reply header: it is kept until the rest comes
+        Header,        // the reply header has come whole, with any body bytes after it
+        Body,          // body bytes
+        // No reply to read (not a reply header, or none within HttpReply::MaxHeaderBytes):
+        // the same would come again. Problem says what.
+        NoReply,
+        // A reply broken off (101 Switching Protocols, which nobody asked for), tried again as
+        // a cut one. Problem says what.
+        Broken,
     };
     // Where a chunked body stands after a read; a body in no coding is Open until the close.
     enum class BodyEnd
@@ -109,6 +112,7 @@ public:
         bool Decoded = false; // the body is in DecodedBody, its chunk framing taken off
         QByteArray DecodedBody;
         BodyEnd End = BodyEnd::Open;
+        QString Problem; // NoReply, Broken, and a Broken End: in the words shown
         QByteArrayView header() const
         {
             return QByteArrayView(Bytes).sliced(HeaderStart, HeaderLength);
