@@ -401,6 +401,14 @@ void TstDownloadEngine::refused_data()
     QTest::newRow("error page") << Refused{
         notFound, QStringList{sent, came, error(404, u" Not Found"_s)} + end, QString(),
         u" Not Found"_s};
+    // A URL too long for the server stays too long: reported, and not offered for resuming.
+    Behaviour tooLong;
+    tooLong.status = 414;
+    tooLong.reason = "URI Too Long";
+    tooLong.useBody = true;
+    QTest::newRow("URL too long") << Refused{
+        tooLong, QStringList{sent, came, error(414, u" URI Too Long"_s)} + endForGood, QString(),
+        u" URI Too Long"_s};
 
     const QString notHttp = u"Invalid reply: not an HTTP reply header"_s;
     QTest::newRow("not HTTP") << Refused{Behaviour::raw("<html>hello</html>\r\n\r\n", "0123456789"),
