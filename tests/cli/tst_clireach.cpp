@@ -41,8 +41,8 @@ private Q_SLOTS:
     void otherScheme();
     void helpAndVersion();
     // Links as real sites serve them.
-    void chunkedSaysNoError_data();
-    void chunkedSaysNoError();
+    void formsSayNoError_data();
+    void formsSayNoError();
     void busyServerWaited();
     void busyTooLong();
     void basicOverHttp();
@@ -266,27 +266,50 @@ void TstCliReach::helpAndVersion()
     QCOMPARE(m_out, u"vortaq-get "_s + QStringLiteral(VORTAQ_VERSION) + u'\n');
 }
 
-void TstCliReach::chunkedSaysNoError_data()
+void TstCliReach::formsSayNoError_data()
 {
-    QTest::addColumn<bool>("rangesHonoured");
-    QTest::newRow("size unknown: one connection") << false;
-    QTest::newRow("206 in chunks") << true;
+    QTest::addColumn<Behaviour>("first"); // the first request's reply
+    QTest::addColumn<Behaviour>("rest");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("requests"); // 0: unchecked
+
+    Behaviour chunked = Behaviour::coded("chunked", 3000);
+    chunked.rangeSupport = false;
+    QTest::newRow("chunked, size unknown: one connection")
+        << chunked << chunked << qint64(100000) << 1;
+    chunked.rangeSupport = true;
+    QTest::newRow("206 in chunks") << chunked << chunked << qint64(100000) << 0;
+    Behaviour interim;
+    interim.interim = {"HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 103 Early Hints\r\n\r\n"};
+    QTest::newRow("interim replies first") << interim << Behaviour() << qint64(100000) << 0;
+    Behaviour lf;
+    lf.lfOnly = true;
+    QTest::newRow("header lines ending in LF alone") << lf << lf << qint64(100000) << 0;
+    Behaviour whole;
+    whole.rangeSupport = false;
+    QTest::newRow("empty: 200 with no bytes") << whole << whole << qint64(0) << 1;
+    QTest::newRow("empty: 416 with bytes */0") << Behaviour() << Behaviour() << qint64(0) << 1;
 }
 
-// A chunked download completes, and a successful run says nothing of errors: a reply that
-// leaves the size unknown is no failure.
-void TstCliReach::chunkedSaysNoError()
+// Links as sites serve them complete, and a successful run says nothing of errors: a reply
+// that leaves the size unknown, an interim reply or an empty file is no failure.
+void TstCliReach::formsSayNoError()
 {
-    QFETCH(bool, rangesHonoured);
-    Behaviour chunked = Behaviour::coded("chunked", 3000);
-    chunked.rangeSupport = rangesHonoured;
-    auto server = TestHttpServer::serve(100000, chunked);
+    QFETCH(Behaviour, first);
+    QFETCH(Behaviour, rest);
+    QFETCH(qint64, size);
+    QFETCH(int, requests);
+    auto server = TestHttpServer::serve(size, rest);
     QVERIFY(server);
+    server->setBehaviourFor(1, first);
     QVERIFY(run({u"-o"_s, u"c.bin"_s, server->url()}));
     QVERIFY2(m_exit == 0, qPrintable(m_err));
+    QVERIFY(QFileInfo(path(u"c.bin"_s)).isFile());
     QVERIFY(readFile(path(u"c.bin"_s)) == server->content());
     QVERIFY2(!m_err.contains(u"error"_s, Qt::CaseInsensitive), qPrintable(m_err));
-    QCOMPARE(m_out, path(u"c.bin"_s) + u" (100000 bytes)\n"_s);
+    QCOMPARE(m_out, path(u"c.bin"_s) + u" (%1 bytes)\n"_s.arg(size));
+    if (requests > 0)
+        QCOMPARE(server->requestCount(), requests);
 }
 
 // Real time, once: a 503 with Retry-After 1 is waited out and the download completes.
