@@ -44,9 +44,17 @@ void checkReply(const ReplyHeader &reply, FuzzedDataProvider &choices)
     const bool silent =
         acceptance.Result == Verdict::Store || acceptance.Result == Verdict::ErrorStatus;
     FUZZ_CHECK(acceptance.Text.isEmpty() == silent);
-    FUZZ_CHECK((acceptance.Result == Verdict::ErrorStatus) == !IsSuccess(reply));
-    // A length that is no count of bytes never lets a body be stored as if it ran to the close.
-    FUZZ_CHECK(!reply.ContentLengthBad || acceptance.Result != Verdict::Store);
+    // An empty file's 416 to the first byte is the whole of it, taken; any other error is one.
+    const bool emptyFile = reply.EmptyFile && curPos == 1;
+    FUZZ_CHECK((acceptance.Result == Verdict::ErrorStatus) == (!IsSuccess(reply) && !emptyFile));
+    FUZZ_CHECK(!emptyFile ||
+               (acceptance.Result == Verdict::Store && acceptance.Body.BodyLeft == 0));
+    // A length that is no count of bytes never lets a body be stored as if it ran to the close;
+    // a chunked body ends at its last chunk, whatever the length says.
+    FUZZ_CHECK(!reply.ContentLengthBad || reply.chunked() || emptyFile ||
+               acceptance.Result != Verdict::Store);
+    FUZZ_CHECK(!reply.chunked() || acceptance.Result != Verdict::Store || emptyFile ||
+               acceptance.Body.EndsAtLastChunk);
     if (acceptance.Result != Verdict::Store)
         return;
     FUZZ_CHECK(acceptance.Body.BodyPos >= 1 && acceptance.Body.BodyPos <= curPos);
