@@ -466,12 +466,19 @@ void TstSingleInstance::otherUserTurnedAway()
     QVERIFY(::chmod(QFile::encodeName(folder.path()).constData(), 0777) == 0);
     QVERIFY(::chmod(QFile::encodeName(window.server.path()).constData(), 0777) == 0);
 
+    // The build folder may be closed to other users (a checkout in a private folder): the
+    // stranger runs a copy of the program from the opened runtime folder.
     FakeWindow stranger({folder.path(), u"http://h/stranger"_s});
+    const QString copy = QDir(folder.path()).filePath(u"stranger"_s);
+    QVERIFY(QFile::copy(stranger.process().program(), copy));
+    QVERIFY(::chmod(QFile::encodeName(copy).constData(), 0755) == 0);
+    stranger.process().setProgram(copy);
     stranger.process().setChildProcessModifier([] {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(3);
     });
     stranger.start();
+    QVERIFY2(stranger.process().waitForStarted(5000), "the stranger could not be started");
     // It tries again until its deadline, turned away each time.
     QTRY_VERIFY_WITH_TIMEOUT(!window.refused.isEmpty(), 20000);
     QCOMPARE(window.refused.first().first().toString(),
