@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineView.h"
+#include "engine/Url.h"
 
 #include <QString>
 
@@ -21,7 +22,11 @@ public:
     // index < 0: the download's status line (also kept as `status`); a split in use: its
     // row, while it has one; any other index is ignored.
     void showStatus(int index, const QString &text);
-    void urlLine(const QString &url) { m_view.SetUrlLine(QStringLiteral("Url: ") + url); }
+    // Without the password of the URL's user information: the line is on screen.
+    void urlLine(const QString &url)
+    {
+        m_view.SetUrlLine(QStringLiteral("Url: ") + Url::UrlWithoutPassword(url));
+    }
     void localFileLine(const QString &path)
     {
         m_view.SetLocalFileLine(QStringLiteral("Local File: ") + path);

@@ -91,6 +91,9 @@ void TstBasicAuth::neverShown(const EngineHarness &h)
         h.sentRequests.join(u'\n').contains(u"Authorization: Basic "_s + HttpRequest::HeldBack));
     for (const QString &status : h.view.statuses)
         QVERIFY2(!status.contains(u"s3cret"_s) && !status.contains(secret), qPrintable(status));
+    QVERIFY(!h.view.urlLines.filter(u"127.0.0.1"_s).isEmpty());
+    for (const QString &line : h.view.urlLines)
+        QVERIFY2(!line.contains(u"s3cret"_s), qPrintable(line));
     if (!h.savedSession.isEmpty()) {
         const QByteArray session = readFile(h.savedSession);
         QVERIFY2(!session.contains("s3cret") && !session.contains(kCredentials.toBase64()),

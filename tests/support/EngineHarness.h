@@ -44,7 +44,11 @@ public:
     {
         statuses.append(QString::number(index) + u':' + text);
     }
-    void SetUrlLine(const QString &caption) override { urlLine = caption; }
+    void SetUrlLine(const QString &caption) override
+    {
+        urlLine = caption;
+        urlLines.append(caption);
+    }
     void SetFileSizeLine(const QString &caption) override { sizeLine = caption; }
     void SetLocalFileLine(const QString &caption) override { localLine = caption; }
     void AddMeterRow(int index) override { rows.append(QStringLiteral("add %1").arg(index)); }
@@ -81,6 +85,7 @@ public:
 
     QStringList statuses;
     QString urlLine;
+    QStringList urlLines; // every URL line shown, in order
     QString sizeLine;
     QString localLine;
     QStringList rows; // what was asked of the meter rows and the layout, in order
