@@ -1,6 +1,7 @@
 #include "cli/CliOptions.h"
 
 #include "platform/DataFolders.h"
+#include "platform/TextLines.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,8 +25,7 @@ std::optional<int> wholeNumber(const QString &text)
 // in -A sent a header of the user's making. No file name or agent text needs one.
 bool holdsControl(const QString &text)
 {
-    return std::any_of(text.cbegin(), text.cend(),
-                       [](QChar c) { return c.category() == QChar::Other_Control; });
+    return TextLines::HoldsControl(text);
 }
 
 QString controlRefused(const char *option, const char *what)

@@ -63,6 +63,11 @@ void ConsoleView::watch(const DownloadEngine &engine)
             m_console.tell(
                 QStringLiteral("vortaq-get: connection attempts used up (part %1)\n").arg(i));
     });
+    connect(e, &DownloadEngine::Notice, this, [this](qint16 i, const QString &text) {
+        traceEvent(QStringLiteral("Notice(%1): %2").arg(i).arg(text));
+        if (!m_console.verbose() && !m_console.quiet())
+            m_console.tell(QStringLiteral("vortaq-get: ") + text + u'\n');
+    });
     connect(e, &DownloadEngine::EncounteredError, this,
             [this](qint16 i, qint32 number, const QString &text) {
                 noteReason();

@@ -8,7 +8,9 @@
 #include "engine/RetryAfter.h"
 #include "engine/SplitConnection.h"
 #include "engine/SplitPlan.h"
+#include "platform/FileHelpers.h"
 #include "platform/TextLines.h"
+#include "platform/TextNumber.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -189,10 +191,12 @@ void DownloadEngine::ResumeNow()
     if (m_busy || IsActive() || isUnset(m_session.Url))
         return;
     // Ended, the session was free for others: it is ours again only if nobody took it.
-    if (!m_store.locked() && !LockSession(GetConfFileName()))
+    if (!m_store.locked() && !LockSession(GetConfFileName(), m_session.LocalFile))
         return;
-    if (m_board.total() > 0)
+    if (m_board.total() > 0) {
         m_resumed = true;
+        m_board.doubtTails(); // the parts may have changed while nothing ran
+    }
     // After a time-out the user's resume is a new attempt, not one more that is refused at once.
     m_board.freshAttempts();
     m_retryCanHelp = true;
@@ -211,7 +215,7 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     }
     RedimBack();
     ResetSession();
-    if (!LockSession(ConfFile))
+    if (!LockSession(ConfFile, QString()))
         return;
     const SessionStore::Loaded loaded = SessionStore::load(ConfFile, m_prompt);
     if (loaded.Error != 0) {
@@ -223,6 +227,9 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
                                     ConfFile + QStringLiteral(": ") + loaded.Why);
         return;
     }
+    // Another data folder may hold a session of its own for the same output.
+    if (!LockSession(QString(), loaded.Info.LocalFile))
+        return;
 
     ++m_sessionGen;
     m_store.setCurrent(ConfFile);
@@ -232,10 +239,11 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     m_target.forget();
     m_changeRestarts = 0;
     m_resumed = loaded.Info.TotalSize > 0;
-    if (m_resumed)
+    if (m_resumed) {
         m_board.restore(loaded.Info.TotalSize, loaded.Splits, loaded.Info.DoneSize,
                         m_settings.MaxSplit);
-    else
+        m_board.doubtTails(); // whatever the part files hold, the server proves it first
+    } else
         m_board.forgetFile(); // no size was ever known, so nothing on disk can be checked
     setUrlAddress(m_session.Url);
     setLocalFilePath(m_session.LocalFile);
@@ -245,6 +253,15 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     m_report.view().ShowDoneText(m_board.doneSize(), m_board.total());
     if (m_resumed)
         m_report.fileSizeLine(m_board.total());
+    if (loaded.Complete) {
+        // Fetched and joined when it was saved: fetching it again would only cost the time.
+        ShowStatus(-1, QStringLiteral("Download already complete: ") + m_session.LocalFile);
+        m_store.unlock();
+        Q_EMIT DownloadComplete(-1);
+        ResetSession();
+        m_report.stopped();
+        return;
+    }
     ShowSlots();
     m_report.meters(true, m_links);
     m_store.forgetSaved();
@@ -383,7 +400,7 @@ void DownloadEngine::OnConnected(int index)
 
     const SplitRecord &split = m_board.at(index);
     const bool bounded = index != 0 || (m_resumed && m_board.total() != 0);
-    const qint64 startByte = split.CurPos - 1;
+    const qint64 startByte = split.CurPos - 1 - m_board.tailOverlap(index);
     const qint64 endByte = bounded ? split.EndMarker - 1 : 0;
     // The range only of the version already stored; another version comes whole and starts
     // the download over.
@@ -412,11 +429,13 @@ void DownloadEngine::OnDataArrival(int index)
         return;
     if (!Raise(index, &DownloadEngine::DataArrival, qint16(index + 1), bytesTotal))
         return;
-    ++m_session.TotalPackets;
+    // Read from a session file, the count may stand at its end already.
+    m_session.TotalPackets = TextNumber::saturatingAdd(m_session.TotalPackets, 1);
     ShowStatus(-1, QStringLiteral("Transfering packet No: ") +
                        QString::number(m_session.TotalPackets) + QStringLiteral(" .."));
 
     const SplitConnection::Chunk chunk = m_links.connection(index).read(bytesTotal);
+    m_board.arrived(index, bytesTotal);
     switch (chunk.Kind) {
     case SplitConnection::Arrival::HeaderPending:
         return;
@@ -456,10 +475,12 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
     m_board.at(index).StatusText = reply.StatusText;
     ShowStatus(index, reply.StatusText);
 
+    // Bytes a resumed split holds are asked again, and must come again the same.
+    qint64 overlap = m_board.tailOverlap(index);
     const ReplyChecks::Meaning meaning = ReplyChecks::Judge(
         reply,
         {index, m_board.planned(), m_board.sizeKnown(), m_board.total(), m_board.count(),
-         m_board.at(index).CurPos, m_session.ETag, m_session.LastModified},
+         m_board.at(index).CurPos - overlap, m_session.ETag, m_session.LastModified},
         QDateTime::currentDateTimeUtc());
     switch (meaning.What) {
     case ReplyChecks::Meaning::Kind::Redirect:
@@ -476,6 +497,14 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
         return false;
     case ReplyChecks::Meaning::Kind::Reply:
         break;
+    }
+    if (m_board.at(index).Tail == TailProof::Due && ReplyChecks::IsWholeFile(reply) &&
+        !ReplyChecks::ProvesSameVersion(reply, m_session.ETag, m_session.LastModified)) {
+        // The server ignores ranges, and nothing says the file is the version the parts hold:
+        // what follows the stored bytes may be another version's.
+        StartOver(QStringLiteral("Whole file sent to a resumed request, not proven the same "
+                                 "version: starting over from byte 0.."));
+        return false;
     }
     if (m_session.ETag.isEmpty() && m_session.LastModified.isEmpty()) {
         // The version the parts are about to hold, so that a later reply or a resume can tell
@@ -531,10 +560,12 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
     }
     if (meaning.WholeFile && !WholeFileOnOne(index))
         return false;
+    overlap = m_board.tailOverlap(index); // after WholeFileOnOne, split 0's
     const SplitRecord &split = m_board.at(index);
     QString error;
-    if (!m_links.part(index).accept(acceptance.Body,
-                                    qMax<qint64>(split.CurPos - split.Offset - 1, 0), &error)) {
+    PartWriter &part = m_links.part(index);
+    if (!part.accept(acceptance.Body, qMax<qint64>(split.CurPos - split.Offset - 1, 0), &error) ||
+        (overlap > 0 && !part.expectTail(split.CurPos - overlap, overlap, split.Offset, &error))) {
         GiveUpSplit(index, error, 0);
         return false;
     }
@@ -547,6 +578,12 @@ void DownloadEngine::StoreBody(int index, QByteArrayView data)
     const SplitRecord &split = m_board.at(index);
     const qint64 lastPos = m_board.planned() && split.EndMarker > 0 ? split.EndMarker : 0;
     const PartWriter::Stored stored = part.write(data, {split.Offset, split.CurPos, lastPos});
+    if (stored.Tail == TailCheck::Result::Different) {
+        RefetchRange(index);
+        return;
+    }
+    if (stored.Tail == TailCheck::Result::Same && split.Tail == TailProof::Due)
+        m_board.tailChecked(index, true);
     if (stored.Kept > 0) {
         const qint64 written = qMax<qint64>(stored.Written, 0);
         m_board.stored(index, written);
@@ -562,6 +599,29 @@ void DownloadEngine::StoreBody(int index, QByteArrayView data)
     }
     if (m_board.done(index) || part.replyDone())
         EndSplit(index, SplitEnd::ReplyDone);
+}
+
+void DownloadEngine::RefetchRange(int index)
+{
+    // Nothing of this reply is stored: the part's bytes are somebody else's, and go.
+    m_links.halt(index);
+    const QString part = PartFilePath(index);
+    QString error;
+    if (!PartFiles::Cut(part, 0, &error)) {
+        GiveUpSplit(index, error, 0);
+        return;
+    }
+    m_board.tailChecked(index, false);
+    m_board.at(index).Tries = 0; // a finding, not a failed attempt
+    SaveQuietly();
+    const QString text = QStringLiteral("Part ") + QString::number(index + 1) +
+                         QStringLiteral(" does not hold the server's bytes (") + part +
+                         QStringLiteral("): its range is fetched again from its start..");
+    ShowStatus(index, QStringLiteral("Not the server's bytes: fetching again.."));
+    ShowStatus(-1, text);
+    if (!Raise(index, &DownloadEngine::Notice, qint16(index + 1), text))
+        return;
+    m_links.connection(index).retryLater(0);
 }
 
 void DownloadEngine::OnClosed(int index)
@@ -588,11 +648,14 @@ void DownloadEngine::OnTlsFailed(int index, const QString &reason)
     GiveUpSplit(index, QStringLiteral("Secure connection failed: ") + reason, 0, false);
 }
 
-void DownloadEngine::OnTimedOut(int index, bool connecting)
+void DownloadEngine::OnTimedOut(int index, SplitConnection::Wait what)
 {
-    const QString what = connecting ? QStringLiteral("Timed out: not connected after ")
-                                    : QStringLiteral("Timed out: nothing received for ");
-    ShowStatus(-1, what + QString::number(m_settings.ConnectTimeout) + QStringLiteral(" s[") +
+    const QString text = what == SplitConnection::Wait::Connect
+                             ? QStringLiteral("Timed out: not connected after ")
+                         : what == SplitConnection::Wait::Header
+                             ? QStringLiteral("Timed out: no whole reply header after ")
+                             : QStringLiteral("Timed out: nothing received for ");
+    ShowStatus(-1, text + QString::number(m_settings.ConnectTimeout) + QStringLiteral(" s[") +
                        QString::number(index) + u']');
     EndSplit(index, SplitEnd::ConnectionLost);
 }
@@ -740,27 +803,33 @@ void DownloadEngine::ContinueWithoutSplit0()
 
 void DownloadEngine::FileChangedOnServer(int index, qint64 newTotal)
 {
-    const quint64 session = m_sessionGen;
-    m_links.haltAll();
-    if (m_changeRestarts >= 1) {
-        // Twice in one session: the file keeps changing, so trying again cannot help.
-        const QString text = QStringLiteral("File changed on the server again (now ") +
-                             QString::number(newTotal) +
-                             QStringLiteral(" bytes): download stopped..");
-        Report(qint16(index + 1), 0, text);
-        if (session != m_sessionGen)
-            return; // the host has stopped or replaced the download meanwhile
-        FinalCheck();
+    if (m_changeRestarts < 1) {
+        StartOver(QStringLiteral("File changed on the server: starting over from byte 0.."));
         return;
     }
+    // Twice in one session: the file keeps changing, so trying again cannot help.
+    const quint64 session = m_sessionGen;
+    m_links.haltAll();
+    const QString text = QStringLiteral("File changed on the server again (now ") +
+                         QString::number(newTotal) + QStringLiteral(" bytes): download stopped..");
+    Report(qint16(index + 1), 0, text);
+    if (session != m_sessionGen)
+        return; // the host has stopped or replaced the download meanwhile
+    FinalCheck();
+}
+
+void DownloadEngine::StartOver(const QString &why)
+{
+    const quint64 session = m_sessionGen;
+    m_links.haltAll();
     ++m_changeRestarts;
-    // Start over from byte 0: the bytes of the old version must never be joined with those of
-    // the new one, so every part goes.
+    // The bytes of the old version must never be joined with those of the new one, so every
+    // part goes.
     const int oldCount = m_board.count();
     RedimBack();
     const QStringList failures = PartFiles::Empty(m_session.LocalFile, 0, oldCount);
     ForgetFile();
-    ShowStatus(-1, QStringLiteral("File changed on the server: starting over from byte 0.."));
+    ShowStatus(-1, why);
     if (!failures.isEmpty()) {
         Report(-1, 0, QStringLiteral("Cannot cut part file ") + failures.join(u' '));
         if (session == m_sessionGen)
@@ -829,7 +898,7 @@ void DownloadEngine::OnTimerTick()
             TakeOverRow(row);
     }
     m_report.meters(false, m_links);
-    m_board.endSecond();
+    m_board.endSecond(m_clock.now());
     m_report.view().ShowDoneText(m_board.doneSize(), m_board.total());
 }
 
@@ -866,12 +935,27 @@ void DownloadEngine::ConnectOtherSplits()
 
 bool DownloadEngine::TakeOverRow(int row)
 {
-    const SplitBoard::Next next = m_board.nextFor(
-        row, m_clock.now(), [this](int split) { return m_links.running(split); },
-        m_settings.Resplit, m_settings.SplitMinSize);
+    const SplitBoard::Next next =
+        m_board.nextFor(row, m_clock.now(), [this](int split) { return m_links.running(split); },
+                        {m_settings.Resplit, m_settings.TakeOverSlow, m_settings.SplitMinSize});
+    const int slowRow = next.What == SplitBoard::Next::Kind::TakeOver ? RowOf(next.Split) : -1;
     const int split = m_board.take(row, next);
     if (split < 0)
         return false;
+    if (slowRow >= 0) {
+        // The slow connection ends; its split goes on over a new one, from where it stands.
+        m_links.halt(split);
+        m_report.rowRange(slowRow);
+        const QString text = QStringLiteral("Part ") + QString::number(split + 1) +
+                             QStringLiteral(" came at ") + QString::number(qint64(next.Rate)) +
+                             QStringLiteral(" bytes/s, far slower than the others: a new "
+                                            "connection takes over its remainder..");
+        ShowStatus(-1, text);
+        const quint64 session = m_sessionGen;
+        Q_EMIT Notice(qint16(split + 1), text);
+        if (session != m_sessionGen || !m_busy)
+            return true; // the host's handler has stopped or replaced the download
+    }
     // The cut split's row shows its shorter range from now on.
     if (const int cutRow = RowOf(next.Range.Split);
         next.What == SplitBoard::Next::Kind::Cut && cutRow >= 0)
@@ -894,11 +978,13 @@ PartJoin::Parts DownloadEngine::JoinParts() const
             GetHTTP_Var(QStringLiteral("Last-Modified"), 1)};
 }
 
-bool DownloadEngine::LockSession(const QString &name)
+bool DownloadEngine::LockSession(const QString &name, const QString &localFile)
 {
     QString refusal;
-    if (m_store.lock(name, &refusal))
+    if ((name.isEmpty() || m_store.lock(name, &refusal)) &&
+        (localFile.isEmpty() || m_store.lockOutput(localFile, &refusal)))
         return true;
+    m_store.unlock();
     Report(1, kSessionInUse, refusal);
     return false;
 }
@@ -941,7 +1027,8 @@ void DownloadEngine::SaveQuietly()
 QString DownloadEngine::NoRoomText() const
 {
     return m_board.total() > 0
-               ? PartFiles::NoRoom(m_session.LocalFile, m_board.toFetch(), m_board.toJoin())
+               ? PartFiles::NoRoom(m_session.LocalFile, m_board.toFetch(),
+                                   m_board.toJoin(FileHelpers::FileLength(m_session.LocalFile)))
                : QString();
 }
 

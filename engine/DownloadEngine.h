@@ -14,6 +14,7 @@
 #include "engine/SessionStore.h"
 #include "engine/SessionTypes.h"
 #include "engine/SplitBoard.h"
+#include "engine/SplitConnection.h"
 #include "engine/SplitLinks.h"
 #include "engine/Url.h"
 #include "engine/ViewReport.h"
@@ -215,6 +216,9 @@ Q_SIGNALS:
     void Timeout(qint16 PartIndex);
     void EncounteredError(qint16 PartIndex, qint32 ErrNum, const QString &ErrDescr);
     void Resize();
+    // After the twelve: something the user should read in the log that is no failure (a part
+    // whose bytes were not the server's, a connection taken over).
+    void Notice(qint16 PartIndex, const QString &Text);
 
 private:
     // Why a split's connection ended; EndSplit decides from it what the end means.
@@ -292,8 +296,9 @@ private:
     // changed since the last write: the plan, a tick now and then, the end of a split.
     void SaveQuietly();
     SessionStore::Record SessionRecord() const;
-    // Locks the session file; false, reported, when a live download holds it.
-    bool LockSession(const QString &name);
+    // Locks the session file and the output beside the local file, whichever is named; false,
+    // reported and with both let go, when a live download holds one.
+    bool LockSession(const QString &name, const QString &localFile);
     // Raises an event about split index's attempt; false when the host's handler has ended
     // that attempt meanwhile (stopped, restarted or reset the download), so that nothing more
     // of it is done.
@@ -308,6 +313,11 @@ private:
     void Report(qint16 partIndex, qint32 errNum, const QString &text);
     // A reply told another total than the known one: the file is another file now.
     void FileChangedOnServer(int index, qint64 newTotal);
+    // Every part is emptied and split 0 asks for the file from byte 0 again, said in why.
+    void StartOver(const QString &why);
+    // The split's part does not hold the server's bytes: emptied, said, its range fetched from
+    // its start.
+    void RefetchRange(int index);
 
     // Events of split index's connection.
     void OnConnected(int index);
@@ -315,7 +325,7 @@ private:
     void OnClosed(int index);
     void OnError(int index, const QString &description);
     void OnTlsFailed(int index, const QString &reason);
-    void OnTimedOut(int index, bool connecting);
+    void OnTimedOut(int index, SplitConnection::Wait what);
     void OnTimerTick();
     // What a reply header means for the split; true when its body is the split's bytes. A
     // connection that goes on alone for the whole file (WholeFileOnOne) does so as split 0, and

@@ -28,6 +28,11 @@ struct DownloadSettings
     // would end the download last. Off, every split keeps its range; the splits of a session
     // that has more of them than connections still take turns.
     bool Resplit = true;
+    // Whether a connection far slower than the others gives its whole remainder to a free one
+    // (SplitBoard::nextFor), so that no connection holds a download; with re-splitting on or
+    // off. Both rest on rates measured on the engine's clock: a test that moves its clock apart
+    // from the data turns them off.
+    bool TakeOverSlow = true;
     // Downloads without a named file go to its "tmpDownloads", session files to its
     // "DownloadConf".
     QString DataDir = DataFolders::engineDefaultDataDir();

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <limits>
 
 namespace PartFiles {
@@ -91,6 +92,15 @@ QString PartFileName(const QString &localFile, int splitIndex)
     const qsizetype start = nameStart(localFile);
     return localFile.left(start) + FitName(localFile.mid(start), NameMax - int(bytesOf(suffix))) +
            suffix;
+}
+
+QString LockFileName(const QString &localFile)
+{
+    // Room for the suffix, and for the helper file a lock's owner may make beside it.
+    const QString suffix = QStringLiteral(".lock");
+    const qsizetype start = nameStart(localFile);
+    return localFile.left(start) +
+           FitName(localFile.mid(start), NameMax - int(bytesOf(suffix)) - 8) + suffix;
 }
 
 bool Taken(const QString &localFile)
@@ -204,7 +214,21 @@ bool FitLocalFile(const QString &localFile, qint64 size, QString *error, qint32 
 Joiner::Joiner(QString localFile, SplitTable splits, int splitCount, UserPrompt &prompt)
     : m_localFile(std::move(localFile)), m_splits(std::move(splits)), m_splitCount(splitCount),
       m_prompt(prompt)
-{}
+{
+    // Re-splitting appends the second half of a range as a record of its own.
+    for (int i = 1; i < m_splitCount && i < m_splits.size(); ++i)
+        m_order.append(i);
+    std::stable_sort(m_order.begin(), m_order.end(), [this](int a, int b) {
+        return m_splits.at(a).Offset < m_splits.at(b).Offset;
+    });
+    m_next = m_order.isEmpty() ? m_splitCount + 1 : m_order.first() + 1;
+}
+
+void Joiner::nextPart()
+{
+    ++m_nextInOrder;
+    m_next = m_nextInOrder < m_order.size() ? m_order.at(m_nextInOrder) + 1 : m_splitCount + 1;
+}
 
 Joiner::~Joiner() = default;
 
@@ -261,7 +285,7 @@ Joiner::State Joiner::Step(qint64 maxBytes)
             // The copy leaves that range as it is: the file is not complete.
             caught(m_prompt);
             m_whole = false;
-            ++m_next;
+            nextPart();
             continue;
         }
         m_part = std::make_unique<QFile>(partPath);
@@ -279,7 +303,7 @@ Joiner::State Joiner::Step(qint64 maxBytes)
     m_copied += slice;
     if (m_copied >= len) {
         m_part.reset();
-        ++m_next;
+        nextPart();
     }
     return State::Going;
 }

@@ -30,6 +30,10 @@ QString FitName(const QString &name, int maxBytes);
 // (with the local file's name shortened where that would be too long).
 QString PartFileName(const QString &localFile, int splitIndex);
 
+// The lock beside a local file that says which running download writes it and its parts:
+// the local file + ".lock" (with the name shortened where that would be too long).
+QString LockFileName(const QString &localFile);
+
 // Whether a local file or any of its part files exists.
 bool Taken(const QString &localFile);
 
@@ -79,10 +83,11 @@ constexpr qint64 JoinSlice = qint64(32) << 20;
 
 // The join of the parts into the local file, a slice at a time, so that an event loop can run
 // between the slices. Copies the parts of splits 1..splitCount - 1 into the local file, each at
-// its offset, and tells the user of every part that falls short ("Caught..", that range is left
-// as it is) and of the failure that ends the join (the system's description followed by the
-// part number). Dropping it before the end leaves the parts as they are and the local file
-// partly joined, which a later join completes.
+// its offset, in the order of the offsets (so that the file grows from its start, and a join cut
+// short by a full disk is told by its length), and tells the user of every part that falls short
+// ("Caught..", that range is left as it is) and of the failure that ends the join (the system's
+// description followed by the part number). Dropping it before the end leaves the parts as they are
+// and the local file partly joined, which a later join completes.
 class Joiner
 {
 public:
@@ -105,6 +110,7 @@ private:
     State Begin();
     State End();
     State Fail(const QString &failure, int part);
+    void nextPart();
 
     QString m_localFile;
     SplitTable m_splits;
@@ -112,7 +118,9 @@ private:
     UserPrompt &m_prompt;
     std::unique_ptr<QFile> m_local; // open from the first step to the end
     std::unique_ptr<QFile> m_part;  // the part being copied
-    int m_next = 2;                 // the part number (split index + 1) to copy next
+    QList<int> m_order;             // the splits 1.. in the order of their offsets
+    int m_nextInOrder = 0;          // of m_order, the one to copy next
+    int m_next = 2;                 // its part number (split index + 1)
     qint64 m_copied = 0;            // of the open part
     bool m_whole = true;
     State m_state = State::Going;

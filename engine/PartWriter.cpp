@@ -29,6 +29,7 @@ void PartWriter::close()
         m_file.reset();
     }
     m_placement = ReplyChecks::Placement();
+    m_tail.clear();
     m_accepted = false;
 }
 
@@ -42,15 +43,41 @@ bool PartWriter::accept(const ReplyChecks::Placement &placement, qint64 stored, 
     if (m_file && !PartFiles::Cut(*m_file, stored, error))
         return false;
     m_placement = placement;
+    m_tail.clear();
     m_accepted = true;
+    return true;
+}
+
+bool PartWriter::expectTail(qint64 fromPos, qint64 bytes, qint64 splitOffset, QString *error)
+{
+    QByteArray tail;
+    if (bytes > 0) {
+        if (m_file && m_file->seek(fromPos - splitOffset - 1))
+            tail = m_file->read(bytes);
+        if (tail.size() != bytes) {
+            *error = QStringLiteral("Cannot read part file ") + path() + QStringLiteral(": ") +
+                     (m_file ? m_file->errorString() : QStringLiteral("it is not open"));
+            return false;
+        }
+    }
+    m_tail.expect(fromPos, std::move(tail));
     return true;
 }
 
 PartWriter::Stored PartWriter::write(QByteArrayView chunk, const Range &range)
 {
+    const qint64 at = m_placement.BodyPos;
     const ReplyChecks::BodyCut cut =
         ReplyChecks::CutBody(m_placement, chunk.size(), range.CurPos, range.LastPos);
     Stored out;
+    // The bytes before the split's position were stored already: those asked again are the
+    // proof that the part holds the server's.
+    out.Tail = m_tail.compare(at, chunk.first(qsizetype(cut.Drop)));
+    // Bytes for the split's position before the whole tail came again prove nothing.
+    if (out.Tail == TailCheck::Result::Pending && cut.Keep > 0)
+        out.Tail = TailCheck::Result::Different;
+    if (out.Tail == TailCheck::Result::Different)
+        return out;
     out.Kept = cut.Keep;
     if (cut.Keep <= 0)
         return out;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ReplyChecks.h"
+#include "engine/TailCheck.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -39,6 +40,13 @@ public:
     // its split has: a longer tail is left over from something else, and a later resume would
     // take it for this file's bytes. False with "Cannot cut part file <path>: <reason>".
     bool accept(const ReplyChecks::Placement &placement, qint64 stored, QString *error);
+    // The accepted reply was asked from file position fromPos, `bytes` before the split's next
+    // one: those bytes of the part (the split's range starts after splitOffset) are compared
+    // with the first the reply sends, and nothing of it is stored unless each is the same.
+    // False with "Cannot read part file <path>: <reason>" when the part cannot be read.
+    bool expectTail(qint64 fromPos, qint64 bytes, qint64 splitOffset, QString *error);
+    // What the comparison has found so far; None when no check was asked for.
+    TailCheck::Result tail() const { return m_tail.result(); }
     // An accepted reply without a length: it ends when the server closes.
     bool endsAtClose() const
     {
@@ -57,11 +65,13 @@ public:
     };
     // Of the chunk, Kept bytes belong at the split's position; Written of them reached the
     // part (-1 when it is not open or cannot be positioned). Written below Kept is a failed
-    // write, with errorString() saying why.
+    // write, with errorString() saying why. Tail: the check of the bytes asked again, after
+    // this chunk; a chunk that shows them Different stores nothing.
     struct Stored
     {
         qint64 Kept = 0;
         qint64 Written = 0;
+        TailCheck::Result Tail = TailCheck::Result::None;
         bool failed() const { return Written != Kept; }
     };
     Stored write(QByteArrayView chunk, const Range &range);
@@ -75,5 +85,6 @@ private:
     FileMaker m_makeFile;
     std::unique_ptr<QFile> m_file;
     ReplyChecks::Placement m_placement;
+    TailCheck m_tail;
     bool m_accepted = false;
 };

@@ -101,6 +101,20 @@ bool ChangedVersion(const ReplyHeader &reply, const QString &knownETag,
            now.LastModified != knownLastModified;
 }
 
+bool IsWholeFile(const ReplyHeader &reply)
+{
+    return reply.StatusCode == 200 && !reply.Range.Present;
+}
+
+bool ProvesSameVersion(const ReplyHeader &reply, const QString &knownETag,
+                       const QString &knownLastModified)
+{
+    const Validators now = ValidatorsOf(reply);
+    if (!now.ETag.isEmpty() && !knownETag.isEmpty())
+        return opaqueTag(now.ETag) == opaqueTag(knownETag);
+    return !now.LastModified.isEmpty() && now.LastModified == knownLastModified;
+}
+
 QString IfRangeValue(const QString &eTag, const QString &lastModified)
 {
     // A weak ETag may not be sent in If-Range; a value that would break the request line is

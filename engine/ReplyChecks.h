@@ -56,6 +56,15 @@ Validators ValidatorsOf(const HttpReply::ReplyHeader &reply);
 bool ChangedVersion(const HttpReply::ReplyHeader &reply, const QString &knownETag,
                     const QString &knownLastModified);
 
+// A 2xx reply with the whole file in its body: a 200 without Content-Range.
+bool IsWholeFile(const HttpReply::ReplyHeader &reply);
+
+// A 2xx reply whose validators match the known ones: an ETag on both sides and the same (a
+// weak one names the same version as its strong form), or else a Last-Modified on both sides
+// and the same. Nothing on one side proves nothing.
+bool ProvesSameVersion(const HttpReply::ReplyHeader &reply, const QString &knownETag,
+                       const QString &knownLastModified);
+
 // The If-Range value that lets a server send the range only while the file is the stored
 // version: a strong ETag, else the Last-Modified date; empty when neither can be sent.
 QString IfRangeValue(const QString &eTag, const QString &lastModified);

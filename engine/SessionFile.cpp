@@ -189,7 +189,7 @@ bool WriteSessionFile(const QString &path, const SessionInfo &info, const SplitT
 }
 
 int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, UserPrompt *prompt,
-                    QString *errorText)
+                    QString *errorText, SplitLineTable *lines)
 {
     QString systemText;
     auto fail = [&](int code, const QString &where = QString()) {
@@ -217,9 +217,11 @@ int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, 
     }
     file.close();
 
+    SplitLineTable where(splits.size());
     bool inBlock = false;
     qint64 index = 0; // carries over from one block to the next
     int lineNumber = 0;
+    int blockLine = 0;
     for (const QString &raw : TextLines::SplitLines(QString::fromUtf8(bytes))) {
         ++lineNumber;
         const QString line = TextLines::TrimSpaces(raw);
@@ -232,6 +234,7 @@ int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, 
             continue;
         if (line.compare(QLatin1String("<SPLIT>"), Qt::CaseInsensitive) == 0) {
             inBlock = true;
+            blockLine = lineNumber;
             continue;
         }
         if (line.compare(QLatin1String("</SPLIT>"), Qt::CaseInsensitive) == 0) {
@@ -254,14 +257,19 @@ int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, 
                 continue;
             }
             qint64 SplitRecord::*field = nullptr;
-            if (upper == QLatin1String("OFFSET"))
+            int SplitLines::*fieldLine = nullptr;
+            if (upper == QLatin1String("OFFSET")) {
                 field = &SplitRecord::Offset;
-            else if (upper == QLatin1String("CURPOS"))
+                fieldLine = &SplitLines::Offset;
+            } else if (upper == QLatin1String("CURPOS")) {
                 field = &SplitRecord::CurPos;
-            else if (upper == QLatin1String("ENDMARKER"))
+                fieldLine = &SplitLines::CurPos;
+            } else if (upper == QLatin1String("ENDMARKER")) {
                 field = &SplitRecord::EndMarker;
-            else
+                fieldLine = &SplitLines::EndMarker;
+            } else {
                 continue;
+            }
             if (index < 0 || index >= splits.size())
                 return fail(SessionIndexOutOfRange,
                             at(QStringLiteral(": split ") + QString::number(index + 1) +
@@ -272,6 +280,8 @@ int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, 
             if (position < -MaxSplitPosition || position > MaxSplitPosition)
                 return fail(SessionNumberTooLarge, at());
             splits[index].*field = position;
+            where[index].*fieldLine = lineNumber;
+            where[index].Block = blockLine;
             continue;
         }
 
@@ -290,8 +300,18 @@ int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, 
             if (code == SessionOk) {
                 info.SplitCount = qint16(qBound(1, int(count), SplitPlan::MaxSplitRecords));
                 splits = SplitTable(info.SplitCount);
+                where = SplitLineTable(info.SplitCount);
             }
         } else if (key == QLatin1String("LOCAL_FILE")) {
+            // As -o refuses it: the name would not be the one the user meant, and a line feed
+            // in it split the session file's lines.
+            if (TextLines::HoldsControl(value)) {
+                systemText = QStringLiteral(
+                    "LOCAL_FILE holds a control character (a line feed, tab or the like)");
+                return fail(SessionBadName, QStringLiteral(" in line ") +
+                                                QString::number(lineNumber) +
+                                                QStringLiteral(": that is no file name"));
+            }
             info.LocalFile = value.toString();
         } else if (key == QLatin1String("TOTAL_SIZE")) {
             code = numberFor(value, info.TotalSize);
@@ -307,10 +327,56 @@ int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, 
         if (code != SessionOk)
             return fail(code, at());
     }
+    if (lines)
+        *lines = where;
     return SessionOk;
 }
 
-int CheckSessionRecord(const SessionInfo &info, const SplitTable &splits, QString *errorText)
+namespace {
+
+// Why a split's ranges cannot be continued, naming the split (numbered as its ID) and the line.
+QString tileFaultText(const SplitPlan::TileFault &fault, const SplitTable &splits,
+                      const SplitLineTable &lines, qint64 total)
+{
+    using Kind = SplitPlan::TileFault::Kind;
+    const SplitRecord &split = splits.at(fault.Split);
+    const SplitLines &at = lines.at(fault.Split);
+    const QString name = QStringLiteral("Split ") + QString::number(fault.Split + 1);
+    auto inLine = [](int line) {
+        return QStringLiteral(" in line ") + QString::number(line);
+    };
+    switch (fault.What) {
+    case Kind::None:
+        break;
+    case Kind::NoBytes:
+        return name + QStringLiteral(" holds no bytes: ENDMARKER=") +
+               QString::number(split.EndMarker) + inLine(at.EndMarker) +
+               QStringLiteral(" is not past OFFSET=") + QString::number(split.Offset);
+    case Kind::PositionOutside:
+        return name + QStringLiteral(" has CURPOS=") + QString::number(split.CurPos) +
+               inLine(at.CurPos) + QStringLiteral(", outside its range (") +
+               QString::number(split.Offset + 1) + QStringLiteral(" to ") +
+               QString::number(split.EndMarker + 1) + u')';
+    case Kind::FirstNotAtZero:
+        return name + QStringLiteral(" starts at OFFSET=") + QString::number(split.Offset) +
+               inLine(at.Offset) + QStringLiteral(": the file starts at 0");
+    case Kind::NotWhereLastEnds:
+        return name + QStringLiteral(" starts at OFFSET=") + QString::number(split.Offset) +
+               inLine(at.Offset) + QStringLiteral(", not where split ") +
+               QString::number(fault.Before + 1) + QStringLiteral(" ends (") +
+               QString::number(fault.Expected) + u')';
+    case Kind::ShortOfTotal:
+        return name + QStringLiteral(" ends at ENDMARKER=") + QString::number(split.EndMarker) +
+               inLine(at.EndMarker) + QStringLiteral(", not at TOTAL_SIZE=") +
+               QString::number(total);
+    }
+    return QString();
+}
+
+} // namespace
+
+int CheckSessionRecord(const SessionInfo &info, const SplitTable &splits,
+                       const SplitLineTable &lines, QString *errorText)
 {
     auto fail = [errorText](int code, const QString &text) {
         if (errorText)
@@ -318,14 +384,36 @@ int CheckSessionRecord(const SessionInfo &info, const SplitTable &splits, QStrin
         return code;
     };
     if (info.SplitCount < 1 || info.SplitCount > SplitPlan::MaxSplitRecords ||
-        splits.size() != info.SplitCount)
+        splits.size() != info.SplitCount || lines.size() != splits.size())
         return fail(SessionIndexOutOfRange,
                     QStringLiteral("No split count of 1 to 16 (SPLIT_COUNT)"));
-    if (info.TotalSize < 0 || !SplitPlan::RangesTileFile(splits, info.TotalSize))
-        return fail(SessionBadRanges,
-                    QStringLiteral("The split ranges do not cover the file's ") +
-                        QString::number(info.TotalSize) +
-                        QStringLiteral(" bytes exactly once (OFFSET, CURPOS, ENDMARKER)"));
+    if (info.TotalSize < 0)
+        return fail(SessionBadRanges, QStringLiteral("TOTAL_SIZE=") +
+                                          QString::number(info.TotalSize) +
+                                          QStringLiteral(" is no size"));
+    if (info.TotalSize == 0)
+        return SessionOk; // no plan yet: nothing on disk is trusted
+    const std::pair<int SplitLines::*, const char *> keys[] = {
+        {&SplitLines::Offset, "OFFSET"},
+        {&SplitLines::CurPos, "CURPOS"},
+        {&SplitLines::EndMarker, "ENDMARKER"}};
+    for (qsizetype i = 0; i < splits.size(); ++i) {
+        const SplitLines &at = lines.at(i);
+        for (const auto &[line, key] : keys) {
+            if (at.*line != 0)
+                continue;
+            const QString id = QString::number(i + 1);
+            return fail(SessionBadRanges,
+                        QStringLiteral("Split ") + id + QStringLiteral(" has no ") +
+                            QLatin1String(key) +
+                            (at.Block != 0 ? QStringLiteral(" (its block begins in line ") +
+                                                 QString::number(at.Block) + u')'
+                                           : QStringLiteral(" (no block with ID=") + id + u')'));
+        }
+    }
+    const SplitPlan::TileFault fault = SplitPlan::FirstTileFault(splits, info.TotalSize);
+    if (fault.What != SplitPlan::TileFault::Kind::None)
+        return fail(SessionBadRanges, tileFaultText(fault, splits, lines, info.TotalSize));
     return SessionOk;
 }
 

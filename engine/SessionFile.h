@@ -23,9 +23,22 @@ enum SessionFileError : int
     SessionNotANumber = 13,
     SessionFileNotFound = 53,
     SessionReadFailed = 57,
+    SessionBadName = 52,
     SessionAccessFailed = 75,
     SessionBadRanges = 380,
 };
+
+// Where a split's values stand in the file it was read from: the line numbers (from 1) of the
+// block that gave them and of its OFFSET, CURPOS and ENDMARKER lines; 0 for what the file does
+// not hold.
+struct SplitLines
+{
+    int Block = 0;
+    int Offset = 0;
+    int CurPos = 0;
+    int EndMarker = 0;
+};
+using SplitLineTable = QList<SplitLines>;
 
 // DataFolders::sessionFolder + "HTTP_" + name + ".conf", where name is the local file's last path
 // element, or host + "_" + local file when the local file has no separator. Separators inside the
@@ -53,21 +66,25 @@ bool WriteSessionFile(const QString &path, const SessionInfo &info, const SplitT
 // caller passed in; a SPLIT_COUNT line replaces splits with that many zeroed entries, so
 // the caller must not hold open part files in it). A number field must hold a number and
 // nothing else: a value that does not refuses the file, as a number too large for its field
-// does. Returns 0, or on failure an error code (53 missing file, 9 split index outside the
-// table, 6 number too large for its field, 13 no number, 75 or 57 when the file cannot be
-// opened or read). On failure errorText (when given) says what is wrong, naming the line
-// ("Not a number in line 14 (OFFSET=abc)"), and prompt (when given) is told that text, ": "
-// and the path. Values read before a failure stay in info and splits.
+// does; a LOCAL_FILE holding a control character is refused as no file name. Returns 0, or on
+// failure an error code (53 missing file, 9 split index outside the table, 6 number too large
+// for its field, 13 no number, 52 no file name, 75 or 57 when the file cannot be opened or
+// read). On failure errorText (when given) says what is wrong, naming the line ("Not a number
+// in line 14 (OFFSET=abc)"), and prompt (when given) is told that text, ": " and the path.
+// Values read before a failure stay in info and splits. lines (when given) gets where each
+// split's values stood, entry for entry with splits.
 int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, UserPrompt *prompt,
-                    QString *errorText = nullptr);
+                    QString *errorText = nullptr, SplitLineTable *lines = nullptr);
 
-// Whether a record read from a session file can be continued: a split count of 1 to 16 (six
-// planned records at most, and the second halves that re-splitting added) with a
-// table to match (else 9), and ranges that tile the file (else 380; see
-// SplitPlan::RangesTileFile). Call it after CheckMarkers, which sets the positions from the
-// disk. On failure errorText (when given) says what is wrong.
+// Whether a record read from a session file, with the lines its values stood in, can be
+// continued: a split count of 1 to 16 (six planned records at most, and the second halves
+// that re-splitting added) with a table to match (else 9); once a size is known, every split
+// with its OFFSET, CURPOS and ENDMARKER, and ranges that tile the file with each position
+// inside its range (else 380; see SplitPlan::FirstTileFault). No missing key becomes a 0 that
+// happens to tile. Call it on the values as read, before CheckMarkers moves the positions to
+// what the disk holds. On failure errorText (when given) names the split and the line.
 int CheckSessionRecord(const SessionInfo &info, const SplitTable &splits,
-                       QString *errorText = nullptr);
+                       const SplitLineTable &lines, QString *errorText = nullptr);
 
 // Where CheckMarkers reports a corrected marker: the text, the log category and style bits.
 using MarkerLog = std::function<void(const QString &text, int category, int style)>;

@@ -1,12 +1,16 @@
 #include "engine/SessionStore.h"
 
 #include "engine/FileList.h"
+#include "engine/PartFiles.h"
 #include "platform/DataFolders.h"
 #include "platform/DisplayText.h"
 #include "platform/FileHelpers.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
+
+#include <algorithm>
 
 SessionStore::Loaded SessionStore::load(const QString &path, UserPrompt *prompt,
                                         const SessionFile::MarkerLog &log)
@@ -17,13 +21,21 @@ SessionStore::Loaded SessionStore::load(const QString &path, UserPrompt *prompt,
     out.Info.User.clear();
     out.Info.SplitCount = 0;
     out.Splits = SplitTable{SplitRecord()};
-    out.Error = SessionFile::ReadSessionFile(path, out.Info, out.Splits, prompt, &out.Why);
+    SessionFile::SplitLineTable lines;
+    out.Error = SessionFile::ReadSessionFile(path, out.Info, out.Splits, prompt, &out.Why, &lines);
     if (out.Error != 0)
         return out;
+    // Ranges that overlap, leave gaps or rest on keys the file lacks would put bytes where they
+    // do not belong: judged on the values as written, before the disk moves the positions.
+    out.Error = SessionFile::CheckSessionRecord(out.Info, out.Splits, lines, &out.Why);
+    if (out.Error != 0)
+        return out;
+    out.Complete = out.Info.TotalSize > 0 &&
+                   FileHelpers::FileLength(out.Info.LocalFile) == out.Info.TotalSize &&
+                   std::all_of(out.Splits.cbegin(), out.Splits.cend(),
+                               [](const SplitRecord &s) { return s.CurPos > s.EndMarker; });
     SessionFile::CheckMarkers(out.Info.LocalFile, out.Splits, log);
     SessionFile::ComputeProgress(out.Info, out.Splits);
-    // Ranges that overlap or leave gaps would put bytes where they do not belong.
-    out.Error = SessionFile::CheckSessionRecord(out.Info, out.Splits, &out.Why);
     return out;
 }
 
@@ -53,8 +65,10 @@ QString SessionStore::choose(const QString &dataDir, const QString &host, const 
                 info.LocalFile != localFile)
                 continue;
         }
-        if (!lock(name, refusal))
+        if (!lock(name, refusal) || !lockOutput(localFile, refusal)) {
+            unlock();
             return QString();
+        }
         m_current = name;
         return name;
     }
@@ -89,30 +103,64 @@ bool SessionStore::InUse(const QString &dataDir, const QString &host, const QStr
     return false;
 }
 
-bool SessionStore::lock(const QString &name, QString *refusal)
+namespace {
+
+// A lock beside path holding the process id. Null with the refusal (what + " in use by a running
+// download (process N): " + path) when a live process holds it; null without one where no lock
+// can be made.
+std::unique_ptr<QLockFile> takeLock(const QString &lockPath, const QString &what,
+                                    const QString &path, QString *refusal, bool *refused)
 {
-    unlock();
-    auto lockFile = std::make_unique<QLockFile>(name + QStringLiteral(".lock"));
-    // Only a live process keeps it: one left by a process that died is taken over, however
-    // old or young it is.
-    lockFile->setStaleLockTime(0);
-    if (lockFile->tryLock(0)) {
-        m_lock = std::move(lockFile);
-        return true;
-    }
-    if (lockFile->error() != QLockFile::LockFailedError)
-        return true;
+    *refused = false;
+    auto lockFile = std::make_unique<QLockFile>(lockPath);
+    // A file of that name that is no lock (the user's own "name.lock" beside "name") is never
+    // taken over; the refusal says what is in the way, not a process that does not exist.
     qint64 pid = 0;
     QString host;
     QString application;
+    if (QFileInfo::exists(lockPath) && !lockFile->getLockInfo(&pid, &host, &application)) {
+        *refusal = what + QStringLiteral(" cannot be locked: ") + lockPath +
+                   QStringLiteral(" is another file");
+        *refused = true;
+        return nullptr;
+    }
+    // Only a live process keeps it: one left by a process that died is taken over, however
+    // old or young it is.
+    lockFile->setStaleLockTime(0);
+    if (lockFile->tryLock(0))
+        return lockFile;
+    if (lockFile->error() != QLockFile::LockFailedError)
+        return nullptr;
     lockFile->getLockInfo(&pid, &host, &application);
-    *refusal = QStringLiteral("Session in use by a running download (process ") +
-               QString::number(pid) + QStringLiteral("): ") + name;
-    return false;
+    *refusal = what + QStringLiteral(" in use by a running download (process ") +
+               QString::number(pid) + QStringLiteral("): ") + path;
+    *refused = true;
+    return nullptr;
+}
+
+} // namespace
+
+bool SessionStore::lock(const QString &name, QString *refusal)
+{
+    unlock();
+    bool refused = false;
+    m_lock = takeLock(name + QStringLiteral(".lock"), QStringLiteral("Session"), name, refusal,
+                      &refused);
+    return !refused;
+}
+
+bool SessionStore::lockOutput(const QString &localFile, QString *refusal)
+{
+    m_outputLock.reset();
+    bool refused = false;
+    m_outputLock = takeLock(PartFiles::LockFileName(localFile), QStringLiteral("Local file"),
+                            localFile, refusal, &refused);
+    return !refused;
 }
 
 void SessionStore::unlock()
 {
+    m_outputLock.reset();
     m_lock.reset();
 }
 

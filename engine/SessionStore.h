@@ -29,6 +29,9 @@ public:
         SplitTable Splits;
         int Error = 0;
         QString Why;
+        // The file says every range is complete and the local file holds the whole size: the
+        // download ended complete and was joined; nothing is left to fetch or join.
+        bool Complete = false;
     };
     // The one reader of session files for resuming and for the resume list. A failure to read
     // is told to prompt (when given); each corrected marker to log (when given). Fields the
@@ -59,7 +62,8 @@ public:
     QString fileName(const QString &dataDir, const QString &host, const QString &localFile) const;
     // The file of a new download: its own name, or the first free variant when that belongs to
     // another download (another local file of the same name, or a file that cannot be read);
-    // locked and made current. Empty when a live download holds it (refusal says so).
+    // locked with its output and made current. Empty when a live download holds either
+    // (refusal says so).
     QString choose(const QString &dataDir, const QString &host, const QString &localFile,
                    QString *refusal);
 
@@ -79,7 +83,11 @@ public:
     // refusal, when a live download holds it; true without a lock where none can be made (the
     // saves then tell what is wrong with the place).
     bool lock(const QString &name, QString *refusal);
+    // Locks the output beside the local file the same way, so that no run from another data
+    // folder (with a session file of its own) writes the same parts. Kept with the session's.
+    bool lockOutput(const QString &localFile, QString *refusal);
     bool locked() const { return bool(m_lock); }
+    // Both locks go.
     void unlock();
     // No session under way: no current file, no lock.
     void forget();
@@ -108,6 +116,7 @@ private:
     FlushParts m_flushParts;
     QString m_current;
     std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QLockFile> m_outputLock;
     QByteArray m_savedText; // the text last written, without its date line
     bool m_listed = false;  // entered in the global file list
 };

@@ -28,6 +28,15 @@ struct SessionInfo
     QString LastModified;
 };
 
+// Whether the bytes a split holds are proven the server's (memory only).
+enum class TailProof : quint8
+{
+    Trusted,  // stored by this run, or nothing stored yet
+    Due,      // from an earlier run: its next reply's first bytes are compared with the part's
+    Same,     // the server sent them again, each the same
+    Different // it did not: the part was emptied, and its range is fetched from its start
+};
+
 // One byte range. Positions count from 1, offsets from 0: the range's first position is
 // Offset + 1, it has stored CurPos - Offset - 1 bytes, and it is complete when
 // CurPos > EndMarker.
@@ -50,6 +59,13 @@ struct SplitRecord
     // Memory only: the wait a busy server asked for before the split's next attempt; -1 when
     // it asked none (the back-off applies).
     qint64 AskedWaitMs = -1;
+    TailProof Tail = TailProof::Trusted;
+    // Memory only: the furthest position this session's attempts reached. A reply without a
+    // length is stored again from byte 0 after each retry: bytes below this are no progress.
+    qint64 Reached = 0;
+    // Memory only: every byte the split's connections received, header and bytes not stored
+    // included: how fast a connection is, whatever becomes of what it brings.
+    qint64 Arrived = 0;
 };
 
 struct HeaderField

@@ -1,6 +1,8 @@
 #include "engine/SplitBoard.h"
 
 #include "engine/SessionFile.h"
+#include "engine/TailCheck.h"
+#include "platform/TextNumber.h"
 
 SplitBoard::SplitBoard()
 {
@@ -33,6 +35,7 @@ void SplitBoard::forgetFile()
     m_planned = false;
     m_rowSplit = {0};
     m_rowRate = {0.0};
+    m_marks.clear();
 }
 
 void SplitBoard::plan(qint64 total, int maxSplit, qint64 minKb, bool wholeFileReply)
@@ -51,6 +54,8 @@ void SplitBoard::plan(qint64 total, int maxSplit, qint64 minKb, bool wholeFileRe
     }
     m_total = total;
     m_planned = total > 0;
+    // Split 0's run began before the plan, with the first request, and goes on.
+    m_marks.resize(qMin<qsizetype>(m_marks.size(), 1));
     layRows(maxSplit);
 }
 
@@ -62,6 +67,7 @@ void SplitBoard::restore(qint64 total, const SplitTable &splits, qint64 doneSize
     m_doneSize = doneSize;
     m_planned = total > 0;
     m_sizeKnown = m_planned;
+    m_marks.clear();
     layRows(maxRows);
 }
 
@@ -126,10 +132,14 @@ qint64 SplitBoard::storedBytes() const
     return stored;
 }
 
-qint64 SplitBoard::toJoin() const
+qint64 SplitBoard::toJoin(qint64 localLength) const
 {
     const SplitRecord &first = m_splits.at(0);
-    return m_count > 1 ? qMax<qint64>(m_total - (first.EndMarker - first.Offset), 0) : 0;
+    const qint64 joined = done(0) ? qMax(localLength, first.EndMarker) : first.EndMarker;
+    qint64 bytes = 0;
+    for (int i = 1; i < m_count && i < m_splits.size(); ++i)
+        bytes += qMax<qint64>(m_splits.at(i).EndMarker - qMax(m_splits.at(i).Offset, joined), 0);
+    return bytes;
 }
 
 float SplitBoard::checkMarkers(const QString &localFile)
@@ -141,6 +151,37 @@ float SplitBoard::checkMarkers(const QString &localFile)
     SessionFile::ComputeProgress(info, m_splits);
     m_doneSize = info.DoneSize;
     return info.Percent;
+}
+
+void SplitBoard::doubtTails()
+{
+    for (int i = 0; i < m_splits.size(); ++i)
+        doubtTail(i);
+}
+
+void SplitBoard::doubtTail(int split)
+{
+    SplitRecord &record = m_splits[split];
+    const bool holdsBytes = record.CurPos > record.Offset + 1;
+    record.Tail = holdsBytes && !done(split) ? TailProof::Due : TailProof::Trusted;
+}
+
+qint64 SplitBoard::tailOverlap(int split) const
+{
+    const SplitRecord &record = m_splits.at(split);
+    return record.Tail == TailProof::Due ? TailCheck::OverlapFor(record.CurPos - record.Offset - 1)
+                                         : 0;
+}
+
+void SplitBoard::tailChecked(int split, bool same)
+{
+    SplitRecord &record = m_splits[split];
+    record.Tail = same ? TailProof::Same : TailProof::Different;
+    if (same)
+        return;
+    record.CurPos = record.Offset + 1;
+    record.Reached = record.CurPos; // the range's bytes from now on are progress again
+    m_doneSize = qMin(storedBytes(), m_total > 0 ? m_total : storedBytes());
 }
 
 bool SplitBoard::canRetry(int split, int maxConTry) const
@@ -177,25 +218,47 @@ void SplitBoard::beginRun(int split, qint64 now)
     SplitRecord &record = m_splits[split];
     record.RunStartMs = now;
     record.RunStartReceived = record.Received;
+    if (m_marks.size() < m_splits.size())
+        m_marks.resize(m_splits.size());
+    m_marks[split] = {{now, record.Arrived}};
 }
 
 void SplitBoard::stored(int split, qint64 bytes)
 {
     SplitRecord &record = m_splits[split];
-    record.CurPos += bytes;
-    record.Received += bytes;
-    record.SecondBytes += bytes;
-    m_doneSize += bytes;
+    record.CurPos += bytes; // a position, bounded by the file's size
+    record.Received = TextNumber::saturatingAdd(record.Received, bytes);
+    record.SecondBytes = TextNumber::saturatingAdd(record.SecondBytes, bytes);
+    m_doneSize = TextNumber::saturatingAdd(m_doneSize, bytes);
     if (m_total > 0 && m_doneSize > m_total)
         m_doneSize = m_total;
-    if (bytes > 0)
+    // Bytes stored again after a retry (a reply without a length starts at byte 0 each time)
+    // are no progress: only new ones start a fresh count of attempts.
+    if (bytes > 0 && record.CurPos > record.Reached) {
+        record.Reached = record.CurPos;
         record.Tries = 0;
+    }
 }
 
-void SplitBoard::endSecond()
+void SplitBoard::arrived(int split, qint64 bytes)
 {
-    for (SplitRecord &split : m_splits)
+    SplitRecord &record = m_splits[split];
+    record.Arrived = TextNumber::saturatingAdd(record.Arrived, bytes);
+}
+
+void SplitBoard::endSecond(qint64 now)
+{
+    for (int i = 0; i < m_splits.size(); ++i) {
+        SplitRecord &split = m_splits[i];
         split.SecondBytes = 0;
+        if (i >= m_marks.size() || m_marks.at(i).isEmpty())
+            continue;
+        QList<RateMark> &marks = m_marks[i];
+        marks.append({now, split.Arrived});
+        // The latest mark at or before the window's start is all that is needed of the past.
+        while (marks.size() > 2 && marks.at(1).At <= now - SlowWindowMs)
+            marks.removeFirst();
+    }
 }
 
 void SplitBoard::setMeter(int split, float percent, float rate)
@@ -243,8 +306,59 @@ double SplitBoard::runRate(int split, int row, qint64 now) const
     return double(bytes) * 1000.0 / double(qMax<qint64>(ms, 1));
 }
 
-SplitBoard::Next SplitBoard::nextFor(int row, qint64 now, const Running &running, bool resplit,
-                                     qint64 minKb) const
+double SplitBoard::recentRate(int split, qint64 now) const
+{
+    if (split < 0 || split >= m_marks.size() || m_marks.at(split).isEmpty())
+        return -1.0;
+    const QList<RateMark> &marks = m_marks.at(split);
+    RateMark from = marks.first();
+    for (const RateMark &mark : marks) {
+        if (mark.At <= now - SlowWindowMs)
+            from = mark;
+    }
+    const qint64 ms = now - from.At;
+    if (ms < 1000)
+        return -1.0;
+    return double(m_splits.at(split).Arrived - from.Arrived) * 1000.0 / double(ms);
+}
+
+int SplitBoard::slowSplit(int row, qint64 now, const Running &running, double *rate) const
+{
+    // What each connection manages: the running ones lately, the free ones on their last split.
+    QList<double> rates(rows(), -1.0);
+    for (int other = 0; other < rows(); ++other) {
+        const int i = m_rowSplit.at(other);
+        if (has(i) && !done(i) && running(i))
+            rates[other] = recentRate(i, now);
+        else if (m_rowRate.at(other) > 0)
+            rates[other] = m_rowRate.at(other);
+    }
+    int slowest = -1;
+    for (int other = 0; other < rows(); ++other) {
+        const int i = m_rowSplit.at(other);
+        if (other == row || !has(i) || done(i) || !running(i))
+            continue;
+        const SplitRecord &record = m_splits.at(i);
+        // Judged only on a whole window: a connection finds its pace in its first seconds.
+        if (record.RunStartMs < 0 || now - record.RunStartMs < SlowWindowMs)
+            continue;
+        QList<double> others;
+        for (int k = 0; k < rows(); ++k) {
+            if (k != other && rates.at(k) >= 0)
+                others.append(rates.at(k));
+        }
+        if (!SplitPlan::FarSlower(rates.at(other), others))
+            continue;
+        if (slowest < 0 || rates.at(other) < *rate) {
+            slowest = i;
+            *rate = rates.at(other);
+        }
+    }
+    return slowest;
+}
+
+SplitBoard::Next SplitBoard::nextFor(int row, qint64 now, const Running &running,
+                                     const Policy &policy) const
 {
     Next next;
     if (row < 0 || row >= rows() || !m_planned || m_total <= 0)
@@ -258,7 +372,13 @@ SplitBoard::Next SplitBoard::nextFor(int row, qint64 now, const Running &running
             return next;
         }
     }
-    if (!resplit)
+    if (const int slow = policy.TakeOverSlow ? slowSplit(row, now, running, &next.Rate) : -1;
+        slow >= 0) {
+        next.What = Next::Kind::TakeOver;
+        next.Split = slow;
+        return next;
+    }
+    if (!policy.Resplit)
         return next;
     QList<SplitPlan::RunningRange> others;
     for (int other = 0; other < rows(); ++other) {
@@ -274,7 +394,7 @@ SplitBoard::Next SplitBoard::nextFor(int row, qint64 now, const Running &running
             others.append(range);
     }
     const SplitPlan::RangeCut cut =
-        SplitPlan::ChooseCut(others, m_splits.size(), minKb, ResplitMinSeconds);
+        SplitPlan::ChooseCut(others, m_splits.size(), policy.MinKb, ResplitMinSeconds);
     if (!cut.valid())
         return next;
     next.What = Next::Kind::Cut;
@@ -291,6 +411,18 @@ int SplitBoard::take(int row, const Next &next)
         seat(row, next.Split);
         m_splits[next.Split].Tries = 0;
         return next.Split;
+    case Next::Kind::TakeOver: {
+        // The rows trade splits: the free row continues the slow one's, the slow row is left
+        // with the complete one. What the slow connection managed is no measure of a new one.
+        const int slowRow = rowOf(next.Split);
+        if (slowRow < 0 || slowRow == row)
+            return -1;
+        seat(slowRow, m_rowSplit.at(row));
+        seat(row, next.Split);
+        m_rowRate[slowRow] = 0.0;
+        m_splits[next.Split].Tries = 0;
+        return next.Split;
+    }
     case Next::Kind::Cut:
         break;
     }

@@ -62,14 +62,29 @@ public:
     bool allDone() const;
     // The bytes stored over all records.
     qint64 storedBytes() const;
-    // The bytes still to come, and those the join copies into the local file (the ranges of
-    // splits 1.., beside their parts): what the file system must have room for.
+    // The bytes still to come, and those the join adds to the local file (the ranges of splits
+    // 1.., beside their parts, past what a join that was cut short already put there; the join
+    // fills the file in the order of its ranges): what the file system must have room for.
+    // localLength: how long the local file is; it counts once split 0 is complete, as before
+    // that the local file holds split 0's bytes alone.
     qint64 toFetch() const { return qMax<qint64>(m_total - storedBytes(), 0); }
-    qint64 toJoin() const;
+    qint64 toJoin(qint64 localLength) const;
     // Puts each position where its part file ends (a missing part sends its split back to the
     // start of its range), brings one past its range back to its end and counts the bytes done
     // afresh; returns the whole file's percent (of a known size).
     float checkMarkers(const QString &localFile);
+
+    // ---- proving the bytes on disk --------------------------------------------------------
+    // A resume: the bytes of every unfinished split that holds some come from an earlier run,
+    // and each is due a check of its tail (TailCheck) against its next reply.
+    void doubtTails();
+    // One split's bytes are due that check, whatever proved them before.
+    void doubtTail(int split);
+    // The bytes before the split's next one that its next request asks again: 0 unless due.
+    qint64 tailOverlap(int split) const;
+    // What the check found. Different empties the split's range (its part must be emptied
+    // too), so that it is fetched from its start.
+    void tailChecked(int split, bool same);
 
     // ---- attempts and bytes ---------------------------------------------------------------
     // Tries below maxConTry.
@@ -85,11 +100,14 @@ public:
     void freshAttempts();
     // An attempt starts now: its rate is measured from here.
     void beginRun(int split, qint64 now);
-    // Bytes stored at the split's position, and done; any progress starts a fresh count of
-    // attempts.
+    // Bytes stored at the split's position, and done; progress past the furthest position
+    // reached before starts a fresh count of attempts.
     void stored(int split, qint64 bytes);
-    // A second is over: the bytes of the next one are counted afresh.
-    void endSecond();
+    // Bytes came in on the split's connection, whatever becomes of them.
+    void arrived(int split, qint64 bytes);
+    // A second is over at `now`: the bytes of the next one are counted afresh, and what every
+    // run's connection received so far is noted for its rate over the last SlowWindowMs.
+    void endSecond(qint64 now);
     void setMeter(int split, float percent, float rate);
 
     // ---- rows -----------------------------------------------------------------------------
@@ -108,6 +126,10 @@ public:
     // yet, the rate its row's connection had on its last split. -1 when unknown (a run just
     // begun, with no past); 0 after a whole second without a byte.
     double runRate(int split, int row, qint64 now) const;
+    // The rate at which the split's connection received bytes over the last SlowWindowMs of its
+    // current run (over all of it while it is shorter), in bytes a second, from what endSecond()
+    // noted; -1 before a whole second.
+    double recentRate(int split, qint64 now) const;
 
     // ---- what a free connection does next -------------------------------------------------
     // Whether the connection of a split is connecting, connected or about to try again.
@@ -116,20 +138,33 @@ public:
     {
         enum class Kind
         {
-            Nothing, // nothing worth taking over now
-            Waiting, // a split that waits for a connection takes the row
-            Cut,     // the remainder that would end the download last is halved
+            Nothing,  // nothing worth taking over now
+            Waiting,  // a split that waits for a connection takes the row
+            TakeOver, // a far slower connection's split takes the row, from its position
+            Cut,      // the remainder that would end the download last is halved
         };
         Kind What = Kind::Nothing;
-        int Split = -1;            // Waiting: the split
+        int Split = -1;            // Waiting, TakeOver: the split
+        double Rate = 0;           // TakeOver: the slow connection's rate, bytes a second
         SplitPlan::RangeCut Range; // Cut: where
     };
-    // For a row whose split is complete and whose connection is free: a split still waiting,
-    // or with resplit, the second half of the remainder of the running split that would end
-    // the download last (SplitPlan::ChooseCut, with rates measured at now). Only with a plan.
-    Next nextFor(int row, qint64 now, const Running &running, bool resplit, qint64 minKb) const;
+    // For a row whose split is complete and whose connection is free: a split still waiting;
+    // else the running split whose connection is far slower than the others (SplitPlan::
+    // FarSlower: its rate over a whole SlowWindowMs against the others' recent rates and the
+    // rates free rows had), the slowest of them; else with resplit, the second half of the
+    // remainder of the running split that would end the download last (SplitPlan::ChooseCut,
+    // with rates measured at now). Only with a plan. A slow connection is taken over with
+    // re-splitting off too: no connection may hold a download.
+    struct Policy
+    {
+        bool Resplit = true;      // halve remainders
+        bool TakeOverSlow = true; // take over far slower connections
+        qint64 MinKb = 10;        // the smallest split
+    };
+    Next nextFor(int row, qint64 now, const Running &running, const Policy &policy) const;
     // Puts the row to the work next names and returns the split it works on now: the waiting
-    // split (its attempts counted afresh), or the new record of the cut's second half.
+    // split (its attempts counted afresh), the slow split (which leaves its row: the slow
+    // connection must end), or the new record of the cut's second half.
     int take(int row, const Next &next);
     // The first row whose split is complete and whose connection is idle; -1 when none is.
     int freeRow(const Running &running) const;
@@ -145,9 +180,18 @@ public:
     // A remainder its connection ends within this time is left to it: a new connection and
     // request would cost more than they save.
     static constexpr double ResplitMinSeconds = 0.5;
+    // How long a connection's rate is watched before it may be judged far slower.
+    static constexpr qint64 SlowWindowMs = 10000;
 
 private:
+    struct RateMark
+    {
+        qint64 At = 0;      // the clock's time
+        qint64 Arrived = 0; // the split's Arrived then
+    };
     void layRows(int maxRows);
+    // The running split whose connection is far slower than the others, or -1.
+    int slowSplit(int row, qint64 now, const Running &running, double *rate) const;
 
     SplitTable m_splits;
     int m_count = 1;
@@ -155,6 +199,7 @@ private:
     qint64 m_doneSize = 0;
     bool m_sizeKnown = false;
     bool m_planned = false;
-    QList<int> m_rowSplit;   // row -> the split its connection works on
-    QList<double> m_rowRate; // row -> bytes a second on its last complete split
+    QList<int> m_rowSplit;          // row -> the split its connection works on
+    QList<double> m_rowRate;        // row -> bytes a second on its last complete split
+    QList<QList<RateMark>> m_marks; // split -> its current run's bytes, noted every second
 };

@@ -98,15 +98,13 @@ QSslSocket *SplitConnection::createSocket()
         noteActivity();
         if (m_target.Tls)
             return; // connected once the handshake is done
-        m_phase = Phase::Connected;
-        Q_EMIT connected();
+        becomeConnected();
     });
     connect(socket, &QSslSocket::encrypted, this, [this] {
         if (m_phase != Phase::Connecting)
             return;
         noteActivity();
-        m_phase = Phase::Connected;
-        Q_EMIT connected();
+        becomeConnected();
     });
     connect(socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
         QStringList texts;
@@ -203,16 +201,30 @@ void SplitConnection::noteActivity()
     m_lastActivity = m_clock.now();
 }
 
+void SplitConnection::becomeConnected()
+{
+    m_phase = Phase::Connected;
+    m_headerDue = m_clock.now() + m_timeoutMs;
+    Q_EMIT connected();
+}
+
 void SplitConnection::onTimeoutCheck()
 {
     if (m_phase == Phase::Idle || m_timeoutMs <= 0)
         return;
-    const qint64 quiet = m_clock.now() - m_lastActivity;
-    if (quiet < m_timeoutMs) {
-        m_watch->start(m_timeoutMs - quiet);
+    const qint64 now = m_clock.now();
+    const qint64 quiet = now - m_lastActivity;
+    if (quiet >= m_timeoutMs) {
+        Q_EMIT timedOut(m_phase == Phase::Connecting ? Wait::Connect : Wait::Silence);
         return;
     }
-    Q_EMIT timedOut(m_phase == Phase::Connecting);
+    // A header a byte at a time is never silent for long, yet never done.
+    const bool headerDue = m_phase == Phase::Connected && m_awaitingHeader;
+    if (headerDue && now >= m_headerDue) {
+        Q_EMIT timedOut(Wait::Header);
+        return;
+    }
+    m_watch->start(headerDue ? qMin(m_timeoutMs - quiet, m_headerDue - now) : m_timeoutMs - quiet);
 }
 
 void SplitConnection::close()

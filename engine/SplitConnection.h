@@ -37,9 +37,16 @@ public:
     // ---- settings ----------------------------------------------------------------------
     // Authorities trusted beside the system's own, for the attempts that follow.
     void setExtraAuthorities(const QList<QSslCertificate> &authorities);
-    // A connect that takes longer, or a connection that receives no byte for that long,
-    // ends with timedOut(). 0: no time-out.
+    // A connect that takes longer, a connection that receives no byte for that long, or a reply
+    // header not whole that long after the connect, ends with timedOut(). 0: no time-out.
     void setTimeout(qint64 ms) { m_timeoutMs = qMax<qint64>(ms, 0); }
+    // What a time-out waited for.
+    enum class Wait
+    {
+        Connect, // the connection never stood
+        Header,  // the reply header came, if at all, too slowly to be whole in time
+        Silence, // nothing more came
+    };
 
     // ---- attempts ----------------------------------------------------------------------
     struct Target
@@ -139,8 +146,7 @@ Q_SIGNALS:
     void failed(const QString &description);
     // The TLS handshake failed: the certificate was refused, or the server speaks no TLS.
     void tlsFailed(const QString &reason);
-    // Nothing happened on the connection for the time-out; connecting: it never connected.
-    void timedOut(bool connecting);
+    void timedOut(SplitConnection::Wait what);
     void retryDue();
 
 private:
@@ -157,12 +163,15 @@ private:
     void readSocket(QByteArray &into, qint64 count);
     void onTimeoutCheck();
     void noteActivity();
+    // The connection stands (TLS: its handshake is done): the reply header is due from now.
+    void becomeConnected();
 
     Clock &m_clock;
     QSslSocket *m_socket;
     QList<QSslCertificate> m_extraAuthorities;
     qint64 m_timeoutMs = 0;
     qint64 m_lastActivity = 0; // the clock's time of the last event of the attempt
+    qint64 m_headerDue = 0;    // when the reply header must be whole
     QString m_tlsErrors;       // what the certificate check found, for the failure
     Target m_target;           // of the attempt under way
     Phase m_phase = Phase::Idle;

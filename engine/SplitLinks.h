@@ -72,7 +72,7 @@ Q_SIGNALS:
     void retryDue(int split);
     void failed(int split, const QString &description);
     void tlsFailed(int split, const QString &reason);
-    void timedOut(int split, bool connecting);
+    void timedOut(int split, SplitConnection::Wait what);
 
 private:
     Clock &m_clock;

@@ -36,32 +36,56 @@ QString PlannedSizeText(qint64 bytes, const QLocale &locale)
     return DisplayText::fixed(double(bytes) / 1048576.0, 1, locale) + QStringLiteral(" MB");
 }
 
+TileFault FirstTileFault(const SplitTable &splits, qint64 total)
+{
+    TileFault fault;
+    if (total == 0)
+        return fault;
+    auto at = [&fault](TileFault::Kind what, int split) {
+        fault.What = what;
+        fault.Split = split;
+        return fault;
+    };
+    for (int i = 0; i < splits.size(); ++i) {
+        const SplitRecord &split = splits.at(i);
+        // An empty range would let two others meet across it: a missing key read as 0 did.
+        if (split.EndMarker <= split.Offset)
+            return at(TileFault::Kind::NoBytes, i);
+        if (split.CurPos < split.Offset + 1 || split.CurPos > split.EndMarker + 1)
+            return at(TileFault::Kind::PositionOutside, i);
+    }
+    // Split 0's part is the local file itself, whose bytes sit at their final positions.
+    if (splits.isEmpty() || splits.first().Offset != 0)
+        return at(TileFault::Kind::FirstNotAtZero, 0);
+    QList<int> byOffset;
+    byOffset.reserve(splits.size());
+    for (int i = 0; i < splits.size(); ++i)
+        byOffset.append(i);
+    std::stable_sort(byOffset.begin(), byOffset.end(),
+                     [&splits](int a, int b) { return splits.at(a).Offset < splits.at(b).Offset; });
+    int before = -1;
+    for (const int i : byOffset) {
+        const qint64 expected = before < 0 ? 0 : splits.at(before).EndMarker;
+        if (splits.at(i).Offset != expected) {
+            if (before < 0)
+                return at(TileFault::Kind::FirstNotAtZero, i);
+            fault.Before = before;
+            fault.Expected = expected;
+            return at(TileFault::Kind::NotWhereLastEnds, i);
+        }
+        before = i;
+    }
+    if (splits.at(before).EndMarker != total) {
+        fault.Expected = total;
+        return at(TileFault::Kind::ShortOfTotal, before);
+    }
+    return fault;
+}
+
 bool RangesTileFile(const SplitTable &splits, qint64 total)
 {
-    if (total < 0 || splits.isEmpty())
-        return false;
-    if (total == 0)
-        return true;
-    // Split 0's part is the local file itself, whose bytes sit at their final positions.
-    if (splits.first().Offset != 0)
-        return false;
-    QList<const SplitRecord *> byOffset;
-    byOffset.reserve(splits.size());
-    for (const SplitRecord &split : splits)
-        byOffset.append(&split);
-    std::stable_sort(
-        byOffset.begin(), byOffset.end(), [](const SplitRecord *a, const SplitRecord *b) {
-            return a->Offset != b->Offset ? a->Offset < b->Offset : a->EndMarker < b->EndMarker;
-        });
-    qint64 expectedOffset = 0;
-    for (const SplitRecord *split : byOffset) {
-        if (split->Offset != expectedOffset || split->EndMarker < split->Offset)
-            return false;
-        if (split->CurPos < split->Offset + 1 || split->CurPos > split->EndMarker + 1)
-            return false;
-        expectedOffset = split->EndMarker;
-    }
-    return expectedOffset == total;
+    return total >= 0 && !splits.isEmpty() &&
+           FirstTileFault(splits, total).What == TileFault::Kind::None;
 }
 
 RangeCut ChooseCut(const QList<RunningRange> &running, qsizetype recordCount, qint64 minKb,
@@ -95,6 +119,20 @@ RangeCut ChooseCut(const QList<RunningRange> &running, qsizetype recordCount, qi
     cut.Split = best->Split;
     cut.At = best->CurPos - 1 + best->remaining() / 2;
     return cut;
+}
+
+bool FarSlower(double bytesPerSecond, QList<double> othersBytesPerSecond)
+{
+    if (othersBytesPerSecond.isEmpty() || bytesPerSecond < 0)
+        return false;
+    std::sort(othersBytesPerSecond.begin(), othersBytesPerSecond.end());
+    const qsizetype n = othersBytesPerSecond.size();
+    const double median =
+        n % 2 ? othersBytesPerSecond.at(n / 2)
+              : (othersBytesPerSecond.at(n / 2 - 1) + othersBytesPerSecond.at(n / 2)) / 2;
+    constexpr double kShare = 20.0;
+    constexpr double kLeast = 1024.0;
+    return bytesPerSecond < median / kShare || (bytesPerSecond < kLeast && median >= kLeast);
 }
 
 int ApplyCut(SplitTable &splits, const RangeCut &cut)

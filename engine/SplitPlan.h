@@ -29,11 +29,30 @@ QList<PlannedRange> PlanRanges(qint64 total, int maxSplit, qint64 minKb);
 // and " MB".
 QString PlannedSizeText(qint64 bytes, const QLocale &locale = QLocale::system());
 
-// Checks that ranges read from a session file tile the file: split 0 starts at offset 0,
-// taken in the order of their offsets each range starts where the one before it ends (a
-// re-split appends its second half as a new record, so records need not be in file order),
-// the last ends at total, and every position lies inside its range or just past it. A total
-// of 0 (no plan yet) always passes.
+// The first reason ranges read from a session file do not tile the file, or None. Each range
+// holds at least one byte and its position lies inside it or just past it (checked in record
+// order); split 0 starts at offset 0 (its part is the local file itself); taken in the order of
+// their offsets (a re-split appends its second half as a new record, so records need not be in
+// file order) each range starts where the one before it ends, and the last ends at total. A
+// total of 0 (no plan yet) always passes.
+struct TileFault
+{
+    enum class Kind
+    {
+        None,
+        NoBytes,          // EndMarker is not past Offset
+        PositionOutside,  // CurPos outside Offset + 1 .. EndMarker + 1
+        FirstNotAtZero,   // split 0, or the first range in file order, does not start at 0
+        NotWhereLastEnds, // a gap or an overlap after the range of split Before
+        ShortOfTotal,     // the last range in file order does not end at the total
+    };
+    Kind What = Kind::None;
+    int Split = -1;      // the record at fault
+    int Before = -1;     // NotWhereLastEnds: the record whose range comes before it
+    qint64 Expected = 0; // NotWhereLastEnds: that range's end; ShortOfTotal: the total
+};
+TileFault FirstTileFault(const SplitTable &splits, qint64 total);
+// No fault, and a total that is not negative.
 bool RangesTileFile(const SplitTable &splits, qint64 total);
 
 // The most split records one download holds: the planned ones (at most six) and those that
@@ -68,6 +87,12 @@ struct RangeCut
 // than it saves. The running split keeps the smaller half when the remainder is odd.
 RangeCut ChooseCut(const QList<RunningRange> &running, qsizetype recordCount, qint64 minKb,
                    double minSeconds = 0.0);
+
+// Whether a connection is far slower than the others, so that a free one should take over its
+// whole remainder: its rate is below a twentieth of the median of the others' rates, or below
+// 1 KiB/s while that median is at least 1 KiB/s (the others do run at a real pace). Rates in
+// bytes a second; no others, no verdict.
+bool FarSlower(double bytesPerSecond, QList<double> othersBytesPerSecond);
 
 // Lowers the cut split's EndMarker to cut.At and appends the record of the second half. Returns
 // the new record's index, or -1 (the table unchanged) when the cut is not valid, the table is

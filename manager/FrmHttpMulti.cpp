@@ -412,6 +412,8 @@ void FrmHttpMulti::connectPanel(Vortaq *panel, int i)
             });
     connect(panel, &Vortaq::EncounteredError, this,
             [this](qint16, qint32, const QString &text) { m_log->EncounteredError(text); });
+    connect(panel, &Vortaq::Notice, this,
+            [this, i](qint16, const QString &text) { m_log->Notice(i, text); });
 }
 
 void FrmHttpMulti::makeDataFolders()

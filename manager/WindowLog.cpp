@@ -158,3 +158,9 @@ void WindowLog::EncounteredError(const QString &text)
 {
     WriteLogLine(text);
 }
+
+void WindowLog::Notice(int i, const QString &text)
+{
+    WriteLogLine(tag(i) + text);
+    m_view->AddLog(tag(i) + text, 3, 2);
+}

@@ -166,6 +166,7 @@ Vortaq::Vortaq(UserPrompt *prompt, QWidget *parent, Clock *clock)
     connect(e, &DownloadEngine::Timeout, this, &Vortaq::Timeout, direct);
     connect(e, &DownloadEngine::EncounteredError, this, &Vortaq::EncounteredError, direct);
     connect(e, &DownloadEngine::Resize, this, &Vortaq::Resize, direct);
+    connect(e, &DownloadEngine::Notice, this, &Vortaq::Notice, direct);
 
     InitProperties();
 }

@@ -221,6 +221,8 @@ Q_SIGNALS:
     void Timeout(qint16 PartIndex);
     void EncounteredError(qint16 PartIndex, qint32 ErrNum, const QString &ErrDescr);
     void Resize();
+    // After the twelve: something the user should read in the log that is no failure.
+    void Notice(qint16 PartIndex, const QString &Text);
 
     // Raised by every assignment of a visual property, so that the host can store it.
     void PropertyChanged(const QString &name);

@@ -20,6 +20,15 @@ QStringList SplitLines(const QString &text)
     return lines;
 }
 
+bool HoldsControl(QStringView text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return true;
+    }
+    return false;
+}
+
 QString TrimSpaces(QStringView line)
 {
     qsizetype from = 0;

@@ -15,6 +15,11 @@ inline const QByteArray LineEnd = QByteArrayLiteral("\r\n");
 QStringList SplitLines(const QString &text);
 QString TrimSpaces(QStringView line);
 
+// Whether text holds a control character (a line feed, a tab, an escape: Unicode's Cc). No
+// file name, folder or one-line value the user gives needs one, and one in a file name splits
+// the lines of the files that record it.
+bool HoldsControl(QStringView text);
+
 // Shrinks every run of the character vbCharB to one ("a//b" with '/' is "a/b").
 QString RemoveMultiChar(const QString &sStr, int vbCharB);
 

@@ -111,4 +111,12 @@ qint64 leadingInteger(QStringView text)
     return roundHalfEven(leadingNumber(text)); // beyond 64 bits: saturated
 }
 
+qint64 saturatingAdd(qint64 a, qint64 b)
+{
+    qint64 sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum))
+        return sum;
+    return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+}
+
 } // namespace TextNumber

@@ -21,4 +21,8 @@ bool leadingWhole(QStringView text, qint64 &out);
 // As leadingWhole, with numbers beyond 64 bits saturated.
 qint64 leadingInteger(QStringView text);
 
+// a + b, stopping at the largest or smallest 64-bit value instead of overflowing: a count
+// read from a file may stand at its end already.
+qint64 saturatingAdd(qint64 a, qint64 b);
+
 } // namespace TextNumber

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void userInformationRefused();
     void quiet();
     void verbose();
+    void foreignBytesTold_data();
+    void foreignBytesTold();
     void incomplete_data();
     void incomplete();
     void interrupted_data();
@@ -268,6 +270,48 @@ void TstVortaqGet::verbose()
     QVERIFY(!server.requests().first().contains("User-Agent")); // -A "" sends none
 }
 
+// A resume over bytes that are not the server's says so, plainly or as an event with -v, and
+// ends with the server's file.
+void TstVortaqGet::foreignBytesTold_data()
+{
+    QTest::addColumn<bool>("verbose");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("plain") << false << u"vortaq-get: Part 1 does not hold the server's bytes ("_s;
+    QTest::newRow("-v") << true << u"event: Notice(1): Part 1 does not hold the server's bytes ("_s;
+}
+
+void TstVortaqGet::foreignBytesTold()
+{
+    QFETCH(bool, verbose);
+    QFETCH(QString, told);
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(10000);
+    TestHttpServer::Behaviour drop;
+    drop.dropAfter = 6000;
+    server.setBehaviourFor(1, drop);
+    TestHttpServer::Behaviour refuse;
+    refuse.closeWithoutReply = true;
+    server.setDefaultBehaviour(refuse);
+    // The first run stops at byte 6000: its retry is closed at once, its attempts used up.
+    QVERIFY(run({u"-s"_s, u"1"_s, u"-t"_s, u"2"_s, u"-o"_s, u"f.bin"_s, server.url()}));
+    QCOMPARE(m_exit, 1);
+    const QString local = m_dir.filePath(u"f.bin"_s);
+    QFile file(local);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    QCOMPARE(file.size(), 6000);
+    QVERIFY(file.write(QByteArray(file.size(), 'x')) > 0); // another file at the same size
+    file.close();
+
+    server.setDefaultBehaviour(TestHttpServer::Behaviour());
+    const QString session = m_dir.filePath(u"data/DownloadConf/HTTP_f.bin.conf"_s);
+    QVERIFY(run(verbose ? QStringList{u"-v"_s, u"--resume"_s, session}
+                        : QStringList{u"--resume"_s, session}));
+    QVERIFY2(m_exit == 0, qPrintable(m_err));
+    QVERIFY2(m_err.contains(told), qPrintable(m_err));
+    QVERIFY(readAll(local) == server.content());
+}
+
 // The last line about the download says why it is incomplete when the engine told it in a status
 // of its own; a chunk count or a session start is no reason.
 void TstVortaqGet::incomplete_data()
@@ -485,7 +529,8 @@ void TstVortaqGet::killedMidDownload()
     ranges.sort();
     QStringList rest;
     for (qint64 offset = 0; offset < kSize; offset += 50000)
-        rest << u"Range: bytes=%1-%2"_s.arg(offset + kHeld).arg(offset + 49999);
+        rest << u"Range: bytes=%1-%2"_s.arg(offset + kHeld - 4096)
+                    .arg(offset + 49999); // 4 KiB asked again
     rest.sort();
     QCOMPARE(ranges, rest);
     QVERIFY(!readAll(list).contains(session.toUtf8())); // complete: no longer listed

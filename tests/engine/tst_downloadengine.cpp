@@ -939,8 +939,9 @@ void TstDownloadEngine::pauseAndResumeInPlace()
     QVERIFY(h.waitForEnd());
     QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
     QCOMPARE(server->requestCount(), 2);
-    // The plan stays: split 0 asks for the rest of its own range, bounded.
-    QVERIFY2(server->requests().at(1).contains("Range: bytes=1000-5999\r\n"),
+    // The plan stays: split 0 asks for the rest of its own range, bounded, and for the 1000
+    // bytes it holds again, to prove them the server's.
+    QVERIFY2(server->requests().at(1).contains("Range: bytes=0-5999\r\n"),
              server->requests().at(1).constData());
     QCOMPARE(readFile(localFile()), server->content());
 }

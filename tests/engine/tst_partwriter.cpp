@@ -22,6 +22,8 @@ QByteArray fileBytes(qint64 fromPos, qint64 count)
 
 } // namespace
 
+Q_DECLARE_METATYPE(TailCheck::Result)
+
 class TstPartWriter : public QObject
 {
     Q_OBJECT
@@ -34,6 +36,8 @@ private Q_SLOTS:
     void replyEnds();
     void failedWriteSaysWhy();
     void writeWithoutPart();
+    void tailAskedAgain_data();
+    void tailAskedAgain();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -184,6 +188,64 @@ void TstPartWriter::writeWithoutPart()
     QCOMPARE(error, u"No such file or directory"_s);
     QVERIFY(code != 0);
     QVERIFY(!part.isOpen());
+}
+
+void TstPartWriter::tailAskedAgain_data()
+{
+    // The split's range starts after offset 1000; its part holds 300 bytes, the reply was asked
+    // from the 100 before its next position (1301). damageAt: the part's byte changed before
+    // the reply (-1: none). chunks: the sizes that arrive.
+    QTest::addColumn<qint64>("damageAt");
+    QTest::addColumn<QList<qint64>>("chunks");
+    QTest::addColumn<TailCheck::Result>("result");
+    QTest::addColumn<qint64>("stored"); // bytes the part holds at the end
+
+    QTest::newRow("the same bytes, then the rest")
+        << qint64(-1) << QList<qint64>{150} << TailCheck::Result::Same << qint64(350);
+    QTest::newRow("the same bytes in pieces")
+        << qint64(-1) << QList<qint64>{30, 30, 40, 10} << TailCheck::Result::Same << qint64(310);
+    QTest::newRow("not yet all of them")
+        << qint64(-1) << QList<qint64>{60} << TailCheck::Result::Pending << qint64(300);
+    QTest::newRow("the last byte differs")
+        << qint64(299) << QList<qint64>{150} << TailCheck::Result::Different << qint64(300);
+    QTest::newRow("the first byte asked again differs")
+        << qint64(200) << QList<qint64>{20, 130} << TailCheck::Result::Different << qint64(300);
+    // A byte before those asked again is not compared: only the tail proves the part.
+    QTest::newRow("a byte before the tail differs")
+        << qint64(150) << QList<qint64>{150} << TailCheck::Result::Same << qint64(350);
+}
+
+void TstPartWriter::tailAskedAgain()
+{
+    QFETCH(qint64, damageAt);
+    QFETCH(QList<qint64>, chunks);
+    QFETCH(TailCheck::Result, result);
+    QFETCH(qint64, stored);
+
+    QByteArray held = fileBytes(1001, 300);
+    if (damageAt >= 0)
+        held[damageAt] = char(held.at(damageAt) + 1);
+    QVERIFY(writeFile(partPath(), held));
+    PartWriter part;
+    QString error;
+    qint32 code = 0;
+    QVERIFY(part.open(partPath(), &error, &code));
+    QVERIFY(part.accept({1201, -1}, 300, &error));
+    QVERIFY(part.expectTail(1201, 100, 1000, &error));
+    QCOMPARE(part.tail(), TailCheck::Result::Pending);
+    qint64 pos = 1201;
+    qint64 curPos = 1301;
+    PartWriter::Stored last;
+    for (const qint64 size : std::as_const(chunks)) {
+        last = part.write(fileBytes(pos, size), {1000, curPos, 0});
+        curPos += qMax<qint64>(last.Written, 0);
+        pos += size;
+    }
+    QCOMPARE(last.Tail, result);
+    part.close();
+    QCOMPARE(readFile(partPath()).size(), stored);
+    // Nothing of a reply whose tail differs is stored; what is stored is the file's.
+    QCOMPARE(readFile(partPath()).mid(300), fileBytes(1301, stored - 300));
 }
 
 QTEST_GUILESS_MAIN(TstPartWriter)

@@ -37,6 +37,8 @@ private Q_SLOTS:
     void version();
     void judge_data();
     void judge();
+    void wholeFile_data();
+    void wholeFile();
 };
 
 void TstReplyChecks::size_data()
@@ -243,37 +245,39 @@ void TstReplyChecks::cutBody()
     QCOMPARE(placement.BodyLeft, nextLeft);
 }
 
-// Validators: whether a reply comes from another version than the stored one, and the If-Range
-// a resume sends for the stored one.
+// Validators: whether a reply comes from another version than the stored one, whether it proves
+// the stored one, and the If-Range a resume sends for the stored one.
 void TstReplyChecks::version_data()
 {
     QTest::addColumn<QString>("header");
     QTest::addColumn<QString>("eTag");
     QTest::addColumn<QString>("date");
     QTest::addColumn<bool>("changed");
+    QTest::addColumn<bool>("proven");
     QTest::addColumn<QString>("ifRange");
     const QString d1 = u"Sun, 06 Nov 1994 08:49:37 GMT"_s;
     const QString d2 = u"Mon, 07 Nov 1994 08:49:37 GMT"_s;
-    QTest::newRow("same tag") << k206 + u"ETag: \"a\""_s << u"\"a\""_s << QString() << false
+    QTest::newRow("same tag") << k206 + u"ETag: \"a\""_s << u"\"a\""_s << QString() << false << true
                               << u"\"a\""_s;
     QTest::newRow("other tag") << k206 + u"ETag: \"b\""_s << u"\"a\""_s << QString() << true
-                               << u"\"a\""_s;
+                               << false << u"\"a\""_s;
     QTest::newRow("tag decides over the date") << k206 + u"ETag: \"a\"\r\nLast-Modified: "_s + d2
-                                               << u"\"a\""_s << d1 << false << u"\"a\""_s;
+                                               << u"\"a\""_s << d1 << false << true << u"\"a\""_s;
     QTest::newRow("weak and strong form of one tag")
-        << k206 + u"ETag: W/\"a\""_s << u"\"a\""_s << QString() << false << u"\"a\""_s;
+        << k206 + u"ETag: W/\"a\""_s << u"\"a\""_s << QString() << false << true << u"\"a\""_s;
     QTest::newRow("weak tag: If-Range takes the date")
-        << k206 + u"ETag: W/\"a\""_s << u"W/\"a\""_s << d1 << false << d1;
+        << k206 + u"ETag: W/\"a\""_s << u"W/\"a\""_s << d1 << false << true << d1;
     QTest::newRow("other date") << k200 + u"Last-Modified: "_s + d2 << QString() << d1 << true
-                                << d1;
-    QTest::newRow("reply without validators") << k206 << u"\"a\""_s << d1 << false << u"\"a\""_s;
+                                << false << d1;
+    QTest::newRow("reply without validators")
+        << k206 << u"\"a\""_s << d1 << false << false << u"\"a\""_s;
     QTest::newRow("nothing stored")
-        << k206 + u"ETag: \"b\""_s << QString() << QString() << false << QString();
+        << k206 + u"ETag: \"b\""_s << QString() << QString() << false << false << QString();
     QTest::newRow("error page speaks for no version")
-        << u"HTTP/1.1 404 Not Found\r\nETag: \"x\""_s << u"\"a\""_s << QString() << false
+        << u"HTTP/1.1 404 Not Found\r\nETag: \"x\""_s << u"\"a\""_s << QString() << false << false
         << u"\"a\""_s;
     QTest::newRow("a stored tag that would break the request is not sent")
-        << k206 << u"\"a\"\r\nX: y"_s << QString() << false << QString();
+        << k206 << u"\"a\"\r\nX: y"_s << QString() << false << false << QString();
 }
 
 void TstReplyChecks::version()
@@ -282,8 +286,10 @@ void TstReplyChecks::version()
     QFETCH(QString, eTag);
     QFETCH(QString, date);
     QFETCH(bool, changed);
+    QFETCH(bool, proven);
     QFETCH(QString, ifRange);
     QCOMPARE(ChangedVersion(reply(header), eTag, date), changed);
+    QCOMPARE(ProvesSameVersion(reply(header), eTag, date), proven);
     QCOMPARE(IfRangeValue(eTag, date), ifRange);
 }
 
@@ -380,6 +386,24 @@ void TstReplyChecks::judge()
     if (!m.RetryCanHelp)
         got += u'X';
     QCOMPARE(got, flags);
+}
+
+void TstReplyChecks::wholeFile_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<bool>("whole");
+    QTest::newRow("200") << k200 << true;
+    QTest::newRow("206") << k206 << false;
+    QTest::newRow("200 with a Content-Range")
+        << k200 + u"Content-Range: bytes 10-19/100"_s << false;
+    QTest::newRow("an error page") << u"HTTP/1.1 404 Not Found\r\nContent-Length: 5"_s << false;
+}
+
+void TstReplyChecks::wholeFile()
+{
+    QFETCH(QString, header);
+    QFETCH(bool, whole);
+    QCOMPARE(IsWholeFile(reply(header)), whole);
 }
 
 QTEST_APPLESS_MAIN(TstReplyChecks)

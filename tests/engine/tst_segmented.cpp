@@ -23,6 +23,8 @@ namespace {
 
 constexpr qint64 kSize = 100000; // four splits of 25000 bytes with the default settings
 constexpr qint64 kHeld = 5000;   // where the server holds a reply, so a pause or a stop lands there
+// A resume asks again for up to this many of the bytes a part holds, to prove them the server's.
+constexpr qint64 kOverlap = 4096;
 
 const QDateTime k1994(QDate(1994, 11, 6), QTime(8, 49, 37), Qt::UTC);
 
@@ -397,11 +399,13 @@ void TstSegmented::pauseAndResumeKeepPositions()
     QVERIFY(h.waitForEnd());
     QVERIFY(readFile(out()) == server->content());
     QCOMPARE(h.events.count(u"SlideDown"_s), 1); // planned once
-    // Every split asked for the rest of its own range, split 0 bounded too.
-    QCOMPARE(sorted(askedRanges(*server, asked)), (QList<Range>{{kHeld, 24999},
-                                                                {25000 + kHeld, 49999},
-                                                                {50000 + kHeld, 74999},
-                                                                {75000 + kHeld, 99999}}));
+    // Every split asked for the rest of its own range, split 0 bounded too, from the last
+    // 4 KiB it holds.
+    QCOMPARE(sorted(askedRanges(*server, asked)),
+             (QList<Range>{{kHeld - kOverlap, 24999},
+                           {25000 + kHeld - kOverlap, 49999},
+                           {50000 + kHeld - kOverlap, 74999},
+                           {75000 + kHeld - kOverlap, 99999}}));
 }
 
 void TstSegmented::stopSavesPositions()
@@ -510,10 +514,11 @@ void TstSegmented::resumeInNewEngine()
     QCOMPARE(h.engine->Splits().at(1).CurPos, qint64(25000 + kHeld - 1000 + 1));
     QVERIFY(h.waitForEnd());
     QVERIFY(readFile(out()) == server->content());
-    QCOMPARE(sorted(askedRanges(*server, asked)), (QList<Range>{{kHeld, 24999},
-                                                                {25000 + kHeld - 1000, 49999},
-                                                                {50000, 74999},
-                                                                {75000 + kHeld, 99999}}));
+    QCOMPARE(sorted(askedRanges(*server, asked)),
+             (QList<Range>{{kHeld - kOverlap, 24999},
+                           {25000, 49999}, // its 4000 bytes, all asked again
+                           {50000, 74999},
+                           {75000 + kHeld - kOverlap, 99999}}));
     QVERIFY(h.events.contains(u"DownloadComplete(-1)"_s));
 }
 
@@ -591,7 +596,8 @@ void TstSegmented::crashSafeSession()
     QList<Range> rest;
     for (int i = 0; i < 4; ++i) {
         if (onDisk.at(i) < 25000)
-            rest << Range{i * 25000 + onDisk.at(i), i * 25000 + 24999};
+            rest << Range{i * 25000 + onDisk.at(i) - qMin(onDisk.at(i), kOverlap),
+                          i * 25000 + 24999};
     }
     QCOMPARE(sorted(askedRanges(*server, asked)), rest);
     QVERIFY(listed().isEmpty());
@@ -708,7 +714,8 @@ void TstSegmented::resumeWithSplit0Complete()
     QVERIFY(readFile(out()) == content);
     QCOMPARE(server->requestCount(), requests);
     if (requests)
-        QCOMPARE(askedRange(server->requests().at(0)), (Range{75000 + lastPartBytes, 99999}));
+        QCOMPARE(askedRange(server->requests().at(0)),
+                 (Range{75000 + lastPartBytes - kOverlap, 99999}));
 }
 
 void TstSegmented::resumeRefusesBadSession_data()
@@ -723,15 +730,43 @@ void TstSegmented::resumeRefusesBadSession_data()
         << QByteArray("URL=http://127.0.0.1:1/x\r\nTOTAL_SIZE=100\r\nSPLIT_COUNT=2\r\n"
                       "<SPLIT>\r\nID=1\r\nOFFSET=0\r\nCURPOS=1\r\nENDMARKER=60\r\n</SPLIT>\r\n"
                       "<SPLIT>\r\nID=2\r\nOFFSET=40\r\nCURPOS=41\r\nENDMARKER=100\r\n</SPLIT>\r\n")
-        << 380
-        << u"The split ranges do not cover the file's 100 bytes exactly once (OFFSET, CURPOS, "
-           "ENDMARKER)"_s;
+        << 380 << u"Split 2 starts at OFFSET=40 in line 12, not where split 1 ends (60)"_s;
     // Read as 0, the offset made the ranges tile the file, and split 2's bytes landed at 0.
     QTest::newRow("offset that is no number")
         << QByteArray("URL=http://127.0.0.1:1/x\r\nTOTAL_SIZE=100\r\nSPLIT_COUNT=2\r\n"
                       "<SPLIT>\r\nID=1\r\nOFFSET=0\r\nCURPOS=1\r\nENDMARKER=0\r\n</SPLIT>\r\n"
                       "<SPLIT>\r\nID=2\r\nOFFSET=x\r\nCURPOS=1\r\nENDMARKER=100\r\n</SPLIT>\r\n")
         << 13 << u"Not a number in line 12 (OFFSET=x)"_s;
+    // Two bounds left out: read as 0 they made the ranges tile, and split 2's part landed at 0.
+    const QByteArray head = "URL=http://127.0.0.1:1/x\r\nTOTAL_SIZE=100\r\nSPLIT_COUNT=2\r\n";
+    QTest::newRow("split 1 without ENDMARKER, split 2 without OFFSET")
+        << head + "<SPLIT>\r\nID=1\r\nOFFSET=0\r\nCURPOS=1\r\n</SPLIT>\r\n"
+                  "<SPLIT>\r\nID=2\r\nCURPOS=1\r\nENDMARKER=100\r\n</SPLIT>\r\n"
+        << 380 << u"Split 1 has no ENDMARKER (its block begins in line 4)"_s;
+    QTest::newRow("split 1 ending at 0, split 2 starting at 0")
+        << head + "<SPLIT>\r\nID=1\r\nOFFSET=0\r\nCURPOS=1\r\nENDMARKER=0\r\n</SPLIT>\r\n"
+                  "<SPLIT>\r\nID=2\r\nOFFSET=0\r\nCURPOS=1\r\nENDMARKER=100\r\n</SPLIT>\r\n"
+        << 380 << u"Split 1 holds no bytes: ENDMARKER=0 in line 8 is not past OFFSET=0"_s;
+    QTest::newRow("a split that has no block")
+        << head + "<SPLIT>\r\nID=1\r\nOFFSET=0\r\nCURPOS=1\r\nENDMARKER=100\r\n</SPLIT>\r\n"
+        << 380 << u"Split 2 has no OFFSET (no block with ID=2)"_s;
+    QTest::newRow("a gap between two splits")
+        << head + "<SPLIT>\r\nID=1\r\nOFFSET=0\r\nCURPOS=1\r\nENDMARKER=40\r\n</SPLIT>\r\n"
+                  "<SPLIT>\r\nID=2\r\nOFFSET=60\r\nCURPOS=61\r\nENDMARKER=100\r\n</SPLIT>\r\n"
+        << 380 << u"Split 2 starts at OFFSET=60 in line 12, not where split 1 ends (40)"_s;
+    QTest::newRow("the last split short of the size")
+        << head + "<SPLIT>\r\nID=1\r\nOFFSET=0\r\nCURPOS=1\r\nENDMARKER=40\r\n</SPLIT>\r\n"
+                  "<SPLIT>\r\nID=2\r\nOFFSET=40\r\nCURPOS=41\r\nENDMARKER=90\r\n</SPLIT>\r\n"
+        << 380 << u"Split 2 ends at ENDMARKER=90 in line 14, not at TOTAL_SIZE=100"_s;
+    QTest::newRow("a position outside its range")
+        << head + "<SPLIT>\r\nID=1\r\nOFFSET=0\r\nCURPOS=1\r\nENDMARKER=40\r\n</SPLIT>\r\n"
+                  "<SPLIT>\r\nID=2\r\nOFFSET=40\r\nCURPOS=5\r\nENDMARKER=100\r\n</SPLIT>\r\n"
+        << 380 << u"Split 2 has CURPOS=5 in line 13, outside its range (41 to 101)"_s;
+    // As -o refuses it: a tab or a line feed names no file anyone meant.
+    QTest::newRow("a local file holding a tab")
+        << QByteArray("URL=http://127.0.0.1:1/x\r\nLOCAL_FILE=/tmp/a\tb\r\nSPLIT_COUNT=1\r\n") << 52
+        << u"LOCAL_FILE holds a control character (a line feed, tab or the like) in line 2: "
+           "that is no file name"_s;
 }
 
 void TstSegmented::resumeRefusesBadSession()
@@ -873,7 +908,7 @@ void TstSegmented::fileChangedBetweenRuns()
     for (int i = 1; i < 4; ++i)
         QVERIFY(readFile(part(i)) == changed.mid(i * newSize / 4, newSize / 4));
     const QList<Range> ranges = askedRanges(*server, asked);
-    QCOMPARE(ranges.at(0), (Range{kHeld, 24999}));
+    QCOMPARE(ranges.at(0), (Range{kHeld - kOverlap, 24999}));
     QCOMPARE(ranges.at(1), (Range{0, -1}));
     QCOMPARE(ranges.size(), 5);
 }
@@ -978,7 +1013,8 @@ void TstSegmented::damagedBeforeJoin()
     for (int i = 0; i < 4; ++i)
         QCOMPARE(splits.at(i).CurPos, i == row.split ? marker : splits.at(i).EndMarker + 1);
 
-    // Resuming fetches only what is missing, then joins and stamps the whole file.
+    // Resuming fetches only what is missing (and the last 4 KiB before it, to prove what the
+    // part holds), then joins and stamps the whole file.
     const int asked = server->requestCount();
     EngineHarness again;
     prepare(again);
@@ -989,8 +1025,9 @@ void TstSegmented::damagedBeforeJoin()
     QVERIFY(readFile(out()) == server->content());
     for (int i = 1; i < 4; ++i)
         QVERIFY(!QFile::exists(part(i))); // joined whole: the parts are gone
+    const qint64 stored = marker - 1 - row.split * 25000;
     QCOMPARE(askedRanges(*server, asked),
-             (QList<Range>{{marker - 1, (row.split + 1) * 25000 - 1}}));
+             (QList<Range>{{marker - 1 - qMin(stored, kOverlap), (row.split + 1) * 25000 - 1}}));
     QCOMPARE(QFileInfo(out()).lastModified().toUTC(), k1994);
 }
 

@@ -250,7 +250,8 @@ void TstSessionFile::resplitSessionReadsBack()
     RecordingPrompt prompt;
     SessionInfo read;
     SplitTable readSplits;
-    QCOMPARE(ReadSessionFile(path, read, readSplits, &prompt), 0);
+    SplitLineTable lines;
+    QCOMPARE(ReadSessionFile(path, read, readSplits, &prompt, nullptr, &lines), 0);
     QCOMPARE(read.SplitCount, qint16(16));
     QCOMPARE(readSplits.size(), 16);
     for (int i = 0; i < 16; ++i) {
@@ -258,7 +259,16 @@ void TstSessionFile::resplitSessionReadsBack()
         QCOMPARE(readSplits[i].CurPos, splits[i].CurPos);
         QCOMPARE(readSplits[i].EndMarker, splits[i].EndMarker);
     }
-    QCOMPARE(CheckSessionRecord(read, readSplits), 0);
+    QCOMPARE(CheckSessionRecord(read, readSplits, lines), 0);
+    // Every value where the writer put it: six lines a block after the fourteen before them.
+    QCOMPARE(lines.size(), 16);
+    for (int i = 0; i < 16; ++i) {
+        const int block = 14 + 6 * i;
+        QCOMPARE(lines[i].Block, block);
+        QCOMPARE(lines[i].Offset, block + 2);
+        QCOMPARE(lines[i].CurPos, block + 3);
+        QCOMPARE(lines[i].EndMarker, block + 4);
+    }
 }
 
 void TstSessionFile::writeFailureIsReported()
@@ -539,32 +549,66 @@ void TstSessionFile::checkSessionRecord_data()
     QTest::addColumn<int>("splitCount");
     QTest::addColumn<qint64>("total");
     QTest::addColumn<QList<qint64>>("ranges"); // Offset, CurPos, EndMarker of each split
+    QTest::addColumn<QString>("missing");      // a key split 2's block lacks; "block": no block
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("words");
 
+    // Split i's block begins in line 10 + 6i, its OFFSET, CURPOS and ENDMARKER follow the ID.
     const QString noCount = u"No split count of 1 to 16 (SPLIT_COUNT)"_s;
-    const QString badRanges =
-        u"The split ranges do not cover the file's 100 bytes exactly once (OFFSET, CURPOS, "
-        "ENDMARKER)"_s;
     QTest::newRow("two splits tile")
-        << 2 << qint64(100) << QList<qint64>{0, 1, 60, 60, 61, 100} << 0 << QString();
-    QTest::newRow("no split count") << 0 << qint64(100) << QList<qint64>{} << 9 << noCount;
+        << 2 << qint64(100) << QList<qint64>{0, 1, 60, 60, 61, 100} << QString() << 0 << QString();
+    QTest::newRow("no split count")
+        << 0 << qint64(100) << QList<qint64>{} << QString() << 9 << noCount;
     QTest::newRow("count and table differ")
-        << 2 << qint64(100) << QList<qint64>{0, 1, 100} << 9 << noCount;
-    QTest::newRow("overlap") << 2 << qint64(100) << QList<qint64>{0, 1, 60, 40, 41, 100} << 380
-                             << badRanges;
-    QTest::newRow("gap") << 2 << qint64(100) << QList<qint64>{0, 1, 40, 60, 61, 100} << 380
-                         << badRanges;
+        << 2 << qint64(100) << QList<qint64>{0, 1, 100} << QString() << 9 << noCount;
+    QTest::newRow("overlap") << 2 << qint64(100) << QList<qint64>{0, 1, 60, 40, 41, 100}
+                             << QString() << 380
+                             << u"Split 2 starts at OFFSET=40 in line 18, not where split 1 ends "
+                                "(60)"_s;
+    QTest::newRow("gap") << 2 << qint64(100) << QList<qint64>{0, 1, 40, 60, 61, 100} << QString()
+                         << 380
+                         << u"Split 2 starts at OFFSET=60 in line 18, not where split 1 ends "
+                            "(40)"_s;
     QTest::newRow("short of the end")
-        << 1 << qint64(100) << QList<qint64>{0, 1, 90} << 380 << badRanges;
+        << 1 << qint64(100) << QList<qint64>{0, 1, 90} << QString() << 380
+        << u"Split 1 ends at ENDMARKER=90 in line 14, not at TOTAL_SIZE=100"_s;
+    QTest::newRow("split 0 not at 0")
+        << 1 << qint64(100) << QList<qint64>{10, 11, 100} << QString() << 380
+        << u"Split 1 starts at OFFSET=10 in line 12: the file starts at 0"_s;
     // Re-splitting appends each second half as a record of its own, out of file order.
     QTest::newRow("eight records, second halves appended")
         << 8 << qint64(100) << QList<qint64>{0,  1,  12, 25, 30, 40, 50, 51, 60, 75, 80, 90,
                                              12, 13, 25, 40, 41, 50, 60, 61, 75, 90, 91, 100}
-        << 0 << QString();
+        << QString() << 0 << QString();
     QTest::newRow("an appended half overlapping its origin")
-        << 3 << qint64(100) << QList<qint64>{0, 1, 60, 60, 61, 100, 50, 51, 60} << 380 << badRanges;
-    QTest::newRow("seventeen records") << 17 << qint64(100) << QList<qint64>{} << 9 << noCount;
+        << 3 << qint64(100) << QList<qint64>{0, 1, 60, 60, 61, 100, 50, 51, 60} << QString() << 380
+        << u"Split 3 starts at OFFSET=50 in line 24, not where split 1 ends (60)"_s;
+    QTest::newRow("seventeen records")
+        << 17 << qint64(100) << QList<qint64>{} << QString() << 9 << noCount;
+    // No key the file lacks is taken for a 0, whatever the 0 would make of the ranges.
+    QTest::newRow("a missing end marker that would tile as 0")
+        << 2 << qint64(100) << QList<qint64>{0, 1, 0, 0, 1, 100} << u"ENDMARKER"_s << 380
+        << u"Split 2 has no ENDMARKER (its block begins in line 16)"_s;
+    QTest::newRow("a missing position")
+        << 2 << qint64(100) << QList<qint64>{0, 1, 60, 60, 61, 100} << u"CURPOS"_s << 380
+        << u"Split 2 has no CURPOS (its block begins in line 16)"_s;
+    QTest::newRow("a split without a block")
+        << 2 << qint64(100) << QList<qint64>{0, 1, 60, 60, 61, 100} << u"block"_s << 380
+        << u"Split 2 has no OFFSET (no block with ID=2)"_s;
+    QTest::newRow("an empty range")
+        << 2 << qint64(100) << QList<qint64>{0, 1, 0, 0, 1, 100} << QString() << 380
+        << u"Split 1 holds no bytes: ENDMARKER=0 in line 14 is not past OFFSET=0"_s;
+    QTest::newRow("a position before its range")
+        << 2 << qint64(100) << QList<qint64>{0, 1, 60, 60, 60, 100} << QString() << 380
+        << u"Split 2 has CURPOS=60 in line 19, outside its range (61 to 101)"_s;
+    QTest::newRow("a position past its range")
+        << 2 << qint64(100) << QList<qint64>{0, 62, 60, 60, 61, 100} << QString() << 380
+        << u"Split 1 has CURPOS=62 in line 13, outside its range (1 to 61)"_s;
+    QTest::newRow("a negative size") << 1 << qint64(-5) << QList<qint64>{0, 1, 0} << QString()
+                                     << 380 << u"TOTAL_SIZE=-5 is no size"_s;
+    // Without a size nothing on disk is trusted: the download starts from byte 0.
+    QTest::newRow("no size yet, whatever the ranges")
+        << 2 << qint64(0) << QList<qint64>{0, 0, 0, 0, 0, 0} << u"block"_s << 0 << QString();
 }
 
 void TstSessionFile::checkSessionRecord()
@@ -572,6 +616,7 @@ void TstSessionFile::checkSessionRecord()
     QFETCH(int, splitCount);
     QFETCH(qint64, total);
     QFETCH(QList<qint64>, ranges);
+    QFETCH(QString, missing);
     QFETCH(int, code);
     QFETCH(QString, words);
 
@@ -579,15 +624,25 @@ void TstSessionFile::checkSessionRecord()
     info.SplitCount = qint16(splitCount);
     info.TotalSize = total;
     SplitTable splits;
+    SplitLineTable lines;
     for (qsizetype i = 0; i + 2 < ranges.size(); i += 3) {
         SplitRecord split;
         split.Offset = ranges[i];
         split.CurPos = ranges[i + 1];
         split.EndMarker = ranges[i + 2];
+        const int block = int(10 + 2 * i);
+        SplitLines at{block, block + 2, block + 3, block + 4};
+        if (i == 3 && missing == u"block"_s)
+            at = SplitLines();
+        else if (i == 3 && missing == u"CURPOS"_s)
+            at.CurPos = 0;
+        else if (i == 3 && missing == u"ENDMARKER"_s)
+            at.EndMarker = 0;
         splits.append(split);
+        lines.append(at);
     }
     QString errorText;
-    QCOMPARE(CheckSessionRecord(info, splits, &errorText), code);
+    QCOMPARE(CheckSessionRecord(info, splits, lines, &errorText), code);
     QCOMPARE(errorText, words);
 }
 

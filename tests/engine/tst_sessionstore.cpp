@@ -143,13 +143,11 @@ void TstSessionStore::loadTellsWhyItFails_data()
         << int(SessionFile::SessionIndexOutOfRange) << u"No split count of 1 to 16 (SPLIT_COUNT)"_s
         << false;
     QTest::newRow("ranges with a gap")
-        << QByteArray("TOTAL_SIZE=100\r\nSPLIT_COUNT=2\r\n<SPLIT>\r\nID=1\r\nCURPOS=1\r\n"
-                      "ENDMARKER=40\r\n</SPLIT>\r\n<SPLIT>\r\nID=2\r\nOFFSET=50\r\nCURPOS=51\r\n"
-                      "ENDMARKER=100\r\n</SPLIT>\r\n")
+        << QByteArray("TOTAL_SIZE=100\r\nSPLIT_COUNT=2\r\n<SPLIT>\r\nID=1\r\nOFFSET=0\r\n"
+                      "CURPOS=1\r\nENDMARKER=40\r\n</SPLIT>\r\n<SPLIT>\r\nID=2\r\nOFFSET=50\r\n"
+                      "CURPOS=51\r\nENDMARKER=100\r\n</SPLIT>\r\n")
         << int(SessionFile::SessionBadRanges)
-        << u"The split ranges do not cover the file's 100 bytes exactly once (OFFSET, CURPOS, "
-           "ENDMARKER)"_s
-        << false;
+        << u"Split 2 starts at OFFSET=50 in line 12, not where split 1 ends (40)"_s << false;
 }
 
 void TstSessionStore::loadTellsWhyItFails()
@@ -288,6 +286,29 @@ void TstSessionStore::lockRefusesASecondHolder()
     m_store->forget();
     QVERIFY(!m_store->locked());
     QVERIFY(other.lock(name, &refusal));
+
+    // The output has its lock beside the local file: two session files, one owner.
+    const QString local = path(u"f.bin"_s);
+    QVERIFY(other.lockOutput(local, &refusal));
+    QVERIFY(QFileInfo::exists(local + u".lock"_s));
+    QVERIFY(!m_store->lockOutput(local, &refusal));
+    QCOMPARE(refusal, u"Local file in use by a running download (process "_s +
+                          QString::number(QCoreApplication::applicationPid()) + u"): "_s + local);
+    QVERIFY(m_store->choose(path(u"otherdata/"_s), u"h"_s, local, &refusal).isEmpty());
+    QVERIFY(refusal.startsWith(u"Local file in use"_s));
+    QVERIFY(!m_store->locked()); // nothing half-held
+    other.unlock();
+    QVERIFY(!QFileInfo::exists(local + u".lock"_s));
+    QVERIFY(m_store->lockOutput(local, &refusal));
+    m_store->unlock();
+
+    // The user's own file of the lock's name is left alone, and named in the refusal.
+    const QString yarn = path(u"yarn"_s);
+    const QByteArray own = "# the user's own file\n";
+    QVERIFY(writeFile(yarn + u".lock"_s, own));
+    QVERIFY(!m_store->lockOutput(yarn, &refusal));
+    QCOMPARE(refusal, u"Local file cannot be locked: "_s + yarn + u".lock is another file"_s);
+    QCOMPARE(readFile(yarn + u".lock"_s), own);
 }
 
 void TstSessionStore::chooseLeavesOtherDownloadsAlone()

@@ -53,6 +53,27 @@ QList<qint64> offsets(const SplitTable &splits)
     return out;
 }
 
+// Four quarters on four rows: split 0 complete at freeRate bytes a second (its row has fallen
+// free), splits 1..3 running at rates[0..2] for `seconds`, a second at a time, from 0 ms.
+SplitBoard racing(const QList<double> &rates, int seconds, double freeRate)
+{
+    SplitBoard board;
+    board.plan(4 * kQuarter, 4, kMinKb, false);
+    board.beginRun(0, 0);
+    board.stored(0, kQuarter);
+    board.rowDone(0, qint64(double(kQuarter) * 1000.0 / freeRate));
+    for (int i = 1; i < 4; ++i)
+        board.beginRun(i, 0);
+    for (int t = 1; t <= seconds; ++t) {
+        for (int i = 1; i < 4; ++i) {
+            board.arrived(i, qint64(rates.at(i - 1)));
+            board.stored(i, qint64(rates.at(i - 1)));
+        }
+        board.endSecond(t * 1000);
+    }
+    return board;
+}
+
 } // namespace
 
 class TstSplitBoard : public QObject
@@ -66,6 +87,9 @@ private Q_SLOTS:
     void restoreSeatsUnfinishedFirst();
     void nextFor_data();
     void nextFor();
+    void farSlowerTakenOver_data();
+    void farSlowerTakenOver();
+    void takeOverTradesRows();
     void takeAppliesTheCut();
     void takeSeatsTheWaitingSplit();
     void nothingWithoutAPlanOrWithAFullTable();
@@ -73,12 +97,16 @@ private Q_SLOTS:
     void runRate_data();
     void runRate();
     void progressStartsAFreshCount();
+    void bytesStoredAgainAreNoProgress();
     void retryWait_data();
     void retryWait();
     void doneNeedsAKnownSize_data();
     void doneNeedsAKnownSize();
     void forgetFileLeavesOneEmptySplit();
     void wholeFileOnOneKeepsTheStart();
+    void resumeDoubtsWhatPartsHold();
+    void joinCountsOnlyWhatIsMissing_data();
+    void joinCountsOnlyWhatIsMissing();
 };
 
 void TstSplitBoard::plan_data()
@@ -229,8 +257,8 @@ void TstSplitBoard::nextFor()
     QFETCH(qint64, cutAt);
 
     const SplitBoard board = fourQuarters(stored, run);
-    const SplitBoard::Next next = board.nextFor(
-        0, now, [&](int i) { return running.at(i); }, resplit, kMinKb);
+    const SplitBoard::Next next =
+        board.nextFor(0, now, [&](int i) { return running.at(i); }, {resplit, true, kMinKb});
     QCOMPARE(next.What, kind);
     if (kind == Kind::Cut) {
         QCOMPARE(next.Range.Split, split);
@@ -238,12 +266,76 @@ void TstSplitBoard::nextFor()
     }
 }
 
+void TstSplitBoard::farSlowerTakenOver_data()
+{
+    QTest::addColumn<QList<double>>("rates"); // splits 1..3, bytes a second
+    QTest::addColumn<int>("seconds");
+    QTest::addColumn<double>("freeRate"); // what row 0 managed on split 0
+    QTest::addColumn<bool>("resplit");
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<int>("split");
+
+    const QList<double> trickle{20000, 1, 20000};
+    QTest::newRow("a trickle among fast ones")
+        << trickle << 10 << 20000.0 << false << Kind::TakeOver << 2;
+    QTest::newRow("judged only after a whole window")
+        << trickle << 9 << 20000.0 << false << Kind::Nothing << -1;
+    // Re-splitting would halve it; its half would trickle on.
+    QTest::newRow("taken over, not halved")
+        << trickle << 10 << 20000.0 << true << Kind::TakeOver << 2;
+    // 900 B/s is more than a twentieth of 15000, but under 1 KiB/s while the others run.
+    QTest::newRow("under 1 KiB/s while the others run")
+        << QList<double>{15000, 900, 15000} << 10 << 15000.0 << false << Kind::TakeOver << 2;
+    QTest::newRow("slower, not far slower")
+        << QList<double>{20000, 1500, 20000} << 10 << 20000.0 << false << Kind::Nothing << -1;
+    // Nothing is gained from a new connection when none manages more.
+    QTest::newRow("all slow alike")
+        << QList<double>{500, 400, 500} << 10 << 500.0 << false << Kind::Nothing << -1;
+    QTest::newRow("the slowest of two")
+        << QList<double>{2, 20000, 1} << 10 << 20000.0 << false << Kind::TakeOver << 3;
+}
+
+void TstSplitBoard::farSlowerTakenOver()
+{
+    QFETCH(QList<double>, rates);
+    QFETCH(int, seconds);
+    QFETCH(double, freeRate);
+    QFETCH(bool, resplit);
+    QFETCH(Kind, kind);
+    QFETCH(int, split);
+    const SplitBoard board = racing(rates, seconds, freeRate);
+    const SplitBoard::Next next =
+        board.nextFor(0, seconds * 1000, [](int i) { return i > 0; }, {resplit, true, kMinKb});
+    QCOMPARE(next.What, kind);
+    if (kind == Kind::TakeOver) {
+        QCOMPARE(next.Split, split);
+        QCOMPARE(next.Rate, rates.at(split - 1));
+    }
+}
+
+void TstSplitBoard::takeOverTradesRows()
+{
+    SplitBoard board = racing({20000, 1, 20000}, 10, 20000.0);
+    board.countAttempt(2);
+    const SplitBoard::Next next =
+        board.nextFor(0, 10000, [](int i) { return i > 0; }, {false, true, kMinKb});
+    QCOMPARE(board.take(0, next), 2);
+    // The free row goes on with the slow split from where it stands; the slow row is left with
+    // the complete one, and nothing is added to the table.
+    QCOMPARE(board.splitOn(0), 2);
+    QCOMPARE(board.splitOn(2), 0);
+    QCOMPARE(board.rows(), 4);
+    QCOMPARE(board.count(), 4);
+    QCOMPARE(board.at(2).CurPos, 2 * kQuarter + 11);
+    QCOMPARE(board.at(2).Tries, quint8(0));
+}
+
 void TstSplitBoard::takeAppliesTheCut()
 {
     const QList<qint64> uneven{kQuarter, 20000, 50000, 80000};
     SplitBoard board = fourQuarters(uneven, uneven);
-    const SplitBoard::Next next = board.nextFor(
-        0, 2000, [](int i) { return i > 0; }, true, kMinKb);
+    const SplitBoard::Next next =
+        board.nextFor(0, 2000, [](int i) { return i > 0; }, {true, true, kMinKb});
     QCOMPARE(next.What, Kind::Cut);
     const int added = board.take(0, next);
     QCOMPARE(added, 4);
@@ -268,15 +360,15 @@ void TstSplitBoard::takeSeatsTheWaitingSplit()
     board.restore(300000, splits, 0, 2);
     QCOMPARE(board.rowOf(2), -1);
     for (const bool resplit : {true, false}) {
-        const SplitBoard::Next next = board.nextFor(
-            0, 5000, [](int) { return true; }, resplit, kMinKb);
+        const SplitBoard::Next next =
+            board.nextFor(0, 5000, [](int) { return true; }, {resplit, true, kMinKb});
         QCOMPARE(next.What, Kind::Waiting);
         QCOMPARE(next.Split, 2);
     }
     // The lowest waiting split that has something left takes the row, with a fresh count.
     board.at(2).CurPos = board.at(2).EndMarker + 1;
-    const SplitBoard::Next next = board.nextFor(
-        0, 5000, [](int) { return true; }, false, kMinKb);
+    const SplitBoard::Next next =
+        board.nextFor(0, 5000, [](int) { return true; }, {false, true, kMinKb});
     QCOMPARE(next.Split, 3);
     QCOMPARE(board.take(0, next), 3);
     QCOMPARE(board.splitOn(0), 3);
@@ -290,7 +382,7 @@ void TstSplitBoard::nothingWithoutAPlanOrWithAFullTable()
         return true;
     };
     SplitBoard unplanned;
-    QCOMPARE(unplanned.nextFor(0, 5000, anyRunning, true, kMinKb).What, Kind::Nothing);
+    QCOMPARE(unplanned.nextFor(0, 5000, anyRunning, {true, true, kMinKb}).What, Kind::Nothing);
 
     // Sixteen records, the most a download holds; all but split 1 complete, split 1 slow.
     SplitTable splits = tiles(SplitPlan::MaxSplitRecords, 100000, SplitPlan::MaxSplitRecords);
@@ -300,8 +392,9 @@ void TstSplitBoard::nothingWithoutAPlanOrWithAFullTable()
     SplitBoard full;
     full.restore(SplitPlan::MaxSplitRecords * 100000, splits, 0, 4);
     QCOMPARE(full.rowOf(1), 1);
-    QCOMPARE(full.nextFor(0, 1000, anyRunning, true, kMinKb).What, Kind::Nothing);
-    QCOMPARE(full.nextFor(7, 1000, anyRunning, true, kMinKb).What, Kind::Nothing); // no row 7
+    QCOMPARE(full.nextFor(0, 1000, anyRunning, {true, true, kMinKb}).What, Kind::Nothing);
+    QCOMPARE(full.nextFor(7, 1000, anyRunning, {true, true, kMinKb}).What,
+             Kind::Nothing); // no row 7
 }
 
 void TstSplitBoard::freeRow()
@@ -380,14 +473,32 @@ void TstSplitBoard::progressStartsAFreshCount()
     QCOMPARE(board.doneSize(), qint64(500));
     QCOMPARE(board.toFetch(), 2 * kQuarter - 500);
     // Split 0's bytes are the local file itself; the join copies split 1's range beside its part.
-    QCOMPARE(board.toJoin(), kQuarter);
+    QCOMPARE(board.toJoin(0), kQuarter);
     board.stored(0, 3 * kQuarter); // more than the file: a server that sent too much
     QCOMPARE(board.doneSize(), 2 * kQuarter);
-    board.endSecond();
+    board.endSecond(5000);
     QCOMPARE(board.at(1).SecondBytes, qint64(0));
     for (int i = 0; i < 300; ++i)
         board.countAttempt(0);
     QCOMPARE(board.at(0).Tries, quint8(255)); // saturates rather than starting over
+}
+
+void TstSplitBoard::bytesStoredAgainAreNoProgress()
+{
+    // A reply without a length: each retry plans the unknown size again and stores the same
+    // first bytes from byte 0.
+    SplitBoard board;
+    board.plan(0, 4, kMinKb, true);
+    board.countAttempt(0);
+    board.stored(0, 3000);
+    QCOMPARE(board.at(0).Tries, quint8(0));
+    board.countAttempt(0);
+    board.plan(0, 4, kMinKb, true);
+    QCOMPARE(board.at(0).CurPos, qint64(1));
+    board.stored(0, 3000);
+    QCOMPARE(board.at(0).Tries, quint8(1)); // the same 3000 bytes again
+    board.stored(0, 1);
+    QCOMPARE(board.at(0).Tries, quint8(0)); // one byte further than ever
 }
 
 void TstSplitBoard::retryWait_data()
@@ -474,8 +585,7 @@ void TstSplitBoard::forgetFileLeavesOneEmptySplit()
 {
     const QList<qint64> uneven{kQuarter, 20000, 50000, 80000};
     SplitBoard board = fourQuarters(uneven, uneven);
-    board.take(0, board.nextFor(
-                      0, 2000, [](int) { return true; }, true, kMinKb));
+    board.take(0, board.nextFor(0, 2000, [](int) { return true; }, {true, true, kMinKb}));
     QCOMPARE(board.count(), 5);
     board.forgetFile();
     QCOMPARE(board.count(), 1);
@@ -488,6 +598,63 @@ void TstSplitBoard::forgetFileLeavesOneEmptySplit()
     QVERIFY(!board.sizeKnown());
     QCOMPARE(board.total(), qint64(0));
     QCOMPARE(board.storedBytes(), qint64(0));
+}
+
+void TstSplitBoard::resumeDoubtsWhatPartsHold()
+{
+    // Split 0 complete, split 1 with 1700 bytes, split 2 with 50000, split 3 with none.
+    SplitBoard board = fourQuarters({kQuarter, 1700, 50000, 0}, {-1, -1, -1, -1});
+    QList<qint64> overlaps;
+    for (int i = 0; i < 4; ++i)
+        overlaps << board.tailOverlap(i);
+    QCOMPARE(overlaps, (QList<qint64>{0, 0, 0, 0})); // stored by this run: nothing to prove
+    board.doubtTails();
+    overlaps.clear();
+    for (int i = 0; i < 4; ++i)
+        overlaps << board.tailOverlap(i);
+    // Only unfinished splits with bytes are asked again: all of a small part, 4 KiB of a large.
+    QCOMPARE(overlaps, (QList<qint64>{0, 1700, 4096, 0}));
+    QCOMPARE(board.at(2).Tail, TailProof::Due);
+
+    board.tailChecked(1, true);
+    QCOMPARE(board.tailOverlap(1), qint64(0));
+    QCOMPARE(board.at(1).Tail, TailProof::Same);
+    QCOMPARE(board.at(1).CurPos, kQuarter + 1701);
+
+    // Not the server's: the range starts again from its first byte.
+    board.tailChecked(2, false);
+    QCOMPARE(board.at(2).Tail, TailProof::Different);
+    QCOMPARE(board.tailOverlap(2), qint64(0));
+    QCOMPARE(board.at(2).CurPos, 2 * kQuarter + 1);
+    QCOMPARE(board.storedBytes(), kQuarter + 1700);
+    QCOMPARE(board.doneSize(), kQuarter + 1700);
+}
+
+void TstSplitBoard::joinCountsOnlyWhatIsMissing_data()
+{
+    QTest::addColumn<qint64>("split0Stored");
+    QTest::addColumn<qint64>("localLength");
+    QTest::addColumn<qint64>("toJoin");
+    // Four quarters, splits 1..3 complete in their parts.
+    QTest::newRow("before the join") << kQuarter << kQuarter << 3 * kQuarter;
+    // A join cut short by a full disk: the local file holds split 0 and part of the rest.
+    QTest::newRow("a join cut short")
+        << kQuarter << 2 * kQuarter + 500 << kQuarter - 500 + kQuarter;
+    QTest::newRow("a join that had ended") << kQuarter << 4 * kQuarter << qint64(0);
+    // Before split 0 is complete the local file holds its bytes alone, whatever its length: a
+    // file left there from something else does not count as joined.
+    QTest::newRow("split 0 unfinished, a longer file at the path")
+        << qint64(100) << 3 * kQuarter << 3 * kQuarter;
+}
+
+void TstSplitBoard::joinCountsOnlyWhatIsMissing()
+{
+    QFETCH(qint64, split0Stored);
+    QFETCH(qint64, localLength);
+    QFETCH(qint64, toJoin);
+    const SplitBoard board =
+        fourQuarters({split0Stored, kQuarter, kQuarter, kQuarter}, {-1, -1, -1, -1});
+    QCOMPARE(board.toJoin(localLength), toJoin);
 }
 
 QTEST_APPLESS_MAIN(TstSplitBoard)

@@ -55,6 +55,8 @@ private Q_SLOTS:
     void applyCut_data();
     void applyCut();
     void cutsKeepTheFileTiled();
+    void farSlower_data();
+    void farSlower();
 };
 
 // Names too long for the file system: shortened to the limit, the extension kept, and two long
@@ -223,6 +225,9 @@ void TstSplitPlan::rangesTileFile_data()
     QTest::newRow("position before the range")
         << SplitTable{split(0, 1, 50), split(50, 50, 100)} << qint64(100) << false;
     QTest::newRow("negative total") << SplitTable{split(0, 1, 0)} << qint64(-1) << false;
+    // Two ranges that meet across an empty one: end markers and offsets read as 0 did.
+    QTest::newRow("an empty range")
+        << SplitTable{split(0, 1, 0), split(0, 1, 100)} << qint64(100) << false;
     QTest::newRow("re-split: second halves appended after the planned ranges")
         << SplitTable{split(0, 1, 30), split(50, 60, 70), split(70, 71, 100), split(30, 31, 50)}
         << qint64(100) << true;
@@ -415,6 +420,31 @@ void TstSplitPlan::cutsKeepTheFileTiled()
                                                 .arg(step)
                                                 .arg(table.size())
                                                 .arg(ideal)));
+}
+
+void TstSplitPlan::farSlower_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QList<double>>("others");
+    QTest::addColumn<bool>("slower");
+    QTest::newRow("no others") << 1.0 << QList<double>{} << false;
+    QTest::newRow("under a twentieth of the median")
+        << 49.0 << QList<double>{1000, 1000, 100000} << true;
+    QTest::newRow("a twentieth exactly") << 50.0 << QList<double>{1000, 1000, 100000} << false;
+    // Two others: their mean is the median (31000, a twentieth of it 1550).
+    QTest::newRow("median of an even count, under") << 1500.0 << QList<double>{2000, 60000} << true;
+    QTest::newRow("median of an even count, over") << 1600.0 << QList<double>{2000, 60000} << false;
+    QTest::newRow("under 1 KiB/s while the others run") << 1000.0 << QList<double>{1024} << true;
+    QTest::newRow("under 1 KiB/s, the others too") << 10.0 << QList<double>{100, 150} << false;
+    QTest::newRow("a stall") << 0.0 << QList<double>{5000} << true;
+}
+
+void TstSplitPlan::farSlower()
+{
+    QFETCH(double, rate);
+    QFETCH(QList<double>, others);
+    QFETCH(bool, slower);
+    QCOMPARE(SplitPlan::FarSlower(rate, others), slower);
 }
 
 QTEST_GUILESS_MAIN(TstSplitPlan)

@@ -36,6 +36,8 @@ private Q_SLOTS:
     void stallsEveryTime();
     void notBeforeItIsDue();
     void handshakeNeverDone();
+    void headerMustArriveWhole();
+    void silentReplyWithoutLength();
     void zeroMeansNone();
 
 private:
@@ -161,6 +163,56 @@ void TstTimeouts::handshakeNeverDone()
              qPrintable(h->view.statusesOf(-1).join(u'\n')));
     QVERIFY(h->events.contains(u"Timeout(1)"_s));
     QVERIFY(h->sentRequests.isEmpty());
+}
+
+void TstTimeouts::headerMustArriveWhole()
+{
+    // A header that comes a byte a second never leaves the connection silent for 5 s; it must
+    // still be whole within them.
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(1000);
+    Behaviour trickle;
+    trickle.holdInHeader = 10;
+    server.setBehaviourFor(1, trickle);
+    auto h = harness();
+    h->start(server.url(), localFile());
+    QVERIFY(QTest::qWaitFor([&] { return server.heldCount() == 1; }, 30000));
+    for (int second = 0; second < 8 && server.requestCount() == 1; ++second) {
+        h->clock.advance(1000);
+        server.dribble(1);
+        QVERIFY(Idle::settle());
+    }
+    QCOMPARE(server.requestCount(), 2);
+    QVERIFY2(
+        h->view.statusesOf(-1).filter(u"Timed out: no whole reply header after 5 s[0]"_s).size() ==
+            1,
+        qPrintable(h->view.statusesOf(-1).join(u'\n')));
+    QVERIFY(h->waitForEnd());
+    QVERIFY(readFile(localFile()) == server.content());
+}
+
+void TstTimeouts::silentReplyWithoutLength()
+{
+    // A 200 without a length on a connection that stays open and goes silent: each attempt
+    // gets the same first bytes again, which are no progress.
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(10000);
+    Behaviour silent;
+    silent.rangeSupport = false;
+    silent.contentLength = false;
+    silent.holdAfter = 3000;
+    server.setDefaultBehaviour(silent);
+    auto h = harness();
+    h->engine->setMaxConTry(4);
+    h->start(server.url(), localFile());
+    QVERIFY2(h->waitForEnd(60000), qPrintable(h->milestones().join(u'|')));
+    // The first attempt stored 3000 bytes, its three retries nothing new: then they are used up.
+    QCOMPARE(h->milestones().filter(u"RequestSent"_s).size(), 4);
+    QVERIFY(h->events.contains(u"Timeout(1)"_s));
+    QVERIFY(h->events.contains(u"DownloadInComplete"_s));
+    QVERIFY(readFile(localFile()) == server.content().left(3000));
 }
 
 void TstTimeouts::zeroMeansNone()

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void reconnectKeepsWhatIsOnDisk();
 
     void requestSent();
+    void noticeShown();
     void replyCame();
     void downloadComplete_data();
     void downloadComplete();
@@ -637,7 +638,8 @@ void TstFrmHttpMulti::resumeList()
     QTest::mouseClick(w.resumes()->CMD_RESUME(), Qt::LeftButton);
     QCOMPARE(w.Vortaq1().at(0)->UrlAddress(), server->url(u"/second.zip"_s));
     QTRY_COMPARE(server->requestCount(), 1);
-    QVERIFY(server->requests().first().contains("bytes=3400-7999"));
+    // From byte 0: the 3400 bytes on disk are asked again, to prove them the server's.
+    QVERIFY(server->requests().first().contains("bytes=0-7999"));
     QVERIFY(w.cmdStop()->isEnabled());
 }
 
@@ -747,9 +749,9 @@ void TstFrmHttpMulti::reconnectKeepsWhatIsOnDisk()
     QCOMPARE(f.prompt.asked.size(), 1);
     QVERIFY(panel->engine().IsActive());
     QTRY_COMPARE(server->requestCount(), 2);
-    // The second request goes on from what the first stored.
+    // The second request goes on from what the first stored, its last 4 KiB asked again.
     const QByteArray again = server->requests().at(1);
-    QVERIFY2(again.contains("Range: bytes=50000-"), again.constData());
+    QVERIFY2(again.contains("Range: bytes=45904-"), again.constData());
     server->release();
     QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive(), 30000);
     QCOMPARE(readFile(out), server->content());
@@ -777,6 +779,20 @@ void TstFrmHttpMulti::requestSent()
     Q_EMIT w.Vortaq1().at(1)->RequestSent(1, request);
     QCOMPARE(w.Logger1()->GetCount(), 1);
     QCOMPARE(readFile(w.windowLog()->LogFilePath()).count("Request Sent."), 2);
+}
+
+// What the engine found and mended reaches the log view through the panel, flags or not.
+void TstFrmHttpMulti::noticeShown()
+{
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    const QString text = u"Part 2 does not hold the server's bytes"_s;
+    Q_EMIT w.Vortaq1().at(2)->engine().Notice(2, text);
+    const QList<LogEntry> log = entries(w.Logger1());
+    QCOMPARE(log.size(), 1);
+    QCOMPARE(log.first().text, u"[2]"_s + text);
+    QCOMPARE(log.first().category, 3);
+    QCOMPARE(log.first().style, 2);
 }
 
 void TstFrmHttpMulti::replyCame()
@@ -907,7 +923,7 @@ void TstFrmHttpMulti::partialInfoSaved()
                     (u"\r\n[1] Download Incomplete.. Configuration file: "_s + session + u"\r\n"_s)
                         .toUtf8()));
     QTRY_COMPARE(server->requestCount(), 1);
-    QVERIFY(server->requests().first().contains("bytes=250-999"));
+    QVERIFY(server->requests().first().contains("bytes=0-999")); // the 250 stored asked again
 }
 
 void TstFrmHttpMulti::encounteredError()

@@ -284,12 +284,13 @@ void TstMainWindowE2E::cutShortThenOffered()
         const qsizetype at = r.indexOf("Range: bytes=");
         ranges << QString::fromLatin1(r.mid(at + 13, r.indexOf('\r', at) - at - 13));
     }
-    // Each unfinished range is asked for once, from where its part ends (up to a lower end
+    // Each unfinished range is asked for once, from the last 4 KiB its part holds (asked
+    // again to prove them the server's; up to a lower end
     // when another connection took over its second half before the request went out). A
     // connection that finished early may take over half of another's remainder: such a request
     // starts inside one of those ranges, at a place nothing else was asked from.
     const QList<QPair<qint64, qint64>> unfinished{
-        {30000, 99999}, {130000, 199999}, {230000, 299999}, {330000, 399999}};
+        {25904, 99999}, {125904, 199999}, {225904, 299999}, {325904, 399999}};
     QSet<qint64> starts;
     for (const QString &range : std::as_const(ranges)) {
         const qint64 start = range.section(u'-', 0, 0).toLongLong();

@@ -86,6 +86,9 @@ private Q_SLOTS:
                                  << QStringList{};
         QTest::newRow("error") << u"error"_s << true << date + "Connection refused\r\n"
                                << QStringList{};
+        // Shown whatever the flags say: the user should read what was mended.
+        QTest::newRow("notice") << u"notice"_s << false << date + "[2]Part 1 is fetched again..\r\n"
+                                << QStringList{u"[2]Part 1 is fetched again..|3,2"_s};
     }
 
     void panelEvents()
@@ -107,6 +110,8 @@ private Q_SLOTS:
                 f.log.DownloadComplete(2);
             else if (event == u"resumed")
                 f.log.ResumedIncomplete(2, u"/d/HTTP_f.bin.conf"_s);
+            else if (event == u"notice")
+                f.log.Notice(2, u"Part 1 is fetched again.."_s);
             else
                 f.log.EncounteredError(u"Connection refused"_s);
             // The file only while "&File Logging" is checked; the view either way.

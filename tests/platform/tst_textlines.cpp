@@ -14,6 +14,8 @@ private Q_SLOTS:
     void trimSpaces();
     void removeMultiChar_data();
     void removeMultiChar();
+    void holdsControl_data();
+    void holdsControl();
 };
 
 void TstTextLines::splitLines_data()
@@ -58,6 +60,26 @@ void TstTextLines::removeMultiChar()
     QFETCH(QString, expected);
     QFETCH(QString, text);
     QCOMPARE(TextLines::RemoveMultiChar(text, code), expected);
+}
+
+void TstTextLines::holdsControl_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("holds");
+    QTest::newRow("a plain path") << u"/d/caf\u00e9 (2).bin"_s << false;
+    QTest::newRow("a tab") << u"/d/a\tb"_s << true;
+    QTest::newRow("a line feed") << u"/d/a\nb"_s << true;
+    QTest::newRow("an escape") << u"a\x1b[31mb"_s << true;
+    QTest::newRow("delete") << u"a\x7f"_s << true;
+    QTest::newRow("a C1 control") << u"a\u0085b"_s << true;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TstTextLines::holdsControl()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, holds);
+    QCOMPARE(TextLines::HoldsControl(text), holds);
 }
 
 QTEST_GUILESS_MAIN(TstTextLines)

@@ -82,6 +82,29 @@ private Q_SLOTS:
         QCOMPARE(TextNumber::leadingInteger(text), expected);
     }
 
+    void saturatingAdd_data()
+    {
+        QTest::addColumn<qint64>("a");
+        QTest::addColumn<qint64>("b");
+        QTest::addColumn<qint64>("sum");
+        constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+        constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+        QTest::newRow("plain") << qint64(40) << qint64(2) << qint64(42);
+        QTest::newRow("one past the largest") << kMax << qint64(1) << kMax;
+        QTest::newRow("far past the largest") << kMax - 5 << kMax << kMax;
+        QTest::newRow("below the smallest") << kMin << qint64(-1) << kMin;
+        QTest::newRow("the largest reached exactly") << kMax - 1 << qint64(1) << kMax;
+        QTest::newRow("back from the largest") << kMax << qint64(-1) << kMax - 1;
+    }
+
+    void saturatingAdd()
+    {
+        QFETCH(qint64, a);
+        QFETCH(qint64, b);
+        QFETCH(qint64, sum);
+        QCOMPARE(TextNumber::saturatingAdd(a, b), sum);
+    }
+
     void leadingWholeRefusesWhatDoesNotFit()
     {
         qint64 out = 7;

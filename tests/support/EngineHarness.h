@@ -107,10 +107,15 @@ public:
         DownloadEngine *e = engine.get();
         // Session files and default downloads stay inside the test's own folder.
         e->setDataDir(dataDir.path() + u'/');
-        // Each split keeps its planned range, so that requests and rows are those of the plan
-        // and its retries; re-splitting rests on real rates, which a clock moved by hand does
-        // not give. The re-split tests turn it on with the system clock.
-        changeSettings(*e, [&](DownloadSettings &s) { s.Resplit = false; });
+        // Each split keeps its planned range and its connection, so that requests and rows are
+        // those of the plan and its retries; re-splitting and taking over slow connections rest
+        // on real rates, which a clock moved by hand while the data flows does not give. The
+        // re-split tests turn them on with the system clock, the take-over tests with a clock
+        // they move in step with the data.
+        changeSettings(*e, [&](DownloadSettings &s) {
+            s.Resplit = false;
+            s.TakeOverSlow = false;
+        });
         QObject::connect(e, &DownloadEngine::RequestSent, e, [this](qint16 i, const QString &r) {
             events << QStringLiteral("RequestSent(%1)").arg(i);
             sentRequests << r;
@@ -146,6 +151,9 @@ public:
             [this](qint16 i, qint32 n, const QString &text) {
                 events << QStringLiteral("EncounteredError(%1,%2,%3)").arg(i).arg(n).arg(text);
             });
+        QObject::connect(e, &DownloadEngine::Notice, e, [this](qint16 i, const QString &text) {
+            events << QStringLiteral("Notice(%1,%2)").arg(i).arg(text);
+        });
     }
 
     // Points the engine at a URL and a local file and starts the download.

@@ -62,10 +62,12 @@ public:
     // A data table of one column, "kind", with a row for every kind this machine allows.
     static void addRows();
 
-    // Creates folder; a tmpfs is mounted over it at once, so it must be new or empty.
-    FullDisk(Kind kind, const QString &folder) : m_kind(kind), m_folder(folder)
+    // Creates folder; a tmpfs (of tmpfsBytes, a multiple of the page size) is mounted over it
+    // at once, so it must be new or empty. A test that fills it its own way need not fill().
+    FullDisk(Kind kind, const QString &folder, qint64 tmpfsBytes = 128 * 1024)
+        : m_kind(kind), m_folder(folder)
     {
-        m_ready = QDir().mkpath(folder) && (kind == Kind::SizeLimit || mountOn(folder));
+        m_ready = QDir().mkpath(folder) && (kind == Kind::SizeLimit || mountOn(folder, tmpfsBytes));
         m_mounted = kind == Kind::Tmpfs && m_ready;
     }
 
@@ -133,10 +135,11 @@ public:
     }
 
 private:
-    static bool mountOn(const QString &folder)
+    static bool mountOn(const QString &folder, qint64 bytes = 128 * 1024)
     {
-        return ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=128k") ==
-               0;
+        const QByteArray options = "size=" + QByteArray::number(bytes);
+        return ::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0,
+                       options.constData()) == 0;
     }
 
     Kind m_kind;

@@ -205,6 +205,26 @@ public:
         sendNext();
     }
 
+    void dribble(qint64 bytes)
+    {
+        if (!m_held)
+            return;
+        while (bytes > 0 && m_next < m_pieces.size()) {
+            QByteArray &piece = m_pieces[m_next];
+            const qint64 now = qMin<qint64>(bytes, piece.size());
+            m_socket->write(piece.left(now));
+            piece.remove(0, now);
+            bytes -= now;
+            if (piece.isEmpty())
+                ++m_next;
+        }
+        m_socket->flush();
+        if (m_next < m_pieces.size())
+            return;
+        m_held = false;
+        sendNext(); // nothing left to send: the close, when the reply ends with one
+    }
+
 private:
     // Without If-Range, or with one naming the current version, a range may be honoured.
     bool rangeStillValid(const QByteArray &request) const
@@ -322,8 +342,11 @@ private:
 
         for (const QByteArray &reply : b.interim)
             m_pieces.append(reply);
-        const int pieces = qMax(1, b.headerPieces);
-        const qsizetype step = qMax<qsizetype>(1, header.size() / pieces);
+        const int pieces = b.holdInHeader >= 0 ? 2 : qMax(1, b.headerPieces);
+        const qsizetype step = b.holdInHeader >= 0 ? qMax<qsizetype>(1, b.holdInHeader)
+                                                   : qMax<qsizetype>(1, header.size() / pieces);
+        if (b.holdInHeader >= 0)
+            m_holdAt = b.interim.size() + 1; // held inside the final reply's header
         for (qsizetype at = 0; at < header.size(); at += step) {
             // The last piece takes what is left, so there are exactly `pieces` of them.
             if (m_pieces.size() == b.interim.size() + pieces - 1) {
@@ -439,6 +462,13 @@ void TestHttpServer::release()
     const QList<Exchange *> open = m_exchanges;
     for (Exchange *exchange : open)
         exchange->release();
+}
+
+void TestHttpServer::dribble(qint64 bytes)
+{
+    const QList<Exchange *> open = m_exchanges;
+    for (Exchange *exchange : open)
+        exchange->dribble(bytes);
 }
 
 bool TestHttpServer::listen()

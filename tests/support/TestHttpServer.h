@@ -44,6 +44,9 @@ public:
         bool closeWithoutReply = false; // read the request, close at once
         bool closeAfterReply = false;   // close once the reply is written (no keep-alive)
         qint64 holdAfter = -1; // stop after this many body bytes until release() (0: the header)
+        // Stop after this many bytes of the header itself until release() or dribble(): a
+        // header that comes in slowly. -1: the header goes out as headerPieces says.
+        qint64 holdInHeader = -1;
         // The header in one write with the body's first piece (chunkSize), then each further
         // piece only when the test calls release(): the client sees one arrival per piece,
         // however loaded the machine is.
@@ -136,6 +139,10 @@ public:
     // Lets every held reply go on, a stepped one by one piece; a later holdAfter in the same
     // reply does not hold again.
     void release();
+    // Lets every held reply send `bytes` more of itself, header or body, and holds it again
+    // there: a connection that trickles at the pace the test sets. One whose last byte has gone
+    // is no longer held (and closes when its reply says so).
+    void dribble(qint64 bytes);
 
     // Deterministic bytes that do not repeat over short distances, so a byte stored at a
     // wrong position shows.
