@@ -528,9 +528,7 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
     if (meaning.Reported &&
         !Raise(index, &DownloadEngine::EncounteredError, qint16(index + 1),
                qint32(reply.StatusCode),
-               ReplyChecks::StatusWords(reply, m_links.connection(index).sendsToProxy()
-                                                   ? m_links.connection(index).proxyAddress()
-                                                   : QString())))
+               ReplyChecks::StatusWords(reply, m_links.connection(index).answeringProxy())))
         return false;
     if (index == 0) {
         if ((!m_resumed || m_board.total() == 0) && !m_board.planned() && !meaning.FormRefused) {
@@ -650,12 +648,8 @@ void DownloadEngine::OnTlsFailed(int index, const QString &reason)
 
 void DownloadEngine::OnTimedOut(int index, SplitConnection::Wait what)
 {
-    const QString text = what == SplitConnection::Wait::Connect
-                             ? QStringLiteral("Timed out: not connected after ")
-                         : what == SplitConnection::Wait::Header
-                             ? QStringLiteral("Timed out: no whole reply header after ")
-                             : QStringLiteral("Timed out: nothing received for ");
-    ShowStatus(-1, text + QString::number(m_settings.ConnectTimeout) + QStringLiteral(" s[") +
+    ShowStatus(-1, SplitConnection::TimedOutWords(what) +
+                       QString::number(m_settings.ConnectTimeout) + QStringLiteral(" s[") +
                        QString::number(index) + u']');
     EndSplit(index, SplitEnd::ConnectionLost);
 }

@@ -372,3 +372,16 @@ bool SplitConnection::retryPending() const
 {
     return m_retry->isActive();
 }
+
+QString SplitConnection::TimedOutWords(Wait what)
+{
+    switch (what) {
+    case Wait::Connect:
+        return QStringLiteral("Timed out: not connected after ");
+    case Wait::Header:
+        return QStringLiteral("Timed out: no whole reply header after ");
+    case Wait::Silence:
+        break;
+    }
+    return QStringLiteral("Timed out: nothing received for ");
+}

@@ -47,6 +47,8 @@ public:
         Header,  // the reply header came, if at all, too slowly to be whole in time
         Silence, // nothing more came
     };
+    // "Timed out: not connected after ", and the like: what the status says of a time-out.
+    static QString TimedOutWords(Wait what);
 
     // ---- attempts ----------------------------------------------------------------------
     struct Target
@@ -70,6 +72,8 @@ public:
     bool sendsToProxy() const { return SendsToProxy(m_target); }
     // "HOST:PORT" of the attempt's proxy.
     QString proxyAddress() const { return m_target.Proxy.address(); }
+    // The HTTP proxy that answers in the server's place; empty when requests go elsewhere.
+    QString answeringProxy() const { return sendsToProxy() ? proxyAddress() : QString(); }
     const ProxyRules::Proxy &proxy() const { return m_target.Proxy; }
     // Ends the attempt: the socket is dropped without a close event, a retry that was waiting
     // cancelled.
