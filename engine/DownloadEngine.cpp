@@ -477,11 +477,12 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
 
     // Bytes a resumed split holds are asked again, and must come again the same.
     qint64 overlap = m_board.tailOverlap(index);
-    const ReplyChecks::Meaning meaning = ReplyChecks::Judge(
-        reply,
-        {index, m_board.planned(), m_board.sizeKnown(), m_board.total(), m_board.count(),
-         m_board.at(index).CurPos - overlap, m_session.ETag, m_session.LastModified},
-        QDateTime::currentDateTimeUtc());
+    const ReplyChecks::Meaning meaning =
+        ReplyChecks::Judge(reply,
+                           {index, m_board.planned(), m_board.sizeKnown(), m_board.total(),
+                            m_board.count(), m_board.at(index).CurPos - overlap, m_session.ETag,
+                            m_session.LastModified, m_board.at(index).Tail == TailProof::Due},
+                           QDateTime::currentDateTimeUtc());
     switch (meaning.What) {
     case ReplyChecks::Meaning::Kind::Redirect:
         return FollowRedirect(index, reply);
@@ -495,16 +496,11 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
     case ReplyChecks::Meaning::Kind::OtherFile:
         FileChangedOnServer(index, ReplyChecks::StatedTotal(reply));
         return false;
+    case ReplyChecks::Meaning::Kind::StartOver:
+        StartOver(meaning.Text);
+        return false;
     case ReplyChecks::Meaning::Kind::Reply:
         break;
-    }
-    if (m_board.at(index).Tail == TailProof::Due && ReplyChecks::IsWholeFile(reply) &&
-        !ReplyChecks::ProvesSameVersion(reply, m_session.ETag, m_session.LastModified)) {
-        // The server ignores ranges, and nothing says the file is the version the parts hold:
-        // what follows the stored bytes may be another version's.
-        StartOver(QStringLiteral("Whole file sent to a resumed request, not proven the same "
-                                 "version: starting over from byte 0.."));
-        return false;
     }
     if (m_session.ETag.isEmpty() && m_session.LastModified.isEmpty()) {
         // The version the parts are about to hold, so that a later reply or a resume can tell

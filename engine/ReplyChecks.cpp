@@ -191,6 +191,15 @@ Meaning Judge(const ReplyHeader &reply, const Known &known, const QDateTime &now
         m.What = Meaning::Kind::OtherFile;
         return m;
     }
+    // The server ignores ranges, and nothing says the file is the version the parts hold: what
+    // follows the stored bytes may be another version's.
+    if (known.TailDue && IsWholeFile(reply) &&
+        !ProvesSameVersion(reply, known.ETag, known.LastModified)) {
+        m.What = Meaning::Kind::StartOver;
+        m.Text = QStringLiteral("Whole file sent to a resumed request, not proven the same "
+                                "version: starting over from byte 0..");
+        return m;
+    }
     m.Accepted = Accept(reply, known.CurPos);
     m.FormRefused =
         m.Accepted.Result != Verdict::Store && m.Accepted.Result != Verdict::ErrorStatus;

@@ -111,6 +111,7 @@ struct Known
     qint64 CurPos = 1;      // the split's next position
     QString ETag;           // of the version the parts hold
     QString LastModified;
+    bool TailDue = false; // a resumed split whose stored tail is to be proven again
 };
 
 // What a split's reply header means: one pure reading of every case, so that each is a row of
@@ -123,6 +124,7 @@ struct Meaning
         Wait,      // a busy server (503, 429): try again after WaitMs (-1: the back-off)
         Refuse,    // give the split up, in Text: nothing planned, nothing more asked
         OtherFile, // another file or version than the one the parts hold: start over
+        StartOver, // the whole file to a resumed split, maybe another version: from byte 0
         Reply,     // the reply goes on: Accepted tells what becomes of its body
     };
     Kind What = Kind::Reply;
