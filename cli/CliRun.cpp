@@ -10,25 +10,6 @@
 #include <QProcessEnvironment>
 #include <QSslCertificate>
 
-namespace {
-
-// Replies that trying again cannot change, said plainly.
-QString finalReplyText(qint32 status)
-{
-    switch (status) {
-    case 403:
-        return QStringLiteral("the server refuses to give this file");
-    case 404:
-        return QStringLiteral("the server has no file at this URL");
-    case 410:
-        return QStringLiteral("the file is gone from the server for good");
-    default:
-        return QString();
-    }
-}
-
-} // namespace
-
 CliRun::CliRun(const CliOptions &options, Console &console, QObject *parent)
     : QObject(parent), m_options(options), m_console(console), m_prompt(console), m_view(console),
       m_engine(&m_view, &m_prompt)
@@ -41,16 +22,10 @@ CliRun::CliRun(const CliOptions &options, Console &console, QObject *parent)
             });
     connect(&m_engine, &DownloadEngine::DownloadComplete, this, &CliRun::onComplete);
     connect(&m_engine, &DownloadEngine::DownloadInComplete, this, &CliRun::onIncomplete);
-    connect(&m_engine, &DownloadEngine::EncounteredError, this,
-            [this](qint16, qint32 number, const QString &text) {
-                if (number == DownloadEngine::SessionInUseError ||
-                    number == DownloadEngine::NoRoomError)
-                    m_cannotRunNow = true;
-                if (!finalReplyText(number).isEmpty()) {
-                    m_finalStatus = number;
-                    m_finalText = text.trimmed();
-                }
-            });
+    connect(&m_engine, &DownloadEngine::EncounteredError, this, [this](qint16, qint32 number) {
+        if (number == DownloadEngine::SessionInUseError || number == DownloadEngine::NoRoomError)
+            m_cannotRunNow = true;
+    });
 }
 
 bool CliRun::applySettings()
@@ -123,13 +98,9 @@ bool CliRun::start()
                 m_exitStatus = BadUsage;
                 return false;
             }
-            m_fileIsOurs = !QFileInfo::exists(m_options.output);
             m_engine.setLocalFilePath(m_options.output);
         }
         m_engine.StartDownload();
-        // A file the engine chose is made once a connection stands, never before.
-        if (m_options.output.isEmpty())
-            m_fileIsOurs = !QFileInfo::exists(m_engine.LocalFilePath());
     }
     if (m_ended)
         return false; // it ended at once: nothing left to wait for
@@ -178,25 +149,15 @@ void CliRun::onComplete(qint16 partIndex)
 void CliRun::onIncomplete()
 {
     m_view.stopProgress();
-    removeEmptyFile();
-    if (m_finalStatus != 0) {
+    if (m_engine.EndedForGood()) {
         // Neither a resume nor a retry would fetch anything: no resume is offered.
-        m_console.tell(QStringLiteral("vortaq-get: %1 (%2 %3); trying again will not help\n")
-                           .arg(finalReplyText(m_finalStatus))
-                           .arg(m_finalStatus)
-                           .arg(m_finalText));
+        m_console.tell(QStringLiteral("vortaq-get: ") + m_engine.EndReason() +
+                       QStringLiteral("; trying again will not help\n"));
         end(Incomplete);
         return;
     }
     const QString reason = m_view.failureReason();
     const QString because = reason.isEmpty() ? QString() : QStringLiteral(": ") + reason;
-    if (!m_engine.RetryCanHelp()) {
-        // The same answer would come again: no resume is offered.
-        m_console.tell(QStringLiteral("vortaq-get: download incomplete") + because +
-                       QStringLiteral("; trying again will not help\n"));
-        end(Incomplete);
-        return;
-    }
     m_console.tell(QStringLiteral("vortaq-get: download incomplete") + because + u'\n');
     if (m_savedForResume) {
         listSession(m_sessionFile);
@@ -206,13 +167,6 @@ void CliRun::onIncomplete()
             QStringLiteral("vortaq-get: no session file was saved; start again to retry\n"));
     }
     end(m_cannotRunNow ? CannotRunNow : Incomplete);
-}
-
-void CliRun::removeEmptyFile()
-{
-    const QString path = m_engine.LocalFilePath();
-    if (m_fileIsOurs && !path.isEmpty() && QFileInfo(path).isFile() && QFileInfo(path).size() == 0)
-        QFile::remove(path);
 }
 
 void CliRun::end(ExitStatus status)

@@ -44,8 +44,6 @@ private:
     bool applySettings();
     // The authorities and proxies of the options; false, told, when one cannot be used.
     bool networkSettings(DownloadSettings &settings);
-    // A local file this run created and left empty is no download: it goes.
-    void removeEmptyFile();
     void onComplete(qint16 partIndex);
     void onIncomplete();
     void end(ExitStatus status);
@@ -65,13 +63,8 @@ private:
     QString m_sessionFile; // where the latest save went
     // Set by the save that ends an incomplete download; a failed save raises no such event.
     bool m_savedForResume = false;
-    // The local file did not exist before this run.
-    bool m_fileIsOurs = false;
     // The engine said the download cannot run now (its session in use, too little room).
     bool m_cannotRunNow = false;
-    // A reply that trying again cannot change (403, 404, 410), as the engine told it.
-    qint32 m_finalStatus = 0;
-    QString m_finalText;
     bool m_ended = false;
     int m_exitStatus = Incomplete;
 };

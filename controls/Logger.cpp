@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QSaveFile>
 #include <QScrollBar>
@@ -675,9 +676,35 @@ bool Logger::eventFilter(QObject *watched, QEvent *event)
         m_afterDblClick = true;
         Q_EMIT DblClick();
         return true;
+    case QEvent::Wheel:
+        wheel(*static_cast<QWheelEvent *>(event));
+        return true;
     default:
         return false;
     }
+}
+
+void Logger::wheel(const QWheelEvent &event)
+{
+    // Three lines a notch (120 eighths of a degree); a touchpad's small steps add up to one.
+    m_wheelEighths += event.angleDelta().y();
+    const int lines = m_wheelEighths / WheelNotch * WheelLines;
+    m_wheelEighths %= WheelNotch;
+    if (lines != 0)
+        m_vs->setValue(qBound(0, m_vs->value() - lines, m_vs->maximum()));
+}
+
+void Logger::page(int direction)
+{
+    // A page is the lines in view; the selection moves with the page, so that the highlight
+    // stays where the eye is.
+    const int step = qMax(1, m_visLines) * direction;
+    const int total = m_buffer.TotalLines();
+    if (total < 1)
+        return;
+    m_vs->setValue(qBound(0, m_vs->value() + step, m_vs->maximum()));
+    m_buffer.setSelectedLine(qBound(1, m_buffer.SelectedLine() + step, total));
+    updateTrack();
 }
 
 void Logger::keyDown(int code)
@@ -705,6 +732,12 @@ void Logger::keyDown(int code)
             m_vs->setValue(m_vs->value() - 1);
         m_buffer.setSelectedLine(selected - 1);
         updateTrack();
+        break;
+    case 33: // Page Up
+        page(-1);
+        break;
+    case 34: // Page Down
+        page(1);
         break;
     case 40: // Down
         if (selected >= m_buffer.TotalLines())

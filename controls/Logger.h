@@ -17,6 +17,7 @@ template<class Owner> class PropertyTable;
 class QAction;
 class QLabel;
 class QMenu;
+class QWheelEvent;
 
 // The log view: a scrolling list of categorised messages with coloured text, bullets and
 // connector lines for wrapped messages, keyboard and mouse selection, a small pop-up menu and
@@ -188,6 +189,8 @@ private:
     void vsChanged(int value);
     void hsChanged(int value);
     void keyDown(int keyCode);
+    void wheel(const QWheelEvent &event);
+    void page(int direction);
     void mouseDown(Qt::MouseButton button, double y);
     void cornerClicked();
     void showMenu(const QPoint &globalPos);
@@ -226,6 +229,9 @@ private:
     bool m_afterDblClick = false;
     bool m_drawing = false;
     bool m_padWidened = false;
+    int m_wheelEighths = 0; // of a wheel turn not yet scrolled
+    static constexpr int WheelNotch = 120;
+    static constexpr int WheelLines = 3;
     DrawStats m_stats;
 
     TrackShape m_track;

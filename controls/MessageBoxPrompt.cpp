@@ -36,6 +36,22 @@ void MessageBoxPrompt::notify(const QString &text, const QString &title, Icon ic
     box.exec();
 }
 
+void MessageBoxPrompt::announce(const QString &text, const QString &title, Icon icon)
+{
+    auto *box = new QMessageBox(boxIcon(icon), boxTitle(title), text, QMessageBox::Ok, m_parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    m_announced.removeAll(nullptr);
+    const QPointer<QWidget> previous = m_announced.isEmpty() ? nullptr : m_announced.last();
+    m_announced.append(box);
+    box->show();
+    if (previous) {
+        // A title bar's height further down: the one below still shows its first line.
+        const int step = box->fontMetrics().height() * 2;
+        box->move(previous->pos() + QPoint(step, step));
+    }
+}
+
 bool MessageBoxPrompt::askYesNo(const QString &text, const QString &title, Icon icon)
 {
     QMessageBox box(boxIcon(icon), boxTitle(title), text, QMessageBox::Yes | QMessageBox::No,

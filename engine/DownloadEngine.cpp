@@ -2,6 +2,7 @@
 
 #include "engine/Clock.h"
 #include "engine/FileNaming.h"
+#include "engine/FinalReply.h"
 #include "engine/HttpDate.h"
 #include "engine/HttpRequest.h"
 #include "engine/ReplyChecks.h"
@@ -80,32 +81,24 @@ DownloadEngine::~DownloadEngine()
 
 bool DownloadEngine::apply(const DownloadSettings &settings)
 {
-    const DownloadSettings before = m_settings;
-    m_settings = settings;
-    m_settings.MaxSplit = before.MaxSplit;
-    m_settings.SplitMinSize = before.SplitMinSize;
-    setSplitMinSize(settings.SplitMinSize);
-    setMaxSplit(settings.MaxSplit);
-    return m_settings.MaxSplit == settings.MaxSplit &&
-           m_settings.SplitMinSize == settings.SplitMinSize;
+    const int refused = DownloadSettings::TakeValid(m_settings, settings);
+    for (int i = 0; i < refused; ++i)
+        m_prompt->notify(kInvalidValue, QString(), UserPrompt::Icon::Error);
+    return refused == 0;
 }
 
 void DownloadEngine::setMaxSplit(int value)
 {
-    if (!DownloadSettings::MaxSplitValid(value)) {
-        m_prompt->notify(kInvalidValue, QString(), UserPrompt::Icon::Error);
-        return;
-    }
-    m_settings.MaxSplit = value;
+    DownloadSettings wanted = m_settings;
+    wanted.MaxSplit = value;
+    apply(wanted);
 }
 
 void DownloadEngine::setSplitMinSize(qint32 kilobytes)
 {
-    if (!DownloadSettings::SplitMinSizeValid(kilobytes)) {
-        m_prompt->notify(kInvalidValue, QString(), UserPrompt::Icon::Error);
-        return;
-    }
-    m_settings.SplitMinSize = kilobytes;
+    DownloadSettings wanted = m_settings;
+    wanted.SplitMinSize = kilobytes;
+    apply(wanted);
 }
 
 void DownloadEngine::setUrlAddress(const QString &url)
@@ -169,8 +162,12 @@ int DownloadEngine::DownloadLink(const QString &url, const HttpRequest::LinkHead
 
 void DownloadEngine::StopDownload()
 {
-    if (!ConfirmDrop())
-        return;
+    if (ConfirmDrop())
+        DropDownload();
+}
+
+void DownloadEngine::DropDownload()
+{
     CloseAll();
     SaveSession(false);
     m_store.unlock();
@@ -184,6 +181,7 @@ void DownloadEngine::PauseNow()
         return;
     SaveSession(false);
     CloseAll();
+    m_report.paused(m_links);
 }
 
 void DownloadEngine::ResumeNow()
@@ -199,7 +197,6 @@ void DownloadEngine::ResumeNow()
     }
     // After a time-out the user's resume is a new attempt, not one more that is refused at once.
     m_board.freshAttempts();
-    m_retryCanHelp = true;
     m_target.forget();
     ConnectSplit(0);
     ContinueWithoutSplit0();
@@ -248,6 +245,7 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     setUrlAddress(m_session.Url);
     setLocalFilePath(m_session.LocalFile);
     WarnOfCleartext();
+    m_ends.localFileBefore(m_session.LocalFile);
     m_links.halt(0);
     m_port0 = m_session.RemotePort;
     m_report.view().ShowDoneText(m_board.doneSize(), m_board.total());
@@ -258,8 +256,9 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
         ShowStatus(-1, QStringLiteral("Download already complete: ") + m_session.LocalFile);
         m_store.unlock();
         Q_EMIT DownloadComplete(-1);
+        const qint64 total = m_board.total();
         ResetSession();
-        m_report.stopped();
+        m_report.finished(m_session.Url, m_session.LocalFile, total, m_links);
         return;
     }
     ShowSlots();
@@ -283,33 +282,6 @@ void DownloadEngine::RedimBack()
     m_report.view().SetPlannedSize(0, QStringLiteral("?? MB"));
     m_report.view().LayoutPanel();
     Q_EMIT SlideUP();
-}
-
-// ---- context-menu commands ---------------------------------------------------------------
-
-void DownloadEngine::MenuPause()
-{
-    if (m_pauseCaption == QLatin1String("&Pause")) {
-        PauseNow();
-        m_pauseCaption = QStringLiteral("Resume");
-    } else {
-        ResumeNow();
-        m_pauseCaption = QStringLiteral("&Pause");
-    }
-}
-
-void DownloadEngine::MenuSaveConfiguration()
-{
-    const QString title = QStringLiteral("Vortaq..");
-    if (isUnset(m_session.Url)) {
-        m_prompt->notify(QStringLiteral("No Url specified.."), title,
-                         UserPrompt::Icon::Information);
-        return;
-    }
-    // A file that could not be written has been reported; it is never called saved.
-    if (SaveSession(false))
-        m_prompt->notify(QStringLiteral("Session Configuration saved.."), title,
-                         UserPrompt::Icon::Information);
 }
 
 // ---- the session's lifecycle -------------------------------------------------------------
@@ -344,6 +316,7 @@ void DownloadEngine::BeginSession()
     m_name.settled();
     if (isUnset(m_session.LocalFile))
         setLocalFilePath(FreeLocalFile(m_name.start(m_suggestedName, url)));
+    m_ends.localFileBefore(m_session.LocalFile);
     m_store.setCurrent(QString());
     m_session.User = QStringLiteral("anonymous");
     m_session.Password.clear();
@@ -373,7 +346,7 @@ void DownloadEngine::ConnectSplit(int index)
 
     m_board.countAttempt(index);
     if (!m_board.canRetry(index, m_settings.MaxConTry)) {
-        ShowStatus(index, QStringLiteral("Timeout occured...."));
+        ShowStatus(index, m_ends.attemptsUsedUp(index));
         Q_EMIT Timeout(qint16(index + 1));
         EndSplit(index, SplitEnd::NoAttemptsLeft);
         return;
@@ -440,7 +413,7 @@ void DownloadEngine::OnDataArrival(int index)
     case SplitConnection::Arrival::HeaderPending:
         return;
     case SplitConnection::Arrival::NoReply:
-        GiveUpSplit(index, chunk.Problem, 0, false);
+        GiveUpSplit(index, chunk.Problem, 0, true);
         return;
     case SplitConnection::Arrival::Broken:
         OnError(index, chunk.Problem);
@@ -491,7 +464,7 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
         EndSplit(index, SplitEnd::ConnectionLost);
         return false;
     case ReplyChecks::Meaning::Kind::Refuse:
-        GiveUpSplit(index, meaning.Text, reply.StatusCode, meaning.RetryCanHelp);
+        GiveUpSplit(index, meaning.Text, reply.StatusCode, !meaning.RetryCanHelp);
         return false;
     case ReplyChecks::Meaning::Kind::OtherFile:
         FileChangedOnServer(index, ReplyChecks::StatedTotal(reply));
@@ -544,12 +517,14 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
 
     const ReplyChecks::Acceptance &acceptance = meaning.Accepted;
     if (acceptance.Result == ReplyChecks::Verdict::ErrorStatus) {
-        m_retryCanHelp = m_retryCanHelp && meaning.RetryCanHelp;
-        EndSplit(index, SplitEnd::GivenUp); // reported above
+        // Reported above; a final status, or one no later try changes, ends it for good.
+        m_ends.gaveUp(ReplyChecks::StatusWords(reply, m_links.connection(index).answeringProxy()),
+                      !FinalReply::Words(reply.StatusCode).isEmpty() || !meaning.RetryCanHelp);
+        EndSplit(index, SplitEnd::GivenUp);
         return false;
     }
     if (acceptance.Result != ReplyChecks::Verdict::Store) {
-        GiveUpSplit(index, acceptance.Text, reply.StatusCode, meaning.RetryCanHelp);
+        GiveUpSplit(index, acceptance.Text, reply.StatusCode, !meaning.RetryCanHelp);
         return false;
     }
     if (meaning.WholeFile && !WholeFileOnOne(index))
@@ -626,33 +601,36 @@ void DownloadEngine::OnClosed(int index)
         OnDataArrival(index);
     if (!m_links.stillOurs(attempt))
         return;
-    EndSplit(index, m_links.part(index).endsAtClose() ? SplitEnd::BodyEndedAtClose
-                                                      : SplitEnd::ConnectionLost);
+    const bool bodyEnded = m_links.part(index).endsAtClose();
+    if (!bodyEnded)
+        m_ends.attemptFailed(index, EndReasons::ClosedByServer());
+    EndSplit(index, bodyEnded ? SplitEnd::BodyEndedAtClose : SplitEnd::ConnectionLost);
 }
 
 void DownloadEngine::OnError(int index, const QString &description)
 {
     ShowStatus(-1, description + u'[' + QString::number(index) + u']');
+    m_ends.attemptFailed(index, description);
     EndSplit(index, SplitEnd::ConnectionLost);
 }
 
 void DownloadEngine::OnTlsFailed(int index, const QString &reason)
 {
-    // A certificate that was refused is refused again: no retry.
-    GiveUpSplit(index, QStringLiteral("Secure connection failed: ") + reason, 0, false);
+    // A certificate that was refused is refused again: no retry, and no resume.
+    GiveUpSplit(index, QStringLiteral("Secure connection failed: ") + reason, 0, true);
 }
 
 void DownloadEngine::OnTimedOut(int index, SplitConnection::Wait what)
 {
-    ShowStatus(-1, SplitConnection::TimedOutWords(what) +
-                       QString::number(m_settings.ConnectTimeout) + QStringLiteral(" s[") +
-                       QString::number(index) + u']');
+    const QString text = EndReasons::TimedOut(what, m_settings.ConnectTimeout);
+    ShowStatus(-1, text + u'[' + QString::number(index) + u']');
+    m_ends.attemptFailed(index, text);
     EndSplit(index, SplitEnd::ConnectionLost);
 }
 
-void DownloadEngine::GiveUpSplit(int index, const QString &text, qint32 errNum, bool retryCanHelp)
+void DownloadEngine::GiveUpSplit(int index, const QString &text, qint32 errNum, bool forGood)
 {
-    m_retryCanHelp = m_retryCanHelp && retryCanHelp;
+    m_ends.gaveUp(text, forGood);
     ShowStatus(-1, text + u'[' + QString::number(index) + u']');
     // The host's handler may have closed the attempt meanwhile: then its end is told already.
     if (Raise(index, &DownloadEngine::EncounteredError, qint16(index + 1), errNum, text))
@@ -681,6 +659,7 @@ void DownloadEngine::EndSplit(int index, SplitEnd reason)
         if (index == 0 && !m_board.sizeKnown()) {
             retry = true;
         } else if (m_board.done(index)) {
+            m_report.meter(index, m_links); // its bar full before its row says so
             ShowStatus(index, QStringLiteral("Download Complete."));
             const quint64 session = m_sessionGen;
             m_board.rowDone(RowOf(index), m_clock.now());
@@ -712,10 +691,9 @@ void DownloadEngine::RetryLater(int index)
 
 void DownloadEngine::FinalCheck()
 {
-    // Has the whole download stopped?
+    // Has the whole download stopped? While others run, nothing is said.
     if (IsActive()) {
         m_busy = true;
-        m_report.stopped();
         return;
     }
     m_tick->stop();
@@ -755,8 +733,19 @@ void DownloadEngine::EndFinal(bool allDone, bool complete)
         // show of the list when they did.
         m_store.forgetListed();
         Q_EMIT DownloadComplete(-1);
+        // The panel shows what finished until the next start.
+        const qint64 total = m_board.total();
         RedimBack();
         ResetSession();
+        m_report.finished(m_session.Url, m_session.LocalFile, total, m_links);
+        return;
+    }
+    // A host's handler may resume the download from an event below: what follows is then
+    // that download's to say.
+    const quint64 session = m_sessionGen;
+    const bool nothingStored = m_board.storedBytes() == 0;
+    if (m_ends.forGood() && nothingStored) {
+        m_store.discard(m_settings.GlobalListPath); // nothing came, and nothing will
     } else {
         if (allDone) {
             // The parts disagree with the markers: the disk decides, so that resuming fetches
@@ -765,16 +754,13 @@ void DownloadEngine::EndFinal(bool allDone, bool complete)
             if (m_board.total() > 0)
                 m_session.Percent = percent;
         }
-        if (m_retryCanHelp) {
-            SaveSession(true);
-        } else if (m_board.planned()) {
-            // Kept for whoever mends the cause (other credentials, say), but not offered.
-            SaveSession(false);
-            m_store.unlist(m_settings.GlobalListPath, GetConfFileName());
-        }
-        Q_EMIT DownloadInComplete();
+        SaveSession(!m_ends.forGood()); // offered for resuming only when that can help
     }
-    m_report.stopped();
+    if (session == m_sessionGen && nothingStored)
+        m_ends.dropEmptyLocalFile(m_session.LocalFile);
+    Q_EMIT DownloadInComplete();
+    if (session == m_sessionGen)
+        m_report.stopped(m_links, m_ends);
 }
 
 void DownloadEngine::ContinueWithoutSplit0()
@@ -842,13 +828,13 @@ void DownloadEngine::ForgetFile()
 void DownloadEngine::ClearSession()
 {
     m_links.haltAll();
-    m_retryCanHelp = true;
     ++m_sessionGen;
     m_finalCheck->stop();
     m_join.drop();
     m_changeRestarts = 0;
     m_seconds = 0;
     m_session.TotalPackets = 0;
+    m_ends.clear();
     ForgetFile();
 }
 
@@ -1137,7 +1123,7 @@ bool DownloadEngine::FollowRedirect(int index, const HttpReply::ReplyHeader &rep
     const Url::Hop hop =
         m_target.follow(HttpReply::GetHTTP_Var(reply.Table, QStringLiteral("Location"), 1));
     if (!hop.Refusal.isEmpty()) {
-        GiveUpSplit(index, hop.Refusal, reply.StatusCode, false);
+        GiveUpSplit(index, hop.Refusal, reply.StatusCode, true);
         return false;
     }
     ShowStatus(index, QStringLiteral("Redirected to ") + hop.Next);

@@ -2,6 +2,7 @@
 
 #include "engine/Credentials.h"
 #include "engine/DownloadSettings.h"
+#include "engine/EndReasons.h"
 #include "engine/EngineView.h"
 #include "engine/FileNaming.h"
 #include "engine/HttpReply.h"
@@ -116,8 +117,16 @@ public:
     // False once the download ended on something a retry or a resume would only meet again
     // (401, 407, 414, an unsupported reply, a refused certificate or redirect):
     // such an end saves no session to be offered for resuming.
-    bool RetryCanHelp() const { return m_retryCanHelp; }
     qint64 Seconds() const { return m_seconds; }
+    // Why the last download ended incomplete, in the words its status and log end with
+    // ("Connection refused", "the server has no file at this URL (404 Not Found)"); empty
+    // after a complete or stopped one, and while one runs.
+    QString EndReason() const { return m_ends.reason(); }
+    // It ended on a failure that no retry or resume can change: nothing was offered for
+    // resuming, and a session that held no byte was not kept.
+    bool EndedForGood() const { return m_ends.forGood(); }
+    // The session file of the download under way; empty while the engine is idle.
+    QString RunningSession() const { return m_busy || IsActive() ? m_store.current() : QString(); }
     SessionInfo Session() const
     {
         SessionInfo info = m_session;
@@ -150,6 +159,9 @@ public:
     int DownloadLink(const QString &url, const HttpRequest::LinkHeaders &headers,
                      const QString &suggestedName);
     void StopDownload();
+    // As StopDownload, without asking first: for a host that has asked its user already (the
+    // window asks once before it closes with downloads running). The session is saved.
+    void DropDownload();
     void PauseNow();
     void ResumeNow();
     void RedimBack();
@@ -169,14 +181,10 @@ public:
     // The bytes one step of that join copies at most (PartFiles::JoinSlice unless set).
     void setJoinSlice(qint64 bytes) { m_join.setSlice(bytes); }
 
-    // The panel's context-menu commands. The clipboard text comes from the host: the engine
-    // has no GUI.
-    QString PauseCaption() const { return m_pauseCaption; }
-    void MenuPause();
-    void MenuDisconnect() { StopDownload(); }
-    void MenuReconnect() {} // no action
-    void MenuClipboardConnect(const QString &clipboardText) { DownloadByURL(clipboardText); }
-    void MenuSaveConfiguration();
+    // Writes the session file, then raises PartialInfoSaved; false (and no event) when the
+    // file could not be written, which is reported as a status and EncounteredError(-1). (The
+    // panel's "&Save Configuration" calls it; the engine saves at its stops and ends.)
+    bool SaveSession(bool bContext);
 
     // The request and reply helpers, on the engine's agent and latest reply header.
     QString getRequest(const QString &AbsUrl, const QString &CONTENT, qint64 startByte,
@@ -240,9 +248,10 @@ private:
     void EndSplit(int index, SplitEnd reason);
     // Reports a failure that a retry would only repeat and ends the split; when the host's
     // handler of the error event has closed the attempt meanwhile, its end is told already.
-    // retryCanHelp false: a later try would meet the same (an unsupported reply, a refused
-    // certificate or redirect), and the download is not offered for resuming.
-    void GiveUpSplit(int index, const QString &text, qint32 errNum, bool retryCanHelp = true);
+    // forGood: no resume changes it either (no such file, a refused certificate): the
+    // download is not offered for resuming, and a session that holds no byte is not kept.
+    void GiveUpSplit(int index, const QString &text, qint32 errNum, bool forGood = false);
+
     // Connects the split again after a wait that doubles with each failed attempt in a row.
     void RetryLater(int index);
     // The end of the download once no connection is left: assemble, save, report.
@@ -289,9 +298,6 @@ private:
     // waiting for a connection or, failing that, with the second half of the remainder that
     // would end the download last. False when there is nothing worth taking over now.
     bool TakeOverRow(int row);
-    // Writes the session file, then raises PartialInfoSaved; false (and no event) when the
-    // file could not be written, which is reported as a status and EncounteredError(-1).
-    bool SaveSession(bool bContext);
     // Writes the session file without a word to anybody, when a plan exists and something
     // changed since the last write: the plan, a tick now and then, the end of a split.
     void SaveQuietly();
@@ -364,7 +370,6 @@ private:
 
     bool m_busy = false;
     bool m_resumed = false;
-    bool m_retryCanHelp = true;
     FileNaming::Chosen m_name; // of a download nobody named
     qint32 m_port0 = 0;        // the port connection 0 was last set to use; 0: never set up
     int m_changeRestarts = 0;  // starts over because the file changed, in this session
@@ -373,7 +378,7 @@ private:
     HttpRequest::LinkHeaders m_link;
     QString m_linkUrl;
     QString m_suggestedName;
-    QString m_pauseCaption = QStringLiteral("&Pause");
+    EndReasons m_ends;
     qint64 m_seconds = 0;
     std::unique_ptr<ClockTimer> m_tick;       // the one-second tick while connections run
     std::unique_ptr<ClockTimer> m_finalCheck; // the end of a download with nothing to fetch

@@ -20,6 +20,23 @@ struct DownloadSettings
     // The ranges the engine takes; a value outside is refused with "Invalid value..?".
     static bool MaxSplitValid(int value) { return value >= 1 && value <= 6; }
     static bool SplitMinSizeValid(qint32 kilobytes) { return kilobytes > 9; }
+    // Takes the wanted settings into `kept`, except each value outside its range, which stays
+    // as it was; returns how many were refused.
+    static int TakeValid(DownloadSettings &kept, const DownloadSettings &wanted)
+    {
+        const DownloadSettings before = kept;
+        kept = wanted;
+        int refused = 0;
+        if (!SplitMinSizeValid(wanted.SplitMinSize)) {
+            kept.SplitMinSize = before.SplitMinSize;
+            ++refused;
+        }
+        if (!MaxSplitValid(wanted.MaxSplit)) {
+            kept.MaxSplit = before.MaxSplit;
+            ++refused;
+        }
+        return refused;
+    }
 
     int MaxSplit = 4;         // most splits a download uses at once, 1..6
     qint32 SplitMinSize = 10; // the smallest split, in units of 1024 bytes; above 9

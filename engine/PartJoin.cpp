@@ -29,8 +29,6 @@ bool PartJoin::finish(bool whole, const Parts &parts) const
     if (!whole)
         return false;
     HttpDate::SetFileTimeFromHttpDate(parts.LocalFile, parts.LastModified);
-    m_prompt.notify(QStringLiteral("Download completed.. Check it ??"), QString(),
-                    UserPrompt::Icon::Information);
     m_status(kAssembling + QStringLiteral(": Done"));
     return true;
 }

@@ -1,5 +1,6 @@
 #include "engine/ReplyChecks.h"
 
+#include "engine/FinalReply.h"
 #include "engine/RetryAfter.h"
 #include "engine/Url.h"
 
@@ -26,9 +27,10 @@ bool RetryCannotHelp(int statusCode)
 
 QString StatusWords(const ReplyHeader &reply, const QString &proxy)
 {
+    const QString text = FinalReply::Told(reply.StatusCode, reply.StatusText);
     if (IsSuccess(reply) || proxy.isEmpty())
-        return reply.StatusText;
-    return reply.StatusText + QStringLiteral(" (through proxy ") + proxy + u')';
+        return text;
+    return text + QStringLiteral(" (through proxy ") + proxy + u')';
 }
 
 QString CredentialsAsked(const ReplyHeader &reply)

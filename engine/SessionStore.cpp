@@ -170,6 +170,16 @@ void SessionStore::forget()
     m_current.clear();
 }
 
+void SessionStore::discard(const QString &listPath)
+{
+    if (!m_current.isEmpty() && !m_savedText.isEmpty())
+        QFile::remove(m_current);
+    if (m_listed && !listPath.isEmpty())
+        FileList::RemoveFromFileList(listPath, m_current, nullptr);
+    m_savedText.clear();
+    m_listed = false;
+}
+
 void SessionStore::forgetSaved()
 {
     m_savedText.clear();
@@ -192,6 +202,8 @@ bool SessionStore::write(const QString &dataDir, const QString &name, const Reco
 
 QString SessionStore::save(const QString &dataDir, const QString &name, const Record &record)
 {
+    if (record.Info.TotalSize <= 0 && QFile::exists(name))
+        return QString();
     const QByteArray undated =
         SessionFile::SessionFileText(record.Info, record.Splits, record.CodTimeout, QString());
     QString error;
@@ -199,13 +211,6 @@ QString SessionStore::save(const QString &dataDir, const QString &name, const Re
         return QString();
     return QStringLiteral("Cannot save session file ") + name + QStringLiteral(": ") +
            (error.isEmpty() ? QStringLiteral("cannot create its folder") : error);
-}
-
-void SessionStore::unlist(const QString &listPath, const QString &name)
-{
-    if (m_listed && !listPath.isEmpty())
-        FileList::RemoveFromFileList(listPath, name, nullptr);
-    m_listed = false;
 }
 
 void SessionStore::saveIfChanged(const QString &dataDir, const QString &listPath,

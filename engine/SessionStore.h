@@ -96,12 +96,15 @@ public:
     void forgetSaved();
     // The hosts have dropped the session from the list: a later quiet save enters it again.
     void forgetListed() { m_listed = false; }
-    // Takes the session out of the list at listPath again, when a quiet save entered it.
-    void unlist(const QString &listPath, const QString &name);
+    // The session holds nothing worth resuming: the file the quiet saves wrote for it goes,
+    // and so does its entry in the list at listPath. A file it did not write stays.
+    void discard(const QString &listPath);
 
     // Writes the record to name: the parts flushed first, so that the markers never claim more
     // than the parts hold; the file replaced in one step. Empty on success, else the failure as
-    // the user reads it ("Cannot save session file <name>: <reason>").
+    // the user reads it ("Cannot save session file <name>: <reason>"). A record that knows no
+    // file (no size) never replaces one on disk: that holds what an earlier run of this
+    // download found, and an idle panel's stop or a start refused at once would lose it.
     QString save(const QString &dataDir, const QString &name, const Record &record);
     // As save, but only when the text (its date aside) changed since the last write, and
     // without a word: a failure is tried again at the next chance. After its first write the

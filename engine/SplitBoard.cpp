@@ -261,6 +261,12 @@ void SplitBoard::endSecond(qint64 now)
     }
 }
 
+void SplitBoard::forgetSecond()
+{
+    for (SplitRecord &split : m_splits)
+        split.SecondBytes = 0;
+}
+
 void SplitBoard::setMeter(int split, float percent, float rate)
 {
     if (!has(split))

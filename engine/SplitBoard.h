@@ -108,6 +108,8 @@ public:
     // A second is over at `now`: the bytes of the next one are counted afresh, and what every
     // run's connection received so far is noted for its rate over the last SlowWindowMs.
     void endSecond(qint64 now);
+    // Nothing flows any more (a pause, an end): no split has bytes of a second to show.
+    void forgetSecond();
     void setMeter(int split, float percent, float rate);
 
     // ---- rows -----------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "engine/ViewReport.h"
 
+#include "engine/EndReasons.h"
 #include "engine/SplitBoard.h"
 #include "engine/SplitLinks.h"
 #include "engine/SplitPlan.h"
@@ -28,11 +29,59 @@ void ViewReport::idleLabels()
     for (int row = 0; row < m_board.rows(); ++row)
         m_view.ShowStatus(row, QStringLiteral("Not Connected.."));
     showStatus(-1, QStringLiteral("Completely stopped.."));
+    idleIcon();
 }
 
-void ViewReport::stopped()
+void ViewReport::haltedRows(const SplitLinks &links, const EndReasons *ends)
 {
-    showStatus(-1, QStringLiteral("Completely stopped.."));
+    // The rows and the "File Size:" line were drawn at a tick, while the connections ran: they
+    // show now what was stored, each row not connected and without a speed. A split whose
+    // attempts ran out keeps saying why ("Timeout occured.... (Connection refused)").
+    m_board.forgetSecond();
+    for (int row = 0; row < m_board.rows(); ++row) {
+        if (!ends || !ends->usedUp(m_board.splitOn(row)))
+            meterOnRow(row, false, links);
+    }
+    for (int row = 0; row < m_board.rows(); ++row)
+        m_view.DrawSplitIndicator(row, links.isConnected(m_board.splitOn(row)));
+    if (m_board.total() > 0)
+        m_view.ShowDoneText(m_board.doneSize(), m_board.total());
+}
+
+void ViewReport::stopped(const SplitLinks &links, const EndReasons &ends)
+{
+    haltedRows(links, &ends);
+    const QString stopped = QStringLiteral("Completely stopped..");
+    const QString &why = ends.reason();
+    showStatus(-1, why.isEmpty() ? stopped : stopped + u' ' + why);
+    idleIcon();
+}
+
+void ViewReport::paused(const SplitLinks &links)
+{
+    haltedRows(links, nullptr);
+    showStatus(-1, QStringLiteral("Paused.."));
+    idleIcon();
+}
+
+void ViewReport::finished(const QString &url, const QString &localFile, qint64 total,
+                          const SplitLinks &links)
+{
+    urlLine(url);
+    localFileLine(localFile);
+    m_view.ShowDoneText(total, total);
+    m_board.setMeter(0, 100.0f, 0.0f);
+    meterOnRow(0, true, links);
+    const QString complete = QStringLiteral("Download Complete.");
+    m_view.ShowStatus(0, complete);
+    // The download's own line says how it ended: "Completely stopped.." beside a whole file
+    // read as if it had been cut short.
+    showStatus(-1, complete);
+    idleIcon();
+}
+
+void ViewReport::idleIcon()
+{
     m_view.ShowActivityFrames(false, false);
     m_view.ShowIdleIcon(true);
 }
@@ -64,14 +113,24 @@ void ViewReport::rowsRemoved()
 
 void ViewReport::meters(bool full, const SplitLinks &links)
 {
-    for (int row = 0; row < m_board.rows(); ++row) {
-        const int i = m_board.splitOn(row);
-        if (!m_board.has(i))
-            continue;
-        const EngineView::SplitMeter meter =
-            m_view.UpdateSplitMeter(row, full, m_board.at(i), links.isConnected(i));
-        m_board.setMeter(i, meter.Percent, meter.Rate);
-    }
+    for (int row = 0; row < m_board.rows(); ++row)
+        meterOnRow(row, full, links);
+}
+
+void ViewReport::meter(int split, const SplitLinks &links)
+{
+    if (const int row = m_board.rowOf(split); row >= 0)
+        meterOnRow(row, false, links);
+}
+
+void ViewReport::meterOnRow(int row, bool full, const SplitLinks &links)
+{
+    const int i = m_board.splitOn(row);
+    if (!m_board.has(i))
+        return;
+    const EngineView::SplitMeter meter =
+        m_view.UpdateSplitMeter(row, full, m_board.at(i), links.isConnected(i));
+    m_board.setMeter(i, meter.Percent, meter.Rate);
 }
 
 void ViewReport::indicator(int split, bool connected)

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+class EndReasons;
 class SplitBoard;
 class SplitLinks;
 
@@ -32,10 +33,21 @@ public:
         m_view.SetLocalFileLine(QStringLiteral("Local File: ") + path);
     }
     void fileSizeLine(qint64 total);
-    // The idle captions, every row "Not Connected..", the download "Completely stopped..".
+    // The idle captions, every row "Not Connected..", the download "Completely stopped.."
+    // with the idle icon.
     void idleLabels();
-    // "Completely stopped.." with the idle icon.
-    void stopped();
+    // An incomplete download as it ended: every row not connected and without a speed (a
+    // split whose attempts ran out keeps saying why), the "File Size:" line at what was
+    // stored, and "Completely stopped.." with the idle icon, followed by why it ended.
+    void stopped(const SplitLinks &links, const EndReasons &ends);
+    // "Paused.." with the idle icon, every row not connected and without a speed, and the
+    // "File Size:" line at what was stored.
+    void paused(const SplitLinks &links);
+    // A complete download as it ended: its lines, the whole file done, row 0's bar full, and
+    // "Download Complete." on that row and as the download's status, with the idle icon. The
+    // board has been reset to its one idle split.
+    void finished(const QString &url, const QString &localFile, qint64 total,
+                  const SplitLinks &links);
     // Bytes came: the two activity frames swap.
     void activity();
     // The row shows the size of the range its split has now.
@@ -47,10 +59,17 @@ public:
     // Every row's meter is redrawn (full after a resume); the panel's Percent and Rate go
     // back into the board.
     void meters(bool full, const SplitLinks &links);
+    // The meter of one split, on its row (when it has one).
+    void meter(int split, const SplitLinks &links);
     // A split's connection indicator, on its row.
     void indicator(int split, bool connected);
 
 private:
+    void idleIcon();
+    // ends: the rows of splits whose attempts ran out keep their text; null: none does.
+    void haltedRows(const SplitLinks &links, const EndReasons *ends);
+    void meterOnRow(int row, bool full, const SplitLinks &links);
+
     EngineView &m_view;
     SplitBoard &m_board;
     QString m_status;

@@ -1,6 +1,7 @@
 #include "gallery/Gallery.h"
 #include "gallery/Samples.h"
 
+#include "manager/DesktopNotices.h"
 #include "manager/FrmHttpMulti.h"
 #include "manager/LinkIntake.h"
 #include "manager/WaitingList.h"
@@ -11,6 +12,8 @@
 #include "support/TestHttpServer.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QImage>
@@ -53,7 +56,8 @@ int renderImageList(const QString &dir)
 }
 
 // A main window on settings and a data folder of its own in a temporary folder, so that
-// nothing of the user's is touched; its questions are answered No.
+// nothing of the user's is touched (no notification reaches the desktop either); its
+// questions are answered No.
 class SampleWindow
 {
 public:
@@ -65,16 +69,19 @@ public:
         FrmHttpMulti::Services services;
         services.settings = &m_store;
         services.prompt = &m_prompt;
+        services.notices = &m_notices;
         services.defaultDataDir = m_temp.filePath(QStringLiteral("data"));
         m_window = std::make_unique<FrmHttpMulti>(services);
     }
     bool isValid() const { return m_temp.isValid(); }
+    QString folder() const { return m_temp.path(); }
     FrmHttpMulti &window() { return *m_window; }
 
 private:
     QTemporaryDir m_temp;
     SettingsStore m_store;
     SilentPrompt m_prompt;
+    DesktopNotices m_notices{QDBusConnection(QStringLiteral("no bus"))};
     std::unique_ptr<FrmHttpMulti> m_window;
 };
 
@@ -139,11 +146,44 @@ int renderWaitingList(const QString &dir)
     return save(window, dir, QStringLiteral("mainwindow-waiting")) ? 0 : 1;
 }
 
+// A link to a file the server does not have: the panel and the log view say what the server
+// said, and nothing is offered for resuming.
+int renderNotFound(const QString &dir)
+{
+    TestHttpServer::Behaviour notFound;
+    notFound.status = 404;
+    notFound.useBody = true;
+    notFound.body = "<html>no such file</html>";
+    SampleWindow sample;
+    auto server = TestHttpServer::serve(1024, notFound);
+    if (!sample.isValid() || !server) {
+        std::fprintf(stderr, "no temporary folder or test server for the 404 sample\n");
+        return 1;
+    }
+    FrmHttpMulti &window = sample.window();
+    window.show();
+    Vortaq *panel = window.Vortaq1().at(0);
+    panel->setUrlAddress(server->url(QStringLiteral("/downloads/report-2026.pdf")));
+    panel->setLocalFilePath(QDir(sample.folder()).filePath(QStringLiteral("report-2026.pdf")));
+    panel->StartDownload();
+    const QDeadlineTimer deadline(15000);
+    while (panel->engine().IsActive() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (panel->engine().IsActive()) {
+        std::fprintf(stderr, "the 404 sample did not end\n");
+        return 1;
+    }
+    QCoreApplication::processEvents();
+    panel->flushUpdates();
+    return save(window, dir, QStringLiteral("mainwindow-notfound")) ? 0 : 1;
+}
+
 } // namespace
 
 int renderMainWindowSamples(const QString &dir)
 {
-    return renderImageList(dir) + renderMainWindow(dir) + renderWaitingList(dir);
+    return renderImageList(dir) + renderMainWindow(dir) + renderWaitingList(dir) +
+           renderNotFound(dir);
 }
 
 } // namespace Gallery

@@ -8,6 +8,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -131,6 +132,57 @@ int saveTextures(Vortaq &panel, const QString &dir)
     return save(holder, dir, QStringLiteral("panel-textures")) ? 0 : 1;
 }
 
+// A panel in the colours of the others, downloading from server into work.
+void startSample(Vortaq &panel, const TestHttpServer &server, const QTemporaryDir &work,
+                 const QString &name)
+{
+    designAndColour(panel);
+    panel.setDataDir(work.path() + u'/');
+    panel.setUrlAddress(server.url(QStringLiteral("/") + name));
+    panel.setLocalFilePath(work.filePath(name));
+    panel.StartDownload();
+}
+
+// A download as it ended: the whole file, in one part, drawn complete.
+int renderComplete(const QString &dir, const QTemporaryDir &work)
+{
+    const std::unique_ptr<TestHttpServer> server = TestHttpServer::serve(3 * 1024 * 1024);
+    if (!server)
+        return 1;
+    Vortaq panel;
+    panel.setMaxSplit(1);
+    startSample(panel, *server, work, QStringLiteral("holiday-photos.zip"));
+    if (!waitFor([&] { return !panel.engine().IsActive(); }, 15000)) {
+        std::fputs("panel samples: the complete sample did not end\n", stderr);
+        return 1;
+    }
+    return saveFlushed(panel, dir, QStringLiteral("panel-complete"));
+}
+
+// A download paused from the panel's menu, its four splits held part way.
+int renderPaused(const QString &dir, const QTemporaryDir &work)
+{
+    constexpr qint64 Held = 700 * 1024;
+    const std::unique_ptr<TestHttpServer> server =
+        TestHttpServer::serve(FileBytes, TestHttpServer::Behaviour::heldAfter(Held));
+    if (!server)
+        return 1;
+    Vortaq panel;
+    startSample(panel, *server, work, QStringLiteral("lecture-03.mp4"));
+    // Held, and a second more for the meters to show a speed the pause then takes away.
+    const bool held =
+        waitFor([&] { return server->heldCount() == 4 && panel.GetDoneSize() == 4 * Held; }, 15000);
+    const qint64 heldAt = panel.engine().Seconds();
+    if (!held || !waitFor([&] { return panel.engine().Seconds() > heldAt + 1; }, 5000)) {
+        std::fputs("panel samples: the paused sample was not held\n", stderr);
+        return 1;
+    }
+    panel.mmb()->actions().at(0)->trigger(); // "&Pause"
+    const int failures = saveFlushed(panel, dir, QStringLiteral("panel-paused"));
+    panel.DropDownload();
+    return failures;
+}
+
 } // namespace
 
 int renderPanelSamples(const QString &dir)
@@ -174,6 +226,8 @@ int renderPanelSamples(const QString &dir)
     }
     failures += saveFlushed(splits, dir, QStringLiteral("panel-splits"));
     failures += saveTextures(splits, dir);
+    failures += renderComplete(dir, work);
+    failures += renderPaused(dir, work);
     return failures;
 }
 

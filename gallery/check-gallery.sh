@@ -11,8 +11,9 @@ samples=(
     activelabel-square activelabel-url activelabel-wrapped
     checkbox-disabled checkbox-focused checkbox-hovered checkbox-values
     dirselector logger-bullets logger-defaults logger-nobullets
-    mainwindow mainwindow-icons mainwindow-waiting options-misc options-paths options-performance
-    panel-collapsed panel-idle panel-splits panel-textures
+    mainwindow mainwindow-icons mainwindow-notfound mainwindow-waiting
+    options-misc options-paths options-performance
+    panel-collapsed panel-complete panel-idle panel-paused panel-splits panel-textures
 )
 
 "$gallery" "$work/out" || fail "vortaq-gallery $work/out exited with $?"

@@ -4,20 +4,25 @@
 #include "controls/FlatCheckBox.h"
 #include "controls/Logger.h"
 #include "controls/MessageBoxPrompt.h"
+#include "engine/Clock.h"
 #include "engine/FileList.h"
 #include "manager/AgentList.h"
 #include "manager/ColourSchemes.h"
+#include "manager/DesktopNotices.h"
 #include "manager/FileDialogs.h"
 #include "manager/FrmOpt.h"
 #include "manager/LinkIntake.h"
 #include "manager/Placement.h"
+#include "manager/ResumeRows.h"
 #include "manager/SplitterBar.h"
+#include "manager/TransferSummary.h"
 #include "manager/StartupSettings.h"
 #include "manager/UrlIntake.h"
 #include "manager/WaitingList.h"
 #include "panel/Vortaq.h"
 #include "platform/DataFolders.h"
 #include "platform/FileHelpers.h"
+#include "platform/Product.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextNumber.h"
 #include "platform/Twips.h"
@@ -27,6 +32,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDBusConnection>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -92,6 +98,8 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
         m_ownPrompt = std::make_unique<MessageBoxPrompt>(this);
         m_prompt = m_ownPrompt.get();
     }
+    m_notices = services.notices;
+    m_clock = services.clock ? services.clock : &Clock::system();
     m_dialogs = services.dialogs;
     if (!m_dialogs) {
         m_ownDialogs = std::make_unique<StandardFileDialogs>();
@@ -119,8 +127,11 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
     makeDataFolders();
     m_globalListPath = DataFolders::fileListPath(m_dataFolder + QDir::separator());
     m_resumes->setGlobalListPath(m_globalListPath);
-    m_svRatio = 0.7f;
-    m_shRatio = 0.5f;
+    // The splitters and the window's place as the last run left them.
+    m_svRatio = float(settings.SVRatio);
+    m_shRatio = float(settings.SHRatio);
+    if (!settings.Window.isEmpty())
+        restoreGeometry(settings.Window);
     DownloadSettings download = first->Settings();
     download.SplitMinSize = settings.SplitMinSize;
     download.MaxSplit = settings.MaxSplit;
@@ -157,6 +168,10 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
         m_timer1->stop();
     m_log->ApplyLogOptions(logOption);
     m_intake = new LinkIntake(*this, *m_waiting, settings.Autostart);
+    // The status bar's figures, once a second on the window's clock.
+    m_summaryTick = m_clock->makeTimer(Clock::Repeat::Every, [this] { ShowTransferSummary(); });
+    m_summaryTick->start(1000);
+    ShowTransferSummary();
 
     m_txtUrl->setFocus();
 }
@@ -229,7 +244,7 @@ void FrmHttpMulti::createRegions()
     setCentralWidget(m_client);
     m_client->installEventFilter(this);
 
-    m_column = new PanelColumn(m_prompt, m_client);
+    m_column = new PanelColumn(m_prompt, m_client, m_clock);
     connect(m_column, &PanelColumn::panelSelected, this, &FrmHttpMulti::PanelSelected);
 
     m_frame1 = new QWidget(m_client);
@@ -254,17 +269,14 @@ void FrmHttpMulti::createRegions()
         },
         m_frame1);
     m_frameP[1] = m_resumes;
+    m_resumes->setRunningIn([this](const QString &session) { return RunningIn(session); });
     connect(m_resumes, &ResumeList::resumeClicked, this, &FrmHttpMulti::ResumeSelected);
     connect(m_resumes, &ResumeList::resumableChanged, m_mnuResume, &QAction::setEnabled);
     m_waiting = new WaitingList(m_frame1);
     m_frameP[2] = m_waiting;
     connect(m_waiting, &WaitingList::countChanged, this, [this](int count) {
         m_ts->setTabText(2, WaitingList::Caption(count));
-        // Seen whichever tab is open.
-        if (count == 0)
-            m_sb->clearMessage();
-        else
-            m_sb->showMessage(WaitingList::StatusText(count));
+        ShowTransferSummary(); // the status bar says how many wait, whichever tab is open
     });
 
     m_cmdClipGet = new QPushButton(QStringLiteral("Clipboard &Get"), m_frame1);
@@ -292,6 +304,8 @@ void FrmHttpMulti::createRegions()
 
     m_sb = new QStatusBar(m_client);
     m_sb->setSizeGripEnabled(true);
+    m_summary = new QLabel(m_sb);
+    m_sb->addWidget(m_summary, 1);
 
     m_timer1 = new QTimer(this);
     connect(m_timer1, &QTimer::timeout, this, &FrmHttpMulti::ClipboardTick);
@@ -398,14 +412,8 @@ void FrmHttpMulti::connectPanel(Vortaq *panel, int i)
     });
     connect(panel, &Vortaq::DownloadComplete, this,
             [this, i](qint16 part) { OnDownloadComplete(i, part); });
-    connect(panel, &Vortaq::DownloadInComplete, this, [this, i] {
-        if (i == CurrentPanel())
-            RefreshCommands();
-    });
-    connect(panel, &Vortaq::Aborted, this, [this, i] {
-        if (i == CurrentPanel())
-            RefreshCommands();
-    });
+    connect(panel, &Vortaq::DownloadInComplete, this, [this, i] { OnDownloadInComplete(i); });
+    connect(panel, &Vortaq::Aborted, this, &FrmHttpMulti::PanelsChanged);
     connect(panel, &Vortaq::PartialInfoSaved, this,
             [this, i](const QString &path, bool incomplete) {
                 OnPartialInfoSaved(i, path, incomplete);
@@ -452,6 +460,40 @@ void FrmHttpMulti::RefreshCommands()
         EnableUI(!PanelBusy(CurrentPanel()));
 }
 
+void FrmHttpMulti::PanelsChanged()
+{
+    RefreshCommands();
+    m_resumes->showRunning();
+}
+
+void FrmHttpMulti::ShowTransferSummary()
+{
+    QList<TransferSummary::Panel> panels;
+    for (int i = 0; i < Vortaq1().size(); ++i) {
+        const Vortaq *panel = Vortaq1().at(i);
+        TransferSummary::Panel figures;
+        figures.running = PanelBusy(i);
+        // Each row's speed over the engine's last second, as the panel shows it.
+        for (const SplitRecord &split : panel->engine().RowSplits())
+            figures.bytesPerSecond += double(split.Rate) * 1024;
+        figures.done = panel->GetDoneSize();
+        figures.total = panel->GetTotalSize();
+        panels.append(figures);
+    }
+    m_summary->setText(TransferSummary::Text(panels, m_waiting->count()));
+}
+
+QString FrmHttpMulti::RunningIn(const QString &sessionFile) const
+{
+    const QString wanted = QDir::cleanPath(sessionFile);
+    for (const Vortaq *panel : Vortaq1()) {
+        const QString running = panel->RunningSession();
+        if (!running.isEmpty() && QDir::cleanPath(running) == wanted)
+            return panel->Caption();
+    }
+    return QString();
+}
+
 void FrmHttpMulti::PanelSelected()
 {
     m_resumes->setPanelChosen(true);
@@ -488,7 +530,7 @@ void FrmHttpMulti::StartCustom()
     panel->setConnectTimeout(qint16(timeout));
     panel->setCredentials(m_txtUser->text(), m_txtPassword->text());
     panel->StartDownload();
-    RefreshCommands();
+    PanelsChanged();
 }
 
 void FrmHttpMulti::StopCurrent()
@@ -502,7 +544,7 @@ void FrmHttpMulti::StopCurrent()
     // show it now, not only at the next start.
     if (wasBusy && !PanelBusy(CurrentPanel()))
         m_resumes->RefreshResumeList();
-    RefreshCommands();
+    PanelsChanged();
 }
 
 void FrmHttpMulti::Reconnect()
@@ -515,7 +557,7 @@ void FrmHttpMulti::Reconnect()
     panel->StopDownload();
     if (!PanelBusy(CurrentPanel()) && QFileInfo::exists(session))
         panel->ResumeDownload(session);
-    RefreshCommands();
+    PanelsChanged();
 }
 
 void FrmHttpMulti::ClipboardGet()
@@ -524,7 +566,7 @@ void FrmHttpMulti::ClipboardGet()
     if (!panel || panel->State() != 0)
         return;
     panel->DownloadByURL(QGuiApplication::clipboard()->text().trimmed());
-    RefreshCommands();
+    PanelsChanged();
 }
 
 void FrmHttpMulti::ResumeSelected()
@@ -533,16 +575,22 @@ void FrmHttpMulti::ResumeSelected()
     const QString session = m_resumes->selectedSession();
     if (!panel || session.isEmpty())
         return;
+    // A session runs in one panel at a time: say where, rather than that the panel is busy.
+    if (const QString running = RunningIn(session); !running.isEmpty()) {
+        m_prompt->notify(ResumeRows::RunningNotice(running), QStringLiteral("Resume .."),
+                         UserPrompt::Icon::Information);
+        return;
+    }
     // The password was never saved: the boxes give it again.
     panel->setCredentials(m_txtUser->text(), m_txtPassword->text());
     panel->ResumeDownload(session);
-    RefreshCommands();
+    PanelsChanged();
 }
 
 void FrmHttpMulti::ShowAbout()
 {
     frmAbt_M box(this);
-    box.setTitle(SettingsStore::Application);
+    box.setTitle(Product::Name);
     box.exec();
 }
 
@@ -564,8 +612,12 @@ bool FrmHttpMulti::ConfirmExit()
             QStringLiteral("At least one activity is under process ! Do you wish to exit any way?"),
             QStringLiteral("Close or not ?"), UserPrompt::Icon::Question))
         return false;
-    for (Vortaq *panel : Vortaq1())
-        panel->StopDownload();
+    // The user has answered for every panel: none asks again. Each download is saved where
+    // it stands, so that it is resumed at the next start; an idle panel has nothing to save.
+    for (int i = 0; i < Vortaq1().size(); ++i) {
+        if (PanelBusy(i))
+            Vortaq1().at(i)->DropDownload();
+    }
     return true;
 }
 
@@ -577,6 +629,7 @@ void FrmHttpMulti::closeEvent(QCloseEvent *event)
     }
     m_settings->save(SettingsStore::ConfigSection, StartupSettings::LogOptionKey,
                      m_log->StoredLogOptions());
+    StartupSettings::SaveWindow(*m_settings, saveGeometry(), m_shRatio, m_svRatio);
     m_settings->sync();
     event->accept();
 }
@@ -592,11 +645,31 @@ void FrmHttpMulti::OnDownloadComplete(int i, int part)
     if (CurrentPanel() == -1)
         EnableUI(true);
     else
-        RefreshCommands();
+        PanelsChanged();
     m_log->DownloadComplete(i);
+    TellFinished(Vortaq1().at(i)->LocalFilePath());
     // A completed download leaves the resume list as it leaves the file list.
     if (unlisted)
         m_resumes->RefreshResumeList();
+}
+
+void FrmHttpMulti::TellFinished(const QString &path)
+{
+    // The box does not wait for its OK: several downloads that end together each show one,
+    // and none holds up the panel that reported it.
+    m_prompt->announce(QStringLiteral("Download completed.. Check it ??\r\n") +
+                           QDir::toNativeSeparators(path),
+                       QString(), UserPrompt::Icon::Information);
+    notices()->finished(path);
+}
+
+DesktopNotices *FrmHttpMulti::notices()
+{
+    if (!m_notices) {
+        m_ownNotices = std::make_unique<DesktopNotices>(QDBusConnection::sessionBus());
+        m_notices = m_ownNotices.get();
+    }
+    return m_notices;
 }
 
 void FrmHttpMulti::OnPartialInfoSaved(int i, const QString &path, bool incomplete)
@@ -607,6 +680,7 @@ void FrmHttpMulti::OnPartialInfoSaved(int i, const QString &path, bool incomplet
     FileList::AddToFileList(m_globalListPath, path, m_resumes->listPrompt());
     setEnabled(true);
     Vortaq *panel = Vortaq1().at(i);
+    m_log->DownloadEnded(i, panel->EndReason());
     const QString text =
         QStringLiteral("The following file was interrupted before the download completed.\r\n"
                        "File : ") +
@@ -617,6 +691,16 @@ void FrmHttpMulti::OnPartialInfoSaved(int i, const QString &path, bool incomplet
         m_log->ResumedIncomplete(i, path);
     }
     m_resumes->RefreshResumeList();
+}
+
+void FrmHttpMulti::OnDownloadInComplete(int i)
+{
+    // What no resume can change was not offered: it is said here, once.
+    if (Vortaq1().at(i)->EndedForGood()) {
+        m_log->DownloadEnded(i, Vortaq1().at(i)->EndReason());
+        m_resumes->RefreshResumeList();
+    }
+    PanelsChanged();
 }
 
 // ---- URL intake and agents ---------------------------------------------------------------
@@ -775,7 +859,9 @@ void FrmHttpMulti::FormResize()
 
 void FrmHttpMulti::Frame1Resize()
 {
-    const WindowLayout::ControlArea a = WindowLayout::Controls(tw(m_frame1->width()));
+    const WindowLayout::ControlArea a = WindowLayout::Controls(
+        tw(m_frame1->width()), tw(m_frame1->height()),
+        WindowLayout::DesignedFrame1Height(tw(menuBar()->sizeHint().height())));
     place(m_ts, a.TS);
     for (QWidget *frame : m_frameP)
         place(frame, a.frame);
@@ -788,6 +874,10 @@ void FrmHttpMulti::Frame1Resize()
     place(m_txtPort, a.portBox);
     place(m_timeOutLabel, a.timeOutLabel);
     place(m_text4, a.timeOutBox);
+    place(m_cmdClipGet, a.clipboardGet);
+    place(m_cmdStop, a.stop);
+    place(m_chkClip, a.monitorClipboard);
+    place(m_chkLog, a.fileLogging);
     m_resumes->place(a);
 }
 

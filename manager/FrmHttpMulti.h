@@ -11,6 +11,9 @@
 #include <array>
 #include <memory>
 
+class Clock;
+class ClockTimer;
+class DesktopNotices;
 class FileDialogs;
 class FlatCheckBox;
 class LinkIntake;
@@ -52,6 +55,11 @@ public:
         SettingsStore *settings = nullptr;
         UserPrompt *prompt = nullptr;
         FileDialogs *dialogs = nullptr;
+        // The desktop notifications of finished downloads; null: the window's own, on the
+        // session bus, made when the first download finishes.
+        DesktopNotices *notices = nullptr;
+        // The time the window and its panels read; null: the system's clock.
+        Clock *clock = nullptr;
         // "Data Dir" when the store has none; empty: DataFolders::defaultDataFolder().
         QString defaultDataDir;
     };
@@ -165,10 +173,22 @@ private:
     void PanelSelected();
     void ClipboardTick();
     void MonitorClicked();
+    // A panel started, stopped or ended a download: the commands and the resume list's
+    // statuses follow.
+    void PanelsChanged();
+    // The caption of the panel that runs a session file now; empty when none does.
+    QString RunningIn(const QString &sessionFile) const;
+    // The status bar: the downloads running and waiting, their speed, the time left.
+    void ShowTransferSummary();
 
     // Events of panel i.
     void OnDownloadComplete(int i, int part);
+    // The notice of a finished download: a box in the window that names the file, and a
+    // desktop notification beside it.
+    void TellFinished(const QString &path);
+    DesktopNotices *notices();
     void OnPartialInfoSaved(int i, const QString &path, bool incomplete);
+    void OnDownloadInComplete(int i);
 
     // Layout.
     void FormResize();
@@ -185,6 +205,11 @@ private:
     SettingsStore *m_settings = nullptr;
     UserPrompt *m_prompt = nullptr;
     FileDialogs *m_dialogs = nullptr;
+    Clock *m_clock = nullptr;
+    std::unique_ptr<ClockTimer> m_summaryTick;
+    QLabel *m_summary = nullptr;
+    std::unique_ptr<DesktopNotices> m_ownNotices;
+    DesktopNotices *m_notices = nullptr;
 
     QString m_dataFolder;
     QString m_globalListPath;

@@ -57,7 +57,8 @@ double tw(int pixels)
 
 } // namespace
 
-PanelColumn::PanelColumn(UserPrompt *prompt, QWidget *parent) : QWidget(parent), m_prompt(prompt)
+PanelColumn::PanelColumn(UserPrompt *prompt, QWidget *parent, Clock *clock)
+    : QWidget(parent), m_prompt(prompt), m_clock(clock)
 {
     setAutoFillBackground(true);
     QPalette column = palette();
@@ -85,7 +86,7 @@ PanelColumn::~PanelColumn()
 
 Vortaq *PanelColumn::makePanel(int index)
 {
-    auto *panel = new Vortaq(m_prompt, this);
+    auto *panel = new Vortaq(m_prompt, this, m_clock);
     panel->setObjectName(QStringLiteral("Vortaq1_%1").arg(index));
     panel->ReadProperties(designedPanel(index));
     panel->installEventFilter(this);

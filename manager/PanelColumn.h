@@ -3,6 +3,7 @@
 #include <QList>
 #include <QWidget>
 
+class Clock;
 class QScrollBar;
 class UserPrompt;
 class Vortaq;
@@ -18,8 +19,9 @@ class PanelColumn final : public QWidget
     Q_DISABLE_COPY_MOVE(PanelColumn)
 
 public:
-    // prompt goes to every panel (not owned).
-    explicit PanelColumn(UserPrompt *prompt, QWidget *parent = nullptr);
+    // prompt goes to every panel, and clock to their engines (neither owned; a null clock is
+    // the system's).
+    explicit PanelColumn(UserPrompt *prompt, QWidget *parent = nullptr, Clock *clock = nullptr);
     ~PanelColumn() override;
 
     // ---- making and copying -------------------------------------------------------------
@@ -64,6 +66,7 @@ private:
     QList<double> panelHeights() const; // in twips
 
     UserPrompt *m_prompt = nullptr;
+    Clock *m_clock = nullptr;
     QScrollBar *m_vs = nullptr;
     QList<Vortaq *> m_panels;
     QList<int> m_laidOutHeights; // in pixels, as the last layout stacked them

@@ -7,8 +7,11 @@
 #include "manager/ResumeRows.h"
 #include "manager/WindowIcons.h"
 #include "platform/TextNumber.h"
+#include "platform/UserPrompt.h"
 
+#include <QAction>
 #include <QFileInfo>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -19,6 +22,7 @@ namespace {
 
 constexpr int SessionRole = Qt::UserRole;
 constexpr int KeyRole = Qt::UserRole + 1;
+constexpr int StatusRole = Qt::UserRole + 2; // the status the session file gives
 
 // A progress bar over a byte count of any size: the range is scaled down to what the bar
 // holds. A maximum of 0 or less shows an empty bar.
@@ -67,6 +71,22 @@ ResumeList::ResumeList(UserPrompt *prompt, LogLine log, QWidget *parent)
     m_progress->setTextVisible(false);
     m_progress->setRange(0, 1);
     m_progress->setValue(0);
+
+    m_remove = new QAction(QStringLiteral("&Remove from list"), m_list);
+    m_remove->setShortcut(QKeySequence::Delete);
+    m_remove->setShortcutContext(Qt::WidgetShortcut);
+    m_list->addAction(m_remove);
+    connect(m_remove, &QAction::triggered, this, &ResumeList::removeSelected);
+    m_rowMenu = new QMenu(m_list);
+    m_rowMenu->addAction(m_remove);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        QTreeWidgetItem *row = m_list->itemAt(at);
+        if (!row)
+            return;
+        m_list->setCurrentItem(row);
+        m_rowMenu->popup(m_list->viewport()->mapToGlobal(at));
+    });
 }
 
 UserPrompt *ResumeList::listPrompt() const
@@ -105,6 +125,7 @@ void ResumeList::RefreshResumeList()
         }
         AddResumeItem(session.Info, path);
     }
+    showRunning();
     m_filling = false;
 }
 
@@ -117,6 +138,7 @@ void ResumeList::AddResumeItem(const SessionInfo &info, const QString &sessionFi
     row->setIcon(0, WindowIcons::Icon(ResumeRows::IconKey(info.Url)));
     row->setData(0, KeyRole, ResumeRows::Key(n));
     row->setData(0, SessionRole, sessionFile);
+    row->setData(0, StatusRole, row->text(1));
     for (const int column : {2, 3, 4})
         row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     m_list->addTopLevelItem(row);
@@ -130,6 +152,40 @@ QString ResumeList::selectedSession() const
 {
     const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
     return selected.isEmpty() ? QString() : selected.first()->data(0, SessionRole).toString();
+}
+
+QString ResumeList::selectedRunningIn() const
+{
+    const QString session = selectedSession();
+    return session.isEmpty() || !m_runningIn ? QString() : m_runningIn(session);
+}
+
+void ResumeList::showRunning()
+{
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = m_list->topLevelItem(i);
+        const QString panel =
+            m_runningIn ? m_runningIn(row->data(0, SessionRole).toString()) : QString();
+        row->setText(1, panel.isEmpty() ? row->data(0, StatusRole).toString()
+                                        : ResumeRows::RunningStatus(panel));
+    }
+}
+
+void ResumeList::removeSelected()
+{
+    const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
+    if (selected.isEmpty())
+        return;
+    if (const QString panel = selectedRunningIn(); !panel.isEmpty()) {
+        m_prompt->notify(ResumeRows::RunningNotice(panel), QStringLiteral("Remove.."),
+                         UserPrompt::Icon::Information);
+        return;
+    }
+    if (!m_prompt->askYesNo(ResumeRows::RemovalQuestion(selected.first()->text(0)),
+                            QStringLiteral("Remove.."), UserPrompt::Icon::Question))
+        return;
+    FileList::RemoveFromFileList(m_globalListPath, selectedSession(), listPrompt());
+    RefreshResumeList();
 }
 
 void ResumeList::rowClicked(QTreeWidgetItem *row)

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QAction;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QTreeWidget;
@@ -18,6 +20,8 @@ struct SessionInfo;
 // file list and the session files it names, one row each with its icon and progress, the
 // progress bar of the row clicked, and the button "&Resume ..". It reads files and shows
 // them; resuming is the window's, which hears resumeClicked and asks for selectedSession.
+// A row whose session runs in a panel says so. A row leaves the list (Delete, or its context
+// menu) after a question; the session file and the download's files stay.
 class ResumeList final : public QWidget
 {
     Q_OBJECT
@@ -26,12 +30,15 @@ class ResumeList final : public QWidget
 public:
     // Where the findings of a refresh go: text, log category, style.
     using LogLine = std::function<void(const QString &text, int category, int style)>;
+    // The caption of the panel that runs a session file now; empty when none does.
+    using RunningIn = std::function<QString(const QString &sessionFile)>;
 
     // prompt: the session-file reader's message boxes (not owned).
     ResumeList(UserPrompt *prompt, LogLine log, QWidget *parent = nullptr);
 
     // The global file list the rows come from.
     void setGlobalListPath(const QString &path) { m_globalListPath = path; }
+    void setRunningIn(RunningIn runningIn) { m_runningIn = std::move(runningIn); }
 
     // Rebuilds the list from the global file list; missing and unreadable session files are
     // left out, each told once.
@@ -39,6 +46,13 @@ public:
     void AddResumeItem(const SessionInfo &info, const QString &sessionFile);
     // The session file of the selected row; empty when no row is selected.
     QString selectedSession() const;
+    // The caption of the panel that runs the selected row's session; empty when none does.
+    QString selectedRunningIn() const;
+    // Every row's status again: which of them run in a panel now.
+    void showRunning();
+    // Asks, then takes the selected row out of the global file list and the list; the files
+    // stay. A row that runs in a panel stays, and says where.
+    void removeSelected();
     // Whether a panel is chosen to resume in: a row click enables "&Resume .." only then.
     void setPanelChosen(bool chosen) { m_panelChosen = chosen; }
     // The prompt for reading or rewriting the global file list: none while there is no list
@@ -49,6 +63,8 @@ public:
     QTreeWidget *view() const { return m_list; }
     QProgressBar *progress() const { return m_progress; }
     QPushButton *CMD_RESUME() const { return m_cmdResume; }
+    QAction *mnuRemove() const { return m_remove; }
+    QMenu *rowMenu() const { return m_rowMenu; }
 
     void place(const WindowLayout::ControlArea &area);
 
@@ -64,6 +80,7 @@ private:
     QString m_globalListPath;
     UserPrompt *m_prompt = nullptr;
     LogLine m_log;
+    RunningIn m_runningIn;
     QStringList m_confPaths;
     bool m_panelChosen = false;
     bool m_filling = false;
@@ -72,4 +89,6 @@ private:
     QPushButton *m_cmdSlot = nullptr;
     QPushButton *m_cmdResume = nullptr;
     QProgressBar *m_progress = nullptr;
+    QMenu *m_rowMenu = nullptr;
+    QAction *m_remove = nullptr;
 };

@@ -55,4 +55,20 @@ QString Key(int rowNumber)
     return QStringLiteral("ITEM_") + QString::number(rowNumber);
 }
 
+QString RunningStatus(const QString &panel)
+{
+    return QStringLiteral("Running in ") + panel;
+}
+
+QString RunningNotice(const QString &panel)
+{
+    return QStringLiteral("This download is running in ") + panel + QStringLiteral(" already.");
+}
+
+QString RemovalQuestion(const QString &url)
+{
+    return QStringLiteral("Remove this download from the resume list?\r\n") + url +
+           QStringLiteral("\r\nIts files stay where they are.");
+}
+
 } // namespace ResumeRows

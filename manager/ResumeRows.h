@@ -20,4 +20,12 @@ QStringList Texts(const SessionInfo &info);
 // The row's key in the list: "ITEM_" + its 1-based row number.
 QString Key(int rowNumber);
 
+// The status of a row whose session runs in a panel now, named by its caption ("Vortaq2"),
+// and what "&Resume .." or a removal says of it instead of acting.
+QString RunningStatus(const QString &panel);
+QString RunningNotice(const QString &panel);
+
+// The question before a row leaves the list, for the download at url.
+QString RemovalQuestion(const QString &url);
+
 } // namespace ResumeRows

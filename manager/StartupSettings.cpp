@@ -1,5 +1,6 @@
 #include "manager/StartupSettings.h"
 
+#include "manager/WindowLayout.h"
 #include "platform/FileHelpers.h"
 #include "platform/SettingsStore.h"
 #include "platform/TextNumber.h"
@@ -57,7 +58,20 @@ Values Read(const SettingsStore &store, const QString &defaultDataDir)
                            store.readNumber(config, CleanFilesKey, QStringLiteral("0"))) != 0;
     v.Autostart =
         TextNumber::roundHalfEven(store.readNumber(config, AutostartKey, QStringLiteral("0"))) != 0;
+    v.Window = QByteArray::fromBase64(store.read(config, WindowKey, QString()).toLatin1());
+    v.SHRatio = WindowLayout::StoredRatio(store.readNumber(config, SHRatioKey, QString()),
+                                          store.contains(config, SHRatioKey), 0.5);
+    v.SVRatio = WindowLayout::StoredRatio(store.readNumber(config, SVRatioKey, QString()),
+                                          store.contains(config, SVRatioKey), 0.7);
     return v;
+}
+
+void SaveWindow(SettingsStore &store, const QByteArray &geometry, double shRatio, double svRatio)
+{
+    const QString &config = SettingsStore::ConfigSection;
+    store.save(config, WindowKey, QString::fromLatin1(geometry.toBase64()));
+    store.save(config, SHRatioKey, QString::number(shRatio, 'g', 6));
+    store.save(config, SVRatioKey, QString::number(svRatio, 'g', 6));
 }
 
 } // namespace StartupSettings

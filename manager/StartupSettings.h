@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class SettingsStore;
@@ -21,6 +22,11 @@ inline const QString CleanFilesKey = QStringLiteral("Clean files");
 // The options dialog's "&Autostart downloads" box, which is stored under this key.
 inline const QString AutostartKey = QStringLiteral("Remove Completed");
 inline const QString DefaultLogOption = QStringLiteral("1;1;1;1;1;1;1;1;");
+// The window's place and size, and its splitters, as the last run left them (written when
+// the window closes). Absent at the first start: the window takes its designed size.
+inline const QString WindowKey = QStringLiteral("Window");
+inline const QString SHRatioKey = QStringLiteral("SHRatio");
+inline const QString SVRatioKey = QStringLiteral("SVRatio");
 
 struct Values
 {
@@ -33,6 +39,9 @@ struct Values
     QString DataFolder;
     bool CleanPartFiles = false; // remove the part files after a complete, verified join
     bool Autostart = false;      // links handed over start at once on an idle panel
+    QByteArray Window;           // the window's saved geometry; empty: none saved
+    double SHRatio = 0.5;
+    double SVRatio = 0.7;
 };
 
 // Highest panel index for a stored "MaxDownload": rounded halves to even, less one, kept
@@ -44,5 +53,9 @@ QString DataFolderFor(const QString &dataDir);
 
 // Reads every start-up key; absent ones take their defaults, `defaultDataDir` for "Data Dir".
 Values Read(const SettingsStore &store, const QString &defaultDataDir);
+
+// What the window keeps of itself for the next start: its geometry (QWidget::saveGeometry)
+// and the two splitter ratios.
+void SaveWindow(SettingsStore &store, const QByteArray &geometry, double shRatio, double svRatio);
 
 } // namespace StartupSettings

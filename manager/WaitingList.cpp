@@ -48,12 +48,6 @@ QString WaitingList::Caption(int count)
                       : QStringLiteral("Waiting List (%1)").arg(count);
 }
 
-QString WaitingList::StatusText(int count)
-{
-    return count == 1 ? QStringLiteral("1 link waits for a free panel")
-                      : QStringLiteral("%1 links wait for a free panel").arg(count);
-}
-
 void WaitingList::append(const LinkOffer &link)
 {
     m_links.append(link);

@@ -29,9 +29,8 @@ public:
     QTreeWidget *rows() const { return m_rows; }
     QPushButton *removeButton() const { return m_remove; }
 
-    // The tab's caption and the status bar's text for a count of waiting links.
+    // The tab's caption for a count of waiting links.
     static QString Caption(int count);
-    static QString StatusText(int count);
 
 Q_SIGNALS:
     void countChanged(int count);

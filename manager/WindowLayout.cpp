@@ -76,10 +76,19 @@ QList<double> StackTops(int value, const QList<double> &panelHeights)
     return tops;
 }
 
-ControlArea Controls(double frame1Width)
+ControlArea Controls(double frame1Width, double frame1Height, double designedHeight)
 {
     ControlArea a;
-    a.TS = {0, 0, frame1Width, StopButton.top - 30};
+    const double spare = frame1Height > designedHeight ? frame1Height - designedHeight : 0;
+    a.TS = {0, 0, frame1Width, StopButton.top - 30 + spare};
+    const auto lowered = [spare](Rect r) {
+        r.top += spare;
+        return r;
+    };
+    a.clipboardGet = lowered(ClipboardGetButton);
+    a.stop = lowered(StopButton);
+    a.monitorClipboard = lowered(MonitorClipboardBox);
+    a.fileLogging = lowered(FileLoggingBox);
     a.frame = {60, 360, a.TS.width - 120, a.TS.height - 420};
     const double frameWidth = a.frame.width;
     const double frameHeight = a.frame.height;
@@ -106,6 +115,18 @@ ControlArea Controls(double frame1Width)
     a.resumeButton = {a.hiddenSlot.left + SlotWidth + 30, rowTop, ResumeWidth, ResumeHeight};
     a.progressBar = {30, rowTop, a.hiddenSlot.left - 30 - 60, ProgressHeight};
     return a;
+}
+
+double DesignedFrame1Height(double menuBarHeight)
+{
+    return Form(CreationWidth, CreationHeight - menuBarHeight, 0, 0.5, 0.7, 0).Frame1.height;
+}
+
+double StoredRatio(double stored, bool present, double fallback)
+{
+    if (!present || !(stored > 0))
+        return fallback;
+    return qBound(0.05, stored, 0.95);
 }
 
 } // namespace WindowLayout

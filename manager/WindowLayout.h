@@ -129,12 +129,27 @@ struct ControlArea
     Rect hiddenSlot;
     Rect resumeButton;
     Rect progressBar;
+    // Frame1's own controls below the tabs.
+    Rect clipboardGet;
+    Rect stop;
+    Rect monitorClipboard;
+    Rect fileLogging;
 };
 
-ControlArea Controls(double frame1Width);
+// The control area for Frame1's size. Up to designedHeight every control keeps its place;
+// the height beyond it goes to the tabs (the resume list grows with them), and the buttons
+// and check boxes below the tabs move down by as much.
+ControlArea Controls(double frame1Width, double frame1Height = 0, double designedHeight = 0);
 
 // The window's size at creation.
 constexpr double CreationWidth = 9390;
 constexpr double CreationHeight = 4740;
+// Frame1's height at that size, below a menu bar of that height, the splitter where it
+// starts: the height the control area's fixed places are made for.
+double DesignedFrame1Height(double menuBarHeight);
+
+// A splitter ratio read back from the settings, kept where both regions it divides still
+// have room; `fallback` when the stored value holds none.
+double StoredRatio(double stored, bool present, double fallback);
 
 } // namespace WindowLayout

@@ -159,6 +159,12 @@ void WindowLog::EncounteredError(const QString &text)
     WriteLogLine(text);
 }
 
+void WindowLog::DownloadEnded(int i, const QString &reason)
+{
+    if (!reason.isEmpty())
+        m_view->AddLog(tag(i) + QStringLiteral("-> ") + reason, 1, 1);
+}
+
 void WindowLog::Notice(int i, const QString &text)
 {
     WriteLogLine(tag(i) + text);

@@ -8,6 +8,7 @@
 #include "panel/PanelTexts.h"
 #include "panel/ProgressTextures.h"
 #include "platform/DataFolders.h"
+#include "platform/Product.h"
 #include "platform/TextNumber.h"
 
 #include <QAction>
@@ -131,7 +132,8 @@ private:
 // ---- creation ----------------------------------------------------------------------------
 
 Vortaq::Vortaq(UserPrompt *prompt, QWidget *parent, Clock *clock)
-    : QWidget(parent), m_view(std::make_unique<View>(*this))
+    : QWidget(parent), m_prompt(prompt ? prompt : &m_silentPrompt),
+      m_view(std::make_unique<View>(*this))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     // A click on any part selects the panel: the children take no focus of their own.
@@ -232,18 +234,18 @@ void Vortaq::createChildren()
 
     m_mmb = new QMenu(this);
     m_actPause = m_mmb->addAction(QStringLiteral("&Pause"));
-    connect(m_actPause, &QAction::triggered, this, [this] { m_engine->MenuPause(); });
+    connect(m_actPause, &QAction::triggered, this, &Vortaq::MenuPause);
     connect(m_mmb->addAction(QStringLiteral("&Disconnect")), &QAction::triggered, this,
-            [this] { m_engine->MenuDisconnect(); });
-    connect(m_mmb->addAction(QStringLiteral("&Reconnect")), &QAction::triggered, this,
-            [this] { m_engine->MenuReconnect(); });
+            &Vortaq::StopDownload);
+    // "&Reconnect" has no action.
+    m_mmb->addAction(QStringLiteral("&Reconnect"));
     connect(m_mmb->addAction(QStringLiteral("&Clipboard Connect")), &QAction::triggered, this,
             [this] {
                 const QClipboard *clipboard = QGuiApplication::clipboard();
-                m_engine->MenuClipboardConnect(clipboard ? clipboard->text() : QString());
+                DownloadByURL(clipboard ? clipboard->text() : QString());
             });
     connect(m_mmb->addAction(QStringLiteral("&Save Configuration")), &QAction::triggered, this,
-            [this] { m_engine->MenuSaveConfiguration(); });
+            &Vortaq::MenuSaveConfiguration);
     m_mmb->addSeparator();
     connect(m_mmb->addAction(QStringLiteral("&About")), &QAction::triggered, this, &Vortaq::About);
 }
@@ -282,11 +284,9 @@ void Vortaq::InitProperties()
 
 void Vortaq::About()
 {
-    // Modal for the user, but the caller is not held in a nested event loop.
-    auto *box = new frmAbt(nullptr);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::ApplicationModal);
-    box->show();
+    // Modal for the user, but the caller is not held in a nested event loop; titled with the
+    // product's name, which the program's own name is not.
+    frmAbt::open(nullptr, 0, Product::Name);
 }
 
 // ---- handing the appearance down ---------------------------------------------------------
@@ -497,8 +497,17 @@ float Vortaq::storedPercent(int index) const
 
 void Vortaq::redrawMeters()
 {
-    for (int i = 0; i < splitCount(); ++i)
-        UpdateSplitMeter(i, true);
+    // Once nothing runs, a row that the engine said is complete stays so (a finished
+    // download's row, which a meter would turn into "Not Connected.. (100.0%)"): only its bar
+    // is drawn again.
+    const bool running = m_engine && m_engine->Busy();
+    const QString complete = PanelTexts::meterStatus(QStringLiteral("Download Complete."));
+    for (int i = 0; i < splitCount(); ++i) {
+        if (!running && meterText(i) == complete)
+            DrawProgress(qint16(i), true);
+        else
+            UpdateSplitMeter(i, true);
+    }
 }
 
 void Vortaq::UpdateSplitMeter(int PartIndex, bool bFull)
@@ -824,9 +833,36 @@ void Vortaq::mousePressEvent(QMouseEvent *event)
     QWidget::mousePressEvent(event);
 }
 
+void Vortaq::MenuPause()
+{
+    // The caption changes whether or not there was anything to pause or resume.
+    if (m_pauseCaption == QLatin1String("&Pause")) {
+        PauseNow();
+        m_pauseCaption = QStringLiteral("Resume");
+    } else {
+        ResumeNow();
+        m_pauseCaption = QStringLiteral("&Pause");
+    }
+}
+
+void Vortaq::MenuSaveConfiguration()
+{
+    const QString title = QStringLiteral("Vortaq..");
+    const QString url = UrlAddress();
+    if (url.isEmpty() || url == QLatin1String("??")) {
+        m_prompt->notify(QStringLiteral("No Url specified.."), title,
+                         UserPrompt::Icon::Information);
+        return;
+    }
+    // A file that could not be written has been reported; it is never called saved.
+    if (m_engine->SaveSession(false))
+        m_prompt->notify(QStringLiteral("Session Configuration saved.."), title,
+                         UserPrompt::Icon::Information);
+}
+
 void Vortaq::popupMenu(const QPoint &globalPos)
 {
-    m_actPause->setText(m_engine->PauseCaption());
+    m_actPause->setText(m_pauseCaption);
     m_mmb->popup(globalPos);
 }
 

@@ -85,16 +85,24 @@ public:
     qint64 GetTotalSize() const;
     qint64 GetDoneSize() const;
 
+    // A collapsed panel opens when a download starts or resumes in it.
     void StartDownload();
     int DownloadByURL(const QString &URlStr);
     // A link a browser handed over, with what the browser gave it (DownloadEngine::DownloadLink).
     int DownloadLink(const QString &url, const HttpRequest::LinkHeaders &headers,
                      const QString &suggestedName);
     void StopDownload();
+    // Stops without asking, the session saved: for a host that has asked already.
+    void DropDownload();
     void PauseNow();
     void ResumeNow();
     void ResumeDownload(const QString &ConfFile);
     QString GetConfFileName();
+    // The session file of the download under way; empty while idle.
+    QString RunningSession() const;
+    // Why the last download ended incomplete, and whether nothing can change it.
+    QString EndReason() const;
+    bool EndedForGood() const;
 
     // The engine itself, for the host's tests and tools; the host drives the panel.
     DownloadEngine &engine();
@@ -153,6 +161,13 @@ public:
     void InitProperties();
     // Shows the controls' about box, modal, without an owner; returns at once.
     void About();
+
+    // ---- the context menu ----------------------------------------------------------------
+    // "&Pause" toggles with "Resume": it pauses or resumes the download in place.
+    QString PauseCaption() const { return m_pauseCaption; }
+    void MenuPause();
+    // Saves the session file and says so; "No Url specified.." without an address.
+    void MenuSaveConfiguration();
 
     // ---- layout and visual states ------------------------------------------------------
     void LayoutPanel();
@@ -261,6 +276,7 @@ private:
     void showIdleIcon(bool visible);
     void showActivityFrames(bool frame1, bool frame2);
 
+    void openWhenRunning();
     void createChildren();
     QLabel *newMeterLabel();
     void applyCaptionColours();
@@ -282,6 +298,9 @@ private:
     void popupMenu(const QPoint &globalPos);
     void changed(const QString &name) { Q_EMIT PropertyChanged(name); }
 
+    SilentPrompt m_silentPrompt;
+    UserPrompt *m_prompt;
+    QString m_pauseCaption = QStringLiteral("&Pause");
     std::unique_ptr<View> m_view;
     std::unique_ptr<DownloadEngine> m_engine;
     DrawSurface m_surface;

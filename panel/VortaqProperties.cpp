@@ -250,11 +250,14 @@ qint64 Vortaq::GetDoneSize() const
 void Vortaq::StartDownload()
 {
     m_engine->StartDownload();
+    openWhenRunning();
 }
 
 int Vortaq::DownloadByURL(const QString &URlStr)
 {
-    return m_engine->DownloadByURL(URlStr);
+    const int result = m_engine->DownloadByURL(URlStr);
+    openWhenRunning();
+    return result;
 }
 
 int Vortaq::DownloadLink(const QString &url, const HttpRequest::LinkHeaders &headers,
@@ -268,6 +271,11 @@ void Vortaq::StopDownload()
     m_engine->StopDownload();
 }
 
+void Vortaq::DropDownload()
+{
+    m_engine->DropDownload();
+}
+
 void Vortaq::PauseNow()
 {
     m_engine->PauseNow();
@@ -276,11 +284,35 @@ void Vortaq::PauseNow()
 void Vortaq::ResumeNow()
 {
     m_engine->ResumeNow();
+    openWhenRunning();
 }
 
 void Vortaq::ResumeDownload(const QString &ConfFile)
 {
     m_engine->ResumeDownload(ConfFile);
+    openWhenRunning();
+}
+
+void Vortaq::openWhenRunning()
+{
+    // A download in a collapsed panel would run out of sight.
+    if (m_engine->IsActive() && m_visualState != 0)
+        setVisualState(0);
+}
+
+QString Vortaq::RunningSession() const
+{
+    return m_engine->RunningSession();
+}
+
+QString Vortaq::EndReason() const
+{
+    return m_engine->EndReason();
+}
+
+bool Vortaq::EndedForGood() const
+{
+    return m_engine->EndedForGood();
 }
 
 QString Vortaq::GetConfFileName()

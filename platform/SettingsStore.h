@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Product.h"
+
 #include <QString>
 #include <memory>
 
@@ -11,7 +13,7 @@ class QSettings;
 class SettingsStore
 {
 public:
-    static inline const QString Application = QStringLiteral("Vortaq Host");
+    static inline const QString Application = Product::Name;
     static inline const QString ConfigSection = QStringLiteral("Config");
 
     // The user's own store.

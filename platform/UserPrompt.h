@@ -22,6 +22,13 @@ public:
     // A notice with an OK button. An empty title means the application's own title.
     virtual void notify(const QString &text, const QString &title, Icon icon) = 0;
 
+    // A notice that does not wait for its OK: the caller goes on at once, and several stay
+    // side by side. Hosts that cannot show one otherwise tell it as notify does.
+    virtual void announce(const QString &text, const QString &title, Icon icon)
+    {
+        notify(text, title, icon);
+    }
+
     // A Yes/No question; true means Yes.
     virtual bool askYesNo(const QString &text, const QString &title, Icon icon) = 0;
 

@@ -19,9 +19,10 @@ vortaq_install_missing() {
 VORTAQ_BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libgl-dev
                        fonts-dejavu-core librsvg2-bin)
 
-# The real servers and proxies the tests start on loopback, curl for the fixture checks, and
+# The real servers and proxies the tests start on loopback, curl for the fixture checks,
+# dbus-daemon for a message bus of the tests' own (a stand-in notification service), and
 # Chromium, in which the browser extension is tried end to end (in its headless mode).
-VORTAQ_TEST_PEERS=(nginx-light lighttpd caddy tinyproxy dante-server openssl curl chromium)
+VORTAQ_TEST_PEERS=(nginx-light lighttpd caddy tinyproxy dante-server openssl curl dbus-daemon chromium)
 
 # vortaq_build DIR [CMAKE_OPTION...]: configures DIR (once) and builds every target.
 vortaq_build() {

@@ -347,15 +347,14 @@ void TstVortaqGet::incomplete_data()
     negativeLength.closeAfterReply = true;
     // Refused for its form, the reply would come the same way again: no resume offered.
     QTest::newRow("negative length")
-        << false << negativeLength
-        << u"download incomplete: Invalid Content-Length: -5[0]; trying again will not help\n"_s;
+        << false << negativeLength << u"Invalid Content-Length: -5; trying again will not help\n"_s;
 
     TestHttpServer::Behaviour garbage;
     garbage.rawHeader = "<html>hello</html>\r\n\r\n";
     garbage.useBody = true;
     QTest::newRow("not a reply") << false << garbage
-                                 << u"download incomplete: Invalid reply: not an HTTP reply "
-                                    "header[0]; trying again will not help\n"_s;
+                                 << u"Invalid reply: not an HTTP reply header; trying again "
+                                    "will not help\n"_s;
 }
 
 void TstVortaqGet::incomplete()

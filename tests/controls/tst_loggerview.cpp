@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 class TestLoggerView : public QObject
 {
@@ -87,6 +88,70 @@ private Q_SLOTS:
         QCOMPARE(f.logger->SelectedLine(), 11);
         QCOMPARE(f.logger->VS()->value(), 1);
         QCOMPARE(keys.count(), 1 + 9 + 1 + 30 + 9 + 1);
+    }
+
+    // The wheel scrolls three lines a notch and leaves the selection where it is; a
+    // touchpad's small steps add up to a notch.
+    void wheelScrollsThreeLinesANotch()
+    {
+        LoggerFixture f;
+        f.fitLines(10);
+        f.addLines(25);
+        QCOMPARE(f.logger->VS()->value(), 15);
+        const auto turn = [&](int eighths) {
+            const QPointF at(20, 20);
+            QWheelEvent event(at, f.logger->Pad()->mapToGlobal(at), QPoint(), QPoint(0, eighths),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(f.logger->Pad(), &event);
+        };
+        turn(120); // away from the user: towards the first line
+        QCOMPARE(f.logger->VS()->value(), 12);
+        turn(2 * 120);
+        QCOMPARE(f.logger->VS()->value(), 6);
+        turn(60);
+        QCOMPARE(f.logger->VS()->value(), 6);
+        turn(60);
+        QCOMPARE(f.logger->VS()->value(), 3);
+        turn(120 * 5); // not past the first line
+        QCOMPARE(f.logger->VS()->value(), 0);
+        turn(-120);
+        QCOMPARE(f.logger->VS()->value(), 3);
+        turn(-120 * 20); // nor past the last
+        QCOMPARE(f.logger->VS()->value(), f.logger->VS()->maximum());
+        QCOMPARE(f.logger->SelectedLine(), 25);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.logger->drawStats().firstLine, f.logger->VS()->value() + 1);
+    }
+
+    // Page Up and Page Down move the view and the selection by the lines in view.
+    void pageKeys()
+    {
+        LoggerFixture f;
+        f.fitLines(10);
+        f.addLines(25);
+        QSignalSpy keys(f.logger.get(), &Logger::KeyDown);
+        press(*f.logger, Qt::Key_PageUp);
+        QCOMPARE(f.logger->VS()->value(), 5);
+        QCOMPARE(f.logger->SelectedLine(), 15);
+        press(*f.logger, Qt::Key_PageUp);
+        QCOMPARE(f.logger->VS()->value(), 0);
+        QCOMPARE(f.logger->SelectedLine(), 5);
+        press(*f.logger, Qt::Key_PageUp); // at the top, the selection goes to the first line
+        QCOMPARE(f.logger->VS()->value(), 0);
+        QCOMPARE(f.logger->SelectedLine(), 1);
+        press(*f.logger, Qt::Key_PageDown);
+        QCOMPARE(f.logger->VS()->value(), 10);
+        QCOMPARE(f.logger->SelectedLine(), 11);
+        press(*f.logger, Qt::Key_PageDown);
+        press(*f.logger, Qt::Key_PageDown);
+        QCOMPARE(f.logger->VS()->value(), f.logger->VS()->maximum());
+        QCOMPARE(f.logger->SelectedLine(), 25);
+        QCOMPARE(keys.count(), 6);
+        QCOMPARE(keys.at(0).at(0).toInt(), 33);
+        QCOMPARE(keys.at(3).at(0).toInt(), 34);
+        // The highlight stays on the selected line, in view.
+        QCOMPARE(f.logger->track().top,
+                 (25 - f.logger->VS()->value() - 1) * f.logger->LineHeight());
     }
 
     void clicksSelectRows()

@@ -283,8 +283,8 @@ void TstDownloadEngine::threeChunks()
     QVERIFY(h.replyHeaders.first().contains(QStringLiteral("Content-Range: bytes 0-4999/5000")));
     QVERIFY(!h.replyHeaders.first().endsWith(QStringLiteral("\r\n")));
 
-    // Back to idle, with the local file named and nothing else kept.
-    QCOMPARE(h.engine->status(), QStringLiteral("Completely stopped.."));
+    // Back to idle, saying it completed, with the local file named and nothing else kept.
+    QCOMPARE(h.engine->status(), QStringLiteral("Download Complete."));
     QVERIFY(!h.engine->Busy());
     QCOMPARE(h.engine->GetTotalSize(), qint64(0));
     QCOMPARE(h.engine->LocalFilePath(), localFile());
@@ -385,8 +385,7 @@ void TstDownloadEngine::refused_data()
     const QString sent = u"RequestSent(1)"_s;
     const QString came = u"ReplyCame(1)"_s;
     const QStringList end{u"PartialInfoSaved(1)"_s, u"DownloadInComplete"_s};
-    // A reply refused for its form would come the same way again: nothing is saved to be
-    // offered for resuming.
+    // What no retry or resume changes ends without a session to resume.
     const QStringList endForGood{u"DownloadInComplete"_s};
     // The first reply of a download that gives no size is reported as such before its own
     // refusal.
@@ -398,9 +397,10 @@ void TstDownloadEngine::refused_data()
     notFound.status = 404;
     notFound.useBody = true;
     notFound.body = "<html>no such file</html>";
-    QTest::newRow("error page") << Refused{
-        notFound, QStringList{sent, came, error(404, u" Not Found"_s)} + end, QString(),
-        u" Not Found"_s};
+    const QString noFile = u"the server has no file at this URL (404 Not Found)"_s;
+    QTest::newRow("error page") << Refused{notFound,
+                                           QStringList{sent, came, error(404, noFile)} + endForGood,
+                                           u"Completely stopped.. "_s + noFile, u" Not Found"_s};
     // A URL too long for the server stays too long: reported, and not offered for resuming.
     Behaviour tooLong;
     tooLong.status = 414;
@@ -536,19 +536,24 @@ void TstDownloadEngine::unreachable_data()
 {
     QTest::addColumn<QString>("url");
     QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("reason"); // why the last attempt failed
     const quint16 closed = TestHttpServer::closedPort();
     QTest::newRow("closed port") << QStringLiteral("http://127.0.0.1:%1/f").arg(closed)
-                                 << QStringLiteral("127.0.0.1:%1").arg(closed);
+                                 << QStringLiteral("127.0.0.1:%1").arg(closed)
+                                 << u"Connection refused"_s;
     QTest::newRow("name that does not resolve")
-        << QStringLiteral("http://nonexistent.invalid/f") << QStringLiteral("nonexistent.invalid");
+        << QStringLiteral("http://nonexistent.invalid/f") << QStringLiteral("nonexistent.invalid")
+        << u"Host not found"_s;
     QTest::newRow("port beyond 16 bits")
-        << QStringLiteral("http://127.0.0.1:70000/f") << QStringLiteral("127.0.0.1:70000");
+        << QStringLiteral("http://127.0.0.1:70000/f") << QStringLiteral("127.0.0.1:70000")
+        << u"Invalid port: 70000"_s;
 }
 
 void TstDownloadEngine::unreachable()
 {
     QFETCH(QString, url);
     QFETCH(QString, host);
+    QFETCH(QString, reason);
     EngineHarness h;
     h.start(url, localFile());
     QVERIFY(h.waitForEnd());
@@ -561,14 +566,17 @@ void TstDownloadEngine::unreachable()
         if (n < 4)
             expected << QStringLiteral("Retrying in %1 s..").arg(1 << (n - 1));
     }
-    expected << QStringLiteral("Timeout occured....");
+    // The attempts are used up, and the last one's failure is said beside it.
+    expected << u"Timeout occured.... ("_s + reason + u')';
     QStringList split0 = h.view.statusesOf(0);
     split0.removeAll(QStringLiteral("Not Connected..")); // the idle text from construction
     QCOMPARE(split0, expected);
     QCOMPARE(h.milestones(),
              (QStringList{u"Timeout(1)"_s, u"PartialInfoSaved(1)"_s, u"DownloadInComplete"_s}));
     QVERIFY(!h.engine->Busy());
-    QCOMPARE(h.engine->status(), QStringLiteral("Completely stopped.."));
+    QCOMPARE(h.engine->status(), u"Completely stopped.. "_s + reason);
+    QCOMPARE(h.engine->EndReason(), reason);
+    QVERIFY(!h.engine->EndedForGood()); // the host may come up: it is offered for resuming
     // Each failed attempt was reported with its split index.
     QCOMPARE(h.view.statusesOf(-1).filter(QRegularExpression(u"\\[0\\]$"_s)).size(), 4);
 }
@@ -786,7 +794,12 @@ void TstDownloadEngine::localFileCannotOpen()
     QCOMPARE(errors.size(), 1);
     QVERIFY(errors.first().contains(u"Cannot open local file "_s + target));
     QCOMPARE(h.events.last(), QStringLiteral("DownloadInComplete"));
-    QVERIFY(h.view.statusesOf(-1).filter(u"Cannot open local file"_s).size() == 1);
+    const QStringList said = h.view.statusesOf(-1).filter(u"Cannot open local file"_s);
+    QCOMPARE(said.filter(QRegularExpression(u"^Cannot open local file"_s)).size(), 1);
+    // The download ends on that failure, said after the Part's own words.
+    QVERIFY2(
+        h.engine->status().startsWith(u"Completely stopped.. Cannot open local file "_s + target),
+        qPrintable(h.engine->status()));
     QVERIFY(h.idle());
     QCOMPARE(server->connectionCount(), 1);
 }

@@ -69,7 +69,8 @@ void TstNginxPeer::engineMissingFile()
     EngineHarness h;
     h.start(m_nginx.url(u"/no-such-file.bin"_s), out);
     QVERIFY(h.waitForEnd(60000));
-    QVERIFY(h.events.contains(u"EncounteredError(1,404, Not Found)"_s));
+    QVERIFY(h.events.contains(
+        u"EncounteredError(1,404,the server has no file at this URL (404 Not Found))"_s));
     QCOMPARE(h.events.last(), QStringLiteral("DownloadInComplete"));
     QCOMPARE(readFile(out), QByteArray("mine"));
 }

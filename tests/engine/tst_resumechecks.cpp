@@ -258,6 +258,10 @@ void TstResumeChecks::completeSessionFetchesNothing()
     QVERIFY(h.waitForEnd());
     QCOMPARE(h.milestones(), QStringList{u"DownloadComplete(-1)"_s});
     QVERIFY(h.view.statusesOf(-1).contains(u"Download already complete: "_s + out()));
+    // The panel shows the finished download, as at the end of its fetch.
+    QCOMPARE(h.engine->status(), u"Download Complete."_s);
+    QCOMPARE(h.view.urlLine, u"Url: "_s + server->url());
+    QCOMPARE(h.view.doneTexts.last(), qMakePair(kSize, kSize));
     QVERIFY(h.prompt.asked.isEmpty()); // not joined again
     QVERIFY(h.idle());
     QCOMPARE(server->requestCount(), asked);

@@ -141,7 +141,6 @@ private Q_SLOTS:
     void stopDuringJoin();
     void destroyedDuringJoin();
     void sessionFileCannotBeWritten();
-    void menuCommands();
 
 private:
     QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
@@ -236,8 +235,8 @@ void TstSegmented::fourSplitsChunked()
     const QStringList whole = h.view.statusesOf(-1);
     QVERIFY(whole.contains(u"Download complete..Assembling file.."_s));
     QVERIFY(whole.contains(u"Download complete..Assembling file..: Done"_s));
-    QCOMPARE(h.prompt.texts(), QStringList{u"Download completed.. Check it ??"_s});
-    QCOMPARE(h.prompt.asked.at(0).icon, UserPrompt::Icon::Information);
+    // The engine says nothing more at the end: its host tells the user, naming the file.
+    QVERIFY(h.prompt.asked.isEmpty());
 
     // The session file of the completed download: every range complete.
     SessionInfo info;
@@ -808,13 +807,13 @@ void TstSegmented::resumeFromTheSavedEvent()
 {
     // The main window resumes an interrupted download from inside its PartialInfoSaved
     // handler, before the engine has raised DownloadInComplete.
-    Behaviour missing;
-    missing.status = 404;
-    missing.useBody = true;
-    missing.body = "gone for now";
+    Behaviour failing;
+    failing.status = 500; // a fault of the server's that a resume may get past
+    failing.useBody = true;
+    failing.body = "try again later";
     const auto server = TestHttpServer::serve(kSize);
     QVERIFY(server);
-    server->setBehaviourFor(2, missing);
+    server->setBehaviourFor(2, failing);
     EngineHarness h;
     prepare(h);
     int resumes = 0;
@@ -1079,8 +1078,8 @@ void TstSegmented::joinInSlices()
     const QStringList whole = h.view.statusesOf(-1);
     QCOMPARE(whole.mid(whole.indexOf(kJoining)),
              (QStringList{kJoining, kJoining + u": Done"_s, u"Completely stopped.."_s,
-                          u"Completely stopped.."_s}));
-    QCOMPARE(h.prompt.texts(), QStringList{u"Download completed.. Check it ??"_s});
+                          u"Download Complete."_s}));
+    QVERIFY(h.prompt.asked.isEmpty());
     QCOMPARE(QFileInfo(out()).lastModified().toUTC(), k1994);
     QVERIFY(h.idle());
 }
@@ -1157,50 +1156,8 @@ void TstSegmented::sessionFileCannotBeWritten()
 
     // Saving by hand is not called saved either.
     h.engine->setUrlAddress(server->url());
-    h.prompt.asked.clear();
-    h.engine->MenuSaveConfiguration();
-    QVERIFY(!h.prompt.texts().contains(u"Session Configuration saved.."_s));
+    QVERIFY(!h.engine->SaveSession(false));
     QCOMPARE(h.events.filter(u"EncounteredError(-1,75"_s).size(), 2);
-}
-
-void TstSegmented::menuCommands()
-{
-    EngineHarness h;
-    prepare(h);
-    h.engine->setUrlAddress(u"??"_s);
-    h.engine->MenuSaveConfiguration();
-    QCOMPARE(h.prompt.texts(), QStringList{u"No Url specified.."_s});
-    QCOMPARE(h.prompt.asked.at(0).title, QStringLiteral("Vortaq.."));
-    QCOMPARE(h.prompt.asked.at(0).icon, UserPrompt::Icon::Information);
-    QVERIFY(!QFileInfo::exists(path(u"data/DownloadConf"_s)) ||
-            QDir(path(u"data/DownloadConf"_s)).isEmpty());
-
-    // The caption toggles whether or not there was anything to pause.
-    QCOMPARE(h.engine->PauseCaption(), QStringLiteral("&Pause"));
-    h.engine->MenuPause();
-    QCOMPARE(h.engine->PauseCaption(), QStringLiteral("Resume"));
-    h.engine->MenuPause();
-    QCOMPARE(h.engine->PauseCaption(), QStringLiteral("&Pause"));
-    QVERIFY(h.savedSession.isEmpty());
-
-    h.engine->setUrlAddress(u"http://127.0.0.1:1/a.bin"_s);
-    h.engine->setLocalFilePath(out());
-    h.prompt.asked.clear();
-    h.engine->MenuSaveConfiguration();
-    QCOMPARE(h.prompt.texts(), QStringList{u"Session Configuration saved.."_s});
-    QCOMPARE(h.savedSession, path(u"data/DownloadConf/HTTP_out.bin.conf"_s));
-    QVERIFY(h.events.contains(u"PartialInfoSaved(0)"_s));
-
-    h.engine->MenuReconnect(); // no action
-    QCOMPARE(h.engine->State(), 0);
-
-    // Clipboard Connect downloads the clipboard's URL.
-    const auto server = TestHttpServer::serve(300);
-    QVERIFY(server);
-    h.engine->MenuClipboardConnect(server->url(u"/dl/clip.bin"_s));
-    QVERIFY(h.waitForEnd());
-    QCOMPARE(h.engine->LocalFilePath(), path(u"data/tmpDownloads/clip.bin"_s));
-    QVERIFY(readFile(path(u"data/tmpDownloads/clip.bin"_s)) == server->content());
 }
 
 QTEST_GUILESS_MAIN(TstSegmented)

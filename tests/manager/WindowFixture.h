@@ -1,5 +1,6 @@
 #pragma once
 
+#include "manager/DesktopNotices.h"
 #include "manager/FileDialogs.h"
 #include "manager/FrmHttpMulti.h"
 #include "support/RecordingPrompt.h"
@@ -58,6 +59,8 @@ public:
         services.settings = &store;
         services.prompt = &prompt;
         services.dialogs = &dialogs;
+        services.notices = useNotices ? useNotices : &notices;
+        services.clock = clock;
         services.defaultDataDir = dir.filePath(QStringLiteral("default-data"));
         window = std::make_unique<FrmHttpMulti>(services);
         return *window;
@@ -101,6 +104,10 @@ public:
     SettingsStore store;
     RecordingPrompt prompt;
     ScriptedDialogs dialogs;
+    Clock *clock = nullptr; // the window's and its panels' time; null: the system's
+    // No bus: a window test never reaches the desktop of whoever runs it.
+    DesktopNotices notices{QDBusConnection(QStringLiteral("no bus"))};
+    DesktopNotices *useNotices = nullptr; // when set, the window's notices instead
     std::unique_ptr<FrmHttpMulti> window;
 };
 

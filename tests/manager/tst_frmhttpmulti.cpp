@@ -1,4 +1,5 @@
 #include "manager/WindowFixture.h"
+#include "support/ManualClock.h"
 #include "support/TestHttpServer.h"
 
 #include "about/frmAbt_M.h"
@@ -7,9 +8,11 @@
 #include "engine/FileList.h"
 #include "manager/FrmOpt.h"
 #include "manager/SplitterBar.h"
+#include "manager/WaitingList.h"
 #include "manager/WindowLayout.h"
 #include "panel/Vortaq.h"
 #include "platform/TextNumber.h"
+#include "platform/Twips.h"
 
 #include <QAction>
 #include <QApplication>
@@ -84,6 +87,8 @@ private Q_SLOTS:
     void configureAndAbout();
 
     void sizeFloor();
+    void keptAcrossStarts();
+    void statusBarOnceASecond();
     void splitterDrag_data();
     void splitterDrag();
     void columnScroll();
@@ -293,7 +298,8 @@ void TstFrmHttpMulti::closeWithoutDownload()
         QVERIFY(w.close());
     QVERIFY(!w.isVisible());
     QVERIFY(f.prompt.asked.isEmpty());
-    // Only the log options are written at close.
+    // Of the settings, only the log options are written at close (with the window's own
+    // place and size).
     QCOMPARE(f.store.read(SettingsStore::ConfigSection, u"Log Option"_s, QString()),
              u"1;1;0;1;0;1;"_s);
 }
@@ -305,8 +311,9 @@ void TstFrmHttpMulti::closeWithPanel2Connected_data()
 
 void TstFrmHttpMulti::closeWithPanel2Connected()
 {
+    // Panels 0 and 2 run, each held after some bytes of every split; panel 1 is idle.
     QFETCH(bool, exitItem);
-    const auto server = TestHttpServer::serve(100000, TestHttpServer::Behaviour::stalled());
+    const auto server = TestHttpServer::serve(400000, TestHttpServer::Behaviour::heldAfter(3000));
     QVERIFY(server);
 
     WindowFixture f;
@@ -319,17 +326,13 @@ void TstFrmHttpMulti::closeWithPanel2Connected()
             w.close();
         return !w.isVisible();
     };
-    // Panel 2 connected, and panel 0 too, later in the order looked at.
-    Vortaq *panel2 = w.Vortaq1().at(2);
-    panel2->setUrlAddress(server->url(u"/two"_s));
-    panel2->setLocalFilePath(f.dir.filePath(u"two.bin"_s));
-    panel2->StartDownload();
-    QTRY_COMPARE(panel2->State(), 7);
-    Vortaq *panel0 = w.Vortaq1().at(0);
-    panel0->setUrlAddress(server->url(u"/zero"_s));
-    panel0->setLocalFilePath(f.dir.filePath(u"zero.bin"_s));
-    panel0->StartDownload();
-    QTRY_COMPARE(panel0->State(), 7);
+    for (const int i : {2, 0}) {
+        Vortaq *panel = w.Vortaq1().at(i);
+        panel->setUrlAddress(server->url(u"/file%1.bin"_s.arg(i)));
+        panel->setLocalFilePath(f.dir.filePath(u"file%1.bin"_s.arg(i)));
+        panel->StartDownload();
+        QTRY_VERIFY_WITH_TIMEOUT(server->heldCount() == (i == 2 ? 4 : 8), 20000);
+    }
     QList<std::shared_ptr<QSignalSpy>> saved;
     for (Vortaq *panel : w.Vortaq1())
         saved.append(std::make_shared<QSignalSpy>(panel, &Vortaq::PartialInfoSaved));
@@ -341,23 +344,36 @@ void TstFrmHttpMulti::closeWithPanel2Connected()
         f.prompt.texts(),
         QStringList{u"At least one activity is under process ! Do you wish to exit any way?"_s});
     QCOMPARE(f.prompt.asked.first().title, u"Close or not ?"_s);
-    QCOMPARE(panel0->State(), 7);
-    QCOMPARE(panel2->State(), 7);
+    QVERIFY(w.Vortaq1().at(0)->engine().IsActive());
+    QVERIFY(w.Vortaq1().at(2)->engine().IsActive());
     for (const auto &spy : saved)
         QCOMPARE(spy->count(), 0);
 
-    // Yes: every panel is stopped, in order; each connected one asks its own question first,
-    // the idle one stops without a question.
+    // Yes answers for every panel: no panel asks "Drop Session..?" again, every download is
+    // stopped and saved where it stands, ready to be resumed at the next start.
     f.prompt.asked.clear();
-    f.prompt.answers = {true, true, true};
+    f.prompt.answers = {true};
+    f.prompt.fallbackAnswer = false;
+    const QString idleSession = w.Vortaq1().at(1)->GetConfFileName();
     QVERIFY(tryToClose());
-    QCOMPARE(f.prompt.asked.size(), 3);
-    QCOMPARE(f.prompt.asked.at(1).title, u"Drop Session..?"_s);
-    QCOMPARE(f.prompt.asked.at(2).title, u"Drop Session..?"_s);
+    QCOMPARE(
+        f.prompt.texts(),
+        QStringList{u"At least one activity is under process ! Do you wish to exit any way?"_s});
     for (const Vortaq *panel : w.Vortaq1())
         QVERIFY(!panel->engine().IsActive());
-    for (const auto &spy : saved)
-        QCOMPARE(spy->count(), 1); // each stop saved its session
+    QCOMPARE(saved.at(0)->count(), 1);
+    QCOMPARE(saved.at(1)->count(), 0); // an idle panel had nothing to save
+    QCOMPARE(saved.at(2)->count(), 1);
+    QVERIFY(!QFileInfo::exists(idleSession));
+    QStringList sessions;
+    for (const int i : {2, 0}) {
+        const QString session = f.data(u"DownloadConf/HTTP_file%1.bin.conf"_s.arg(i));
+        sessions << session;
+        const QByteArray text = readFile(session);
+        QVERIFY2(text.contains("TOTAL_SIZE=400000") && text.contains("CURPOS=3001\r\n"),
+                 text.constData());
+    }
+    QCOMPARE(fileList(f.globalList()), sessions);
 }
 
 void TstFrmHttpMulti::logOptionsRoundTrip_data()
@@ -680,7 +696,9 @@ void TstFrmHttpMulti::numberThatDoesNotFit()
     QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
     QCOMPARE(panel->ConnectTimeout(), 45);
     QTRY_VERIFY(QFileInfo(f.dir.filePath(u"port.bin"_s)).size() == 20000);
-    QCOMPARE(f.prompt.asked.size(), 1);
+    QTRY_COMPARE(f.prompt.asked.size(), 2);
+    QCOMPARE(f.prompt.texts().last(),
+             u"Download completed.. Check it ??\r\n"_s + f.dir.filePath(u"port.bin"_s));
 }
 
 void TstFrmHttpMulti::startPathIsStraight_data()
@@ -867,7 +885,10 @@ void TstFrmHttpMulti::downloadComplete()
         QCOMPARE(w.resumes()->view()->topLevelItemCount(), 2);
         QCOMPARE(QFileInfo(w.windowLog()->LogFilePath()).size(), logSize);
     }
-    QVERIFY(f.prompt.asked.isEmpty());
+    // Only the whole file is told of, naming it.
+    QCOMPARE(f.prompt.texts(), part == -1 ? QStringList{u"Download completed.. Check it ??\r\n"_s +
+                                                        f.dir.filePath(u"done.bin"_s)}
+                                          : QStringList());
 }
 
 void TstFrmHttpMulti::completedWithoutList()
@@ -877,8 +898,9 @@ void TstFrmHttpMulti::completedWithoutList()
     Vortaq *panel = w.Vortaq1().at(0);
     panel->setLocalFilePath(f.dir.filePath(u"x.bin"_s));
     Q_EMIT panel->DownloadComplete(-1);
-    // The normal state of a new installation: nothing to say, and no list is made.
-    QVERIFY(f.prompt.asked.isEmpty());
+    // The normal state of a new installation: nothing to say of the list, and none is made.
+    QCOMPARE(f.prompt.texts(),
+             QStringList{u"Download completed.. Check it ??\r\n"_s + f.dir.filePath(u"x.bin"_s)});
     QVERIFY(!QFileInfo::exists(f.globalList()));
     QVERIFY(w.CMD_START()->isEnabled());
 }
@@ -1125,6 +1147,95 @@ void TstFrmHttpMulti::sizeFloor()
     QCOMPARE(w.Frame1()->x(), w.SH()->x() + 4);
     QCOMPARE(w.Logger1()->y(), w.SV()->y() + 4);
     QCOMPARE(w.client()->height() - w.Logger1()->geometry().bottom() - 1, w.SB()->height() + 2);
+}
+
+// The size, place and splitters the user gives the window are the next start's; the first
+// start has the designed size, and the tabs grow into a taller window.
+void TstFrmHttpMulti::keptAcrossStarts()
+{
+    using WindowLayout::StopButton;
+    WindowFixture f;
+    int designedListHeight = 0;
+    float shRatio = 0;
+    {
+        FrmHttpMulti &w = f.make();
+        QVERIFY(f.show());
+        QCOMPARE(w.size(), QSize(9390 / 15, 4740 / 15));
+        QCOMPARE(w.SHRatio(), 0.5f);
+        QCOMPARE(w.SVRatio(), 0.7f);
+        designedListHeight = w.resumes()->view()->height();
+        // At the designed size the controls below the tabs keep their designed places.
+        QCOMPARE(w.cmdStop()->y(), Twips::toPixels(StopButton.top));
+        QCOMPARE(w.TS()->height(), Twips::toPixels(StopButton.top - 30));
+
+        w.resize(900, 560);
+        w.move(30, 20);
+        SplitterBar *bar = w.SH();
+        const int start = bar->x();
+        QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(1, 10));
+        QMouseEvent move(QEvent::MouseMove, QPointF(100, 10), bar->mapToGlobal(QPointF(100, 10)),
+                         Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &move);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(1, 10));
+        QCOMPARE(bar->x(), start + 99);
+        shRatio = w.SHRatio();
+        QVERIFY(shRatio > 0.55f);
+        QVERIFY(w.close());
+    }
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    QCOMPARE(w.size(), QSize(900, 560));
+    QCOMPARE(w.pos(), QPoint(30, 20));
+    QVERIFY(qAbs(w.SHRatio() - shRatio) < 1e-5f);
+    QCOMPARE(w.SH()->x(), int(w.innerWidth() * w.SHRatio() / 15));
+    QCOMPARE(w.SVRatio(), 0.7f);
+    // Taller than designed: the tabs, and the resume list in them, took the height, and the
+    // buttons below them moved down as far.
+    const int grown = w.TS()->height() - Twips::toPixels(StopButton.top - 30);
+    QVERIFY2(grown > 100, qPrintable(QString::number(grown)));
+    QVERIFY(qAbs(w.resumes()->view()->height() - designedListHeight - grown) <= 1);
+    QVERIFY(qAbs(w.cmdStop()->y() - Twips::toPixels(StopButton.top) - grown) <= 1);
+}
+
+// The status bar sums up the panels once a second, on the window's clock: how many run and
+// wait, their speed over the last second, and the time left at it.
+void TstFrmHttpMulti::statusBarOnceASecond()
+{
+    constexpr qint64 kHeld = 10000;
+    const auto server = TestHttpServer::serve(400000, TestHttpServer::Behaviour::heldAfter(kHeld));
+    QVERIFY(server);
+    ManualClock clock;
+    WindowFixture f;
+    f.clock = &clock;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    QLabel *summary = w.SB()->findChild<QLabel *>();
+    QVERIFY(summary);
+    QCOMPARE(summary->text(), u"No download running"_s);
+
+    Vortaq *panel = w.Vortaq1().at(1);
+    panel->setUrlAddress(server->url());
+    panel->setLocalFilePath(f.dir.filePath(u"summed.bin"_s));
+    panel->StartDownload();
+    QTRY_VERIFY_WITH_TIMEOUT(server->heldCount() == 4 && panel->GetDoneSize() == 4 * kHeld, 20000);
+    QCOMPARE(summary->text(), u"No download running"_s); // not a second yet
+
+    // The window's second ends before the engine's first has measured a speed.
+    clock.advance(1000);
+    QCOMPARE(summary->text(), u"1 running | 0 B/s | time left unknown"_s);
+    // 4 x 10000 bytes in the engine's first second; 360000 to go at that speed.
+    clock.advance(1000);
+    QCOMPARE(summary->text(), u"1 running | 39.1 KB/s | 9 s left"_s);
+    // A link waiting for a free panel is counted at once; nothing came in the engine's
+    // second second, which has ended too.
+    w.WaitingLinks()->append(LinkOffers::FromUrls({server->url(u"/next.bin"_s)}).first());
+    QCOMPARE(summary->text(), u"1 running, 1 waiting | 0 B/s | time left unknown"_s);
+
+    w.WaitingLinks()->removeAt(0);
+    f.prompt.fallbackAnswer = true;
+    panel->StopDownload();
+    clock.advance(1000);
+    QCOMPARE(summary->text(), u"No download running"_s);
 }
 
 void TstFrmHttpMulti::splitterDrag_data()

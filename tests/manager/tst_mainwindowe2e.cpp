@@ -4,11 +4,17 @@
 
 #include "controls/Logger.h"
 #include "engine/FileList.h"
+#include "engine/TailCheck.h"
+#include "controls/ActiveLabel.h"
 #include "panel/Vortaq.h"
 #include "platform/DisplayText.h"
+#include "support/Idle.h"
 #include "platform/TextNumber.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -18,6 +24,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -35,13 +42,27 @@ private Q_SLOTS:
     void stoppedThenListed();
     void basicFromTheBoxes_data();
     void basicFromTheBoxes();
+    void missingFileSaidPlainly();
+    void endStates();
+    void runningRowExplains();
+    void removedFromTheResumeList();
 
 private:
     static void type(QWidget *field, const QString &text);
+    // The user selects panel `index`, types the URL and the destination, and presses
+    // "&Start (custom)".
+    static Vortaq *startFromFields(WindowFixture &f, int index, const QString &url,
+                                   const QString &out);
     // The user picks the row in the resume list's tab and presses Resume; false when the row
     // or the command cannot be reached.
     static bool resumeFromList(FrmHttpMulti &w, QTreeWidgetItem *row);
     static QStringList logTexts(const Logger *logger);
+    // Whether row 0's bar is filled near its right end, as it is at 100 percent.
+    static bool barFull(Vortaq *panel);
+    // Which of the status icons show: idle, then the two activity frames.
+    static QList<bool> icons(Vortaq *panel);
+    // Whether each row's connection indicator is lit (orange), as for a connected split.
+    static QList<bool> indicatorsLit(Vortaq *panel);
     NginxFixture m_nginx;
 };
 
@@ -123,12 +144,58 @@ void TstMainWindowE2E::type(QWidget *field, const QString &text)
     QTest::keyClicks(field, text);
 }
 
+Vortaq *TstMainWindowE2E::startFromFields(WindowFixture &f, int index, const QString &url,
+                                          const QString &out)
+{
+    Vortaq *panel = f.click(index);
+    if (!panel)
+        return nullptr;
+    type(f.window->txt_URL()->lineEdit(), url);
+    type(f.window->txt_DEST(), out);
+    QTest::mouseClick(f.window->CMD_START(), Qt::LeftButton);
+    return panel;
+}
+
 QStringList TstMainWindowE2E::logTexts(const Logger *logger)
 {
     QStringList texts;
     for (int i = 1; i <= logger->GetCount(); ++i)
         texts.append(logger->getLog(i));
     return texts;
+}
+
+bool TstMainWindowE2E::barFull(Vortaq *panel)
+{
+    panel->flushUpdates();
+    const PanelLayout::Rect &row = panel->layoutTwips().rows.front();
+    const double top = row.top + 30;
+    const double right = row.left - 30;
+    const double middle = top + row.height * 0.35;
+    const QColor fill = panel->surface().resolve(panel->ProgressFill());
+    // Inside the fill's rectangle, two pixels short of where a full bar ends.
+    return panel->surface().image().pixelColor(PanelLayout::pixel(right - 45),
+                                               PanelLayout::pixel(middle)) == fill;
+}
+
+QList<bool> TstMainWindowE2E::indicatorsLit(Vortaq *panel)
+{
+    panel->flushUpdates();
+    const QList<PanelLayout::Rect> &rows = panel->layoutTwips().rows;
+    const QColor orange = panel->surface().resolve(4359935);
+    QList<bool> lit;
+    for (int row = 0; row < panel->meterRowCount(); ++row) {
+        // Inside the ball, below and right of its centre, clear of the shine.
+        const double centre = std::nearbyint(rows.at(row).top + rows.front().height / 2) - 15;
+        lit.append(panel->surface().image().pixelColor(PanelLayout::pixel(150 + 30),
+                                                       PanelLayout::pixel(centre + 30)) == orange);
+    }
+    return lit;
+}
+
+QList<bool> TstMainWindowE2E::icons(Vortaq *panel)
+{
+    panel->flushUpdates();
+    return {panel->ImgA(0)->isVisible(), panel->ImgA(1)->isVisible(), panel->ImgA(2)->isVisible()};
 }
 
 void TstMainWindowE2E::downloadFromNginx()
@@ -164,8 +231,8 @@ void TstMainWindowE2E::downloadFromNginx()
     // Idle again: a new download can be started, there is nothing to stop.
     QVERIFY(w.CMD_START()->isEnabled());
     QVERIFY(!w.cmdStop()->isEnabled());
-    // The panel's word on the joined file is the only message.
-    QCOMPARE(f.prompt.texts(), QStringList{u"Download completed.. Check it ??"_s});
+    // The word on the finished file is the only message, and it names the file.
+    QCOMPARE(f.prompt.texts(), QStringList{u"Download completed.. Check it ??\r\n"_s + out});
     // Entered in the list with its plan (a kill would leave it resumable), dropped when done.
     QStringList listed;
     QCOMPARE(FileList::ReadFileList(f.globalList(), listed, nullptr),
@@ -235,7 +302,7 @@ void TstMainWindowE2E::interruptedThenResumed()
     listedNow.clear();
     FileList::ReadFileList(f.globalList(), listedNow, nullptr);
     QVERIFY(listedNow.isEmpty());
-    QCOMPARE(f.prompt.texts().mid(1), QStringList{u"Download completed.. Check it ??"_s});
+    QCOMPARE(f.prompt.texts().mid(1), QStringList{u"Download completed.. Check it ??\r\n"_s + out});
 }
 
 // The program ends without a stop (a kill, a power cut) while a download runs: at the next start
@@ -250,12 +317,10 @@ void TstMainWindowE2E::cutShortThenOffered()
     WindowFixture f;
     const QString out = f.dir.filePath(u"cut-short.bin"_s);
     {
-        FrmHttpMulti &w = f.make();
+        f.make();
         QVERIFY(f.show());
-        Vortaq *panel = f.click(0);
-        type(w.txt_URL()->lineEdit(), server.url(u"/cut-short.bin"_s));
-        type(w.txt_DEST(), out);
-        QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
+        Vortaq *panel = startFromFields(f, 0, server.url(u"/cut-short.bin"_s), out);
+        QVERIFY(panel);
         QTRY_VERIFY_WITH_TIMEOUT(server.heldCount() == 4 && panel->GetDoneSize() == 4 * kHeld,
                                  30000);
         f.window.reset(); // gone without a word to its panels
@@ -312,19 +377,15 @@ void TstMainWindowE2E::cutShortThenOffered()
 void TstMainWindowE2E::stoppedThenListed()
 {
     constexpr qint64 kHeld = 20000;
-    TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(400000);
-    server.setDefaultBehaviour(TestHttpServer::Behaviour::heldAfter(kHeld));
+    const auto server = TestHttpServer::serve(400000, TestHttpServer::Behaviour::heldAfter(kHeld));
+    QVERIFY(server);
     WindowFixture f;
     FrmHttpMulti &w = f.make();
     QVERIFY(f.show());
-    Vortaq *panel = f.click(0);
     const QString out = f.dir.filePath(u"stopped.bin"_s);
-    type(w.txt_URL()->lineEdit(), server.url(u"/stopped.bin"_s));
-    type(w.txt_DEST(), out);
-    QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(server.heldCount() == 4 && panel->GetDoneSize() == 4 * kHeld, 30000);
+    Vortaq *panel = startFromFields(f, 0, server->url(u"/stopped.bin"_s), out);
+    QVERIFY(panel);
+    QTRY_VERIFY_WITH_TIMEOUT(server->heldCount() == 4 && panel->GetDoneSize() == 4 * kHeld, 30000);
     QCOMPARE(w.resumes()->view()->topLevelItemCount(), 0);
 
     f.prompt.answers = {true}; // "Disconnect current session.." Yes
@@ -336,12 +397,186 @@ void TstMainWindowE2E::stoppedThenListed()
     QCOMPARE(row->text(1), u"Stopped.."_s);
     QCOMPARE(TextNumber::leadingInteger(row->text(3)), 4 * kHeld);
 
-    server.setDefaultBehaviour(TestHttpServer::Behaviour());
-    server.release();
+    server->setDefaultBehaviour(TestHttpServer::Behaviour());
+    server->release();
     QVERIFY(resumeFromList(w, row));
-    QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive() && readFile(out) == server.content(),
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive() && readFile(out) == server->content(),
                              30000);
     QCOMPARE(list->topLevelItemCount(), 0);
+}
+
+// A file the server does not have: said in the panel and the log view in the words
+// vortaq-get uses, no question, no file, no row to resume.
+void TstMainWindowE2E::missingFileSaidPlainly()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    TestHttpServer::Behaviour notFound;
+    notFound.status = 404;
+    notFound.useBody = true;
+    notFound.body = "<html>no such file</html>";
+    server.setDefaultBehaviour(notFound);
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    const QString out = f.dir.filePath(u"missing.bin"_s);
+    Vortaq *panel = startFromFields(f, 0, server.url(u"/missing.bin"_s), out);
+    QVERIFY(panel);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive(), 20000);
+    QVERIFY(Idle::settle());
+
+    const QString said = u"the server has no file at this URL (404 Not Found)"_s;
+    QVERIFY(f.prompt.asked.isEmpty());
+    QCOMPARE(server.requestCount(), 1);
+    QVERIFY(!QFileInfo::exists(out));
+    QCOMPARE(w.resumes()->view()->topLevelItemCount(), 0);
+    QStringList listed;
+    if (QFileInfo::exists(f.globalList()))
+        FileList::ReadFileList(f.globalList(), listed, nullptr);
+    QVERIFY(listed.isEmpty());
+    panel->flushUpdates();
+    QCOMPARE(panel->lblStat()->Caption(), u"Status: Completely stopped.. "_s + said);
+    QCOMPARE(panel->meterText(0), u"[Not Connected.. (0.0%)]"_s); // no speed of a reply gone
+    QCOMPARE(logTexts(w.Logger1()).filter(u"[0]-> "_s + said).size(), 1);
+    QCOMPARE(icons(panel), (QList<bool>{true, false, false}));
+    QVERIFY(w.CMD_START()->isEnabled());
+}
+
+// What the panel says and draws when a download is paused, stopped and complete.
+void TstMainWindowE2E::endStates()
+{
+    constexpr qint64 kHeld = 20000;
+    const auto server = TestHttpServer::serve(400000, TestHttpServer::Behaviour::heldAfter(kHeld));
+    QVERIFY(server);
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    const QString out = f.dir.filePath(u"states.bin"_s);
+    Vortaq *panel = startFromFields(f, 0, server->url(u"/states.bin"_s), out);
+    QVERIFY(panel);
+    QTRY_VERIFY_WITH_TIMEOUT(server->heldCount() == 4 && panel->GetDoneSize() == 4 * kHeld, 30000);
+    QTRY_VERIFY(panel->meterText(0).contains(u"KB/Sec]"_s)); // a tick showed its speed
+    QCOMPARE(icons(panel).at(0), false);
+    QCOMPARE(indicatorsLit(panel), (QList<bool>{true, true, true, true}));
+
+    // Paused from the panel's menu: it says so, and no row shows a speed.
+    QAction *pause = panel->mmb()->actions().at(0);
+    QCOMPARE(pause->text(), u"&Pause"_s);
+    pause->trigger();
+    QVERIFY(!panel->engine().IsActive());
+    panel->flushUpdates();
+    QCOMPARE(panel->lblStat()->Caption(), u"Status: Paused.."_s);
+    for (int row = 0; row < 4; ++row)
+        QVERIFY2(!panel->meterText(row).contains(u"KB/Sec"_s), qPrintable(panel->meterText(row)));
+    QCOMPARE(icons(panel), (QList<bool>{true, false, false}));
+    QCOMPARE(indicatorsLit(panel), (QList<bool>{false, false, false, false}));
+    QCOMPARE(panel->lblFile()->Caption(), u"File Size: Done 0.08MB/0.38MB[ 20.0% Complete]"_s);
+
+    // Going on from the pause (each split asks its last bytes again, to prove them), then
+    // stopped with "S&top": idle again.
+    server->setDefaultBehaviour(TestHttpServer::Behaviour::heldAfter(2 * kHeld));
+    pause->trigger(); // now "Resume"
+    const qint64 asksAgain = TailCheck::OverlapFor(kHeld);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->GetDoneSize() == 4 * (3 * kHeld - asksAgain), 30000);
+    QCOMPARE(icons(panel).at(0), false);
+    f.prompt.answers = {true}; // "Disconnect current session.."
+    QTest::mouseClick(w.cmdStop(), Qt::LeftButton);
+    QVERIFY(!panel->engine().IsActive());
+    panel->flushUpdates();
+    QCOMPARE(panel->lblStat()->Caption(), u"Status: Completely stopped.."_s);
+    QCOMPARE(icons(panel), (QList<bool>{true, false, false}));
+
+    // Resumed from the list and let through to the end: the whole file done, one full bar.
+    server->setDefaultBehaviour(TestHttpServer::Behaviour());
+    server->release();
+    QTreeWidgetItem *row = w.resumes()->view()->topLevelItem(0);
+    QVERIFY(row);
+    QVERIFY(resumeFromList(w, row));
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive() && readFile(out) == server->content(),
+                             30000);
+    panel->flushUpdates();
+    QCOMPARE(panel->lblFile()->Caption(), u"File Size: Done 0.38MB/0.38MB[ 100.0% Complete]"_s);
+    QCOMPARE(panel->lblURL()->Caption(), u"Url: "_s + server->url(u"/states.bin"_s));
+    QCOMPARE(panel->lblLocal()->Caption(), u"Local File: "_s + out);
+    QCOMPARE(panel->lblStat()->Caption(), u"Status: Download Complete."_s);
+    QCOMPARE(panel->meterRowCount(), 1);
+    QCOMPARE(panel->meterText(0), u"[Download Complete.]"_s);
+    QVERIFY(barFull(panel));
+    QCOMPARE(icons(panel), (QList<bool>{true, false, false}));
+    // Drawn again (narrower, as when the column gets a scroll bar), it says the same.
+    panel->resize(panel->width() - 20, panel->height());
+    QVERIFY(Idle::settle());
+    panel->flushUpdates();
+    QCOMPARE(panel->meterText(0), u"[Download Complete.]"_s);
+    QVERIFY(barFull(panel));
+    QCOMPARE(f.prompt.texts().last(), u"Download completed.. Check it ??\r\n"_s + out);
+}
+
+// A listed download that runs in a panel: its row says where, and "&Resume .." says so too
+// instead of the panel's "Not ideal currently..".
+void TstMainWindowE2E::runningRowExplains()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(400000);
+    server.setDefaultBehaviour(TestHttpServer::Behaviour::heldAfter(5000));
+    WindowFixture f;
+    const QString out = f.dir.filePath(u"running.bin"_s);
+    const QString session = f.data(u"DownloadConf/HTTP_running.bin.conf"_s);
+    QVERIFY(writeSession(session, server.url(u"/running.bin"_s), out, 400000,
+                         server.content().left(1000)));
+    QVERIFY(FileList::AddToFileList(f.globalList(), session, nullptr));
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    QTreeWidgetItem *row = w.resumes()->view()->topLevelItem(0);
+    QCOMPARE(row->text(1), u"Stopped.."_s);
+
+    Vortaq *first = f.click(1);
+    QVERIFY(resumeFromList(w, row));
+    QVERIFY(first->engine().IsActive());
+    QCOMPARE(row->text(1), u"Running in Vortaq2"_s);
+
+    f.click(0);
+    QVERIFY(resumeFromList(w, row));
+    QCOMPARE(f.prompt.texts(), QStringList{u"This download is running in Vortaq2 already."_s});
+    QVERIFY(!w.Vortaq1().at(0)->engine().IsActive());
+
+    f.prompt.answers = {true};
+    f.click(1);
+    QTest::mouseClick(w.cmdStop(), Qt::LeftButton);
+    QVERIFY(!first->engine().IsActive());
+    QCOMPARE(w.resumes()->view()->topLevelItem(0)->text(1), u"Stopped.."_s);
+}
+
+// The user takes a download off the resume list through the window: the list and its file
+// lose it, its files stay, and the next start does not offer it.
+void TstMainWindowE2E::removedFromTheResumeList()
+{
+    WindowFixture f;
+    const QString out = f.dir.filePath(u"unwanted.bin"_s);
+    const QString session = f.data(u"DownloadConf/HTTP_unwanted.bin.conf"_s);
+    QVERIFY(writeSession(session, u"http://127.0.0.1:1/unwanted.bin"_s, out, 1000,
+                         QByteArray(300, 'u')));
+    QVERIFY(FileList::AddToFileList(f.globalList(), session, nullptr));
+    {
+        FrmHttpMulti &w = f.make();
+        QVERIFY(f.show());
+        QTreeWidget *list = w.resumes()->view();
+        w.TS()->setCurrentIndex(1);
+        QTRY_VERIFY(list->visualItemRect(list->topLevelItem(0)).isValid());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          QPoint(20, list->visualItemRect(list->topLevelItem(0)).center().y()));
+        f.prompt.answers = {true};
+        QTest::keyClick(list, Qt::Key_Delete);
+        QCOMPARE(f.prompt.asked.size(), 1);
+        QCOMPARE(f.prompt.asked.first().title, u"Remove.."_s);
+        QCOMPARE(list->topLevelItemCount(), 0);
+        f.window.reset();
+    }
+    QVERIFY(QFileInfo::exists(session));
+    QCOMPARE(readFile(out), QByteArray(300, 'u'));
+    FrmHttpMulti &w = f.make();
+    QCOMPARE(w.resumes()->view()->topLevelItemCount(), 0);
 }
 
 QTEST_MAIN(TstMainWindowE2E)

@@ -7,6 +7,7 @@
 #include "manager/StartupSettings.h"
 #include "manager/UrlIntake.h"
 #include "manager/WindowIcons.h"
+#include "manager/TransferSummary.h"
 #include "manager/WindowLayout.h"
 #include "support/TestFiles.h"
 
@@ -23,6 +24,8 @@ using namespace Qt::StringLiterals;
 // The main window's rules that need no window: start-up arithmetic, the stored log options,
 // agents, URL intake, resume rows and icons, the log file, the layout in twips and the
 // colour schemes.
+Q_DECLARE_METATYPE(TransferSummary::Panel)
+
 class TstManagerRules : public QObject
 {
     Q_OBJECT
@@ -57,6 +60,13 @@ private Q_SLOTS:
     void column_data();
     void column();
     void controlArea();
+    void controlAreaGrows_data();
+    void controlAreaGrows();
+    void storedRatios_data();
+    void storedRatios();
+    void transferSummary_data();
+    void transferSummary();
+    void speedsAndDurations();
 
     void colourSchemes();
 };
@@ -453,6 +463,113 @@ void TstManagerRules::controlArea()
     // Never into the first column: at most as far as 60 beyond the user box.
     QCOMPARE(Controls(3710).portLabel.left, 2475.0);
     QCOMPARE(Controls(3710).timeOutBox.left, 4320.0 - 525);
+}
+
+void TstManagerRules::controlAreaGrows_data()
+{
+    QTest::addColumn<double>("height");
+    QTest::addColumn<double>("spare"); // what the tabs and the controls below them gain
+    QTest::newRow("designed") << 3000.0 << 0.0;
+    QTest::newRow("shorter keeps the places") << 2400.0 << 0.0;
+    QTest::newRow("taller") << 4500.0 << 1500.0;
+}
+
+void TstManagerRules::controlAreaGrows()
+{
+    using namespace WindowLayout;
+    QFETCH(double, height);
+    QFETCH(double, spare);
+    const ControlArea designed = Controls(4605);
+    const ControlArea a = Controls(4605, height, 3000);
+    const auto lowered = [spare](Rect r) {
+        r.top += spare;
+        return r;
+    };
+    QCOMPARE(a.TS, (Rect{0, 0, 4605, 2250 + spare}));
+    QCOMPARE(a.frame, (Rect{60, 360, 4485, 1830 + spare}));
+    QCOMPARE(a.resumeList, (Rect{0, 0, 4485, 1830 - 315 - 60 + spare}));
+    QCOMPARE(a.resumeButton, lowered(designed.resumeButton));
+    QCOMPARE(a.progressBar, lowered(designed.progressBar));
+    QCOMPARE(a.clipboardGet, lowered(ClipboardGetButton));
+    QCOMPARE(a.stop, lowered(StopButton));
+    QCOMPARE(a.monitorClipboard, lowered(MonitorClipboardBox));
+    QCOMPARE(a.fileLogging, lowered(FileLoggingBox));
+    // The start fields stay at the top.
+    QCOMPARE(a.urlBox, designed.urlBox);
+    QCOMPARE(a.startButton, designed.startButton);
+}
+
+void TstManagerRules::storedRatios_data()
+{
+    QTest::addColumn<double>("stored");
+    QTest::addColumn<bool>("present");
+    QTest::addColumn<double>("ratio");
+    QTest::newRow("absent") << 0.0 << false << 0.5;
+    QTest::newRow("kept") << 0.62 << true << 0.62;
+    QTest::newRow("no number") << 0.0 << true << 0.5;
+    QTest::newRow("negative") << -0.3 << true << 0.5;
+    QTest::newRow("beyond the window") << 5.0 << true << 0.95;
+    QTest::newRow("a sliver") << 0.01 << true << 0.05;
+}
+
+void TstManagerRules::storedRatios()
+{
+    QFETCH(double, stored);
+    QFETCH(bool, present);
+    QFETCH(double, ratio);
+    QCOMPARE(WindowLayout::StoredRatio(stored, present, 0.5), ratio);
+}
+
+void TstManagerRules::transferSummary_data()
+{
+    using Panel = TransferSummary::Panel;
+    QTest::addColumn<QList<Panel>>("panels");
+    QTest::addColumn<int>("waiting");
+    QTest::addColumn<QString>("text");
+    const qint64 mib = 1024 * 1024;
+    QTest::newRow("nothing at all") << QList<Panel>{} << 0 << u"No download running"_s;
+    QTest::newRow("idle panels") << QList<Panel>{{false, 0, 0, 0}, {false, 0, 10, 20}} << 0
+                                 << u"No download running"_s;
+    QTest::newRow("one running") << QList<Panel>{{true, 2048, 1000, 5096}} << 0
+                                 << u"1 running | 2.0 KB/s | 2 s left"_s;
+    QTest::newRow("two running, one paused") << QList<Panel>{{true, mib, 10 * mib, 60 * mib},
+                                                             {false, 0, 5, 1000 * mib},
+                                                             {true, mib / 2, 20 * mib, 60 * mib}}
+                                             << 0 << u"2 running | 1.50 MB/s | 1 min 0 s left"_s;
+    QTest::newRow("links waiting") << QList<Panel>{{true, 512, 0, 1024}} << 2
+                                   << u"1 running, 2 waiting | 512 B/s | 2 s left"_s;
+    QTest::newRow("waiting only") << QList<Panel>{{false, 0, 0, 0}} << 1
+                                  << u"0 running, 1 waiting | 0 B/s | time left unknown"_s;
+    QTest::newRow("a size not known yet")
+        << QList<Panel>{{true, 2048, 0, 4096}, {true, 2048, 100, 0}} << 0
+        << u"2 running | 4.0 KB/s | time left unknown"_s;
+    QTest::newRow("nothing arrives")
+        << QList<Panel>{{true, 0, 0, 4096}} << 0 << u"1 running | 0 B/s | time left unknown"_s;
+    QTest::newRow("all there, joining")
+        << QList<Panel>{{true, 0, 4096, 4096}} << 0 << u"1 running | 0 B/s | finishing"_s;
+}
+
+void TstManagerRules::transferSummary()
+{
+    QFETCH(QList<TransferSummary::Panel>, panels);
+    QFETCH(int, waiting);
+    QFETCH(QString, text);
+    QCOMPARE(TransferSummary::Text(panels, waiting), text);
+}
+
+void TstManagerRules::speedsAndDurations()
+{
+    using namespace TransferSummary;
+    const QList<QPair<double, QString>> speeds{{0, u"0 B/s"_s},         {512, u"512 B/s"_s},
+                                               {1023.4, u"1023 B/s"_s}, {1024, u"1.0 KB/s"_s},
+                                               {12800, u"12.5 KB/s"_s}, {1572864, u"1.50 MB/s"_s}};
+    for (const auto &[speed, text] : speeds)
+        QCOMPARE(Speed(speed), text);
+    const QList<QPair<double, QString>> durations{{0.2, u"1 s"_s},         {59, u"59 s"_s},
+                                                  {59.01, u"1 min 0 s"_s}, {3599, u"59 min 59 s"_s},
+                                                  {3600, u"1 h 00 min"_s}, {7530, u"2 h 05 min"_s}};
+    for (const auto &[seconds, text] : durations)
+        QCOMPARE(Duration(seconds), text);
 }
 
 void TstManagerRules::colourSchemes()

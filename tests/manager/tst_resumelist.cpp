@@ -4,6 +4,8 @@
 #include "engine/FileList.h"
 #include "engine/SessionTypes.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -181,6 +183,84 @@ private Q_SLOTS:
         const QProgressBar *bar = f.list.progress();
         QVERIFY(bar->maximum() >= 1);
         QVERIFY(qAbs(double(bar->value()) / bar->maximum() - shown) < 1e-6);
+    }
+
+    // A row leaves the list by Delete or its context menu, after a question; what the
+    // download left on disk stays.
+    void removal_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("yes");
+        QTest::newRow("Delete, Yes") << u"key"_s << true;
+        QTest::newRow("Delete, No") << u"key"_s << false;
+        QTest::newRow("context menu, Yes") << u"menu"_s << true;
+    }
+
+    void removal()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, yes);
+        Fixture f;
+        const QString first = f.session(u"HTTP_first.bin.conf"_s);
+        const QString second = f.session(u"HTTP_second.bin.conf"_s);
+        const QString local = f.dir.filePath(u"second.bin"_s);
+        QVERIFY(writeSession(first, u"http://h/first.bin"_s, f.dir.filePath(u"first.bin"_s), 100,
+                             QByteArray(10, 'f')));
+        QVERIFY(writeSession(second, u"http://h/second.bin"_s, local, 100, QByteArray(20, 's')));
+        QVERIFY(f.listed(first));
+        QVERIFY(f.listed(second));
+        f.list.RefreshResumeList();
+        f.list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+        f.clickRow(1);
+
+        f.prompt.answers = {yes};
+        if (how == QLatin1String("key")) {
+            f.list.view()->setFocus();
+            QTest::keyClick(f.list.view(), Qt::Key_Delete);
+        } else {
+            QVERIFY(f.list.rowMenu()->actions().contains(f.list.mnuRemove()));
+            QCOMPARE(f.list.mnuRemove()->text(), u"&Remove from list"_s);
+            f.list.mnuRemove()->trigger();
+        }
+        QCOMPARE(f.prompt.texts(), QStringList{u"Remove this download from the resume list?\r\n"
+                                               "http://h/second.bin\r\n"
+                                               "Its files stay where they are."_s});
+        QCOMPARE(f.prompt.asked.first().title, u"Remove.."_s);
+        QStringList names;
+        FileList::ReadFileList(f.globalList(), names, nullptr);
+        QCOMPARE(names, yes ? QStringList{first} : (QStringList{first, second}));
+        QCOMPARE(f.list.view()->topLevelItemCount(), yes ? 1 : 2);
+        // The session file and the download's bytes are the user's still.
+        QVERIFY(QFileInfo::exists(second));
+        QCOMPARE(readFile(local), QByteArray(20, 's'));
+    }
+
+    // A row whose session runs in a panel says so, and stays in the list.
+    void runningRow()
+    {
+        Fixture f;
+        QString running;
+        f.list.setRunningIn(
+            [&](const QString &session) { return session == running ? u"Vortaq2"_s : QString(); });
+        f.list.AddResumeItem(sized(100, 10), u"one.conf"_s);
+        f.list.AddResumeItem(sized(100, 100), u"two.conf"_s);
+        f.list.showRunning();
+        QCOMPARE(f.list.view()->topLevelItem(0)->text(1), u"Stopped.."_s);
+
+        running = u"one.conf"_s;
+        f.list.showRunning();
+        QCOMPARE(f.list.view()->topLevelItem(0)->text(1), u"Running in Vortaq2"_s);
+        QCOMPARE(f.list.view()->topLevelItem(1)->text(1), u"Completed.."_s);
+        f.clickRow(0);
+        QCOMPARE(f.list.selectedRunningIn(), u"Vortaq2"_s);
+        f.list.removeSelected();
+        QCOMPARE(f.prompt.texts(), QStringList{u"This download is running in Vortaq2 already."_s});
+        QCOMPARE(f.list.view()->topLevelItemCount(), 2);
+
+        running.clear(); // it ended: the row says what its session file says again
+        f.list.showRunning();
+        QCOMPARE(f.list.view()->topLevelItem(0)->text(1), u"Stopped.."_s);
     }
 };
 

@@ -3,6 +3,7 @@
 #include "controls/ActiveLabel.h"
 #include "engine/SplitPlan.h"
 #include "panel/PanelTexts.h"
+#include "support/Idle.h"
 #include "support/ManualClock.h"
 #include "support/TestFiles.h"
 
@@ -87,7 +88,9 @@ private Q_SLOTS:
     void sizeUnknownShowsBytesSoFar();
     void redrawsAreCoalesced();
     void eventsReachTheHost();
+    void menuCommandsWhenIdle();
     void menuDrivesTheEngine();
+    void refusedEndKeepsItsReason();
 };
 
 void TstPanelEngine::rowsFollowThePlan()
@@ -258,8 +261,8 @@ void TstPanelEngine::eventsReachTheHost()
     const auto server = TestHttpServer::serve(100 * 1024);
     QVERIFY(server);
     Behaviour failing;
-    failing.status = 404;
-    server->setBehaviourFor(3, failing); // one split's reply is an error page
+    failing.status = 500;
+    server->setBehaviourFor(3, failing); // one split's reply is a server's error page
     PanelFixture f;
     QStringList *fromPanel = recordEvents(&f.panel, &f.panel);
     QStringList *fromEngine = recordEvents(&f.panel.engine(), &f.panel);
@@ -301,6 +304,56 @@ void TstPanelEngine::eventsReachTheHost()
     QCOMPARE(headerSeen.first(), QString());
 }
 
+// The menu's commands on an idle panel.
+void TstPanelEngine::menuCommandsWhenIdle()
+{
+    PanelFixture f;
+    QSignalSpy saved(&f.panel, &Vortaq::PartialInfoSaved);
+    const auto action = [&](const QString &text) -> QAction * {
+        const QList<QAction *> actions = f.panel.mmb()->actions();
+        for (QAction *a : actions)
+            if (a->text() == text)
+                return a;
+        return nullptr;
+    };
+    const QString sessions = f.dir.filePath(u"DownloadConf"_s);
+    f.panel.setUrlAddress(u"??"_s);
+    action(u"&Save Configuration"_s)->trigger();
+    QCOMPARE(f.prompt.texts(), QStringList{u"No Url specified.."_s});
+    QCOMPARE(f.prompt.asked.at(0).title, u"Vortaq.."_s);
+    QCOMPARE(f.prompt.asked.at(0).icon, UserPrompt::Icon::Information);
+    QVERIFY(!QFileInfo::exists(sessions) || QDir(sessions).isEmpty());
+
+    // The caption toggles whether or not there was anything to pause.
+    QCOMPARE(f.panel.PauseCaption(), u"&Pause"_s);
+    f.panel.MenuPause();
+    QCOMPARE(f.panel.PauseCaption(), u"Resume"_s);
+    f.panel.MenuPause();
+    QCOMPARE(f.panel.PauseCaption(), u"&Pause"_s);
+    QVERIFY(saved.isEmpty());
+
+    f.panel.setUrlAddress(u"http://127.0.0.1:1/a.bin"_s);
+    f.panel.setLocalFilePath(f.localFile());
+    // A file that cannot be written is never called saved.
+    QVERIFY(writeFile(f.dir.filePath(u"plain"_s), "x"));
+    f.panel.setDataDir(f.dir.filePath(u"plain"_s) + u"/data/"_s);
+    action(u"&Save Configuration"_s)->trigger();
+    QVERIFY(saved.isEmpty());
+    QCOMPARE(f.prompt.asked.size(), 1);
+    f.panel.setDataDir(f.dir.path() + u'/');
+    f.prompt.asked.clear();
+    action(u"&Save Configuration"_s)->trigger();
+    QCOMPARE(f.prompt.texts(), QStringList{u"Session Configuration saved.."_s});
+    QCOMPARE(saved.size(), 1);
+    QCOMPARE(saved.first().at(0).toString(), f.dir.filePath(u"DownloadConf/HTTP_file.bin.conf"_s));
+    QCOMPARE(saved.first().at(1).toBool(), false);
+
+    f.prompt.asked.clear();
+    action(u"&Reconnect"_s)->trigger(); // no action
+    QCOMPARE(f.panel.State(), 0);
+    QVERIFY(f.prompt.asked.isEmpty());
+}
+
 void TstPanelEngine::menuDrivesTheEngine()
 {
     const auto server = TestHttpServer::serve(1024 * 1024, Behaviour::chunked(8 * 1024, 50));
@@ -325,13 +378,13 @@ void TstPanelEngine::menuDrivesTheEngine()
 
     // "&Pause" pauses, and the menu then offers to resume.
     action(u"&Pause"_s)->trigger();
-    QCOMPARE(f.panel.engine().PauseCaption(), u"Resume"_s);
+    QCOMPARE(f.panel.PauseCaption(), u"Resume"_s);
     QTest::mousePress(f.panel.lblStat(), Qt::RightButton, {}, QPoint(30, 3));
     QTRY_VERIFY(f.panel.mmb()->isVisible());
     QCOMPARE(f.panel.mmb()->actions().first()->text(), u"Resume"_s);
     f.panel.mmb()->hide();
     f.panel.mmb()->actions().first()->trigger();
-    QCOMPARE(f.panel.engine().PauseCaption(), u"&Pause"_s);
+    QCOMPARE(f.panel.PauseCaption(), u"&Pause"_s);
 
     // "&Disconnect" stops the download, after asking.
     QTRY_VERIFY(f.panel.engine().Busy());
@@ -341,6 +394,22 @@ void TstPanelEngine::menuDrivesTheEngine()
     QVERIFY(!f.panel.engine().IsActive());
     QTRY_VERIFY(!f.panel.updatePending());
     QCOMPARE(f.panel.lblStat()->Caption(), u"Status: Completely stopped.."_s);
+}
+
+// A split whose attempts ran out keeps its reason on its row after the download ended,
+// beside the download's own.
+void TstPanelEngine::refusedEndKeepsItsReason()
+{
+    PanelFixture f;
+    f.panel.setMaxConTry(2);         // one retry, after a short wait
+    f.prompt.fallbackAnswer = false; // not resumed
+    f.start(u"http://127.0.0.1:%1/refused.bin"_s.arg(TestHttpServer::closedPort()));
+    QTRY_VERIFY_WITH_TIMEOUT(!f.panel.engine().IsActive(), 20000);
+    QVERIFY(Idle::settle());
+    f.panel.flushUpdates();
+    QCOMPARE(f.panel.lblStat()->Caption(), u"Status: Completely stopped.. Connection refused"_s);
+    QCOMPARE(f.panel.meterText(0), u"[Timeout occured.... (Connection refused)]"_s);
+    QCOMPARE(indicatorCentre(f, 0), f.colour(132)); // not connected
 }
 
 QTEST_MAIN(TstPanelEngine)

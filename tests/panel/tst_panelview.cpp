@@ -84,6 +84,8 @@ private Q_SLOTS:
     void geometry();
     void widthFloor();
     void rowsAddedWhileCollapsed();
+    void opensWhenADownloadStarts_data();
+    void opensWhenADownloadStarts();
     void visualStateTwo();
     void captionFont_data();
     void captionFont();
@@ -198,15 +200,20 @@ void TstPanelView::widthFloor()
 
 void TstPanelView::rowsAddedWhileCollapsed()
 {
+    // The user collapses the panel once its download started; the plan's rows come with the
+    // first reply, after that.
+    const auto server = TestHttpServer::serve(400000, TestHttpServer::Behaviour::heldAfter(1000));
+    QVERIFY(server);
     PanelFixture f;
     QSignalSpy up(&f.panel, &Vortaq::SlideUP);
     QSignalSpy down(&f.panel, &Vortaq::SlideDown);
+    f.start(server->url());
+    up.clear();
     f.panel.CollapsePanel();
     QCOMPARE(up.count(), 1);
     const int collapsedHeight = f.panel.height();
 
-    f.resumeOffline(FourSplits);
-    QCOMPARE(f.panel.meterRowCount(), 4);
+    QTRY_COMPARE(f.panel.meterRowCount(), 4);
     QCOMPARE(f.panel.height(), collapsedHeight); // still collapsed
 
     down.clear();
@@ -215,6 +222,45 @@ void TstPanelView::rowsAddedWhileCollapsed()
     const double h = lineHeight(PanelFixture::testFont());
     QCOMPARE(f.panel.height(), px(openHeight(captionHeight(f.panel.CaptionFont()), h, 4)));
     QVERIFY(!f.panel.lblMeter(3)->isHidden());
+    f.prompt.fallbackAnswer = true;
+    f.panel.StopDownload();
+}
+
+void TstPanelView::opensWhenADownloadStarts_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("start") << u"start"_s << true;
+    QTest::newRow("resume a session") << u"resume"_s << true;
+    QTest::newRow("clipboard URL") << u"url"_s << true;
+    QTest::newRow("a start that is refused") << u"refused"_s << false;
+}
+
+void TstPanelView::opensWhenADownloadStarts()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, opens);
+    const auto server = TestHttpServer::serve(400000, TestHttpServer::Behaviour::stalled());
+    QVERIFY(server);
+    PanelFixture f;
+    f.panel.setVisualState(1);
+    const int collapsedHeight = f.panel.height();
+    QSignalSpy down(&f.panel, &Vortaq::SlideDown);
+    if (how == QLatin1String("start"))
+        f.start(server->url());
+    else if (how == QLatin1String("resume"))
+        f.resume(FourSplits, server->url());
+    else if (how == QLatin1String("url"))
+        f.panel.DownloadByURL(server->url());
+    else
+        f.start(u"ftp://127.0.0.1/file.bin"_s);
+    QCOMPARE(f.panel.engine().IsActive(), opens);
+    QCOMPARE(f.panel.VisualState(), opens ? 0 : 1);
+    QCOMPARE(f.panel.ImgUP()->isHidden(), !opens);
+    QCOMPARE(f.panel.height() > collapsedHeight, opens);
+    QCOMPARE(down.isEmpty(), !opens);
+    f.prompt.fallbackAnswer = true;
+    f.panel.StopDownload();
 }
 
 void TstPanelView::visualStateTwo()
@@ -662,6 +708,9 @@ void TstPanelView::menuAndAbout()
     QVERIFY(box);
     QVERIFY(!box->parentWidget());
     QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(box->titleLabel()->text(), u"Vortaq Host"_s);
+    QCOMPARE(box->titleShadowLabel()->text(), u"Vortaq Host"_s);
+    QCOMPARE(box->shape()->pos(), box->icon(0)->pos());
     box->close();
 }
 

@@ -9,6 +9,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QMap>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +39,7 @@ public:
         int index;
         bool full;
         qint64 secondBytes;
+        float percent; // what the view answered
     };
 
     void ShowStatus(int index, const QString &text) override
@@ -60,11 +62,22 @@ public:
     void LayoutPanel() override { rows.append(QStringLiteral("layout")); }
     SplitMeter UpdateSplitMeter(int index, bool full, const SplitRecord &split, bool) override
     {
-        meters.append({index, full, split.SecondBytes});
+        // A split without a range of its own keeps the share it had.
         const qint64 range = split.EndMarker - split.Offset;
         const qint64 stored = split.CurPos - split.Offset - 1;
-        return {range > 0 ? float(100.0 * double(stored) / double(range)) : 0.0f,
-                float(double(split.SecondBytes) / 1024.0)};
+        const float percent =
+            range > 0 ? float(100.0 * double(stored) / double(range)) : split.Percent;
+        meters.append({index, full, split.SecondBytes, percent});
+        return {percent, float(double(split.SecondBytes) / 1024.0)};
+    }
+    void DrawSplitIndicator(int index, bool connected) override
+    {
+        indicators.insert(index, connected);
+    }
+    void ShowIdleIcon(bool visible) override { idleIcon = visible; }
+    void ShowActivityFrames(bool frame1, bool frame2) override
+    {
+        activityFrames = {frame1, frame2};
     }
     void ShowDoneText(qint64 doneSize, qint64 totalSize) override
     {
@@ -91,6 +104,9 @@ public:
     QStringList rows; // what was asked of the meter rows and the layout, in order
     QList<Meter> meters;
     QList<QPair<qint64, qint64>> doneTexts; // done, total
+    QMap<int, bool> indicators;             // row -> drawn connected, as last drawn
+    bool idleIcon = true;
+    QPair<bool, bool> activityFrames{false, false};
 };
 
 // An engine with a recording view and prompt, a clock that the test moves, its files in a
