@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """vortaq-get against curl and aria2c, downloading from nginx on loopback, plain and over
-TLS; and the desktop panel (vortaq-bench-panel, one panel shown offscreen) against vortaq-get.
+TLS; the desktop panel (vortaq-bench-panel, one panel shown offscreen) and the main window
+(vortaq-bench-window) against vortaq-get; and the same 1 GiB again with every core kept busy
+by a spinning process.
 
 Run through bench/run, which installs the tools first. Python standard library only.
 Every download is checked against the source's SHA-256; wall time is measured here,
@@ -33,9 +35,13 @@ OPENSSL_BIN = "/usr/bin/openssl"
 
 # Targets, as fractions and bounds the table is judged by.
 THROTTLED_MIN_FRACTION = 0.95
-UNTHROTTLED_MAX_CURL_RATIO = 1.5
+UNTHROTTLED_MAX_CURL_RATIO = 0.9
 HTTPS_MAX_CURL_RATIO = 1.0
-PEAK_RSS_LIMIT_MIB = 64
+# vortaq-get's peak RSS on the plain 1 GiB (Qt's own start is about 11.5 MiB), and with every
+# core busy; over TLS (OpenSSL's buffers and state come on top).
+PEAK_RSS_LIMIT_MIB = 16
+BUSY_PEAK_RSS_LIMIT_MIB = 18
+HTTPS_PEAK_RSS_LIMIT_MIB = 64
 PANEL_MAX_CPU_RATIO = 1.10  # the panel's CPU time against vortaq-get's on the same file
 PANEL_MAX_REDRAWS_PER_S = 10
 PACED_MAX_FAST_RATIO = 1.2  # one slow connection: wall against what the fast ones alone need
@@ -45,6 +51,7 @@ PACED_SLOW_DIVISOR = 10     # the slow connection's pace is this fraction of the
 # window's event loop never later than this while the download runs.
 WINDOW_MAX_CPU_RATIO = 1.10
 WINDOW_MAX_DELAY_MS = 50
+WINDOW_MAX_RSS_MIB = 40
 
 
 class Interrupted(Exception):
@@ -110,7 +117,7 @@ def parse_args():
                    default=os.path.join(REPO, "build", "bin", "vortaq-bench-window"),
                    help="the main window's driver (default: build/bin/vortaq-bench-window)")
     p.add_argument("--only", choices=["throttled", "paced", "unthrottled", "https", "panel",
-                                      "window"],
+                                      "window", "busy"],
                    default=None,
                    help="run one group of cases only")
     args = p.parse_args()
@@ -346,6 +353,32 @@ class Child:
                 return
             except subprocess.TimeoutExpired:
                 continue
+
+
+class Spinners:
+    """One process per core that does nothing but count, at normal priority: a machine whose
+    every core is busy, for the busy case."""
+
+    def __init__(self):
+        self.procs = []
+
+    def start(self, count):
+        self.stop()
+        for _ in range(count):
+            self.procs.append(subprocess.Popen(
+                [sys.executable, "-c", "while True: pass"], stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True))
+
+    def stop(self):
+        for proc in self.procs:
+            if proc.poll() is None:
+                proc.kill()
+        for proc in self.procs:
+            try:
+                proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                pass
+        self.procs = []
 
 
 def clean_env():
@@ -604,9 +637,11 @@ def judge(results, rate, paced_rate):
         if a is not None and a.ok and a.wall:
             lines.append((f"one slow connection: wall vortaq-get/aria2c = "
                           f"{v.wall / a.wall:.3f} (no target)", None))
-    for key, limit in (("unthrottled", UNTHROTTLED_MAX_CURL_RATIO),
-                       ("https", HTTPS_MAX_CURL_RATIO)):
-        lines += judge_against_curl(by, key, limit)
+    for key, limit, rss_limit in (
+            ("unthrottled", UNTHROTTLED_MAX_CURL_RATIO, PEAK_RSS_LIMIT_MIB),
+            ("https", HTTPS_MAX_CURL_RATIO, HTTPS_PEAK_RSS_LIMIT_MIB),
+            ("busy", None, BUSY_PEAK_RSS_LIMIT_MIB)):
+        lines += judge_against_curl(by, key, limit, rss_limit)
     v = by.get(("panel", "vortaq-s4"))
     p = by.get(("panel", "panel-s4"))
     if v is not None and p is not None and v.ok and p.ok:
@@ -622,15 +657,17 @@ def judge(results, rate, paced_rate):
             rate = p.redraw_rate[0]
             lines.append((f"{title}: panel redraws {rate:.1f}/s "
                           f"(target <= {PANEL_MAX_REDRAWS_PER_S})", rate <= PANEL_MAX_REDRAWS_PER_S))
-    lines += judge_window(by)
+    lines += judge_window(by, "window")
+    lines += judge_window(by, "busy")
     print()
     for text, passed in lines:
         mark = "    " if passed is None else verdict(passed)
         print(f"{mark}  {text}")
 
 
-def judge_against_curl(by, key, limit):
-    """The lines of a case of one file fetched by vortaq-get -s 4, curl and aria2c -x4."""
+def judge_against_curl(by, key, limit, rss_limit):
+    """The lines of a case of one file fetched by vortaq-get -s 4, curl and aria2c -x4; limit:
+    the most wall time against curl's (None: no target)."""
     lines = []
     v = by.get((key, "vortaq-s4"))
     c = by.get((key, "curl"))
@@ -639,8 +676,11 @@ def judge_against_curl(by, key, limit):
         title = v.case["title"]
         if c is not None and c.ok and v.wall and c.wall:
             ratio = v.wall / c.wall
-            lines.append((f"{title}: wall vortaq-get/curl = {ratio:.3f} "
-                          f"(target <= {limit})", ratio <= limit))
+            if limit is None:
+                lines.append((f"{title}: wall vortaq-get/curl = {ratio:.3f} (no target)", None))
+            else:
+                lines.append((f"{title}: wall vortaq-get/curl = {ratio:.3f} "
+                              f"(target <= {limit})", ratio <= limit))
             if v.cpu is not None and c.cpu:
                 lines.append((f"{title}: cpu vortaq-get/curl = {v.cpu / c.cpu:.2f} "
                               "(no target)", None))
@@ -651,33 +691,47 @@ def judge_against_curl(by, key, limit):
                 lines.append((f"{title}: cpu vortaq-get/aria2c = {v.cpu / a.cpu:.2f} "
                               "(no target)", None))
         if v.rss is not None:
-            lines.append((f"{title}: vortaq-get peak RSS {v.rss:.1f} MiB "
-                          f"(target < {PEAK_RSS_LIMIT_MIB})", v.rss < PEAK_RSS_LIMIT_MIB))
+            lines.append((f"{title}: vortaq-get peak RSS {v.rss:.1f} MiB, the largest of "
+                          f"{len(v.rsss)} run(s) (target <= {rss_limit})", v.rss <= rss_limit))
+        if c is not None and c.ok and c.rss is not None:
+            lines.append((f"{title}: curl peak RSS {c.rss:.1f} MiB (no target)", None))
     return lines
 
 
-def judge_window(by):
-    """The main window's lines: its CPU against vortaq-get's, and its event loop's delays."""
-    w = by.get(("window", "window-s4"))
-    v = by.get(("window", "vortaq-s4"))
+def judge_window(by, key):
+    """The main window's lines in a case: its CPU against vortaq-get's (each round's pair, the
+    median shown), its event loop's delays in every run, its peak RSS."""
+    w = by.get((key, "window-s4"))
+    v = by.get((key, "vortaq-s4"))
     lines = []
     if w is None or not w.ok:
         return lines
     title = w.case["title"]
     if v is not None and v.ok and w.cpu is not None and v.cpu:
+        # Judged on the medians; each round's pair is shown beside them, as two processes
+        # side by side on a shared machine differ by more than the target from round to round.
+        pairs = [wc / vc for wc, vc in zip(w.cpus, v.cpus) if wc is not None and vc]
+        within = sum(1 for r in pairs if r <= WINDOW_MAX_CPU_RATIO)
         ratio = w.cpu / v.cpu
-        lines.append((f"{title}: cpu window/vortaq-get = {ratio:.3f} "
-                      f"(target <= {WINDOW_MAX_CPU_RATIO:.2f})", ratio <= WINDOW_MAX_CPU_RATIO))
+        lines.append((f"{title}: cpu window/vortaq-get = {ratio:.3f} (target <= "
+                      f"{WINDOW_MAX_CPU_RATIO:.2f}; within in {within} of {len(pairs)} rounds: "
+                      + " ".join(f"{r:.2f}" for r in pairs) + ")",
+                      ratio <= WINDOW_MAX_CPU_RATIO))
     if v is not None and v.ok and w.wall and v.wall:
         lines.append((f"{title}: wall window/vortaq-get = {w.wall / v.wall:.3f} (no target)",
                       None))
     if w.delays:
-        arriving = max(d[0] for d in w.delays)
-        joining = max(d[1] for d in w.delays)
-        lines.append((f"{title}: worst delay of a 10 ms timer while ranges arrive {arriving} ms "
-                      f"(target <= {WINDOW_MAX_DELAY_MS})", arriving <= WINDOW_MAX_DELAY_MS))
-        lines.append((f"{title}: worst delay while the engine joins the parts {joining} ms "
-                      f"(target <= {WINDOW_MAX_DELAY_MS})", joining <= WINDOW_MAX_DELAY_MS))
+        for index, what in ((0, "while ranges arrive"), (1, "while the engine joins the parts")):
+            worst = [d[index] for d in w.delays]
+            within = sum(1 for d in worst if d <= WINDOW_MAX_DELAY_MS)
+            lines.append((f"{title}: worst delay of a 10 ms timer {what} {max(worst)} ms, "
+                          f"within in {within} of {len(worst)} runs: "
+                          + " ".join(str(d) for d in worst)
+                          + f" (target <= {WINDOW_MAX_DELAY_MS} in every run)",
+                          within == len(worst)))
+    if w.rss is not None:
+        lines.append((f"{title}: window peak RSS {w.rss:.1f} MiB "
+                      f"(target <= {WINDOW_MAX_RSS_MIB})", w.rss <= WINDOW_MAX_RSS_MIB))
     return lines
 
 
@@ -724,7 +778,7 @@ def main():
              ("openssl", OPENSSL_BIN)]
     if args.only in (None, "panel"):
         tools.append(("vortaq-bench-panel", args.panel_binary))
-    if args.only in (None, "window"):
+    if args.only in (None, "window", "busy"):
         tools.append(("vortaq-bench-window", args.window_binary))
     for name, path in tools:
         if not os.access(path, os.X_OK):
@@ -742,6 +796,7 @@ def main():
     base = args.tmpdir or local_temp_base()
     tmp = None
     nginx = None
+    spinners = Spinners()
     try:
         tmp = tempfile.mkdtemp(prefix="vortaq-bench-", dir=base)
         root = os.path.join(tmp, "htdocs")
@@ -828,6 +883,14 @@ def main():
             cases.append(unthrottled_case("window", [
                 ("vortaq-get", 4, "vortaq-s4", "vortaq-get -s 4"),
                 ("vortaq-window", 4, "window-s4", "vortaq-bench-window -s 4")]))
+        if args.only in (None, "busy"):
+            # The same file while every core is kept busy.
+            busy = unthrottled_case("busy", [
+                ("vortaq-get", 4, "vortaq-s4", "vortaq-get -s 4"),
+                ("curl", 1, "curl", "curl -o"),
+                ("vortaq-window", 4, "window-s4", "vortaq-bench-window -s 4")])
+            busy["busy"] = True
+            cases.append(busy)
 
         if args.only in (None, "https"):
             size = files[big]
@@ -843,6 +906,13 @@ def main():
         results = []
         failed = False
         for case in cases:
+            # What else the machine was doing as the case began.
+            load1, load5, _ = os.getloadavg()
+            print(f"{case['title']}: load average {load1:.1f} (1 min), {load5:.1f} (5 min) "
+                  "before it began", flush=True)
+            if case.get("busy"):
+                spinners.start(os.cpu_count() or 1)
+                print(f"  {len(spinners.procs)} spinning processes, one per core", flush=True)
             warm_up(nginx, work, case)
             rows = []
             for tool, splits, key, label in case["runs"]:
@@ -872,6 +942,7 @@ def main():
                             (r.delays if r.tool == "vortaq-window" else r.redraws).append(figures)
                     r.conns.append(count)
             results += rows
+            spinners.stop()
 
         print()
         print_table(results, args.rate_bytes)
@@ -893,6 +964,7 @@ def main():
         signal.signal(signal.SIGINT, signal.SIG_IGN)
         signal.signal(signal.SIGTERM, signal.SIG_IGN)
         Child.end()
+        spinners.stop()
         if nginx is not None:
             nginx.stop()
         if tmp is not None:

@@ -2,6 +2,7 @@
 
 #include "cli/Console.h"
 #include "engine/DownloadEngine.h"
+#include "engine/ViewReport.h"
 
 namespace {
 
@@ -48,8 +49,11 @@ void ConsoleView::watch(const DownloadEngine &engine)
     connect(e, &DownloadEngine::DownloadInComplete, this,
             [this] { traceEvent(QStringLiteral("DownloadInComplete")); });
     connect(e, &DownloadEngine::DataArrival, this, [this](qint16 i, qint64 bytes) {
-        traceEvent(QStringLiteral("DataArrival(%1, %2)").arg(i).arg(bytes));
-        m_chunkCountDue = true;
+        // One per chunk, many a second: its line is made only when it is written.
+        if (m_console.verbose())
+            traceEvent(QStringLiteral("DataArrival(%1, %2)").arg(i).arg(bytes));
+        else
+            heard();
     });
     connect(e, &DownloadEngine::PartialInfoSaved, this, [this](const QString &path, bool context) {
         traceEvent(QStringLiteral("PartialInfoSaved(%1, %2)").arg(path, QString::number(context)));
@@ -110,7 +114,6 @@ void ConsoleView::traceEvent(const QString &text)
 
 void ConsoleView::heard()
 {
-    m_chunkCountDue = false;
     m_toldJustNow.clear();
 }
 
@@ -122,14 +125,22 @@ void ConsoleView::noteReason()
 
 void ConsoleView::ShowStatus(int index, const QString &text)
 {
-    m_console.trace(QStringLiteral("status[%1]: %2\n").arg(index).arg(text));
-    const bool chunkCount = index < 0 && m_chunkCountDue;
+    if (m_console.verbose())
+        m_console.trace(QStringLiteral("status[%1]: %2\n").arg(index).arg(text));
     heard();
     // A failure is told in the download status given at once before the engine raises
     // EncounteredError or takes the connection down; any other call in between makes it news
     // of something else (a session starting, a split stopped, the file being joined).
-    if (index < 0 && !chunkCount)
+    if (index < 0)
         m_toldJustNow = text;
+}
+
+void ConsoleView::ShowPacketStatus(qint64 count)
+{
+    // A chunk count is no news of a failure.
+    if (m_console.verbose())
+        m_console.trace(QStringLiteral("status[-1]: ") + ViewReport::PacketText(count) + u'\n');
+    heard();
 }
 
 void ConsoleView::SetUrlLine(const QString &)

@@ -43,6 +43,7 @@ public:
     QString failureReason() const { return m_reason; }
 
     void ShowStatus(int index, const QString &text) override;
+    void ShowPacketStatus(qint64 count) override;
     void SetUrlLine(const QString &caption) override;
     void SetFileSizeLine(const QString &caption) override;
     void SetLocalFileLine(const QString &caption) override;
@@ -69,9 +70,6 @@ private:
     Console &m_console;
     const DownloadEngine *m_engine = nullptr;
 
-    // The engine reports every chunk with a download status right after DataArrival; that one
-    // is a count, not news.
-    bool m_chunkCountDue = false;
     // The download status given by the latest call, while nothing else has happened since.
     QString m_toldJustNow;
     QString m_reason;

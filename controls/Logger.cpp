@@ -247,95 +247,103 @@ void Logger::drawLogs()
     if (m_drawing)
         return;
     m_drawing = true;
-    // A line that widens the surface blanks it; the pass then starts again on the wider one.
-    // Every restart follows a strictly wider surface, so this ends.
-    for (int i = 0; i < 1000; ++i) {
-        m_padWidened = false;
-        if (drawPass() == Pass::Done)
-            break;
-    }
+    drawPass();
     m_pad->surface().setFont(m_font);
     m_drawing = false;
     m_pad->update();
 }
 
-Logger::Pass Logger::drawPass()
+QFont Logger::entryFont(const LogEntry &entry) const
+{
+    QFont font = m_font;
+    font.setBold(entry.style & 1);
+    font.setItalic(entry.style & 2);
+    font.setUnderline(entry.style & 4);
+    font.setStrikeOut(entry.style & 16);
+    return font;
+}
+
+QList<Logger::Piece> Logger::visiblePieces(const LineInfo &start) const
+{
+    QList<Piece> pieces;
+    const int wrap = m_buffer.WordWrapLength();
+    // The lines that fill the view, and one more that may show in part.
+    const int most = m_visLines + 2;
+    for (int i = start.entry; i <= m_buffer.GetCount() && pieces.size() < most; ++i) {
+        const LogEntry &entry = m_buffer.entry(i);
+        const bool resumeInside = i == start.entry && start.lineInEntry >= 2;
+        if (!resumeInside)
+            pieces.append({&entry, 1, entry.lineCount == 1 ? entry.text : entry.text.left(wrap)});
+        for (int j = resumeInside ? start.lineInEntry : 2;
+             j <= entry.lineCount && pieces.size() < most; ++j)
+            pieces.append({&entry, j, entry.text.mid(qsizetype(j - 1) * wrap, wrap)});
+    }
+    return pieces;
+}
+
+// The visible lines are measured before anything is drawn: the widest of them widens the
+// surface once (which blanks it), and each line is then drawn with the width it has.
+void Logger::drawPass()
 {
     ++m_stats.passes;
     DrawSurface &s = m_pad->surface();
     const int first = m_vs->value() + 1;
     m_stats.firstLine = first;
     const LineInfo start = m_buffer.GetLineInfo(first);
+    QList<Piece> pieces = start.entry < 1 ? QList<Piece>() : visiblePieces(start);
+
+    const double h = m_lineHeight;
+    const bool bullets = m_buffer.UseBullet();
+    double widest = 0;
+    const LogEntry *fontOf = nullptr;
+    for (Piece &piece : pieces) {
+        if (std::exchange(fontOf, piece.entry) != piece.entry)
+            s.setFont(entryFont(*piece.entry));
+        piece.width = s.TextWidth(piece.text);
+        // The first line of an entry starts after its bullet, the next ones after their rule.
+        widest = std::max(widest, piece.width + (piece.line == 1 && bullets ? 2 * h : h));
+    }
+    fitPadWidth(widest);
+
     s.setCurrentX(0);
     s.setCurrentY(0);
     paintBackground();
-    if (start.entry < 1)
-        return Pass::Done;
-
-    const int wrap = m_buffer.WordWrapLength();
-    const double h = m_lineHeight;
-    const bool bullets = m_buffer.UseBullet();
-    int drawn = 0;
-    auto printLine = [&](const QString &text, double y) {
-        s.Print(text);
-        s.setCurrentX(0);
-        s.setCurrentY(y + h);
-        ++m_stats.linesPrinted;
-        return ++drawn > m_visLines + 1;
-    };
-
-    for (int i = start.entry; i <= m_buffer.GetCount(); ++i) {
-        const LogEntry &entry = m_buffer.entry(i);
-        const ColourValue colour = m_buffer.LogColors(entry.category);
-        s.setForeColor(colour);
-        QFont font = m_font;
-        font.setBold(entry.style & 1);
-        font.setItalic(entry.style & 2);
-        font.setUnderline(entry.style & 4);
-        font.setStrikeOut(entry.style & 16);
-        s.setFont(font);
-
-        const bool resumeInside = i == start.entry && start.lineInEntry >= 2;
-        if (!resumeInside) {
-            const QString text = entry.lineCount == 1 ? entry.text : entry.text.left(wrap);
-            const double y = s.CurrentY();
-            double needed;
+    const LogEntry *current = nullptr;
+    ColourValue colour = 0;
+    for (const Piece &piece : pieces) {
+        const LogEntry &entry = *piece.entry;
+        if (std::exchange(current, &entry) != &entry) {
+            colour = m_buffer.LogColors(entry.category);
+            s.setForeColor(colour);
+            s.setFont(entryFont(entry));
+        }
+        double y;
+        if (piece.line == 1) {
+            y = s.CurrentY();
             if (bullets) {
                 const QImage &bullet = m_bullets[entry.category];
                 if (!bullet.isNull())
                     s.PaintPicture(bullet, 15, y + 15, h - 30, h - 30);
                 s.setCurrentX(h + 30);
-                needed = s.TextWidth(text) + 2 * h;
             } else {
                 s.setCurrentX(15);
-                needed = s.TextWidth(text) + h;
             }
-            fitPadWidth(needed);
-            if (m_padWidened)
-                return Pass::Widened;
-            if (printLine(text, y))
-                return Pass::Done;
-        }
-
-        for (int j = resumeInside ? start.lineInEntry : 2; j <= entry.lineCount; ++j) {
-            const double y = std::round(s.CurrentY());
+        } else {
+            y = std::round(s.CurrentY());
             const double x0 = bullets ? h / 2 - 15 : 45;
             const double x1 = bullets ? h + 30 : 180;
             const double mid = y + h / 2 - 15;
             s.setDrawWidth(m_traceBorderWidth);
-            s.Line(x0, y - 15, x0, j < entry.lineCount ? y + h - 15 : mid, colour);
+            s.Line(x0, y - 15, x0, piece.line < entry.lineCount ? y + h - 15 : mid, colour);
             s.Line(x0, mid, x1, mid, colour);
             s.setCurrentX(bullets ? h + 60 : 195);
             s.setCurrentY(y);
-            const QString text = entry.text.mid(qsizetype(j - 1) * wrap, wrap);
-            fitPadWidth(s.TextWidth(text) + h);
-            if (m_padWidened)
-                return Pass::Widened;
-            if (printLine(text, y))
-                return Pass::Done;
         }
+        s.Print(piece.text, piece.width);
+        s.setCurrentX(0);
+        s.setCurrentY(y + h);
+        ++m_stats.linesPrinted;
     }
-    return Pass::Done;
 }
 
 double Logger::PadWidth() const
@@ -355,8 +363,6 @@ void Logger::fitPadWidth(double width)
 void Logger::setPadWidth(double width)
 {
     m_pad->setSizeTwips(width, m_frame->height() * double(Twips::PerPixel));
-    if (m_drawing)
-        m_padWidened = true;
     placeTrack();
 }
 

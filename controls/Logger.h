@@ -166,15 +166,21 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    enum class Pass
+    // A display line a drawing pass shows: line 1 of an entry, or one of its wrapped
+    // continuations; width is its text's, in twips, once measured.
+    struct Piece
     {
-        Done,
-        Widened
+        const LogEntry *entry = nullptr;
+        int line = 1;
+        QString text;
+        double width = 0;
     };
 
     static const PropertyTable<Logger> &storedProperties();
     void drawLogs();
-    Pass drawPass();
+    void drawPass();
+    QList<Piece> visiblePieces(const LineInfo &start) const;
+    QFont entryFont(const LogEntry &entry) const;
     void scheduleDraw();
     void updateTrack();
     void layoutPieces();
@@ -228,7 +234,6 @@ private:
     bool m_drawPending = false;
     bool m_afterDblClick = false;
     bool m_drawing = false;
-    bool m_padWidened = false;
     int m_wheelEighths = 0; // of a wheel turn not yet scrolled
     static constexpr int WheelNotch = 120;
     static constexpr int WheelLines = 3;

@@ -360,8 +360,7 @@ void DownloadEngine::ConnectSplit(int index)
     m_board.beginRun(index, m_clock.now());
     if (index == 0)
         m_port0 = m_session.RemotePort == 0 ? 80 : m_session.RemotePort;
-    m_links.attempt(index, reach.Target, qint64(qMax(m_settings.ConnectTimeout, 0)) * 1000,
-                    m_settings.ExtraAuthorities);
+    m_links.attempt(index, reach.Target, m_settings);
 }
 
 void DownloadEngine::OnConnected(int index)
@@ -397,15 +396,14 @@ void DownloadEngine::OnConnected(int index)
 
 void DownloadEngine::OnDataArrival(int index)
 {
-    const qint64 bytesTotal = m_links.connection(index).bytesAvailable();
+    const qint64 bytesTotal = m_links.connection(index).nextRead();
     if (bytesTotal <= 0)
         return;
     if (!Raise(index, &DownloadEngine::DataArrival, qint16(index + 1), bytesTotal))
         return;
     // Read from a session file, the count may stand at its end already.
     m_session.TotalPackets = TextNumber::saturatingAdd(m_session.TotalPackets, 1);
-    ShowStatus(-1, QStringLiteral("Transfering packet No: ") +
-                       QString::number(m_session.TotalPackets) + QStringLiteral(" .."));
+    m_report.packet(m_session.TotalPackets);
 
     const SplitConnection::Chunk chunk = m_links.connection(index).read(bytesTotal);
     m_board.arrived(index, bytesTotal);
@@ -595,12 +593,7 @@ void DownloadEngine::RefetchRange(int index)
 
 void DownloadEngine::OnClosed(int index)
 {
-    // Whatever is still buffered arrived before the close.
-    const SplitLinks::Attempt attempt = m_links.attemptOf(index);
-    if (m_links.connection(index).bytesAvailable() > 0)
-        OnDataArrival(index);
-    if (!m_links.stillOurs(attempt))
-        return;
+    // What was still buffered has been handed on before the close.
     const bool bodyEnded = m_links.part(index).endsAtClose();
     if (!bodyEnded)
         m_ends.attemptFailed(index, EndReasons::ClosedByServer());

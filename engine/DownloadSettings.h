@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ProxyRules.h"
+#include "engine/SplitConnection.h"
 #include "platform/DataFolders.h"
 
 #include <QList>
@@ -70,4 +71,7 @@ struct DownloadSettings
     QList<QSslCertificate> ExtraAuthorities;
     // The proxies to use, as the host read them (ProxyRules::FromEnvironment); none by default.
     ProxyRules::Settings Proxies;
+    // Bytes each connection keeps received and unread at most, and reads at a time: beyond
+    // them the server waits (SplitConnection::setReadBound).
+    qint64 ReadBound = SplitConnection::DefaultReadBound;
 };

@@ -15,6 +15,10 @@ public:
     // index < 0: the download's status line; 0 <= index < split count: that split's meter row.
     // The text is the bare status; the panel adds its own heading or brackets.
     virtual void ShowStatus(int /*index*/, const QString & /*text*/) {}
+    // The download's status after each chunk of data: "Transfering packet No: count .."
+    // (ViewReport::PacketText). It comes many times a second, so a view builds the text only
+    // when it shows it.
+    virtual void ShowPacketStatus(qint64 /*count*/) {}
 
     // The three information lines, each given as its whole caption ("Url: ...").
     virtual void SetUrlLine(const QString & /*caption*/) {}

@@ -78,8 +78,9 @@ QString NoRoom(const QString &localFile, qint64 toFetch, qint64 toJoin);
 bool FitLocalFile(const QString &localFile, qint64 size, QString *error, qint32 *code);
 
 // The slice a join copies in one step: large enough that the steps cost little, small enough
-// that an event loop between them stays responsive.
-constexpr qint64 JoinSlice = qint64(32) << 20;
+// that an event loop between them stays responsive. On a busy machine a step of 32 MiB held
+// the window's loop for about 100 ms; one of 8 MiB takes a quarter of that.
+constexpr qint64 JoinSlice = qint64(8) << 20;
 
 // The join of the parts into the local file, a slice at a time, so that an event loop can run
 // between the slices. Copies the parts of splits 1..splitCount - 1 into the local file, each at

@@ -8,10 +8,9 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QStringList>
+#include <QTcpSocket>
 
 namespace {
-
-constexpr qint64 kTlsReadBuffer = 256 * 1024;
 
 quint64 nextGeneration()
 {
@@ -69,12 +68,12 @@ QNetworkProxy socketProxy(const SplitConnection::Target &target)
 } // namespace
 
 SplitConnection::SplitConnection(Clock &clock, QObject *parent)
-    : QObject(parent), m_clock(clock), m_socket(createSocket()), m_generation(nextGeneration())
+    : QObject(parent), m_clock(clock), m_socket(createSocket(false)), m_generation(nextGeneration())
 {
     m_watch = clock.makeTimer(Clock::Repeat::Once, [this] { onTimeoutCheck(); });
     m_drain = clock.makeTimer(Clock::Repeat::Once, [this] {
         if (m_phase == Phase::Connected)
-            Q_EMIT dataArrived();
+            handOn();
     });
     m_retry = clock.makeTimer(Clock::Repeat::Once, [this] { Q_EMIT retryDue(); });
     m_refusal = clock.makeTimer(Clock::Repeat::Once, [this] {
@@ -87,33 +86,41 @@ SplitConnection::~SplitConnection()
     close();
 }
 
-QSslSocket *SplitConnection::createSocket()
+QAbstractSocket *SplitConnection::createSocket(bool tls)
 {
-    auto *socket = new QSslSocket(this);
+    QAbstractSocket *socket = nullptr;
+    if (tls) {
+        auto *secure = new QSslSocket(this);
+        connect(secure, &QSslSocket::encrypted, this, [this, secure] {
+            if (secure != m_socket || m_phase != Phase::Connecting)
+                return;
+            noteActivity();
+            becomeConnected();
+        });
+        connect(secure, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
+            QStringList texts;
+            for (const QSslError &error : errors)
+                texts << error.errorString();
+            m_tlsErrors = texts.join(QStringLiteral("; "));
+        });
+        m_tlsSocket = secure;
+        socket = secure;
+    } else {
+        m_tcpSocket = new QTcpSocket(this);
+        socket = m_tcpSocket;
+    }
     // Events count only while an attempt is under way on the socket: a late signal of an
-    // attempt already ended is not news.
-    connect(socket, &QSslSocket::connected, this, [this] {
-        if (m_phase != Phase::Connecting)
+    // attempt already ended, or of the other socket, is not news.
+    connect(socket, &QAbstractSocket::connected, this, [this, socket] {
+        if (socket != m_socket || m_phase != Phase::Connecting)
             return;
         noteActivity();
         if (m_target.Tls)
             return; // connected once the handshake is done
         becomeConnected();
     });
-    connect(socket, &QSslSocket::encrypted, this, [this] {
-        if (m_phase != Phase::Connecting)
-            return;
-        noteActivity();
-        becomeConnected();
-    });
-    connect(socket, &QSslSocket::sslErrors, this, [this](const QList<QSslError> &errors) {
-        QStringList texts;
-        for (const QSslError &error : errors)
-            texts << error.errorString();
-        m_tlsErrors = texts.join(QStringLiteral("; "));
-    });
-    connect(socket, &QSslSocket::readyRead, this, [this] {
-        if (m_phase != Phase::Connected)
+    connect(socket, &QAbstractSocket::readyRead, this, [this, socket] {
+        if (socket != m_socket || m_phase != Phase::Connected)
             return;
         noteActivity();
         // TLS tells every few kilobytes it decrypts, all in one go: the reply is read once
@@ -123,15 +130,15 @@ QSslSocket *SplitConnection::createSocket()
                 m_drain->start(0);
             return;
         }
-        Q_EMIT dataArrived();
+        handOn();
     });
-    connect(socket, &QSslSocket::disconnected, this, [this] {
-        if (m_phase == Phase::Connected)
+    connect(socket, &QAbstractSocket::disconnected, this, [this, socket] {
+        if (socket == m_socket && m_phase == Phase::Connected && handOnRest())
             Q_EMIT closedByPeer();
     });
-    connect(socket, &QSslSocket::errorOccurred, this,
+    connect(socket, &QAbstractSocket::errorOccurred, this,
             [this, socket](QAbstractSocket::SocketError error) {
-                if (m_phase == Phase::Idle)
+                if (socket != m_socket || m_phase == Phase::Idle)
                     return;
                 // A peer that closes a connected socket also reports it as an error; the
                 // close event that follows handles it once.
@@ -174,13 +181,21 @@ void SplitConnection::connectTo(const Target &target)
     noteActivity();
     if (m_timeoutMs > 0)
         m_watch->start(m_timeoutMs);
+    // A plain socket for plain http: one that could speak TLS would copy every byte it reads
+    // once more, through a socket of its own inside.
+    if (target.Tls)
+        m_socket = m_tlsSocket ? m_tlsSocket : createSocket(true);
+    else
+        m_socket = m_tcpSocket;
     m_socket->setProxy(socketProxy(target));
+    // Plain or TLS (where it bounds the decrypted bytes and the encrypted ones alike), direct
+    // or through a proxy.
+    m_socket->setReadBufferSize(m_readBound);
     if (SendsToProxy(target)) {
         m_socket->connectToHost(target.Proxy.Host, target.Proxy.Port);
         return;
     }
     if (!target.Tls) {
-        m_socket->setReadBufferSize(0);
         m_socket->connectToHost(target.Host, quint16(target.Port));
         return;
     }
@@ -189,11 +204,8 @@ void SplitConnection::connectTo(const Target &target)
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.addCaCertificates(m_extraAuthorities);
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    m_socket->setSslConfiguration(tls);
-    // What is decrypted waits here until it is read: a bound keeps a fast server from
-    // filling memory.
-    m_socket->setReadBufferSize(kTlsReadBuffer);
-    m_socket->connectToHostEncrypted(target.Host, quint16(target.Port));
+    m_tlsSocket->setSslConfiguration(tls);
+    m_tlsSocket->connectToHostEncrypted(target.Host, quint16(target.Port));
 }
 
 void SplitConnection::noteActivity()
@@ -292,11 +304,48 @@ qint64 SplitConnection::bytesAvailable() const
     return m_socket->bytesAvailable();
 }
 
+qint64 SplitConnection::nextRead() const
+{
+    return qMin(m_socket->bytesAvailable(), m_readBound);
+}
+
+void SplitConnection::handOn()
+{
+    const quint64 attempt = m_generation;
+    Q_EMIT dataArrived();
+    if (attempt == m_generation && m_phase == Phase::Connected && m_socket->bytesAvailable() > 0 &&
+        !m_drain->isActive())
+        m_drain->start(0);
+}
+
+bool SplitConnection::handOnRest()
+{
+    m_drain->stop();
+    const quint64 attempt = m_generation;
+    // Each round takes a read's worth; one that takes nothing ends it.
+    for (qint64 left = m_socket->bytesAvailable(); left > 0 && attempt == m_generation;) {
+        Q_EMIT dataArrived();
+        const qint64 now = m_socket->bytesAvailable();
+        if (now >= left)
+            break;
+        left = now;
+    }
+    m_drain->stop();
+    return attempt == m_generation;
+}
+
 void SplitConnection::readSocket(QByteArray &into, qint64 count)
 {
+    if (count <= 0)
+        return;
+    if (into.isEmpty()) {
+        // A read of the socket's whole first block hands that block over as it is.
+        into = m_socket->read(count);
+        return;
+    }
     const qsizetype had = into.size();
-    into.resize(had + qsizetype(qMax<qint64>(count, 0)));
-    const qint64 got = m_socket->read(into.data() + had, into.size() - had);
+    into.resize(had + qsizetype(count));
+    const qint64 got = m_socket->read(into.data() + had, count);
     into.resize(had + qsizetype(qMax<qint64>(got, 0)));
 }
 
@@ -319,6 +368,7 @@ void SplitConnection::decode(QByteArrayView raw, Chunk &chunk)
 
 SplitConnection::Chunk SplitConnection::read(qint64 count)
 {
+    count = qMin(count, m_readBound);
     Chunk chunk;
     if (!m_awaitingHeader) {
         readSocket(chunk.Bytes, count);

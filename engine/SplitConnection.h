@@ -18,6 +18,7 @@
 class Clock;
 class ClockTimer;
 class QSslSocket;
+class QTcpSocket;
 
 // One split's connection: its socket (TLS, proxy), its time-outs, the reply header coming in
 // on it, and the wait before it tries again. It hands what arrives on as chunks and never
@@ -40,6 +41,13 @@ public:
     // A connect that takes longer, a connection that receives no byte for that long, or a reply
     // header not whole that long after the connect, ends with timedOut(). 0: no time-out.
     void setTimeout(qint64 ms) { m_timeoutMs = qMax<qint64>(ms, 0); }
+    // The most bytes the connection keeps received and unread, and hands on per read; what the
+    // server sends beyond waits in the system, so that TCP slows the server down instead of
+    // memory growing. Taken by the next attempt; at least MinReadBound.
+    void setReadBound(qint64 bytes) { m_readBound = qMax(bytes, MinReadBound); }
+    qint64 readBound() const { return m_readBound; }
+    static constexpr qint64 DefaultReadBound = 256 * 1024;
+    static constexpr qint64 MinReadBound = 1024;
     // What a time-out waited for.
     enum class Wait
     {
@@ -133,8 +141,12 @@ public:
             return Decoded ? QByteArrayView(DecodedBody) : QByteArrayView(Bytes).sliced(BodyFrom);
         }
     };
+    // The bytes that have arrived and are not read yet: about the bound at most.
     qint64 bytesAvailable() const;
-    // Reads `count` bytes that have arrived.
+    // What the next read takes: the bytes that have arrived, up to the bound.
+    qint64 nextRead() const;
+    // Reads `count` bytes that have arrived, at most the bound. Those left unread are handed on
+    // again from the event loop: the socket tells only of bytes that are new.
     Chunk read(qint64 count);
 
     // ---- retries -----------------------------------------------------------------------
@@ -161,19 +173,28 @@ private:
         Connected
     };
 
-    // The one place a socket is made; TLS and proxies set it up here.
-    QSslSocket *createSocket();
-    // The one place the socket is read: appends up to count bytes to into.
+    // The one place a socket is made: a plain one, or one that speaks TLS.
+    QAbstractSocket *createSocket(bool tls);
+    // The one place the socket is read: up to count bytes, appended to into. Into an empty
+    // array the socket's own block is taken as it is, without a copy.
     void readSocket(QByteArray &into, qint64 count);
+    // Raises dataArrived; what the handler left unread comes again from the event loop.
+    void handOn();
+    // At the peer's close: what is still buffered arrived before it, and is handed on first.
+    // False when a handler ended the attempt meanwhile.
+    bool handOnRest();
     void onTimeoutCheck();
     void noteActivity();
     // The connection stands (TLS: its handshake is done): the reply header is due from now.
     void becomeConnected();
 
     Clock &m_clock;
-    QSslSocket *m_socket;
+    QTcpSocket *m_tcpSocket = nullptr;
+    QSslSocket *m_tlsSocket = nullptr; // made for the first https:// attempt
+    QAbstractSocket *m_socket;         // the one of the attempt under way, or the last
     QList<QSslCertificate> m_extraAuthorities;
     qint64 m_timeoutMs = 0;
+    qint64 m_readBound = DefaultReadBound;
     qint64 m_lastActivity = 0; // the clock's time of the last event of the attempt
     qint64 m_headerDue = 0;    // when the reply header must be whole
     QString m_tlsErrors;       // what the certificate check found, for the failure
@@ -190,5 +211,5 @@ private:
     std::unique_ptr<ClockTimer> m_retry;
     std::unique_ptr<ClockTimer> m_refusal; // reports a refused port from the event loop
     std::unique_ptr<ClockTimer> m_watch;   // the time-out
-    std::unique_ptr<ClockTimer> m_drain;   // reads what TLS has decrypted, once it is done
+    std::unique_ptr<ClockTimer> m_drain;   // hands on what is unread, from the event loop
 };

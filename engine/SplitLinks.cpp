@@ -51,14 +51,15 @@ void SplitLinks::swap(int a, int b)
     std::swap(m_parts[size_t(a)], m_parts[size_t(b)]);
 }
 
-void SplitLinks::attempt(int split, const SplitConnection::Target &target, qint64 timeoutMs,
-                         const QList<QSslCertificate> &authorities)
+void SplitLinks::attempt(int split, const SplitConnection::Target &target,
+                         const DownloadSettings &settings)
 {
     ensure(split);
     part(split).close();
     SplitConnection &c = connection(split);
-    c.setTimeout(timeoutMs);
-    c.setExtraAuthorities(authorities);
+    c.setTimeout(qint64(qMax(settings.ConnectTimeout, 0)) * 1000);
+    c.setExtraAuthorities(settings.ExtraAuthorities);
+    c.setReadBound(settings.ReadBound);
     c.connectTo(target);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/DownloadSettings.h"
 #include "engine/PartWriter.h"
 #include "engine/SplitConnection.h"
 
 #include <QList>
 #include <QObject>
-#include <QSslCertificate>
 #include <QString>
 
 #include <memory>
@@ -39,10 +39,11 @@ public:
     // The pairs of two splits change places: a connection goes on for another split, its
     // events told with that split from now on.
     void swap(int a, int b);
-    // Starts an attempt on the split's connection, which its pair is made for when missing;
-    // the part stays closed until the connection stands. timeoutMs 0: no time-out.
-    void attempt(int split, const SplitConnection::Target &target, qint64 timeoutMs,
-                 const QList<QSslCertificate> &authorities);
+    // Starts an attempt on the split's connection, which its pair is made for when missing,
+    // with the settings' time-out, authorities and read bound; the part stays closed until the
+    // connection stands.
+    void attempt(int split, const SplitConnection::Target &target,
+                 const DownloadSettings &settings);
     // Ends the split's attempt: its connection and its part file are closed.
     void halt(int split);
     void haltAll();

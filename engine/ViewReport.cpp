@@ -9,6 +9,7 @@ void ViewReport::showStatus(int index, const QString &text)
 {
     if (index < 0) {
         m_status = text;
+        m_packets = -1;
         m_view.ShowStatus(-1, text);
     } else if (const int row = m_board.rowOf(index); row >= 0 && index < m_board.count()) {
         m_view.ShowStatus(row, text);

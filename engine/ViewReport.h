@@ -18,11 +18,23 @@ public:
     ViewReport(EngineView &view, SplitBoard &board) : m_view(view), m_board(board) {}
 
     EngineView &view() const { return m_view; }
-    const QString &status() const { return m_status; }
+    QString status() const { return m_packets < 0 ? m_status : PacketText(m_packets); }
 
     // index < 0: the download's status line (also kept as `status`); a split in use: its
     // row, while it has one; any other index is ignored.
     void showStatus(int index, const QString &text);
+    // A chunk of data came, the count-th of the session: the download's status tells it. The
+    // text is made only when somebody reads it.
+    void packet(qint64 count)
+    {
+        m_packets = count;
+        m_view.ShowPacketStatus(count);
+    }
+    static QString PacketText(qint64 count)
+    {
+        return QStringLiteral("Transfering packet No: ") + QString::number(count) +
+               QStringLiteral(" ..");
+    }
     // Without the password of the URL's user information: the line is on screen.
     void urlLine(const QString &url)
     {
@@ -73,5 +85,6 @@ private:
     EngineView &m_view;
     SplitBoard &m_board;
     QString m_status;
+    qint64 m_packets = -1; // the status is that of this packet; -1: m_status
     bool m_frame2Visible = false;
 };

@@ -89,6 +89,7 @@ public:
     explicit View(Vortaq &panel) : m_panel(panel) {}
 
     void ShowStatus(int index, const QString &text) override { m_panel.showStatus(index, text); }
+    void ShowPacketStatus(qint64 count) override { m_panel.showPacketStatus(count); }
     void SetUrlLine(const QString &caption) override { m_panel.setLine(m_panel.m_lblURL, caption); }
     void SetFileSizeLine(const QString &caption) override
     {
@@ -638,6 +639,7 @@ void Vortaq::showDoneText(qint64 doneSize, qint64 totalSize)
 void Vortaq::showStatus(int index, const QString &text)
 {
     if (index < 0) {
+        m_pendingPacket = -1;
         setLine(m_lblStat, QStringLiteral("Status: ") + text);
         m_pendingToolTip = text;
         m_toolTipPending = true;
@@ -647,9 +649,17 @@ void Vortaq::showStatus(int index, const QString &text)
     }
 }
 
+void Vortaq::showPacketStatus(qint64 count)
+{
+    // Made into text at the redraw: of the many that come between two, only the last is seen.
+    m_pendingPacket = count;
+    scheduleUpdate();
+}
+
 void Vortaq::setLine(ActiveLabel *label, const QString &caption)
 {
-    if (!label)
+    // A line that says what it said already is not drawn again.
+    if (!label || label->Caption() == caption)
         return;
     label->ChangeCaption(caption);
     if (!m_dirtyLines.contains(label))
@@ -659,6 +669,8 @@ void Vortaq::setLine(ActiveLabel *label, const QString &caption)
 
 void Vortaq::setRowText(int index, const QString &text)
 {
+    if (text == meterText(index))
+        return;
     m_rows[index].pendingText = text;
     m_rows[index].textPending = true;
     scheduleUpdate();
@@ -742,6 +754,13 @@ QString Vortaq::meterText(int index) const
     return row.textPending ? row.pendingText : row.label->text();
 }
 
+QString Vortaq::statusText() const
+{
+    return m_pendingPacket >= 0
+               ? QStringLiteral("Status: ") + ViewReport::PacketText(m_pendingPacket)
+               : m_lblStat->Caption();
+}
+
 // ---- screen updates ----------------------------------------------------------------------
 
 void Vortaq::surfaceChanged(const QRect &pixels)
@@ -762,6 +781,8 @@ void Vortaq::scheduleUpdate()
 
 void Vortaq::flushUpdates()
 {
+    if (const qint64 packet = std::exchange(m_pendingPacket, -1); packet >= 0)
+        showStatus(-1, ViewReport::PacketText(packet));
     m_flushTimer.stop();
     bool any = false;
     const QList<ActiveLabel *> lines = std::exchange(m_dirtyLines, {});

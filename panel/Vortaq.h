@@ -206,6 +206,8 @@ public:
     QString meterTag(int index) const;
     // What a meter row shows, its newest text included even before it reaches the screen.
     QString meterText(int index) const;
+    // What the status line shows, likewise.
+    QString statusText() const;
     QMenu *mmb() const { return m_mmb; }
     QString captionTag() const { return m_captionTag; }
 
@@ -265,6 +267,7 @@ private:
 
     // What the engine's view calls do.
     void showStatus(int index, const QString &text);
+    void showPacketStatus(qint64 count);
     void setLine(ActiveLabel *label, const QString &caption);
     void addMeterRow(int index);
     void removeMeterRow(int index);
@@ -343,6 +346,7 @@ private:
     QRegion m_dirty;
     QList<ActiveLabel *> m_dirtyLines;
     QString m_pendingToolTip;
+    qint64 m_pendingPacket = -1; // the status line is to tell of this packet at the redraw
     bool m_toolTipPending = false;
     std::array<std::optional<bool>, 3> m_pendingIcons;
     QLabel *m_pressed = nullptr; // the arrow button a left press went to

@@ -122,12 +122,17 @@ double DrawSurface::TextHeight(const QString &text) const
 
 void DrawSurface::Print(const QString &text)
 {
+    Print(text, TextWidth(text));
+}
+
+void DrawSurface::Print(const QString &text, double width)
+{
     QPainter &p = painter();
     p.setFont(m_font);
     p.setPen(resolve(m_foreColor));
-    const QFontMetricsF metrics(m_font, &m_image);
-    p.drawText(QPointF(px(m_currentX), px(m_currentY) + metrics.ascent()), text);
-    m_currentX += metrics.horizontalAdvance(text) * m_unit;
+    p.drawText(QPointF(px(m_currentX), px(m_currentY) + QFontMetricsF(m_font, &m_image).ascent()),
+               text);
+    m_currentX += width;
 }
 
 void DrawSurface::Line(double x1, double y1, double x2, double y2, ColourValue colour)

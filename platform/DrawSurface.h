@@ -70,6 +70,8 @@ public:
 
     // Text in the fore colour at the current position; the current x advances by its width.
     void Print(const QString &text);
+    // The same for a text whose TextWidth is known already: it is not measured again.
+    void Print(const QString &text, double width);
 
     // A straight line with the pen width, both end points included.
     void Line(double x1, double y1, double x2, double y2, ColourValue colour);

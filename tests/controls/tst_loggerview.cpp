@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 class TestLoggerView : public QObject
 {
     Q_OBJECT
@@ -274,24 +276,48 @@ private Q_SLOTS:
         QCOMPARE(f.logger->HS()->maximum(), 0);
     }
 
-    void longLineWidensTheSurfaceWhileDrawing()
+    void longLinesWidenTheSurfaceOnce_data()
     {
+        QTest::addColumn<QList<int>>("lengths");
+        QTest::newRow("one long line") << QList<int>{200};
+        // Each line wider than the one before: the widest decides, not the first.
+        QTest::newRow("lines growing wider") << QList<int>{60, 90, 120, 150, 200};
+        QTest::newRow("the widest in the middle") << QList<int>{120, 200, 60};
+    }
+
+    void longLinesWidenTheSurfaceOnce()
+    {
+        QFETCH(QList<int>, lengths);
         LoggerFixture f;
-        f.logger->AddLog(QString(200, u'w'), 0);
+        f.fitLines(int(lengths.size()) + 2);
+        QCoreApplication::processEvents();
+        for (const int length : lengths)
+            f.logger->AddLog(QString(length, u'w'), 0);
         f.logger->resetDrawStats();
         QCoreApplication::processEvents();
         QVERIFY(f.logger->PadWidth() > f.logger->Frame1()->width() * 15.0);
         QVERIFY(f.logger->HS()->maximum() > 0);
-        // The surface was blanked by the widening and drawn again in full.
-        QCOMPARE(f.logger->drawStats().passes, 2);
+        // The surface was widened before the pass drew on it: one pass, every line drawn.
+        QCOMPARE(f.logger->drawStats().passes, 1);
+        QCOMPARE(f.logger->drawStats().linesPrinted, int(lengths.size()));
+        // The widest line is drawn to its end, on a surface that holds it.
+        const int widest =
+            int(std::max_element(lengths.cbegin(), lengths.cend()) - lengths.cbegin());
         const QImage image = f.logger->Pad()->surface().image();
         const QColor back = f.logger->Pad()->surface().resolve(f.logger->BackColor());
-        int inked = 0;
-        for (int x = image.width() / 2; x < image.width(); ++x) {
-            if (image.pixelColor(x, f.rowMiddle(0)) != back)
-                ++inked;
+        int inkedTo = 0;
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, f.rowMiddle(widest)) != back)
+                inkedTo = x;
         }
-        QVERIFY(inked > 0);
+        // In pixels, as the surface measures it; background follows the text's end.
+        const double textPixels =
+            f.logger->Pad()->surface().TextWidth(QString(lengths.at(widest), u'w')) / 15.0;
+        QVERIFY2(inkedTo > textPixels * 0.95 && inkedTo < image.width() - 1,
+                 qPrintable(QStringLiteral("inked to %1 of %2, text %3")
+                                .arg(inkedTo)
+                                .arg(image.width())
+                                .arg(textPixels)));
     }
 
     void resizeKeepsTheMinimumSize()

@@ -87,6 +87,7 @@ private Q_SLOTS:
     void metersMoveOnTheTick();
     void sizeUnknownShowsBytesSoFar();
     void redrawsAreCoalesced();
+    void statusLineShowsTheLatestPacket();
     void eventsReachTheHost();
     void menuCommandsWhenIdle();
     void menuDrivesTheEngine();
@@ -254,6 +255,35 @@ void TstPanelEngine::redrawsAreCoalesced()
     // And what the engine reported last is on the screen once the loop has run.
     QTRY_VERIFY(!f.panel.updatePending());
     QCOMPARE(f.panel.lblCAP()->toolTip(), f.panel.status());
+}
+
+// The chunk count in the status line is made at the redraw, of the latest chunk; a status that
+// comes after it before the redraw is the one shown.
+void TstPanelEngine::statusLineShowsTheLatestPacket()
+{
+    const auto server = TestHttpServer::serve(4 * 1024 * 1024, Behaviour::chunked(8 * 1024, 10));
+    QVERIFY(server);
+    PanelFixture f;
+    const DownloadEngine &engine = f.panel.engine();
+    const auto packetPending = [&] {
+        return f.panel.statusText().startsWith(u"Status: Transfering packet No: "_s) &&
+               f.panel.statusText() != f.panel.lblStat()->Caption();
+    };
+    f.start(server->url());
+    QTRY_VERIFY(packetPending());
+
+    f.panel.flushUpdates();
+    const QString packet = u"Transfering packet No: %1 .."_s.arg(engine.Session().TotalPackets);
+    QCOMPARE(engine.status(), packet);
+    QCOMPARE(f.panel.lblStat()->Caption(), u"Status: "_s + packet);
+    QCOMPARE(f.panel.lblCAP()->toolTip(), packet);
+
+    QTRY_VERIFY(packetPending());
+    f.prompt.fallbackAnswer = true; // "Disconnect current session.." - Yes
+    f.panel.StopDownload();
+    f.panel.flushUpdates();
+    QCOMPARE(f.panel.lblStat()->Caption(), u"Status: Completely stopped.."_s);
+    QCOMPARE(f.panel.lblCAP()->toolTip(), u"Completely stopped.."_s);
 }
 
 void TstPanelEngine::eventsReachTheHost()

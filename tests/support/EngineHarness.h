@@ -46,6 +46,7 @@ public:
     {
         statuses.append(QString::number(index) + u':' + text);
     }
+    void ShowPacketStatus(qint64 count) override { ShowStatus(-1, ViewReport::PacketText(count)); }
     void SetUrlLine(const QString &caption) override
     {
         urlLine = caption;

@@ -205,6 +205,8 @@ public:
         sendNext();
     }
 
+    void push() { m_socket->flush(); }
+
     void dribble(qint64 bytes)
     {
         if (!m_held)
@@ -462,6 +464,13 @@ void TestHttpServer::release()
     const QList<Exchange *> open = m_exchanges;
     for (Exchange *exchange : open)
         exchange->release();
+}
+
+void TestHttpServer::push()
+{
+    const QList<Exchange *> open = m_exchanges;
+    for (Exchange *exchange : open)
+        exchange->push();
 }
 
 void TestHttpServer::dribble(qint64 bytes)

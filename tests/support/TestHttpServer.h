@@ -139,6 +139,10 @@ public:
     // Lets every held reply go on, a stepped one by one piece; a later holdAfter in the same
     // reply does not hold again.
     void release();
+    // Hands what every reply has queued to the system at once, as much as it takes. Called
+    // from a client's handlers, it makes a server that is always ahead of its client.
+    void push();
+
     // Lets every held reply send `bytes` more of itself, header or body, and holds it again
     // there: a connection that trickles at the pace the test sets. One whose last byte has gone
     // is no longer held (and closes when its reply says so).
