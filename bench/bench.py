@@ -46,6 +46,10 @@ PANEL_MAX_CPU_RATIO = 1.10  # the panel's CPU time against vortaq-get's on the s
 PANEL_MAX_REDRAWS_PER_S = 10
 PACED_MAX_FAST_RATIO = 1.2  # one slow connection: wall against what the fast ones alone need
 PACED_SPLITS = 4
+# vortaq-get --limit-rate over the plain location: the rate that fetches the 64 MiB file in
+# this many seconds, met within this fraction.
+LIMITED_SECONDS = 10
+LIMITED_MAX_DEVIATION = 0.05
 PACED_SLOW_DIVISOR = 10     # the slow connection's pace is this fraction of the others'
 # The main window beside vortaq-get: CPU at most this ratio, and a 10 ms timer on the
 # window's event loop never later than this while the download runs.
@@ -116,8 +120,8 @@ def parse_args():
     p.add_argument("--window-binary",
                    default=os.path.join(REPO, "build", "bin", "vortaq-bench-window"),
                    help="the main window's driver (default: build/bin/vortaq-bench-window)")
-    p.add_argument("--only", choices=["throttled", "paced", "unthrottled", "https", "panel",
-                                      "window", "busy"],
+    p.add_argument("--only", choices=["throttled", "paced", "limited", "unthrottled", "https",
+                                      "panel", "window", "busy"],
                    default=None,
                    help="run one group of cases only")
     args = p.parse_args()
@@ -429,12 +433,14 @@ def run_measured(cmd, log_path, timeout):
     return code, wall, cpu, rss, timed_out
 
 
-def tool_commands(args, tool, splits, url, out_dir, name, data_dir, ca=None):
-    """The command of a run; ca: the authority file each tool is told to trust."""
+def tool_commands(args, tool, splits, url, out_dir, name, data_dir, ca=None, limit=None):
+    """The command of a run; ca: the authority file each tool is told to trust; limit:
+    vortaq-get's --limit-rate in bytes a second."""
     out = os.path.join(out_dir, name)
     if tool == "vortaq-get":
         trust = ["--ca-certificate", ca] if ca else []
-        return ([args.binary, "-q", "-s", str(splits), "-d", data_dir] + trust
+        limited = ["--limit-rate", str(limit)] if limit else []
+        return ([args.binary, "-q", "-s", str(splits), "-d", data_dir] + trust + limited
                 + ["-o", out, url]), out
     if tool == "vortaq-panel":
         return [args.panel_binary, "-s", str(splits), "-d", data_dir, "-o", out, url], out
@@ -493,7 +499,8 @@ def run_one(args, nginx, work, case, tool, splits, label, run_index):
     path = case["path"]
     tls = case.get("tls", False)
     cmd, out = tool_commands(args, tool, splits, nginx.url(path, tls), work["out"],
-                             case["file"], work["data"], work["ca"] if tls else None)
+                             case["file"], work["data"], work["ca"] if tls else None,
+                             case.get("limit"))
     os.makedirs(work["out"], exist_ok=True)
     log_path = os.path.join(work["logs"], f"{case['key']}-{label}-{run_index}.log")
     offset = nginx.log_size()
@@ -659,6 +666,14 @@ def judge(results, rate, paced_rate):
                           f"(target <= {PANEL_MAX_REDRAWS_PER_S})", rate <= PANEL_MAX_REDRAWS_PER_S))
     lines += judge_window(by, "window")
     lines += judge_window(by, "busy")
+    v = by.get(("limited", "vortaq-s4"))
+    if v is not None and v.ok and v.wall:
+        # Process start and the join included: what the user waits for.
+        frac = v.case["size"] / v.wall / v.case["limit"]
+        lines.append((f"{v.case['title']}: vortaq-get at {frac:.3f} of --limit-rate "
+                      f"{v.case['limit']} over {v.wall:.2f} s (target within "
+                      f"{LIMITED_MAX_DEVIATION:.0%}); peak RSS {fmt(v.rss, '.1f')} MiB",
+                      abs(frac - 1) <= LIMITED_MAX_DEVIATION))
     print()
     for text, passed in lines:
         mark = "    " if passed is None else verdict(passed)
@@ -812,7 +827,7 @@ def main():
               f"{args.repeat} run(s) per tool, median shown")
 
         files = {"64M": 64 * MIB}
-        if not args.quick and args.only not in ("throttled", "paced"):
+        if not args.quick and args.only not in ("throttled", "paced", "limited"):
             files["1G"] = 1024 * MIB
         tls = None
         if args.only in (None, "https"):
@@ -860,6 +875,15 @@ def main():
                 "timeout": int(size / PACED_SPLITS / slow * 1.5) + 30,
                 "runs": [("vortaq-get", PACED_SPLITS, "vortaq-s4", "vortaq-get -s 4"),
                          ("aria2c", PACED_SPLITS, "aria2c-x4", "aria2c -x4 -s4 -k1M")]})
+
+        if args.only in (None, "limited"):
+            size = files["64M"]
+            cases.append({
+                "key": "limited", "title": "limited 64 MiB", "throttled": False,
+                "file": "file64M.bin", "path": "/file64M.bin", "size": size,
+                "sha256": sums["64M"], "limit": size // LIMITED_SECONDS,
+                "timeout": LIMITED_SECONDS * 3 + 30,
+                "runs": [("vortaq-get", 4, "vortaq-s4", "vortaq-get -s 4 --limit-rate")]})
 
         def unthrottled_case(key, runs):
             """A case on the big file over the plain location."""

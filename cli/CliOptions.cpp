@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include "engine/FileSum.h"
+#include "engine/SpeedLimit.h"
 #include "platform/DataFolders.h"
 #include "platform/TextLines.h"
 
@@ -201,6 +203,22 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
             o.proxy = proxy.trimmed();
         } else if (arg == QLatin1String("--no-proxy")) {
             o.noProxy = true;
+        } else if (arg == QLatin1String("--checksum")) {
+            QString sum;
+            if (!value(sum) || sum.isEmpty())
+                return fail(QStringLiteral("--checksum needs ALGO=HEX"));
+            const FileSum::Parsed parsed = FileSum::Parse(sum.trimmed());
+            if (!parsed.Error.isEmpty())
+                return fail(QStringLiteral("--checksum: ") + parsed.Error);
+            o.checksum = FileSum::Text(parsed.Value);
+        } else if (arg == QLatin1String("--limit-rate")) {
+            QString rate;
+            if (!value(rate) || rate.trimmed().isEmpty())
+                return fail(QStringLiteral("--limit-rate needs a rate (200k, 1.5M)"));
+            const SpeedLimit::Parsed parsed = SpeedLimit::Parse(rate);
+            if (!parsed.Error.isEmpty())
+                return fail(QStringLiteral("--limit-rate: ") + parsed.Error);
+            o.limitRate = parsed.Rate;
         } else if (arg == QLatin1String("--resume")) {
             QString file;
             if (!value(file) || file.isEmpty())
@@ -221,10 +239,11 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
     if (o.mode == CliOptions::Mode::Resume) {
         if (!positional.isEmpty())
             return fail(QStringLiteral("--resume takes no URL"));
-        // The plan and the file are the session's own; how it is fetched may change.
-        if (!o.output.isEmpty() || o.minKb)
+        // The plan, the file and its sum are the session's own; how it is fetched may change.
+        if (!o.output.isEmpty() || o.minKb || !o.checksum.isEmpty())
             return fail(QStringLiteral("--resume takes only -d, -s, -t, -A, -u, -q, -v, "
-                                       "--keep-parts, -T, --ca-certificate, --proxy and "
+                                       "--keep-parts, -T, --limit-rate, --ca-certificate, "
+                                       "--proxy and "
                                        "--no-proxy"));
         if (!dataDirGiven)
             o.dataDir = DataFolders::dataFolderOfSession(o.sessionFile, o.dataDir);
@@ -235,6 +254,10 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
     if (positional.size() > 1)
         return fail(QStringLiteral("one URL at a time"));
     o.url = positional.first();
+    // Two sums for one file: one of them is wrong, and which one cannot be told.
+    if (const FileSum::Parsed inUrl = FileSum::FromUrl(o.url);
+        !o.checksum.isEmpty() && inUrl.Value.isSet() && FileSum::Text(inUrl.Value) != o.checksum)
+        return fail(QStringLiteral("--checksum differs from the sum at the end of the URL"));
     return o;
 }
 
@@ -260,9 +283,14 @@ QString cliUsage()
         "      --resume FILE        continue an interrupted download from its session file\n"
         "                           (without -d, DATA_DIR is the folder that holds the\n"
         "                           session file's DownloadConf)\n"
+        "      --checksum ALGO=HEX  the sum the file must have (md5, sha1, sha256 or\n"
+        "                           sha512); a URL ending in #sha256=HEX does the same.\n"
+        "                           A file with another sum stays, but is not complete\n"
         "network options:\n"
         "  -u, --user USER:PASSWORD  Basic authentication; over http:// it goes in the\n"
         "                           clear (a warning says so)\n"
+        "      --limit-rate RATE    read at most RATE bytes a second over all connections\n"
+        "                           together; k is 1024, M 1048576 (200k, 1.5M)\n"
         "  -T, --timeout SEC        give up a connect, or a connection that receives\n"
         "                           nothing, after SEC seconds and try again; 0 waits for\n"
         "                           ever (default 60)\n"
@@ -277,7 +305,8 @@ QString cliUsage()
         "Without --proxy or --no-proxy, the variables http_proxy, https_proxy (or\n"
         "HTTPS_PROXY), all_proxy (or ALL_PROXY) and no_proxy (or NO_PROXY) are honoured.\n"
         "exit status: 0 complete, 1 incomplete or stopped, 2 bad usage, 3 cannot run now\n"
-        "(its session is in use by a running download, or too little free space)\n");
+        "(its session is in use by a running download, or too little free space), 4 the\n"
+        "file's sum is not the one given\n");
 }
 
 QString cliVersion()

@@ -38,6 +38,8 @@ struct CliOptions
     QStringList caCertificates;   // --ca-certificate, each file in turn
     std::optional<QString> proxy; // --proxy: one proxy for every scheme
     bool noProxy = false;         // --no-proxy: none, whatever the environment says
+    QString checksum;             // --checksum ALGO=HEX, lower case; empty: none given
+    qint64 limitRate = 0;         // --limit-rate: bytes a second; 0: no limit
     QString error;                // non-empty: bad usage, with the reason
 };
 

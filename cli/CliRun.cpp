@@ -2,6 +2,7 @@
 
 #include "engine/Credentials.h"
 #include "engine/FileList.h"
+#include "engine/SpeedLimit.h"
 #include "engine/ProxyRules.h"
 #include "platform/DataFolders.h"
 
@@ -26,6 +27,13 @@ CliRun::CliRun(const CliOptions &options, Console &console, QObject *parent)
         if (number == DownloadEngine::SessionInUseError || number == DownloadEngine::NoRoomError)
             m_cannotRunNow = true;
     });
+    // The sum checked and the verdict: a wrong file is always told, a right one unless -q.
+    connect(&m_engine, &DownloadEngine::ChecksumNote, this,
+            [this](bool failed, const QString &text) {
+                m_wrongSum = failed;
+                if (failed || !m_console.quiet())
+                    m_console.tell(QStringLiteral("vortaq-get: ") + text + u'\n');
+            });
 }
 
 bool CliRun::applySettings()
@@ -47,6 +55,8 @@ bool CliRun::applySettings()
     settings.ConnectTimeout = qint16(m_options.timeout);
     if (m_options.user)
         m_engine.setCredentials(Credentials::FromUserOption(*m_options.user));
+    settings.LimitRate = m_options.limitRate;
+    // A refused value has had the engine say "Invalid value..?".
     return networkSettings(settings) && m_engine.apply(settings);
 }
 
@@ -85,6 +95,9 @@ bool CliRun::start()
         m_exitStatus = BadUsage;
         return false;
     }
+    if (const qint64 limit = m_engine.settings().LimitRate; limit > 0)
+        m_console.trace(QStringLiteral("speed limit: ") + SpeedLimit::Shown(limit, QLocale::c()) +
+                        u'\n');
     const bool resuming = m_options.mode == CliOptions::Mode::Resume;
     if (resuming) {
         m_engine.ResumeDownload(m_options.sessionFile);
@@ -100,6 +113,7 @@ bool CliRun::start()
             }
             m_engine.setLocalFilePath(m_options.output);
         }
+        m_engine.setChecksum(m_options.checksum);
         m_engine.StartDownload();
     }
     if (m_ended)
@@ -154,6 +168,17 @@ void CliRun::onIncomplete()
         m_console.tell(QStringLiteral("vortaq-get: ") + m_engine.EndReason() +
                        QStringLiteral("; trying again will not help\n"));
         end(Incomplete);
+        return;
+    }
+    if (m_wrongSum) {
+        // Whole, but not the file wanted: it stays for a look, and a resume fetches it afresh.
+        m_console.tell(QStringLiteral("vortaq-get: %1 is kept, but it is not complete\n")
+                           .arg(m_engine.LocalFilePath()));
+        if (m_savedForResume) {
+            listSession(m_sessionFile);
+            tellResume(m_sessionFile);
+        }
+        end(WrongSum);
         return;
     }
     const QString reason = m_view.failureReason();

@@ -22,7 +22,8 @@ public:
         Incomplete = 1, // also stopped with Ctrl-C
         BadUsage = 2,   // also a value the engine refused, or a download that did not start
         // Not now: the session is in use by a running download, or the file does not fit.
-        CannotRunNow = 3
+        CannotRunNow = 3,
+        WrongSum = 4 // the file is whole, but its sum is not the one given
     };
 
     CliRun(const CliOptions &options, Console &console, QObject *parent = nullptr);
@@ -65,6 +66,8 @@ private:
     bool m_savedForResume = false;
     // The engine said the download cannot run now (its session in use, too little room).
     bool m_cannotRunNow = false;
+    // The file was read whole and its sum is not the one wanted (or it could not be read).
+    bool m_wrongSum = false;
     bool m_ended = false;
     int m_exitStatus = Incomplete;
 };

@@ -3,7 +3,6 @@
 #include "engine/Clock.h"
 #include "engine/FileNaming.h"
 #include "engine/FinalReply.h"
-#include "engine/HttpDate.h"
 #include "engine/HttpRequest.h"
 #include "engine/ReplyChecks.h"
 #include "engine/RetryAfter.h"
@@ -50,9 +49,9 @@ DownloadEngine::DownloadEngine(EngineView *view, UserPrompt *prompt, QObject *pa
     : QObject(parent), m_prompt(prompt ? prompt : &m_silentPrompt),
       m_clock(clock ? *clock : Clock::system()),
       m_store([this](QString *error) { return m_links.flushParts(error); }),
-      m_join(
+      m_finish(
           m_clock, *m_prompt, [this](const QString &text) { ShowStatus(-1, text); },
-          [this](bool whole) { EndFinal(true, whole); }),
+          [this](const FileFinish::Result &result) { EndFinal(result); }),
       m_report(view ? *view : m_nullView, m_board), m_links(m_clock, std::move(makePartFile))
 {
     m_header.append(HeaderField());
@@ -73,7 +72,7 @@ DownloadEngine::~DownloadEngine()
 {
     m_tick->stop();
     m_finalCheck->stop();
-    m_join.drop();
+    m_finish.drop();
     m_links.haltAll();
 }
 
@@ -82,6 +81,7 @@ DownloadEngine::~DownloadEngine()
 bool DownloadEngine::apply(const DownloadSettings &settings)
 {
     const int refused = DownloadSettings::TakeValid(m_settings, settings);
+    m_links.setLimits(settings.LimitRate, settings.SharedLimit);
     for (int i = 0; i < refused; ++i)
         m_prompt->notify(kInvalidValue, QString(), UserPrompt::Icon::Error);
     return refused == 0;
@@ -109,6 +109,8 @@ void DownloadEngine::setUrlAddress(const QString &url)
         m_linkUrl.clear();
         m_suggestedName.clear();
     }
+    if (url != m_session.Url)
+        m_session.Checksum.clear(); // a sum given for one file is no other file's
     m_session.Url = url;
     m_target.forget();
     m_report.urlLine(url);
@@ -122,7 +124,7 @@ void DownloadEngine::setLocalFilePath(const QString &path)
 
 bool DownloadEngine::IsActive() const
 {
-    return m_finalCheck->isActive() || m_join.running() || m_links.anyRunning(m_board.count());
+    return m_finalCheck->isActive() || m_finish.running() || m_links.anyRunning(m_board.count());
 }
 
 // ---- operations ----------------------------------------------------------------------
@@ -245,12 +247,19 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     setUrlAddress(m_session.Url);
     setLocalFilePath(m_session.LocalFile);
     WarnOfCleartext();
+    if (const QString bad = TakeSum(); !bad.isEmpty()) {
+        m_store.unlock();
+        Report(1, 0, bad);
+        return;
+    }
     m_ends.localFileBefore(m_session.LocalFile);
     m_links.halt(0);
     m_port0 = m_session.RemotePort;
     m_report.view().ShowDoneText(m_board.doneSize(), m_board.total());
     if (m_resumed)
         m_report.fileSizeLine(m_board.total());
+    if (loaded.Complete && m_sum.isSet()) // whole, but its sum never found right: checked now
+        return m_finish.start(FinishJob().joined());
     if (loaded.Complete) {
         // Fetched and joined when it was saved: fetching it again would only cost the time.
         ShowStatus(-1, QStringLiteral("Download already complete: ") + m_session.LocalFile);
@@ -304,7 +313,7 @@ void DownloadEngine::BeginSession()
         return;
     }
     const QString url = m_session.Url.trimmed();
-    if (const QString text = Url::UrlRefusal(url); !text.isEmpty()) {
+    if (const QString text = FileSum::StartRefusal(m_session.Checksum, url); !text.isEmpty()) {
         ShowStatus(-1, text);
         m_prompt->notify(text, QStringLiteral("Aborting.."), UserPrompt::Icon::Warning);
         return;
@@ -329,6 +338,7 @@ void DownloadEngine::BeginSession()
             Report(1, kSessionInUse, refusal);
         return;
     }
+    TakeSum();
     ConnectSplit(0);
 }
 
@@ -396,10 +406,9 @@ void DownloadEngine::OnConnected(int index)
 
 void DownloadEngine::OnDataArrival(int index)
 {
-    const qint64 bytesTotal = m_links.connection(index).nextRead();
-    if (bytesTotal <= 0)
-        return;
-    if (!Raise(index, &DownloadEngine::DataArrival, qint16(index + 1), bytesTotal))
+    const qint64 bytesTotal = m_links.connection(index).readable();
+    if (bytesTotal <= 0 ||
+        !Raise(index, &DownloadEngine::DataArrival, qint16(index + 1), bytesTotal))
         return;
     // Read from a session file, the count may stand at its end already.
     m_session.TotalPackets = TextNumber::saturatingAdd(m_session.TotalPackets, 1);
@@ -694,27 +703,27 @@ void DownloadEngine::FinalCheck()
     // The whole-file line still shows the last tick's figure: bring it to what is stored
     // before the end is reported, or a complete file reads "98.3% Complete".
     m_report.view().ShowDoneText(m_board.doneSize(), m_board.total());
-    // A file with holes (a short part, a failed copy) is not complete: it stays resumable, and
-    // the marker check on resume finds what is missing.
-    const bool allDone = m_board.allDone();
-    // Cut first, so that the stamp of the assembly is the last change to the file.
-    const bool fits = allDone && FitLocalFile();
-    if (fits && m_board.count() > 1) {
-        // A large file takes a while to join: it goes a slice at a time from the event loop,
-        // and the end follows the last slice. The session stays ours meanwhile, so that nobody
-        // resumes it half-joined.
-        m_join.start(JoinParts());
-        return;
-    }
-    EndFinal(allDone, fits);
+    // The session stays ours while the file is finished, so that nobody resumes it half-joined.
+    if (m_board.allDone())
+        m_finish.start(FinishJob());
+    else
+        EndFinal({FileFinish::Outcome::Unfinished});
 }
 
-void DownloadEngine::EndFinal(bool allDone, bool complete)
+void DownloadEngine::EndFinal(const FileFinish::Result &end)
 {
+    using Outcome = FileFinish::Outcome;
+    if (!end.Error.isEmpty())
+        Report(-1, end.Code, end.Error);
     // Ended, the session is free for whoever resumes it, a host's handler of the events below
     // included.
     m_store.unlock();
-    if (complete) {
+    const quint64 session = m_sessionGen;
+    if (!end.SumText.isEmpty())
+        Q_EMIT ChecksumNote(end.End != Outcome::Complete, end.SumText);
+    if (session != m_sessionGen)
+        return; // the host has stopped or replaced the download meanwhile
+    if (end.End == Outcome::Complete) {
         if (m_settings.CleanPartFiles) {
             // The join was whole: the parts hold nothing the local file lacks.
             for (const QString &failure :
@@ -735,18 +744,21 @@ void DownloadEngine::EndFinal(bool allDone, bool complete)
     }
     // A host's handler may resume the download from an event below: what follows is then
     // that download's to say.
-    const quint64 session = m_sessionGen;
     const bool nothingStored = m_board.storedBytes() == 0;
     if (m_ends.forGood() && nothingStored) {
         m_store.discard(m_settings.GlobalListPath); // nothing came, and nothing will
     } else {
-        if (allDone) {
+        if (end.End == Outcome::Holes) {
             // The parts disagree with the markers: the disk decides, so that resuming fetches
             // what is missing.
             const float percent = m_board.checkMarkers(m_session.LocalFile);
             if (m_board.total() > 0)
                 m_session.Percent = percent;
         }
+        // Not the file wanted: it stays for a look, but none of its bytes is trusted again,
+        // so that resuming the session fetches the file afresh.
+        if (end.End == Outcome::WrongSum)
+            ForgetFile();
         SaveSession(!m_ends.forGood()); // offered for resuming only when that can help
     }
     if (session == m_sessionGen && nothingStored)
@@ -823,7 +835,7 @@ void DownloadEngine::ClearSession()
     m_links.haltAll();
     ++m_sessionGen;
     m_finalCheck->stop();
-    m_join.drop();
+    m_finish.drop();
     m_changeRestarts = 0;
     m_seconds = 0;
     m_session.TotalPackets = 0;
@@ -848,7 +860,7 @@ void DownloadEngine::CloseAll()
     // on counting seconds and redrawing its meters.
     m_tick->stop();
     m_finalCheck->stop();
-    m_join.drop();
+    m_finish.drop();
     m_busy = false;
 }
 
@@ -938,13 +950,23 @@ bool DownloadEngine::TakeOverRow(int row)
 bool DownloadEngine::AppendFinal()
 {
     // A join of its own: one the end of the download has under way goes on as it was.
-    return m_join.joinNow(JoinParts());
+    return m_finish.joinNow(FinishJob());
 }
 
-PartJoin::Parts DownloadEngine::JoinParts() const
+FileFinish::Job DownloadEngine::FinishJob() const
 {
-    return {m_session.LocalFile, m_board.splits(), m_board.count(),
-            GetHTTP_Var(QStringLiteral("Last-Modified"), 1)};
+    const int lastModified = GetHTTP_VarIndex(QStringLiteral("Last-Modified"), 1);
+    const QString stamp = lastModified >= 0 ? m_header.at(lastModified).Value : QString();
+    return {m_session.LocalFile, m_board.splits(), m_board.count(), m_board.total(), stamp, m_sum};
+}
+
+QString DownloadEngine::TakeSum()
+{
+    const FileSum::Parsed wanted = FileSum::Wanted(m_session.Checksum, m_session.Url);
+    m_sum = wanted.Value;
+    if (m_sum.isSet())
+        Q_EMIT ChecksumNote(false, FileSum::ExpectedText(m_sum));
+    return wanted.Error;
 }
 
 bool DownloadEngine::LockSession(const QString &name, const QString &localFile)
@@ -966,7 +988,8 @@ void DownloadEngine::Report(qint16 partIndex, qint32 errNum, const QString &text
 
 SessionStore::Record DownloadEngine::SessionRecord() const
 {
-    SessionStore::Record record{Session(), m_board.splits(), m_settings.ConnectTimeout};
+    SessionStore::Record record{Session(), m_board.splits(), m_settings.ConnectTimeout,
+                                m_sum.isSet() && m_board.total() <= 0};
     record.Info.RemotePort = m_port0;
     return record;
 }
@@ -999,17 +1022,6 @@ QString DownloadEngine::NoRoomText() const
                ? PartFiles::NoRoom(m_session.LocalFile, m_board.toFetch(),
                                    m_board.toJoin(FileHelpers::FileLength(m_session.LocalFile)))
                : QString();
-}
-
-bool DownloadEngine::FitLocalFile()
-{
-    // One that keeps foreign bytes at its end is not reported complete.
-    QString error;
-    qint32 code = 0;
-    if (PartFiles::FitLocalFile(m_session.LocalFile, m_board.total(), &error, &code))
-        return true;
-    Report(-1, code, error);
-    return false;
 }
 
 bool DownloadEngine::TakeUrlApart()

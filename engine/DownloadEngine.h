@@ -5,10 +5,11 @@
 #include "engine/EndReasons.h"
 #include "engine/EngineView.h"
 #include "engine/FileNaming.h"
+#include "engine/FileSum.h"
 #include "engine/HttpReply.h"
 #include "engine/HttpRequest.h"
 #include "engine/PartFiles.h"
-#include "engine/PartJoin.h"
+#include "engine/FileFinish.h"
 #include "engine/PartWriter.h"
 #include "engine/ProxyRules.h"
 #include "engine/RequestTarget.h"
@@ -97,6 +98,11 @@ public:
     void setUrlAddress(const QString &url);
     QString LocalFilePath() const { return m_session.LocalFile; }
     void setLocalFilePath(const QString &path);
+    // The sum the file must have, "ALGO=HEX" (FileSum), for the URL set last; empty: the one
+    // at the end of the URL, if any. Checked once the file is whole: a file without it is not
+    // complete. Kept in the session file.
+    QString Checksum() const { return m_session.Checksum; }
+    void setChecksum(const QString &sum) { m_session.Checksum = sum; }
     qint64 GetTotalSize() const { return m_board.total(); }
     qint64 GetDoneSize() const { return m_board.storedBytes(); }
     QString status() const { return m_report.status(); }
@@ -179,7 +185,7 @@ public:
     // responsive while a large file is joined.
     bool AppendFinal();
     // The bytes one step of that join copies at most (PartFiles::JoinSlice unless set).
-    void setJoinSlice(qint64 bytes) { m_join.setSlice(bytes); }
+    void setJoinSlice(qint64 bytes) { m_finish.setSlice(bytes); }
 
     // Writes the session file, then raises PartialInfoSaved; false (and no event) when the
     // file could not be written, which is reported as a status and EncounteredError(-1). (The
@@ -224,6 +230,10 @@ Q_SIGNALS:
     void Timeout(qint16 PartIndex);
     void EncounteredError(qint16 PartIndex, qint32 ErrNum, const QString &ErrDescr);
     void Resize();
+    // After the twelve: the sum the file is to be checked against, when a download with one
+    // starts or resumes, and the verdict once the file is whole; failed: not the sum wanted,
+    // or the file could not be read. The download then ends incomplete.
+    void ChecksumNote(bool failed, const QString &text);
     // After the twelve: something the user should read in the log that is no failure (a part
     // whose bytes were not the server's, a connection taken over).
     void Notice(qint16 PartIndex, const QString &Text);
@@ -256,11 +266,14 @@ private:
     void RetryLater(int index);
     // The end of the download once no connection is left: assemble, save, report.
     void FinalCheck();
-    // What follows the join (or stands for it): the file is complete, or it is saved to be
-    // resumed.
-    void EndFinal(bool allDone, bool complete);
-    // What the join of the session's parts copies and stamps.
-    PartJoin::Parts JoinParts() const;
+    // What follows the end of the file (or stands for it): the download is complete, or it is
+    // saved to be resumed.
+    void EndFinal(const FileFinish::Result &end);
+    // What the end of the file needs to know of the session.
+    FileFinish::Job FinishJob() const;
+    // The sum the session wants, told to the host when there is one; why it cannot be read,
+    // or empty.
+    QString TakeSum();
     // Nothing is known of the file any more: no size, no plan, no ranges, no validators, and
     // the requests go to the given URL again. What every start, reset and change of the file on
     // the server shares.
@@ -339,9 +352,6 @@ private:
     bool TakeReplyHeader(int &index, QByteArrayView header);
     bool WholeFileOnOne(int &index);
     void StoreBody(int index, QByteArrayView data);
-    // Cuts the local file of a complete download to its size; false, reported, when it
-    // cannot be cut.
-    bool FitLocalFile();
     // Why the file cannot fit on its file system: the bytes still to come and the copies of
     // the join against its free space. Empty when it fits, or when the space is unknown.
     QString NoRoomText() const;
@@ -358,7 +368,8 @@ private:
 
     DownloadSettings m_settings;
     SessionStore m_store;
-    PartJoin m_join; // the join at the end of a download
+    FileSum::Sum m_sum;  // the sum the file must have; none unless set
+    FileFinish m_finish; // the end of a download: the cut, the join, the stamp and the sum
 
     RequestTarget m_target;
 

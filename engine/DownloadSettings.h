@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ProxyRules.h"
+#include "engine/RateGate.h"
 #include "engine/SplitConnection.h"
 #include "platform/DataFolders.h"
 
@@ -8,6 +9,8 @@
 #include <QSslCertificate>
 #include <QString>
 #include <QtGlobal>
+
+#include <memory>
 
 // The engine's settings as one value, so that either host (the panel from the window's
 // settings, vortaq-get from its options) hands them over in one call.
@@ -71,6 +74,11 @@ struct DownloadSettings
     QList<QSslCertificate> ExtraAuthorities;
     // The proxies to use, as the host read them (ProxyRules::FromEnvironment); none by default.
     ProxyRules::Settings Proxies;
+    // The download's speed limit in bytes a second, shared by its connections; 0: none. A
+    // change holds at once, also while it runs.
+    qint64 LimitRate = 0;
+    // A limit the download shares with others (the window's, for all its panels); null: none.
+    std::shared_ptr<RateGate> SharedLimit;
     // Bytes each connection keeps received and unread at most, and reads at a time: beyond
     // them the server waits (SplitConnection::setReadBound).
     qint64 ReadBound = SplitConnection::DefaultReadBound;

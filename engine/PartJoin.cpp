@@ -1,43 +1,18 @@
 #include "engine/PartJoin.h"
 
 #include "engine/Clock.h"
-#include "engine/HttpDate.h"
-#include "platform/UserPrompt.h"
 
-namespace {
-
-const QString kAssembling = QStringLiteral("Download complete..Assembling file..");
-
-} // namespace
-
-PartJoin::PartJoin(Clock &clock, UserPrompt &prompt, Status status, Finished finished)
-    : m_prompt(prompt), m_status(std::move(status)), m_finished(std::move(finished)),
+PartJoin::PartJoin(Clock &clock, Finished finished)
+    : m_finished(std::move(finished)),
       m_next(clock.makeTimer(Clock::Repeat::Once, [this] { step(); }))
 {}
 
 PartJoin::~PartJoin() = default;
 
-std::unique_ptr<PartFiles::Joiner> PartJoin::make(const Parts &parts) const
-{
-    m_status(kAssembling);
-    return std::make_unique<PartFiles::Joiner>(parts.LocalFile, parts.Splits, parts.Count,
-                                               m_prompt);
-}
-
-bool PartJoin::finish(bool whole, const Parts &parts) const
-{
-    if (!whole)
-        return false;
-    HttpDate::SetFileTimeFromHttpDate(parts.LocalFile, parts.LastModified);
-    m_status(kAssembling + QStringLiteral(": Done"));
-    return true;
-}
-
-void PartJoin::start(const Parts &parts)
+void PartJoin::start(std::unique_ptr<PartFiles::Joiner> joiner)
 {
     drop();
-    m_parts = parts;
-    m_joiner = make(parts);
+    m_joiner = std::move(joiner);
     m_next->start(0);
 }
 
@@ -47,13 +22,12 @@ void PartJoin::drop()
     m_joiner.reset();
 }
 
-bool PartJoin::joinNow(const Parts &parts) const
+bool PartJoin::joinNow(PartFiles::Joiner &joiner) const
 {
-    const std::unique_ptr<PartFiles::Joiner> joiner = make(parts);
     PartFiles::Joiner::State state;
-    while ((state = joiner->Step(m_slice)) == PartFiles::Joiner::State::Going) {
+    while ((state = joiner.Step(m_slice)) == PartFiles::Joiner::State::Going) {
     }
-    return finish(state == PartFiles::Joiner::State::Whole, parts);
+    return state == PartFiles::Joiner::State::Whole;
 }
 
 void PartJoin::step()
@@ -66,5 +40,5 @@ void PartJoin::step()
         return;
     }
     m_joiner.reset();
-    m_finished(finish(state == PartFiles::Joiner::State::Whole, m_parts));
+    m_finished(state == PartFiles::Joiner::State::Whole);
 }

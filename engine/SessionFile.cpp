@@ -153,6 +153,8 @@ QByteArray SessionFileText(const SessionInfo &info, const SplitTable &splits, qi
         entry("ETAG", info.ETag);
     if (!info.LastModified.isEmpty())
         entry("LAST_MODIFIED", info.LastModified);
+    if (!info.Checksum.isEmpty())
+        entry("CHECKSUM", info.Checksum);
     // A split count larger than the table writes the entries there are, never past it.
     const qsizetype count = qMin<qsizetype>(info.SplitCount, splits.size());
     for (qsizetype i = 0; i < count; ++i) {
@@ -323,6 +325,8 @@ int ReadSessionFile(const QString &path, SessionInfo &info, SplitTable &splits, 
             info.ETag = value.toString();
         } else if (key == QLatin1String("LAST_MODIFIED")) {
             info.LastModified = value.toString();
+        } else if (key == QLatin1String("CHECKSUM")) {
+            info.Checksum = value.toString();
         }
         if (code != SessionOk)
             return fail(code, at());

@@ -202,7 +202,7 @@ bool SessionStore::write(const QString &dataDir, const QString &name, const Reco
 
 QString SessionStore::save(const QString &dataDir, const QString &name, const Record &record)
 {
-    if (record.Info.TotalSize <= 0 && QFile::exists(name))
+    if (record.Info.TotalSize <= 0 && !record.ForgetsFile && QFile::exists(name))
         return QString();
     const QByteArray undated =
         SessionFile::SessionFileText(record.Info, record.Splits, record.CodTimeout, QString());

@@ -46,6 +46,9 @@ public:
         SessionInfo Info;
         SplitTable Splits;
         qint32 CodTimeout = 0;
+        // It drops the size and ranges it knew on purpose (a file with the wrong sum, fetched
+        // afresh next time): saved over a session that knew them.
+        bool ForgetsFile = false;
     };
 
     // Hands what the part files were given to the system; false with the reason when it fails.

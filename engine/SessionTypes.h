@@ -26,6 +26,9 @@ struct SessionInfo
     // The server's validators of the file whose bytes the parts hold; empty when it sent none.
     QString ETag;
     QString LastModified;
+    // The sum the file must have, "ALGO=HEX", when the host gave one of its own; empty when
+    // none was given (a sum at the end of the URL stays in the URL).
+    QString Checksum;
 };
 
 // Whether the bytes a split holds are proven the server's (memory only).

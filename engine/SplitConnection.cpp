@@ -304,17 +304,33 @@ qint64 SplitConnection::bytesAvailable() const
     return m_socket->bytesAvailable();
 }
 
-qint64 SplitConnection::nextRead() const
+void SplitConnection::setGates(const QList<std::shared_ptr<RateGate>> &gates)
 {
-    return qMin(m_socket->bytesAvailable(), m_readBound);
+    m_gates.clear();
+    for (const auto &gate : gates)
+        m_gates.add(gate, [this] {
+            if (m_phase == Phase::Connected && m_socket->bytesAvailable() > 0)
+                handOn();
+        });
+}
+
+qint64 SplitConnection::readable()
+{
+    const qint64 next = qMin(m_socket->bytesAvailable(), m_readBound);
+    // Once the peer has closed, what is left arrived before the close and cannot wait.
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return next;
+    return m_gates.allow(next);
 }
 
 void SplitConnection::handOn()
 {
     const quint64 attempt = m_generation;
     Q_EMIT dataArrived();
+    // What a speed limit holds back is handed on when the limit wakes the reader: asked now,
+    // so that its turn is queued.
     if (attempt == m_generation && m_phase == Phase::Connected && m_socket->bytesAvailable() > 0 &&
-        !m_drain->isActive())
+        !m_drain->isActive() && m_gates.allow(m_socket->bytesAvailable()) > 0)
         m_drain->start(0);
 }
 
@@ -341,12 +357,14 @@ void SplitConnection::readSocket(QByteArray &into, qint64 count)
     if (into.isEmpty()) {
         // A read of the socket's whole first block hands that block over as it is.
         into = m_socket->read(count);
+        m_gates.took(into.size());
         return;
     }
     const qsizetype had = into.size();
     into.resize(had + qsizetype(count));
     const qint64 got = m_socket->read(into.data() + had, count);
     into.resize(had + qsizetype(qMax<qint64>(got, 0)));
+    m_gates.took(qMax<qint64>(got, 0));
 }
 
 void SplitConnection::decode(QByteArrayView raw, Chunk &chunk)

@@ -3,6 +3,7 @@
 #include "engine/ChunkedBody.h"
 #include "engine/HttpReply.h"
 #include "engine/ProxyRules.h"
+#include "engine/RateGate.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -41,6 +42,9 @@ public:
     // A connect that takes longer, a connection that receives no byte for that long, or a reply
     // header not whole that long after the connect, ends with timedOut(). 0: no time-out.
     void setTimeout(qint64 ms) { m_timeoutMs = qMax<qint64>(ms, 0); }
+    // The speed limits its reads pass, in order (none: no limit). A reader they refuse leaves
+    // the bytes in the socket and hears dataArrived() again once its turn comes.
+    void setGates(const QList<std::shared_ptr<RateGate>> &gates);
     // The most bytes the connection keeps received and unread, and hands on per read; what the
     // server sends beyond waits in the system, so that TCP slows the server down instead of
     // memory growing. Taken by the next attempt; at least MinReadBound.
@@ -143,10 +147,13 @@ public:
     };
     // The bytes that have arrived and are not read yet: about the bound at most.
     qint64 bytesAvailable() const;
-    // What the next read takes: the bytes that have arrived, up to the bound.
-    qint64 nextRead() const;
-    // Reads `count` bytes that have arrived, at most the bound. Those left unread are handed on
-    // again from the event loop: the socket tells only of bytes that are new.
+    // What may be read now: the bytes that have arrived, up to the bound, as far as the speed
+    // limits allow; 0 while they hold the reader back. Once the peer has closed, a read's
+    // worth of what is left: those bytes cannot wait.
+    qint64 readable();
+    // Reads `count` bytes that have arrived, at most the bound; the limits count them. Those
+    // left unread are handed on again from the event loop: the socket tells only of bytes that
+    // are new.
     Chunk read(qint64 count);
 
     // ---- retries -----------------------------------------------------------------------
@@ -212,4 +219,5 @@ private:
     std::unique_ptr<ClockTimer> m_refusal; // reports a refused port from the event loop
     std::unique_ptr<ClockTimer> m_watch;   // the time-out
     std::unique_ptr<ClockTimer> m_drain;   // hands on what is unread, from the event loop
+    RateGates m_gates;                     // last: it leaves its gates before the rest goes
 };

@@ -3,7 +3,8 @@
 #include "engine/SplitConnection.h"
 
 SplitLinks::SplitLinks(Clock &clock, PartWriter::FileMaker makePartFile, QObject *parent)
-    : QObject(parent), m_clock(clock), m_makePartFile(std::move(makePartFile))
+    : QObject(parent), m_clock(clock), m_makePartFile(std::move(makePartFile)),
+      m_limit(std::make_shared<RateGate>(clock))
 {}
 
 SplitLinks::~SplitLinks()
@@ -17,6 +18,7 @@ void SplitLinks::ensure(int split)
 {
     while (m_connections.size() <= split) {
         auto *connection = new SplitConnection(m_clock, this);
+        connection->setGates(gates());
         m_connections.append(connection);
         m_parts.push_back(std::make_unique<PartWriter>(m_makePartFile));
         // Each event is told with the split the connection belongs to, while it belongs to one.
@@ -112,4 +114,22 @@ SplitLinks::Attempt SplitLinks::attemptOf(int split) const
 bool SplitLinks::stillOurs(const Attempt &attempt) const
 {
     return attempt.Split < size() && connection(attempt.Split).generation() == attempt.Generation;
+}
+
+void SplitLinks::setLimits(qint64 rate, const std::shared_ptr<RateGate> &shared)
+{
+    m_limit->setRate(rate);
+    if (shared == m_sharedLimit)
+        return;
+    m_sharedLimit = shared;
+    for (SplitConnection *connection : std::as_const(m_connections))
+        connection->setGates(gates());
+}
+
+QList<std::shared_ptr<RateGate>> SplitLinks::gates() const
+{
+    QList<std::shared_ptr<RateGate>> all{m_limit};
+    if (m_sharedLimit)
+        all.append(m_sharedLimit);
+    return all;
 }

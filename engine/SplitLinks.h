@@ -55,6 +55,10 @@ public:
     // Hands what every part was given to the system; false with the reason of the first that
     // fails.
     bool flushParts(QString *error) const;
+    // The download's own speed limit (bytes a second, 0: none), and the one it shares with
+    // other downloads (none: null); every connection reads through both, the own one first.
+    // A change holds for the reads that follow.
+    void setLimits(qint64 rate, const std::shared_ptr<RateGate> &shared);
 
     // An attempt on a split's connection. It goes stale once that attempt is closed, which a
     // host's handler of an event may have done (stopped, restarted, reset).
@@ -76,8 +80,12 @@ Q_SIGNALS:
     void timedOut(int split, SplitConnection::Wait what);
 
 private:
+    QList<std::shared_ptr<RateGate>> gates() const;
+
     Clock &m_clock;
     PartWriter::FileMaker m_makePartFile;
     QList<SplitConnection *> m_connections; // owned
     std::vector<std::unique_ptr<PartWriter>> m_parts;
+    std::shared_ptr<RateGate> m_limit; // the download's own, shared by its connections
+    std::shared_ptr<RateGate> m_sharedLimit;
 };

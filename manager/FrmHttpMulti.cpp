@@ -6,6 +6,8 @@
 #include "controls/MessageBoxPrompt.h"
 #include "engine/Clock.h"
 #include "engine/FileList.h"
+#include "engine/RateGate.h"
+#include "engine/SpeedLimit.h"
 #include "manager/AgentList.h"
 #include "manager/ColourSchemes.h"
 #include "manager/DesktopNotices.h"
@@ -140,6 +142,10 @@ FrmHttpMulti::FrmHttpMulti(const Services &services, QWidget *parent) : QMainWin
     download.DataDir = m_dataFolder;
     // Listed by the engine when its plan is saved: after a kill the next start offers it.
     download.GlobalListPath = m_globalListPath;
+    // Shared by every panel, which are made from panel 0's settings.
+    m_allLimit = std::make_shared<RateGate>(Clock::system());
+    m_allLimit->setRate(settings.SpeedLimit);
+    download.SharedLimit = m_allLimit;
     first->ApplySettings(download);
 
     // The other panels, made like panel 0 and collapsed, stacked in the column.
@@ -214,6 +220,8 @@ void FrmHttpMulti::createMenus()
     m_agentGroup = new QActionGroup(this);
     m_agentGroup->setExclusive(true);
     connect(m_agentGroup, &QActionGroup::triggered, this, &FrmHttpMulti::ChooseAgent);
+    connect(option->addAction(QStringLiteral("Speed &Limit...")), &QAction::triggered, this,
+            &FrmHttpMulti::ChooseSpeedLimit);
     option->addSeparator();
     m_mnuConfigure = option->addAction(QStringLiteral("&Configure"));
     connect(m_mnuConfigure, &QAction::triggered, this, &FrmHttpMulti::Configure);
@@ -420,6 +428,8 @@ void FrmHttpMulti::connectPanel(Vortaq *panel, int i)
             });
     connect(panel, &Vortaq::EncounteredError, this,
             [this](qint16, qint32, const QString &text) { m_log->EncounteredError(text); });
+    connect(panel, &Vortaq::ChecksumNote, this,
+            [this, i](bool failed, const QString &text) { m_log->ChecksumNote(i, failed, text); });
     connect(panel, &Vortaq::Notice, this,
             [this, i](qint16, const QString &text) { m_log->Notice(i, text); });
 }
@@ -811,6 +821,29 @@ void FrmHttpMulti::ChooseAgent(QAction *item)
     const QString agent = item->data().toString();
     for (Vortaq *panel : Vortaq1())
         panel->setAgentID(agent);
+}
+
+qint64 FrmHttpMulti::SpeedLimitRate() const
+{
+    return m_allLimit->rate();
+}
+
+void FrmHttpMulti::ChooseSpeedLimit()
+{
+    const std::optional<qint64> rate = SpeedLimit::Ask(
+        *m_prompt,
+        QStringLiteral("Speed limit of all downloads together (200k, 1.5M); empty for none:"),
+        m_allLimit->rate());
+    if (!rate)
+        return;
+    m_allLimit->setRate(*rate);
+    // Kept at once: the window writes no other setting when it closes.
+    m_settings->save(SettingsStore::ConfigSection, StartupSettings::SpeedLimitKey,
+                     SpeedLimit::Field(*rate));
+    if (!m_settings->sync())
+        m_prompt->notify(QStringLiteral("Cannot save the speed limit in ") + m_settings->fileName(),
+                         QString(), UserPrompt::Icon::Error);
+    m_sb->showMessage(QStringLiteral("Speed limit of all downloads: ") + SpeedLimit::Shown(*rate));
 }
 
 // ---- layout and colour schemes -------------------------------------------------------------

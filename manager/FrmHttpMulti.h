@@ -27,6 +27,7 @@ class QPushButton;
 class QStatusBar;
 class QTabWidget;
 class QTimer;
+class RateGate;
 class SettingsStore;
 class SplitterBar;
 class UserPrompt;
@@ -77,6 +78,8 @@ public:
     float SVRatio() const { return m_svRatio; }
     QString DefaultAgent() const { return m_defaultAgent; }
     QString ClipText() const { return m_clipText; }
+    // "Option" -> "Speed &Limit...": bytes a second for all downloads together; 0: none.
+    qint64 SpeedLimitRate() const;
     int ColourScheme() const { return m_scheme; }
     const QList<Vortaq *> &Vortaq1() const { return m_column->Vortaq1(); }
 
@@ -169,6 +172,7 @@ private:
     void ChooseUrlFile();
     void ChooseDestination();
     void ChooseAgent(QAction *item);
+    void ChooseSpeedLimit();
     void ChooseScheme(int scheme);
     void PanelSelected();
     void ClipboardTick();
@@ -218,6 +222,8 @@ private:
     QString m_defaultAgent;
     QString m_clipText;
     int m_scheme = 0;
+    // The limit all panels' downloads share, beside each download's own.
+    std::shared_ptr<RateGate> m_allLimit;
 
     QWidget *m_client = nullptr;
     PanelColumn *m_column = nullptr;

@@ -1,5 +1,6 @@
 #include "manager/StartupSettings.h"
 
+#include "engine/SpeedLimit.h"
 #include "manager/WindowLayout.h"
 #include "platform/FileHelpers.h"
 #include "platform/SettingsStore.h"
@@ -58,6 +59,8 @@ Values Read(const SettingsStore &store, const QString &defaultDataDir)
                            store.readNumber(config, CleanFilesKey, QStringLiteral("0"))) != 0;
     v.Autostart =
         TextNumber::roundHalfEven(store.readNumber(config, AutostartKey, QStringLiteral("0"))) != 0;
+    // A stored text that is no rate (edited by hand) limits nothing.
+    v.SpeedLimit = SpeedLimit::Parse(store.read(config, SpeedLimitKey, QString())).Rate;
     v.Window = QByteArray::fromBase64(store.read(config, WindowKey, QString()).toLatin1());
     v.SHRatio = WindowLayout::StoredRatio(store.readNumber(config, SHRatioKey, QString()),
                                           store.contains(config, SHRatioKey), 0.5);

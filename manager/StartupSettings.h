@@ -21,6 +21,9 @@ inline const QString LogOptionKey = QStringLiteral("Log Option");
 inline const QString CleanFilesKey = QStringLiteral("Clean files");
 // The options dialog's "&Autostart downloads" box, which is stored under this key.
 inline const QString AutostartKey = QStringLiteral("Remove Completed");
+// "Option" -> "Speed &Limit...": the limit of all downloads together, as SpeedLimit::Field
+// writes it; empty or absent: none.
+inline const QString SpeedLimitKey = QStringLiteral("Speed Limit");
 inline const QString DefaultLogOption = QStringLiteral("1;1;1;1;1;1;1;1;");
 // The window's place and size, and its splitters, as the last run left them (written when
 // the window closes). Absent at the first start: the window takes its designed size.
@@ -42,6 +45,7 @@ struct Values
     QByteArray Window;           // the window's saved geometry; empty: none saved
     double SHRatio = 0.5;
     double SVRatio = 0.7;
+    qint64 SpeedLimit = 0; // bytes a second for all downloads together; 0: none
 };
 
 // Highest panel index for a stored "MaxDownload": rounded halves to even, less one, kept

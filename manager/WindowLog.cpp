@@ -159,6 +159,12 @@ void WindowLog::EncounteredError(const QString &text)
     WriteLogLine(text);
 }
 
+void WindowLog::ChecksumNote(int i, bool failed, const QString &text)
+{
+    WriteLogLine(tag(i) + QStringLiteral(" ") + text);
+    m_view->AddLog(tag(i) + QStringLiteral("-> ") + text, failed ? 1 : 4, failed ? 1 : 0);
+}
+
 void WindowLog::DownloadEnded(int i, const QString &reason)
 {
     if (!reason.isEmpty())

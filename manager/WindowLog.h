@@ -55,6 +55,8 @@ public:
     void DownloadComplete(int i);
     void ResumedIncomplete(int i, const QString &sessionFile);
     void EncounteredError(const QString &text);
+    // The sum panel i checks its file against, and the verdict: a failed one as an error.
+    void ChecksumNote(int i, bool failed, const QString &text);
     // A download ended incomplete: why, in the log view (nothing when no reason is known).
     void DownloadEnded(int i, const QString &reason);
     // Something the engine found and mended (bytes on disk that were not the server's, a

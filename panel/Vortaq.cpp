@@ -169,6 +169,7 @@ Vortaq::Vortaq(UserPrompt *prompt, QWidget *parent, Clock *clock)
     connect(e, &DownloadEngine::Timeout, this, &Vortaq::Timeout, direct);
     connect(e, &DownloadEngine::EncounteredError, this, &Vortaq::EncounteredError, direct);
     connect(e, &DownloadEngine::Resize, this, &Vortaq::Resize, direct);
+    connect(e, &DownloadEngine::ChecksumNote, this, &Vortaq::ChecksumNote, direct);
     connect(e, &DownloadEngine::Notice, this, &Vortaq::Notice, direct);
 
     InitProperties();
@@ -247,6 +248,8 @@ void Vortaq::createChildren()
             });
     connect(m_mmb->addAction(QStringLiteral("&Save Configuration")), &QAction::triggered, this,
             &Vortaq::MenuSaveConfiguration);
+    connect(m_mmb->addAction(QStringLiteral("Speed &limit...")), &QAction::triggered, this,
+            &Vortaq::AskSpeedLimit);
     m_mmb->addSeparator();
     connect(m_mmb->addAction(QStringLiteral("&About")), &QAction::triggered, this, &Vortaq::About);
 }

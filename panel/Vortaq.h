@@ -77,6 +77,11 @@ public:
     // refuses is told and kept; false when one was).
     DownloadSettings Settings() const;
     bool ApplySettings(const DownloadSettings &settings);
+    // The download's own speed limit, bytes a second (0: none); it holds at once, also while
+    // the download runs. The pop-up menu's "Speed &limit..." asks for it.
+    qint64 SpeedLimitRate() const;
+    void setSpeedLimitRate(qint64 bytesPerSecond);
+    void AskSpeedLimit();
     int State() const; // 7 while the download's first connection is connected
     // True while any split is connecting, connected or about to try again, or the end of the
     // download (the join) is under way.
@@ -238,6 +243,8 @@ Q_SIGNALS:
     void Timeout(qint16 PartIndex);
     void EncounteredError(qint16 PartIndex, qint32 ErrNum, const QString &ErrDescr);
     void Resize();
+    // The sum the file is checked against, and the verdict (DownloadEngine::ChecksumNote).
+    void ChecksumNote(bool failed, const QString &text);
     // After the twelve: something the user should read in the log that is no failure.
     void Notice(qint16 PartIndex, const QString &Text);
 

@@ -2,6 +2,7 @@
 
 #include "controls/ActiveLabel.h"
 #include "controls/AmbientFont.h"
+#include "engine/SpeedLimit.h"
 #include "panel/ProgressTextures.h"
 #include "platform/PropertyTable.h"
 
@@ -215,6 +216,26 @@ DownloadSettings Vortaq::Settings() const
 bool Vortaq::ApplySettings(const DownloadSettings &settings)
 {
     return m_engine->apply(settings);
+}
+
+qint64 Vortaq::SpeedLimitRate() const
+{
+    return m_engine->settings().LimitRate;
+}
+
+void Vortaq::setSpeedLimitRate(qint64 bytesPerSecond)
+{
+    DownloadSettings settings = m_engine->settings();
+    settings.LimitRate = qMax<qint64>(bytesPerSecond, 0);
+    m_engine->apply(settings);
+}
+
+void Vortaq::AskSpeedLimit()
+{
+    if (const std::optional<qint64> rate = SpeedLimit::Ask(
+            *m_prompt, QStringLiteral("Speed limit of this download (200k, 1.5M); empty for none:"),
+            SpeedLimitRate()))
+        setSpeedLimitRate(*rate);
 }
 
 QString Vortaq::defAgent() const

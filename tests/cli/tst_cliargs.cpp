@@ -142,6 +142,20 @@ void TstCliArgs::parse_data()
         << QStringList{u"-x"_s, u"http://a"_s} << u"error: unknown option -x"_s;
     QTest::newRow("value missing")
         << QStringList{u"http://a"_s, u"-s"_s} << u"error: -s needs a value"_s;
+    QTest::newRow("limit in k") << QStringList{u"--limit-rate"_s, u"200k"_s, u"http://h"_s}
+                                << u"download url=http://h out= data=/home/u/.local/share/Vortaq "
+                                   "s=- m=- t=- agent=- q=0 v=0 limit=204800"_s;
+    QTest::newRow("limit in M on a resume")
+        << QStringList{u"--limit-rate"_s, u"1.5M"_s, u"--resume"_s, u"/d/s.conf"_s}
+        << u"resume session=/d/s.conf data=/home/u/.local/share/Vortaq q=0 v=0 limit=1572864"_s;
+    QTest::newRow("limit none") << QStringList{u"--limit-rate"_s, u"none"_s, u"http://h"_s}
+                                << u"download url=http://h out= data=/home/u/.local/share/Vortaq "
+                                   "s=- m=- t=- agent=- q=0 v=0"_s;
+    QTest::newRow("limit without a value")
+        << QStringList{u"http://h"_s, u"--limit-rate"_s} << u"error: --limit-rate needs a rate"_s;
+    QTest::newRow("limit with another unit")
+        << QStringList{u"--limit-rate"_s, u"5G"_s, u"http://h"_s}
+        << u"error: --limit-rate: Invalid speed limit \"5G\""_s;
     QTest::newRow("not a number") << QStringList{u"-s"_s, u"four"_s, u"http://a"_s}
                                   << u"error: -s needs a whole number"_s;
     QTest::newRow("tries beyond the engine's count")
@@ -233,6 +247,8 @@ void TstCliArgs::parse()
         got += QStringLiteral(" user=") + *o.user;
     if (o.keepParts)
         got += QStringLiteral(" keep-parts");
+    if (o.limitRate > 0)
+        got += QStringLiteral(" limit=") + QString::number(o.limitRate);
     QCOMPARE(got, expected);
 }
 

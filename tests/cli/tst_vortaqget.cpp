@@ -2,6 +2,7 @@
 #include "support/TestFiles.h"
 #include "support/TestHttpServer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +48,7 @@ private Q_SLOTS:
     void userInformationRefused();
     void quiet();
     void verbose();
+    void limitRate();
     void foreignBytesTold_data();
     void foreignBytesTold();
     void incomplete_data();
@@ -57,6 +59,8 @@ private Q_SLOTS:
     void killedMidResplit();
     void fullDisk_data();
     void fullDisk();
+    void checksum_data();
+    void checksum();
 
 private:
     // Runs the binary while this thread keeps serving loopback requests.
@@ -149,6 +153,8 @@ void TstVortaqGet::badUsage_data()
     QTest::newRow("no url") << QStringList{u"-s"_s, u"2"_s};
     QTest::newRow("unknown option") << QStringList{u"--fast"_s, u"http://127.0.0.1:1/x"_s};
     QTest::newRow("control character in url") << QStringList{u"http://127.0.0.1:1/a\tb"_s};
+    QTest::newRow("a rate that is none")
+        << QStringList{u"--limit-rate"_s, u"fast"_s, u"http://127.0.0.1:1/x"_s};
 }
 
 void TstVortaqGet::badUsage()
@@ -268,6 +274,18 @@ void TstVortaqGet::verbose()
             m_err.indexOf(u"event: DownloadComplete(-1)\n"_s));
     QCOMPARE(server.requestCount(), 1);
     QVERIFY(!server.requests().first().contains("User-Agent")); // -A "" sends none
+}
+
+// --limit-rate reaches the engine, which says the limit it reads at, and the file comes whole.
+void TstVortaqGet::limitRate()
+{
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(70000);
+    QVERIFY(run({u"-v"_s, u"--limit-rate"_s, u"1.5M"_s, u"-o"_s, u"l.bin"_s, server.url()}));
+    QCOMPARE(m_exit, 0);
+    QVERIFY2(m_err.contains(u"\nspeed limit: 1.5 MB/Sec\n"_s), qPrintable(m_err));
+    QVERIFY(readFile(m_dir.filePath(u"l.bin"_s)) == server.content());
 }
 
 // A resume over bytes that are not the server's says so, plainly or as an event with -v, and
@@ -566,6 +584,84 @@ void TstVortaqGet::killedMidResplit()
     QVERIFY(run({u"--resume"_s, session}));
     QVERIFY2(m_exit == 0, qPrintable(m_err));
     QVERIFY(readAll(m_dir.filePath(u"r.bin"_s)) == server.content());
+}
+
+void TstVortaqGet::checksum_data()
+{
+    // In args and told, %1 is the file's sha256, %2 another one's, %U the server's URL.
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exit");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("right, --checksum")
+        << QStringList{u"--checksum"_s, u"SHA256=%1"_s, u"%U"_s} << 0
+        << u"vortaq-get: Checksum to check: sha256 %1\nvortaq-get: Checksum matches: sha256 "
+           "%1\n"_s;
+    QTest::newRow("right, in the URL")
+        << QStringList{u"%U#sha256=%1"_s} << 0 << u"vortaq-get: Checksum matches: sha256 %1\n"_s;
+    QTest::newRow("wrong, --checksum")
+        << QStringList{u"--checksum=sha256=%2"_s, u"%U"_s} << 4
+        << u"vortaq-get: Checksum mismatch: sha256 expected %2, found %1 (the file is kept, but "
+           "it is not the one wanted)\n"_s;
+    QTest::newRow("wrong, in the URL")
+        << QStringList{u"%U#sha256=%2"_s} << 4
+        << u"vortaq-get: Checksum mismatch: sha256 expected %2, found %1"_s;
+    QTest::newRow("malformed --checksum")
+        << QStringList{u"--checksum"_s, u"sha256=%1f"_s, u"%U"_s} << 2
+        << u"vortaq-get: --checksum: Invalid sha256 sum \"%1f\": it must be 64 hex digits\n"_s;
+    QTest::newRow("unknown algorithm") << QStringList{u"--checksum"_s, u"crc=1"_s, u"%U"_s} << 2
+                                       << u"vortaq-get: --checksum: Unknown checksum algorithm"_s;
+    QTest::newRow("malformed in the URL")
+        << QStringList{u"%U#sha1=%1"_s} << 2
+        << u"vortaq-get: Aborting.. Invalid URL: Invalid sha1 sum \"%1\": it must be 40 hex "
+           "digits\n"_s;
+    QTest::newRow("two sums that differ")
+        << QStringList{u"--checksum"_s, u"sha256=%1"_s, u"%U#sha256=%2"_s} << 2
+        << u"vortaq-get: --checksum differs from the sum at the end of the URL\n"_s;
+}
+
+// The sum is checked in the CLI as in the window; a wrong file stays, with its own exit status,
+// and its session is listed for a fresh start; a sum that cannot be read fetches nothing.
+void TstVortaqGet::checksum()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exit);
+    QFETCH(QString, told);
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(70000);
+    const QString right = QString::fromLatin1(
+        QCryptographicHash::hash(server.content(), QCryptographicHash::Sha256).toHex());
+    const QString other =
+        QString::fromLatin1(QCryptographicHash::hash("other", QCryptographicHash::Sha256).toHex());
+    const auto fill = [&](QString text) {
+        return text.replace(u"%1"_s, right).replace(u"%2"_s, other).replace(u"%U"_s, server.url());
+    };
+    // Each row in a folder of its own.
+    const QString folder = m_dir.filePath(QString::fromLatin1(QTest::currentDataTag()));
+    const QString out = folder + u"/summed.bin"_s;
+    const QString list = folder + u"/data/DownloadConf/Global.gcf"_s;
+    QStringList filled{u"-d"_s, folder + u"/data"_s, u"-o"_s, out};
+    for (const QString &arg : std::as_const(args))
+        filled << fill(arg);
+    QVERIFY(run(filled));
+    QVERIFY2(m_exit == exit, qPrintable(m_err));
+    QVERIFY2(m_err.contains(fill(told)), qPrintable(m_err));
+    switch (exit) {
+    case 0:
+        QVERIFY(readFile(out) == server.content());
+        QCOMPARE(m_out, out + u" (70000 bytes)\n"_s);
+        break;
+    case 4:
+        QVERIFY(readFile(out) == server.content()); // kept
+        QVERIFY(m_out.isEmpty());                   // not reported complete
+        QVERIFY2(m_err.contains(out + u" is kept, but it is not complete\n"_s), qPrintable(m_err));
+        QVERIFY2(m_err.contains(u"resume with:"_s), qPrintable(m_err));
+        QVERIFY(readFile(list).contains("HTTP_summed.bin.conf\r\n"));
+        break;
+    default:
+        QCOMPARE(server.connectionCount(), 0);
+        QVERIFY(!QFileInfo::exists(out));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstVortaqGet)

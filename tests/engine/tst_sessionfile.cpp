@@ -177,6 +177,9 @@ void TstSessionFile::writeAndReadBack()
 
     SessionInfo written = sampleInfo();
     written.SplitCount = 4;
+    written.ETag = u"\"v1\""_s;
+    written.LastModified = u"Sun, 06 Nov 1994 08:49:37 GMT"_s;
+    written.Checksum = u"md5=0123456789abcdef0123456789abcdef"_s;
     SplitTable splits(4);
     for (int i = 0; i < 4; ++i) {
         splits[i].Offset = qint64(i) * 1250000000;
@@ -209,6 +212,9 @@ void TstSessionFile::writeAndReadBack()
     QCOMPARE(read.SplitCount, written.SplitCount);
     QCOMPARE(read.RemotePort, written.RemotePort);
     QCOMPARE(read.Resume, written.Resume);
+    QCOMPARE(read.ETag, written.ETag);
+    QCOMPARE(read.LastModified, written.LastModified);
+    QCOMPARE(read.Checksum, written.Checksum);
     QCOMPARE(readSplits.size(), 4);
     for (int i = 0; i < 4; ++i) {
         QCOMPARE(readSplits[i].Offset, splits[i].Offset);

@@ -79,6 +79,11 @@ void TstUrl::parseUrl_data()
         << u"http://[::1]:8080/f"_s << u"[::1]:8080"_s << u"::1"_s << 8080 << u"/f"_s;
     QTest::newRow("IPv6 over https")
         << u"https://[2001:db8::1]/"_s << u"[2001:db8::1]"_s << u"2001:db8::1"_s << 443 << u"/"_s;
+    // A fragment is never sent: "#sha256=..." stays with the client.
+    QTest::newRow("fragment left out")
+        << u"http://h/f.whl?v=1#sha256=ab"_s << u"h"_s << u"h"_s << 80 << u"/f.whl?v=1"_s;
+    QTest::newRow("fragment after the host")
+        << u"http://h:81#md5=ab"_s << u"h:81"_s << u"h"_s << 81 << u"/"_s;
 }
 
 void TstUrl::parseUrl()

@@ -6,6 +6,7 @@
 #include "controls/FlatCheckBox.h"
 #include "controls/Logger.h"
 #include "engine/FileList.h"
+#include "engine/RateGate.h"
 #include "manager/FrmOpt.h"
 #include "manager/SplitterBar.h"
 #include "manager/WaitingList.h"
@@ -22,6 +23,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -84,6 +86,7 @@ private Q_SLOTS:
     void destinationDialog();
     void commandLine();
     void agents();
+    void speedLimitOfAllPanels();
     void configureAndAbout();
 
     void sizeFloor();
@@ -1096,6 +1099,50 @@ void TstFrmHttpMulti::agents()
     QVERIFY(!items.at(0)->isChecked());
     for (const Vortaq *panel : w.Vortaq1())
         QCOMPARE(panel->AgentID(), u"D=E"_s);
+}
+
+// "Option" -> "Speed &Limit...": one limit that every panel's download reads through, kept in
+// the settings for the next start; a text that is no rate is told and changes nothing.
+void TstFrmHttpMulti::speedLimitOfAllPanels()
+{
+    WindowFixture f;
+    f.set(u"MaxDownload"_s, u"3"_s);
+    FrmHttpMulti &w = f.make();
+    QAction *item = nullptr;
+    for (QAction *menu : w.menuBar()->actions())
+        if (menu->text() == u"Option"_s)
+            for (QAction *a : menu->menu()->actions())
+                if (a->text() == u"Speed &Limit..."_s)
+                    item = a;
+    QVERIFY(item);
+    QCOMPARE(w.SpeedLimitRate(), 0);
+    const std::shared_ptr<RateGate> shared = w.Vortaq1().at(0)->Settings().SharedLimit;
+    QVERIFY(shared);
+    QCOMPARE(w.Vortaq1().size(), 3);
+    for (const Vortaq *panel : w.Vortaq1())
+        QCOMPARE(panel->Settings().SharedLimit, shared);
+
+    f.prompt.textAnswers = {u"1.5M"_s, u"2G"_s};
+    item->trigger();
+    QCOMPARE(w.SpeedLimitRate(), 1572864);
+    QCOMPARE(shared->rate(), 1572864);
+    QCOMPARE(f.store.read(SettingsStore::ConfigSection, u"Speed Limit"_s, QString()), u"1536k"_s);
+    QCOMPARE(w.findChild<QStatusBar *>()->currentMessage(),
+             u"Speed limit of all downloads: 1.5 MB/Sec"_s);
+    item->trigger();
+    QCOMPARE(f.prompt.asked.last().text,
+             u"Invalid speed limit \"2G\": give bytes a second, with k for 1024 or M for "
+             "1048576 (200k, 1.5M), or none"_s);
+    QCOMPARE(w.SpeedLimitRate(), 1572864);
+    QCOMPARE(f.prompt.defaultTexts, (QStringList{QString(), u"1536k"_s}));
+
+    // The next start takes it up again.
+    f.stopAll();
+    f.window.reset();
+    FrmHttpMulti &again = f.make();
+    QCOMPARE(again.SpeedLimitRate(), 1572864);
+    QCOMPARE(again.Vortaq1().at(2)->Settings().SharedLimit->rate(), 1572864);
+    QCOMPARE(again.Vortaq1().at(2)->SpeedLimitRate(), 0); // a download's own limit is its own
 }
 
 void TstFrmHttpMulti::configureAndAbout()

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QLabel>
 #include <QMenu>
 #include <QLineEdit>
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void stoppedThenListed();
     void basicFromTheBoxes_data();
     void basicFromTheBoxes();
+    void checksumInTheLogView_data();
+    void checksumInTheLogView();
     void missingFileSaidPlainly();
     void endStates();
     void runningRowExplains();
@@ -403,6 +406,84 @@ void TstMainWindowE2E::stoppedThenListed()
     QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive() && readFile(out) == server->content(),
                              30000);
     QCOMPARE(list->topLevelItemCount(), 0);
+}
+
+void TstMainWindowE2E::checksumInTheLogView_data()
+{
+    QTest::addColumn<QString>("fragment"); // %1: the file's sha256; %2 another's
+    QTest::addColumn<QStringList>("log");  // the panel's checksum lines, %1 and %2 filled in
+    QTest::addColumn<int>("category");     // of the verdict
+    QTest::addColumn<QString>("refusal");  // what the start says, when it refuses
+    QTest::newRow("right") << u"#sha256=%1"_s
+                           << QStringList{u"[0]-> Checksum to check: sha256 %1"_s,
+                                          u"[0]-> Checksum matches: sha256 %1"_s}
+                           << 4 << QString();
+    QTest::newRow("wrong") << u"#sha256=%2"_s
+                           << QStringList{u"[0]-> Checksum to check: sha256 %2"_s,
+                                          u"[0]-> Checksum mismatch: sha256 expected %2, found "
+                                          "%1 (the file is kept, but it is not the one wanted)"_s}
+                           << 1 << QString();
+    QTest::newRow("malformed") << u"#sha256=12ab"_s << QStringList() << 0
+                               << u"Invalid URL: Invalid sha256 sum \"12ab\": it must be 64 hex "
+                                  "digits"_s;
+}
+
+// The sum at the end of a typed URL is checked once the file is whole, and the log view shows
+// the sum checked and the verdict; a wrong file is kept, offered for a fresh start, and not
+// called complete.
+void TstMainWindowE2E::checksumInTheLogView()
+{
+    QFETCH(QString, fragment);
+    QFETCH(QStringList, log);
+    QFETCH(int, category);
+    QFETCH(QString, refusal);
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    server.setGeneratedContent(300000);
+    const QString right = QString::fromLatin1(
+        QCryptographicHash::hash(server.content(), QCryptographicHash::Sha256).toHex());
+    const QString other =
+        QString::fromLatin1(QCryptographicHash::hash("other", QCryptographicHash::Sha256).toHex());
+    const auto fill = [&](QString text) {
+        return text.replace(u"%1"_s, right).replace(u"%2"_s, other);
+    };
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    Vortaq *panel = f.click(0);
+    const QString out = f.dir.filePath(u"summed.bin"_s);
+    type(w.txt_URL()->lineEdit(), server.url(u"/summed.bin"_s) + fill(fragment));
+    type(w.txt_DEST(), out);
+    f.prompt.answers = {false}; // not resumed at once when it ends incomplete
+    QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive(), 30000);
+
+    if (!refusal.isEmpty()) {
+        QCOMPARE(f.prompt.texts(), QStringList{refusal});
+        QCOMPARE(server.connectionCount(), 0);
+        QVERIFY(logTexts(w.Logger1()).isEmpty());
+        return;
+    }
+    QVERIFY(readFile(out) == server.content()); // kept, right or wrong
+    QStringList expected;
+    for (const QString &line : std::as_const(log))
+        expected << fill(line);
+    QCOMPARE(logTexts(w.Logger1()).filter(u"Checksum"_s), expected);
+    const Logger *logger = w.Logger1();
+    const qsizetype verdict = logTexts(logger).indexOf(expected.last());
+    QCOMPARE(int(logger->buffer().entry(int(verdict) + 1).category), category);
+    QStringList listed;
+    FileList::ReadFileList(f.globalList(), listed, nullptr);
+    if (category == 1) {
+        // Offered to resume, listed, and nowhere called complete.
+        QCOMPARE(f.prompt.asked.size(), 1);
+        QCOMPARE(f.prompt.asked.first().title, u"Download Incomplete.."_s);
+        QCOMPARE(listed.size(), 1);
+        QCOMPARE(w.resumes()->view()->topLevelItemCount(), 1);
+    } else {
+        QCOMPARE(f.prompt.texts(), QStringList{u"Download completed.. Check it ??\r\n"_s + out});
+        QVERIFY(listed.isEmpty());
+    }
 }
 
 // A file the server does not have: said in the panel and the log view in the words

@@ -91,6 +91,7 @@ private Q_SLOTS:
     void eventsReachTheHost();
     void menuCommandsWhenIdle();
     void menuDrivesTheEngine();
+    void speedLimitFromTheMenu();
     void refusedEndKeepsItsReason();
 };
 
@@ -424,6 +425,34 @@ void TstPanelEngine::menuDrivesTheEngine()
     QVERIFY(!f.panel.engine().IsActive());
     QTRY_VERIFY(!f.panel.updatePending());
     QCOMPARE(f.panel.lblStat()->Caption(), u"Status: Completely stopped.."_s);
+}
+
+// "Speed &limit..." asks for the download's own limit, offering the one it has; a text that is
+// no rate is told and changes nothing, as a cancel does.
+void TstPanelEngine::speedLimitFromTheMenu()
+{
+    PanelFixture f;
+    QAction *item = nullptr;
+    for (QAction *a : f.panel.mmb()->actions())
+        if (a->text() == u"Speed &limit..."_s)
+            item = a;
+    QVERIFY(item);
+    f.prompt.textAnswers = {u"200k"_s, u"fast"_s, QString(), u"none"_s};
+    item->trigger();
+    QCOMPARE(f.panel.SpeedLimitRate(), 204800);
+    QCOMPARE(f.panel.engine().settings().LimitRate, 204800);
+    item->trigger();
+    QCOMPARE(f.panel.SpeedLimitRate(), 204800);
+    QCOMPARE(f.prompt.asked.last().text,
+             u"Invalid speed limit \"fast\": give bytes a second, with k for 1024 or M for "
+             "1048576 (200k, 1.5M), or none"_s);
+    QCOMPARE(f.prompt.asked.last().icon, UserPrompt::Icon::Error);
+    item->trigger(); // cancelled
+    QCOMPARE(f.panel.SpeedLimitRate(), 204800);
+    item->trigger();
+    QCOMPARE(f.panel.SpeedLimitRate(), 0);
+    QCOMPARE(f.prompt.defaultTexts, (QStringList{QString(), u"200k"_s, u"200k"_s, u"200k"_s}));
+    QCOMPARE(f.prompt.asked.first().title, u"Speed limit"_s);
 }
 
 // A split whose attempts ran out keeps its reason on its row after the download ended,

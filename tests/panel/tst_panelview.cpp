@@ -683,7 +683,7 @@ void TstPanelView::menuAndAbout()
         items << (action->isSeparator() ? QStringLiteral("-") : action->text());
     QCOMPARE(items,
              (QStringList{u"&Pause"_s, u"&Disconnect"_s, u"&Reconnect"_s, u"&Clipboard Connect"_s,
-                          u"&Save Configuration"_s, u"-"_s, u"&About"_s}));
+                          u"&Save Configuration"_s, u"Speed &limit..."_s, u"-"_s, u"&About"_s}));
 
     // A right press opens the menu on the background, the caption bar, a line or a row.
     const QList<QPair<QWidget *, QPoint>> places{{&f.panel, QPoint(1, 40)},

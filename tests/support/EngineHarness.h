@@ -45,6 +45,8 @@ public:
     void ShowStatus(int index, const QString &text) override
     {
         statuses.append(QString::number(index) + u':' + text);
+        if (onStatus)
+            onStatus(index, text);
     }
     void ShowPacketStatus(qint64 count) override { ShowStatus(-1, ViewReport::PacketText(count)); }
     void SetUrlLine(const QString &caption) override
@@ -98,6 +100,8 @@ public:
     }
 
     QStringList statuses;
+    // Called with each status as it is shown: a test acts at that moment, as a user would.
+    std::function<void(int index, const QString &text)> onStatus;
     QString urlLine;
     QStringList urlLines; // every URL line shown, in order
     QString sizeLine;
@@ -163,6 +167,10 @@ public:
         QObject::connect(e, &DownloadEngine::SlideUP, e, [this] { events << u"SlideUP"_s; });
         QObject::connect(e, &DownloadEngine::Timeout, e,
                          [this](qint16 i) { events << QStringLiteral("Timeout(%1)").arg(i); });
+        QObject::connect(
+            e, &DownloadEngine::ChecksumNote, e, [this](bool failed, const QString &t) {
+                events << QStringLiteral("ChecksumNote(%1,%2)").arg(int(failed)).arg(t);
+            });
         QObject::connect(
             e, &DownloadEngine::EncounteredError, e,
             [this](qint16 i, qint32 n, const QString &text) {
