@@ -1,5 +1,6 @@
 #include "cli/CliRun.h"
 
+#include "engine/Credentials.h"
 #include "engine/FileList.h"
 #include "engine/SpeedLimit.h"
 #include "engine/ProxyRules.h"
@@ -22,6 +23,10 @@ CliRun::CliRun(const CliOptions &options, Console &console, QObject *parent)
             });
     connect(&m_engine, &DownloadEngine::DownloadComplete, this, &CliRun::onComplete);
     connect(&m_engine, &DownloadEngine::DownloadInComplete, this, &CliRun::onIncomplete);
+    connect(&m_engine, &DownloadEngine::EncounteredError, this, [this](qint16, qint32 number) {
+        if (number == DownloadEngine::SessionInUseError || number == DownloadEngine::NoRoomError)
+            m_cannotRunNow = true;
+    });
     // The sum checked and the verdict: a wrong file is always told, a right one unless -q.
     connect(&m_engine, &DownloadEngine::ChecksumNote, this,
             [this](bool failed, const QString &text) {
@@ -34,12 +39,13 @@ CliRun::CliRun(const CliOptions &options, Console &console, QObject *parent)
 bool CliRun::applySettings()
 {
     DownloadSettings settings = m_engine.settings();
+    // The options were checked against the engine's ranges when they were read.
     if (m_options.splits)
         settings.MaxSplit = *m_options.splits;
     if (m_options.minKb)
         settings.SplitMinSize = *m_options.minKb;
-    if (m_options.tries)
-        settings.MaxConTry = quint8(*m_options.tries);
+    // -t counts attempts; the engine's limit is one past the last attempt it makes.
+    settings.MaxConTry = quint8(m_options.tries.value_or(CliOptions::DefaultTries) + 1);
     if (m_options.agent)
         settings.AgentID = *m_options.agent;
     settings.DataDir = m_options.dataDir + QDir::separator();
@@ -47,6 +53,8 @@ bool CliRun::applySettings()
     settings.GlobalListPath = DataFolders::fileListPath(settings.DataDir);
     settings.CleanPartFiles = !m_options.keepParts;
     settings.ConnectTimeout = qint16(m_options.timeout);
+    if (m_options.user)
+        m_engine.setCredentials(Credentials::FromUserOption(*m_options.user));
     settings.LimitRate = m_options.limitRate;
     // A refused value has had the engine say "Invalid value..?".
     return networkSettings(settings) && m_engine.apply(settings);
@@ -113,7 +121,7 @@ bool CliRun::start()
     if (!m_engine.IsActive()) {
         m_console.tell(resuming ? QStringLiteral("vortaq-get: the download could not be resumed\n")
                                 : QStringLiteral("vortaq-get: the download did not start\n"));
-        m_exitStatus = BadUsage;
+        m_exitStatus = m_cannotRunNow ? CannotRunNow : BadUsage;
         return false;
     }
     m_view.startProgress();
@@ -174,8 +182,8 @@ void CliRun::onIncomplete()
         return;
     }
     const QString reason = m_view.failureReason();
-    m_console.tell(QStringLiteral("vortaq-get: download incomplete") +
-                   (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) + u'\n');
+    const QString because = reason.isEmpty() ? QString() : QStringLiteral(": ") + reason;
+    m_console.tell(QStringLiteral("vortaq-get: download incomplete") + because + u'\n');
     if (m_savedForResume) {
         listSession(m_sessionFile);
         tellResume(m_sessionFile);
@@ -183,7 +191,7 @@ void CliRun::onIncomplete()
         m_console.tell(
             QStringLiteral("vortaq-get: no session file was saved; start again to retry\n"));
     }
-    end(Incomplete);
+    end(m_cannotRunNow ? CannotRunNow : Incomplete);
 }
 
 void CliRun::end(ExitStatus status)

@@ -21,7 +21,9 @@ public:
         Complete = 0,
         Incomplete = 1, // also stopped with Ctrl-C
         BadUsage = 2,   // also a value the engine refused, or a download that did not start
-        WrongSum = 3    // the file is whole, but its sum is not the one given
+        // Not now: the session is in use by a running download, or the file does not fit.
+        CannotRunNow = 3,
+        WrongSum = 4 // the file is whole, but its sum is not the one given
     };
 
     CliRun(const CliOptions &options, Console &console, QObject *parent = nullptr);
@@ -62,8 +64,8 @@ private:
     QString m_sessionFile; // where the latest save went
     // Set by the save that ends an incomplete download; a failed save raises no such event.
     bool m_savedForResume = false;
-    // The local file did not exist before this run.
-    bool m_fileIsOurs = false;
+    // The engine said the download cannot run now (its session in use, too little room).
+    bool m_cannotRunNow = false;
     // The file was read whole and its sum is not the one wanted (or it could not be read).
     bool m_wrongSum = false;
     bool m_ended = false;

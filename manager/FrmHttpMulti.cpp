@@ -538,6 +538,7 @@ void FrmHttpMulti::StartCustom()
     panel->setLocalFilePath(m_txtDest->text());
     panel->setRemotePort(qint32(port));
     panel->setConnectTimeout(qint16(timeout));
+    panel->setCredentials(m_txtUser->text(), m_txtPassword->text());
     panel->StartDownload();
     PanelsChanged();
 }
@@ -590,6 +591,8 @@ void FrmHttpMulti::ResumeSelected()
                          UserPrompt::Icon::Information);
         return;
     }
+    // The password was never saved: the boxes give it again.
+    panel->setCredentials(m_txtUser->text(), m_txtPassword->text());
     panel->ResumeDownload(session);
     PanelsChanged();
 }
