@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -58,6 +59,7 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
         {QLatin1String("--timeout"), QLatin1String("-T")},
         {QLatin1String("--data-dir"), QLatin1String("-d")},
         {QLatin1String("--user-agent"), QLatin1String("-A")},
+        {QLatin1String("--user"), QLatin1String("-u")},
         {QLatin1String("--quiet"), QLatin1String("-q")},
         {QLatin1String("--verbose"), QLatin1String("-v")},
         {QLatin1String("--help"), QLatin1String("-h")},
@@ -114,6 +116,15 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
                 return QStringLiteral("%1 needs a whole number, not \"%2\"").arg(written, text);
             return QString();
         };
+        // A number between least and most, or the option and its range in words.
+        auto bounded = [&](std::optional<int> &out, int least, int most,
+                           const QString &range) -> QString {
+            if (const QString e = number(out); !e.isEmpty())
+                return e;
+            if (*out < least || *out > most)
+                return QStringLiteral("%1 takes %2, not %3").arg(written, range).arg(*out);
+            return QString();
+        };
 
         if (arg == QLatin1String("-h")) {
             o.mode = CliOptions::Mode::Help;
@@ -129,16 +140,25 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
                 return fail(controlRefused("-o", "that is no file name"));
             o.output = QDir::cleanPath(QDir(currentDir).absoluteFilePath(out));
         } else if (arg == QLatin1String("-s")) {
-            if (const QString e = number(o.splits); !e.isEmpty())
+            if (const QString e = bounded(o.splits, 1, 6, QStringLiteral("1 to 6")); !e.isEmpty())
                 return fail(e);
         } else if (arg == QLatin1String("-m")) {
-            if (const QString e = number(o.minKb); !e.isEmpty())
+            if (const QString e = bounded(o.minKb, 10, std::numeric_limits<int>::max(),
+                                          QStringLiteral("10 or more (kilobytes)"));
+                !e.isEmpty())
                 return fail(e);
         } else if (arg == QLatin1String("-t")) {
-            if (const QString e = number(o.tries); !e.isEmpty())
+            // The engine counts its limit, one past the last attempt it makes.
+            if (const QString e = bounded(o.tries, 1, 254, QStringLiteral("1 to 254 attempts"));
+                !e.isEmpty())
                 return fail(e);
-            if (*o.tries < 0 || *o.tries > 255)
-                return fail(QStringLiteral("%1 takes 0 to 255 attempts").arg(written));
+        } else if (arg == QLatin1String("-u")) {
+            QString user;
+            if (!value(user) || user.isEmpty())
+                return fail(QStringLiteral("%1 needs USER:PASSWORD").arg(written));
+            if (holdsControl(user))
+                return fail(controlRefused("-u", "a user name and password are plain text"));
+            o.user = user;
         } else if (arg == QLatin1String("-T")) {
             std::optional<int> seconds;
             if (const QString e = number(seconds); !e.isEmpty())
@@ -226,10 +246,11 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
     if (o.mode == CliOptions::Mode::Resume) {
         if (!positional.isEmpty())
             return fail(QStringLiteral("--resume takes no URL"));
-        if (!o.output.isEmpty() || o.splits || o.minKb || o.tries || o.agent ||
-            !o.checksum.isEmpty())
-            return fail(QStringLiteral("--resume takes only -d, -q, -v, --keep-parts, -T, "
-                                       "--limit-rate, --url, --ca-certificate, --proxy and "
+        // The plan, the file and its sum are the session's own; how it is fetched may change.
+        if (!o.output.isEmpty() || o.minKb || !o.checksum.isEmpty())
+            return fail(QStringLiteral("--resume takes only -d, -s, -t, -A, -u, -q, -v, "
+                                       "--keep-parts, -T, --limit-rate, --url, "
+                                       "--ca-certificate, --proxy and "
                                        "--no-proxy"));
         if (!dataDirGiven)
             o.dataDir = DataFolders::dataFolderOfSession(o.sessionFile, o.dataDir);
@@ -254,15 +275,15 @@ QString cliUsage()
 {
     return QStringLiteral(
         "usage: vortaq-get [OPTIONS] URL\n"
-        "       vortaq-get [-d DATA_DIR] [--keep-parts] [-q|-v] [NETWORK OPTIONS] --resume "
-        "SESSION_FILE\n"
-        "                  [--url NEW_URL]\n"
+        "       vortaq-get [-d DATA_DIR] [-s SPLITS] [-t TRIES] [-A AGENT] [--keep-parts] "
+        "[-q|-v]\n"
+        "                  [NETWORK OPTIONS] --resume SESSION_FILE [--url NEW_URL]\n"
         "Fetches one http:// or https:// URL over one or more connections.\n"
         "  -o, --output FILE        local file (default: named after the URL, under\n"
         "                           DATA_DIR/tmpDownloads); missing folders are created\n"
         "  -s, --splits SPLITS      most connections, 1 to 6 (default 4)\n"
         "  -m, --min-split MIN_KB   smallest split in kilobytes, 10 or more (default 10)\n"
-        "  -t, --tries TRIES        connection attempts per split (default 5)\n"
+        "  -t, --tries TRIES        connection attempts per split, 1 to 254 (default 5)\n"
         "  -d, --data-dir DATA_DIR  folder for downloads and session files\n"
         "  -A, --user-agent AGENT   User-Agent text; \"\" sends none\n"
         "  -q, --quiet              print nothing but errors\n"
@@ -276,11 +297,13 @@ QString cliUsage()
         "                           expired, a mirror) once it proves to serve the same\n"
         "                           file: the same size and version, and the bytes before\n"
         "                           each range's next one the same as on disk; otherwise\n"
-        "                           nothing is changed (exit status 2)\n"
+        "                           nothing is changed (exit status 3)\n"
         "      --checksum ALGO=HEX  the sum the file must have (md5, sha1, sha256 or\n"
         "                           sha512); a URL ending in #sha256=HEX does the same.\n"
         "                           A file with another sum stays, but is not complete\n"
         "network options:\n"
+        "  -u, --user USER:PASSWORD  Basic authentication; over http:// it goes in the\n"
+        "                           clear (a warning says so)\n"
         "      --limit-rate RATE    read at most RATE bytes a second over all connections\n"
         "                           together; k is 1024, M 1048576 (200k, 1.5M)\n"
         "  -T, --timeout SEC        give up a connect, or a connection that receives\n"
@@ -296,8 +319,10 @@ QString cliUsage()
         "  -V, --version            print the version\n"
         "Without --proxy or --no-proxy, the variables http_proxy, https_proxy (or\n"
         "HTTPS_PROXY), all_proxy (or ALL_PROXY) and no_proxy (or NO_PROXY) are honoured.\n"
-        "exit status: 0 complete, 1 incomplete or stopped, 2 bad usage or a new address\n"
-        "refused, 3 the file's sum is not the one given\n");
+        "exit status: 0 complete, 1 incomplete or stopped, 2 bad usage, 3 cannot run now\n"
+        "(its session is in use by a running download, too little free space, or a new\n"
+        "address that did not prove to serve the same file), 4 the file's sum is not the\n"
+        "one given\n");
 }
 
 QString cliVersion()

@@ -27,9 +27,12 @@ struct CliOptions
     // -d; without it, the folder that holds a resumed session file's DownloadConf, else the
     // default data folder.
     QString dataDir;
-    std::optional<int> splits; // unset: the engine's default
-    std::optional<int> minKb;
-    std::optional<int> tries;
+    std::optional<int> splits; // 1..6; unset: the engine's default
+    std::optional<int> minKb;  // 10 or more
+    std::optional<int> tries;  // attempts per split, 1..254; unset: DefaultTries
+    static constexpr int DefaultTries = 5;
+    // -u: "USER:PASSWORD" for Basic authentication; kept in memory only.
+    std::optional<QString> user;
     std::optional<QString> agent; // set, possibly empty (then no User-Agent is sent)
     bool keepParts = false;       // --keep-parts: the part files stay after a complete join
     bool quiet = false;

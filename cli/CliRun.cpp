@@ -1,5 +1,6 @@
 #include "cli/CliRun.h"
 
+#include "engine/Credentials.h"
 #include "engine/FileList.h"
 #include "engine/SpeedLimit.h"
 #include "engine/ProxyRules.h"
@@ -24,6 +25,10 @@ CliRun::CliRun(const CliOptions &options, Console &console, QObject *parent)
             });
     connect(&m_engine, &DownloadEngine::DownloadComplete, this, &CliRun::onComplete);
     connect(&m_engine, &DownloadEngine::DownloadInComplete, this, &CliRun::onIncomplete);
+    connect(&m_engine, &DownloadEngine::EncounteredError, this, [this](qint16, qint32 number) {
+        if (number == DownloadEngine::SessionInUseError || number == DownloadEngine::NoRoomError)
+            m_cannotRunNow = true;
+    });
     // The sum checked and the verdict: a wrong file is always told, a right one unless -q.
     connect(&m_engine, &DownloadEngine::ChecksumNote, this,
             [this](bool failed, const QString &text) {
@@ -36,12 +41,13 @@ CliRun::CliRun(const CliOptions &options, Console &console, QObject *parent)
 bool CliRun::applySettings()
 {
     DownloadSettings settings = m_engine.settings();
+    // The options were checked against the engine's ranges when they were read.
     if (m_options.splits)
         settings.MaxSplit = *m_options.splits;
     if (m_options.minKb)
         settings.SplitMinSize = *m_options.minKb;
-    if (m_options.tries)
-        settings.MaxConTry = quint8(*m_options.tries);
+    // -t counts attempts; the engine's limit is one past the last attempt it makes.
+    settings.MaxConTry = quint8(m_options.tries.value_or(CliOptions::DefaultTries) + 1);
     if (m_options.agent)
         settings.AgentID = *m_options.agent;
     settings.DataDir = m_options.dataDir + QDir::separator();
@@ -49,6 +55,8 @@ bool CliRun::applySettings()
     settings.GlobalListPath = DataFolders::fileListPath(settings.DataDir);
     settings.CleanPartFiles = !m_options.keepParts;
     settings.ConnectTimeout = qint16(m_options.timeout);
+    if (m_options.user)
+        m_engine.setCredentials(Credentials::FromUserOption(*m_options.user));
     settings.LimitRate = m_options.limitRate;
     // A refused value has had the engine say "Invalid value..?".
     return networkSettings(settings) && m_engine.apply(settings);
@@ -116,7 +124,7 @@ bool CliRun::start()
         return false; // it ended at once: nothing left to wait for
     if (!m_engine.IsActive()) {
         m_console.tell(QStringLiteral("vortaq-get: the download did not start\n"));
-        m_exitStatus = BadUsage;
+        m_exitStatus = m_cannotRunNow ? CannotRunNow : BadUsage;
         return false;
     }
     m_view.startProgress();
@@ -130,22 +138,24 @@ bool CliRun::resume()
         return false;
     if (!m_engine.IsActive()) {
         m_console.tell(QStringLiteral("vortaq-get: the download could not be resumed\n"));
-        m_exitStatus = BadUsage;
+        m_exitStatus = m_cannotRunNow ? CannotRunNow : BadUsage;
         return false;
     }
     m_view.startProgress();
     return true;
 }
 
-void CliRun::onProbed(bool proven, const QString &text)
+void CliRun::onProbed(AddressProbe::Outcome outcome, const QString &text)
 {
     if (m_ended)
         return;
-    if (!proven) {
+    if (outcome != AddressProbe::Outcome::Proven) {
         m_console.tell(QStringLiteral("vortaq-get: ") + text +
                        QStringLiteral("\nvortaq-get: nothing was changed; the session stays as "
                                       "it was\n"));
-        end(BadUsage);
+        // A URL or session file that cannot be used is the command's fault; another file, or
+        // an address that could not be checked now, is not.
+        end(outcome == AddressProbe::Outcome::Unusable ? BadUsage : CannotRunNow);
         return;
     }
     if (!m_console.quiet())
@@ -215,8 +225,8 @@ void CliRun::onIncomplete()
         return;
     }
     const QString reason = m_view.failureReason();
-    m_console.tell(QStringLiteral("vortaq-get: download incomplete") +
-                   (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason) + u'\n');
+    const QString because = reason.isEmpty() ? QString() : QStringLiteral(": ") + reason;
+    m_console.tell(QStringLiteral("vortaq-get: download incomplete") + because + u'\n');
     if (m_savedForResume) {
         listSession(m_sessionFile);
         tellResume(m_sessionFile);
@@ -224,7 +234,7 @@ void CliRun::onIncomplete()
         m_console.tell(
             QStringLiteral("vortaq-get: no session file was saved; start again to retry\n"));
     }
-    end(Incomplete);
+    end(m_cannotRunNow ? CannotRunNow : Incomplete);
 }
 
 void CliRun::end(ExitStatus status)

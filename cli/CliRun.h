@@ -21,10 +21,12 @@ public:
     {
         Complete = 0,
         Incomplete = 1, // also stopped with Ctrl-C
-        // Also a value the engine refused, a download that did not start, or a new address
-        // that did not prove to serve the same file.
+        // Also a value the engine refused, or a download that did not start.
         BadUsage = 2,
-        WrongSum = 3    // the file is whole, but its sum is not the one given
+        // Not now: the session is in use by a running download, the file does not fit, or a
+        // new address did not prove to serve the same file.
+        CannotRunNow = 3,
+        WrongSum = 4 // the file is whole, but its sum is not the one given
     };
 
     CliRun(const CliOptions &options, Console &console, QObject *parent = nullptr);
@@ -49,7 +51,7 @@ private:
     // Resumes the session file; false, told, when the download did not get under way.
     bool resume();
     // The new address was checked: resumed from when proven, else refused as it stands.
-    void onProbed(bool proven, const QString &text);
+    void onProbed(AddressProbe::Outcome outcome, const QString &text);
     void onComplete(qint16 partIndex);
     void onIncomplete();
     void end(ExitStatus status);
@@ -70,8 +72,8 @@ private:
     QString m_sessionFile; // where the latest save went
     // Set by the save that ends an incomplete download; a failed save raises no such event.
     bool m_savedForResume = false;
-    // The local file did not exist before this run.
-    bool m_fileIsOurs = false;
+    // The engine said the download cannot run now (its session in use, too little room).
+    bool m_cannotRunNow = false;
     // The file was read whole and its sum is not the one wanted (or it could not be read).
     bool m_wrongSum = false;
     bool m_ended = false;

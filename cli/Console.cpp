@@ -9,6 +9,23 @@ void write(QIODevice *device, const QString &text)
     device->write(text.toLocal8Bit());
 }
 
+// Text a server had a say in (reason phrases, names, locations) must not drive the terminal:
+// every control character but the line feeds that end the program's own lines is shown as "?",
+// so no escape sequence, bare CR or backspace gets through.
+QString printable(QString text)
+{
+    for (QChar &c : text) {
+        if (c != u'\n' && c.category() == QChar::Other_Control)
+            c = u'?';
+    }
+    return text;
+}
+
+void writeText(QIODevice *device, const QString &text)
+{
+    write(device, printable(text));
+}
+
 } // namespace
 
 Console::Console(QIODevice *out, QIODevice *err, bool terminal, bool quiet, bool verbose)
@@ -18,13 +35,13 @@ Console::Console(QIODevice *out, QIODevice *err, bool terminal, bool quiet, bool
 void Console::print(const QString &text)
 {
     clearProgress();
-    write(m_out, text);
+    writeText(m_out, text);
 }
 
 void Console::tell(const QString &text)
 {
     clearProgress();
-    write(m_err, text);
+    writeText(m_err, text);
 }
 
 void Console::trace(const QString &text)
@@ -37,7 +54,7 @@ void Console::showProgress(const QString &line)
 {
     if (!showsProgress())
         return;
-    write(m_err, u'\r' + line + QStringLiteral("\x1b[K"));
+    write(m_err, u'\r' + printable(line) + QStringLiteral("\x1b[K"));
     m_progressDrawn = true;
 }
 

@@ -17,6 +17,18 @@ QString oneLine(QString text)
 
 } // namespace
 
+QString failureLine(qint16 partIndex, qint32 number, const QString &text)
+{
+    // A reply's reason phrase keeps its leading blank: " Not Found".
+    const bool reason = text.startsWith(u' ');
+    if (reason && number >= 200 && number <= 299)
+        return QString();
+    QString line = oneLine(reason ? QString::number(number) + text : text.trimmed());
+    if (partIndex >= 1)
+        line += QStringLiteral(" (part %1)").arg(partIndex);
+    return line;
+}
+
 ConsoleView::ConsoleView(Console &console, QObject *parent) : QObject(parent), m_console(console)
 {
     m_progressTimer.setInterval(250);
@@ -77,11 +89,9 @@ void ConsoleView::watch(const DownloadEngine &engine)
                 traceEvent(
                     QStringLiteral("EncounteredError(%1, %2, %3)").arg(i).arg(number).arg(text));
                 // Errors are written even with -q; with -v the event line above says it.
-                if (!m_console.verbose())
-                    m_console.tell(QStringLiteral("vortaq-get: error (part %1): %2 %3\n")
-                                       .arg(i)
-                                       .arg(number)
-                                       .arg(text.trimmed()));
+                const QString line = failureLine(i, number, text);
+                if (!m_console.verbose() && !line.isEmpty())
+                    m_console.tell(QStringLiteral("vortaq-get: ") + line + u'\n');
             });
 }
 

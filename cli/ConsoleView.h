@@ -12,6 +12,12 @@ class AddressProbe;
 class Console;
 class DownloadEngine;
 
+// The line that tells an error event, without the program's name: the engine's words, the
+// reply's status code before its reason phrase (which keeps its leading blank), the part
+// apart at the end ("No space left on device (part 3)"). Empty for a 2xx reply that only
+// leaves the size unknown: that is no failure.
+QString failureLine(qint16 partIndex, qint32 number, const QString &text);
+
 // The engine's view on a console. With -v it writes every status text, information line and
 // event as it comes; otherwise it writes the errors and the used-up attempts, and keeps the
 // progress line of a terminal up to date. It remembers in the engine's words why the download

@@ -106,28 +106,29 @@ void AddressProbe::start(const QString &sessionFile, const QString &url,
 {
     cancel();
     m_running = true;
+    m_over = false;
     m_sessionFile = sessionFile;
     m_url = url.trimmed();
     m_settings = settings;
-    if (const QString refusal = Url::UrlRefusal(m_url); !refusal.isEmpty())
-        return finish(false, refusal);
+    if (const QString refusal = FileSum::StartRefusal(QString(), m_url); !refusal.isEmpty())
+        return finish(Outcome::Unusable, refusal);
     QString refusal;
     if (!m_store.lock(sessionFile, &refusal))
-        return finish(false, refusal);
+        return finish(Outcome::Refused, refusal);
     const SessionStore::Loaded loaded = SessionStore::load(sessionFile, nullptr);
     if (loaded.Error != 0)
-        return finish(false, QStringLiteral("Error occured while loading config file: ") +
+        return finish(Outcome::Unusable, QStringLiteral("Error occured while loading config file: ") +
                                  sessionFile + QStringLiteral(": ") + loaded.Why);
     if (!m_store.lockOutput(loaded.Info.LocalFile, &refusal))
-        return finish(false, refusal);
+        return finish(Outcome::Refused, refusal);
     m_session = loaded.Info;
     if (const FileSum::Parsed sum = CarriedSum(m_session, m_url); !sum.Error.isEmpty())
-        return finish(false, sum.Error);
+        return finish(Outcome::Refused, sum.Error);
     if (const QString why = planAsks(loaded); !why.isEmpty())
-        return finish(false, why);
+        return finish(Outcome::Refused, why);
     if (m_asks.empty())
         return prove(); // no size known: nothing on disk is trusted, nothing to compare
-    for (int i = 0; i < int(m_asks.size()); ++i)
+    for (int i = 0; i < int(m_asks.size()) && !m_over; ++i)
         connectAsk(i);
 }
 
@@ -192,7 +193,7 @@ void AddressProbe::onConnected(int index)
                            m_settings.AgentID, QString());
     const quint64 run = m_run;
     Q_EMIT RequestSent(qint16(ask.Split + 1), HttpRequest::WithoutSecrets(request));
-    if (run == m_run)
+    if (live(run))
         m_links.connection(index).send(HttpRequest::toWire(request));
 }
 
@@ -206,10 +207,9 @@ void AddressProbe::onData(int index)
     switch (chunk.Kind) {
     case SplitConnection::Arrival::HeaderPending:
         return;
-    case SplitConnection::Arrival::NotAReply:
-        return couldNotCheck(index, QStringLiteral("Invalid reply: not an HTTP reply header"));
-    case SplitConnection::Arrival::HeaderTooLarge:
-        return couldNotCheck(index, QStringLiteral("Reply header too large (over 64 KB)"));
+    case SplitConnection::Arrival::NoReply:
+    case SplitConnection::Arrival::Broken:
+        return couldNotCheck(index, chunk.Problem);
     case SplitConnection::Arrival::Header:
         if (!takeHeader(index, chunk.header()))
             return;
@@ -217,7 +217,14 @@ void AddressProbe::onData(int index)
     case SplitConnection::Arrival::Body:
         break;
     }
+    const quint64 run = m_run;
     compareBody(index, chunk.body());
+    if (!live(run) || m_asks.at(size_t(index)).Done)
+        return;
+    if (chunk.End == SplitConnection::BodyEnd::Broken)
+        couldNotCheck(index, chunk.Problem);
+    else if (chunk.End == SplitConnection::BodyEnd::Done)
+        couldNotCheck(index, QStringLiteral("the reply ended before the bytes asked for"));
 }
 
 bool AddressProbe::takeHeader(int index, QByteArrayView header)
@@ -226,7 +233,7 @@ bool AddressProbe::takeHeader(int index, QByteArrayView header)
     const QString text = HttpReply::fromWire(header);
     const quint64 run = m_run;
     Q_EMIT ReplyCame(qint16(ask.Split + 1), text);
-    if (run != m_run)
+    if (!live(run))
         return false;
     const HttpReply::ReplyHeader reply = HttpReply::ReadReplyHeader(text);
     if (HttpReply::IsRedirect(reply)) {
@@ -277,6 +284,8 @@ void AddressProbe::compareBody(int index, QByteArrayView body)
 
 void AddressProbe::askDone(int index)
 {
+    if (m_over)
+        return;
     m_links.halt(index);
     m_asks.at(size_t(index)).Done = true;
     for (const Ask &ask : m_asks) {
@@ -288,8 +297,10 @@ void AddressProbe::askDone(int index)
 
 void AddressProbe::refuse(const QString &text)
 {
+    if (m_over)
+        return;
     m_links.haltAll();
-    finish(false, text);
+    finish(Outcome::Refused, text);
 }
 
 void AddressProbe::couldNotCheck(int index, const QString &why)
@@ -306,12 +317,15 @@ void AddressProbe::prove()
                                                   FileSum::Text(CarriedSum(m_session, m_url).Value),
                                                   m_settings.ConnectTimeout);
     if (!error.isEmpty())
-        return finish(false, error);
-    finish(true, QStringLiteral("The new address serves the same file: ") + m_url);
+        return finish(Outcome::Refused, error);
+    finish(Outcome::Proven, QStringLiteral("The new address serves the same file: ") + m_url);
 }
 
-void AddressProbe::finish(bool proven, const QString &text)
+void AddressProbe::finish(Outcome outcome, const QString &text)
 {
+    if (m_over)
+        return; // one end a run
+    m_over = true;
     m_links.haltAll();
     m_store.unlock();
     const quint64 run = m_run;
@@ -319,12 +333,12 @@ void AddressProbe::finish(bool proven, const QString &text)
     // and hears the end after start() has returned, as a probe over the network ends.
     QMetaObject::invokeMethod(
         this,
-        [this, run, proven, text] {
+        [this, run, outcome, text] {
             if (run != m_run)
                 return;
             m_running = false;
             m_asks.clear();
-            Q_EMIT finished(proven, text);
+            Q_EMIT finished(outcome, text);
         },
         Qt::QueuedConnection);
 }

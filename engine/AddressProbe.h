@@ -29,6 +29,13 @@ class AddressProbe final : public QObject
     Q_DISABLE_COPY_MOVE(AddressProbe)
 
 public:
+    enum class Outcome
+    {
+        Proven,   // the session file holds the new URL now
+        Refused,  // another file, or one that could not be checked now (unreachable, in use)
+        Unusable, // a URL that must not be sent, or a session file that cannot be read
+    };
+
     explicit AddressProbe(Clock &clock, QObject *parent = nullptr);
     ~AddressProbe() override;
 
@@ -53,9 +60,8 @@ Q_SIGNALS:
     // What went out and came back, for the log (split index + 1, as the engine tells them).
     void RequestSent(qint16 PartIndex, const QString &RequestString);
     void ReplyCame(qint16 PartIndex, const QString &ReplyHeader);
-    // proven: the session file holds the new URL now. text says what was found or what
-    // differed ("The new address serves another file: ...").
-    void finished(bool proven, const QString &text);
+    // text says what was found or what differed ("The new address serves another file: ...").
+    void finished(AddressProbe::Outcome outcome, const QString &text);
 
 private:
     // One range asked of the new address: a split's last stored bytes, or the first byte of
@@ -85,7 +91,7 @@ private:
     // Every ask has passed: the new URL goes into the session file.
     void prove();
     // Told from the event loop, the session let go first.
-    void finish(bool proven, const QString &text);
+    void finish(Outcome outcome, const QString &text);
 
     SplitLinks m_links;
     SessionStore m_store;
@@ -94,6 +100,11 @@ private:
     QString m_url;
     SessionInfo m_session;
     std::vector<Ask> m_asks;
+    // Whether the run under way has not been ended by a host's handler (cancel, start) nor
+    // come to its end.
+    bool live(quint64 run) const { return run == m_run && !m_over; }
+
     bool m_running = false;
-    quint64 m_run = 0; // bumped by each start and cancel, so a late finish of an old one is dropped
+    bool m_over = false; // the run under way has come to its end
+    quint64 m_run = 0;   // bumped by each start and cancel, so a late end of an old run is dropped
 };

@@ -1,14 +1,20 @@
 #include "engine/DownloadEngine.h"
 
 #include "engine/Clock.h"
+#include "engine/FileNaming.h"
 #include "engine/FinalReply.h"
 #include "engine/HttpRequest.h"
 #include "engine/ReplyChecks.h"
+#include "engine/RetryAfter.h"
 #include "engine/SplitConnection.h"
 #include "engine/SplitPlan.h"
 #include "platform/FileHelpers.h"
 #include "platform/TextLines.h"
 #include "platform/TextNumber.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 
 // The session of one download: its lifecycle from the start to the end, what each reply
 // means for it, and what the end of each split's connection means. Its rooms: the connection
@@ -28,11 +34,8 @@ constexpr qint32 kSaveFailed = 75;
 // While data flows the session file is written this often (in ticks), when something changed.
 constexpr qint64 kSaveEveryTicks = 5;
 
-// Error number of a file that does not fit on its file system (disk full).
-constexpr qint32 kNoRoom = 61;
-
-// Error number of a session that another running download holds.
-constexpr qint32 kSessionInUse = 70;
+constexpr qint32 kNoRoom = DownloadEngine::NoRoomError;
+constexpr qint32 kSessionInUse = DownloadEngine::SessionInUseError;
 
 bool isUnset(const QString &text)
 {
@@ -153,6 +156,8 @@ int DownloadEngine::DownloadLink(const QString &url, const HttpRequest::LinkHead
     m_linkUrl = url;
     m_suggestedName = suggestedName;
     setLocalFilePath(QString());
+    // A link from elsewhere (the clipboard, a list) is no place the credentials were given for.
+    m_target.setCredentials(Credentials());
     BeginSession();
     return 0;
 }
@@ -241,6 +246,7 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
         m_board.forgetFile(); // no size was ever known, so nothing on disk can be checked
     setUrlAddress(m_session.Url);
     setLocalFilePath(m_session.LocalFile);
+    WarnOfCleartext();
     if (const QString bad = TakeSum(); !bad.isEmpty()) {
         m_store.unlock();
         Report(1, 0, bad);
@@ -316,19 +322,15 @@ void DownloadEngine::BeginSession()
     // unfinished run belong to that run and are continued by resuming, not by starting.
     ClearSession();
     m_store.forgetSaved();
-    if (isUnset(m_session.LocalFile)) {
-        // A name another download has just chosen is not taken again, though nothing of it
-        // is on disk yet.
-        const QString dataDir = m_settings.DataDir;
-        const QString host = Url::ParseUrl(url).Host;
-        setLocalFilePath(PartFiles::LocalFileFor(
-            dataDir, m_session.Url, m_suggestedName, [&](const QString &candidate) {
-                return SessionStore::InUse(dataDir, host, candidate);
-            }));
-    }
+    m_name.settled();
+    if (isUnset(m_session.LocalFile))
+        setLocalFilePath(FreeLocalFile(m_name.start(m_suggestedName, url)));
     m_ends.localFileBefore(m_session.LocalFile);
     m_store.setCurrent(QString());
+    m_session.User = QStringLiteral("anonymous");
+    m_session.Password.clear();
     AimAt(url); // the host may name the session file
+    WarnOfCleartext();
     QString refusal;
     if (m_store.choose(m_settings.DataDir, m_session.Host, m_session.LocalFile, &refusal)
             .isEmpty()) {
@@ -384,24 +386,19 @@ void DownloadEngine::OnConnected(int index)
     const qint64 endByte = bounded ? split.EndMarker - 1 : 0;
     // The range only of the version already stored; another version comes whole and starts
     // the download over.
+    const SplitConnection &connection = m_links.connection(index);
     const QString agent = m_link.UserAgent.isEmpty() ? m_settings.AgentID : m_link.UserAgent;
     const QString request =
-        m_target.request(m_links.connection(index).sendsToProxy(), startByte, endByte, agent,
-                         ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified), m_link);
-    // The host logs and shows what it is told: the cookies stay out of it.
+        m_target.request(connection.sendsToProxy(), startByte, endByte, agent,
+                         ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified), m_link,
+                         connection.proxy());
+    // The host logs and shows what it is told: cookies and credentials stay out of it.
     if (!Raise(index, &DownloadEngine::RequestSent, qint16(index + 1),
                HttpRequest::WithoutSecrets(request)))
         return;
 
-    const QString path = PartFilePath(index);
-    QString error;
-    qint32 code = 0;
-    if (!m_links.part(index).open(path, &error, &code)) {
-        GiveUpSplit(index,
-                    QStringLiteral("Cannot open local file ") + path + QStringLiteral(": ") + error,
-                    code);
+    if (!OpenPart(index))
         return;
-    }
     m_links.connection(index).send(HttpRequest::toWire(request));
     if (!m_tick->isActive())
         m_tick->start(kTickMs);
@@ -422,11 +419,11 @@ void DownloadEngine::OnDataArrival(int index)
     switch (chunk.Kind) {
     case SplitConnection::Arrival::HeaderPending:
         return;
-    case SplitConnection::Arrival::NotAReply:
-        GiveUpSplit(index, QStringLiteral("Invalid reply: not an HTTP reply header"), 0);
+    case SplitConnection::Arrival::NoReply:
+        GiveUpSplit(index, chunk.Problem, 0, true);
         return;
-    case SplitConnection::Arrival::HeaderTooLarge:
-        GiveUpSplit(index, QStringLiteral("Reply header too large (over 64 KB)"), 0);
+    case SplitConnection::Arrival::Broken:
+        OnError(index, chunk.Problem);
         return;
     case SplitConnection::Arrival::Header:
         if (!TakeReplyHeader(index, chunk.header()))
@@ -435,10 +432,18 @@ void DownloadEngine::OnDataArrival(int index)
     case SplitConnection::Arrival::Body:
         break;
     }
+    const SplitLinks::Attempt attempt = m_links.attemptOf(index);
     StoreBody(index, chunk.body());
+    if (!m_links.stillOurs(attempt))
+        return; // the split has ended already: its range or the reply's bytes are all in
+    // What came before a broken chunk is kept; a retry asks for the rest.
+    if (chunk.End == SplitConnection::BodyEnd::Broken)
+        OnError(index, chunk.Problem);
+    else if (chunk.End == SplitConnection::BodyEnd::Done)
+        EndSplit(index, SplitEnd::BodyComplete);
 }
 
-bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
+bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
 {
     const QString text = HttpReply::fromWire(header);
     if (!Raise(index, &DownloadEngine::ReplyCame, qint16(index + 1), text))
@@ -450,21 +455,32 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
     m_board.at(index).StatusText = reply.StatusText;
     ShowStatus(index, reply.StatusText);
 
-    if (HttpReply::IsRedirect(reply))
+    // Bytes a resumed split holds are asked again, and must come again the same.
+    qint64 overlap = m_board.tailOverlap(index);
+    const ReplyChecks::Meaning meaning =
+        ReplyChecks::Judge(reply,
+                           {index, m_board.planned(), m_board.sizeKnown(), m_board.total(),
+                            m_board.count(), m_board.at(index).CurPos - overlap, m_session.ETag,
+                            m_session.LastModified, m_board.at(index).Tail == TailProof::Due},
+                           QDateTime::currentDateTimeUtc());
+    switch (meaning.What) {
+    case ReplyChecks::Meaning::Kind::Redirect:
         return FollowRedirect(index, reply);
-    if (m_board.planned() &&
-        (ReplyChecks::StatesOtherFile(reply, m_board.total()) ||
-         ReplyChecks::ChangedVersion(reply, m_session.ETag, m_session.LastModified))) {
+    case ReplyChecks::Meaning::Kind::Wait:
+        m_board.at(index).AskedWaitMs = meaning.WaitMs; // each such reply uses up an attempt
+        EndSplit(index, SplitEnd::ConnectionLost);
+        return false;
+    case ReplyChecks::Meaning::Kind::Refuse:
+        GiveUpSplit(index, meaning.Text, reply.StatusCode, !meaning.RetryCanHelp);
+        return false;
+    case ReplyChecks::Meaning::Kind::OtherFile:
         FileChangedOnServer(index, ReplyChecks::StatedTotal(reply));
         return false;
-    }
-    if (m_board.at(index).Tail == TailProof::Due && ReplyChecks::IsWholeFile(reply) &&
-        !ReplyChecks::ProvesSameVersion(reply, m_session.ETag, m_session.LastModified)) {
-        // The server ignores ranges, and nothing says the file is the version the parts hold:
-        // what follows the stored bytes may be another version's.
-        StartOver(QStringLiteral("Whole file sent to a resumed request, not proven the same "
-                                 "version: starting over from byte 0.."));
+    case ReplyChecks::Meaning::Kind::StartOver:
+        StartOver(meaning.Text);
         return false;
+    case ReplyChecks::Meaning::Kind::Reply:
+        break;
     }
     if (m_session.ETag.isEmpty() && m_session.LastModified.isEmpty()) {
         // The version the parts are about to hold, so that a later reply or a resume can tell
@@ -473,6 +489,8 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
         m_session.ETag = version.ETag;
         m_session.LastModified = version.LastModified;
     }
+    if (meaning.Names && m_name.fromServer() && !TakeServedName(reply))
+        return false;
     if (index == 0) {
         // Planned once per session: a retry of split 0, or a resumed session, keeps the plan,
         // its size and its positions, whatever that reply says or leaves out.
@@ -482,11 +500,14 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
         }
         m_session.Resume = quint8(1 + GetHTTP_VarIndex(QStringLiteral("Accept-Ranges"), 1));
         m_report.fileSizeLine(m_board.total());
-        if ((!m_board.sizeKnown() || reply.StatusCode > 299) &&
-            !Raise(index, &DownloadEngine::EncounteredError, qint16(1), qint32(reply.StatusCode),
-                   ReplyText(index, reply)))
-            return false;
-        if ((!m_resumed || m_board.total() == 0) && !m_board.planned()) {
+    }
+    if (meaning.Reported &&
+        !Raise(index, &DownloadEngine::EncounteredError, qint16(index + 1),
+               qint32(reply.StatusCode),
+               ReplyChecks::StatusWords(reply, m_links.connection(index).answeringProxy())))
+        return false;
+    if (index == 0) {
+        if ((!m_resumed || m_board.total() == 0) && !m_board.planned() && !meaning.FormRefused) {
             PlanSplits(m_board.total(), ReplyChecks::IsSuccess(reply) && !reply.Range.Present);
             SaveQuietly(); // the plan is on disk before any byte of it
             if (const QString noRoom = NoRoomText(); !noRoom.isEmpty()) {
@@ -495,31 +516,27 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
             }
         }
         const SplitLinks::Attempt attempt = m_links.attemptOf(index);
-        ConnectOtherSplits();
+        if (!meaning.FormRefused && !meaning.WholeFile)
+            ConnectOtherSplits();
         if (!m_links.stillOurs(attempt))
             return false;
-    } else if (!ReplyChecks::IsSuccess(reply) &&
-               !Raise(index, &DownloadEngine::EncounteredError, qint16(index + 1),
-                      qint32(reply.StatusCode), ReplyText(index, reply))) {
-        return false;
     }
 
-    // Bytes a resumed split holds are asked again, and must come again the same.
-    const qint64 overlap = m_board.tailOverlap(index);
-    const ReplyChecks::Acceptance acceptance =
-        ReplyChecks::Accept(reply, m_board.at(index).CurPos - overlap);
+    const ReplyChecks::Acceptance &acceptance = meaning.Accepted;
     if (acceptance.Result == ReplyChecks::Verdict::ErrorStatus) {
-        // Reported above; a final status ends the download for good.
-        m_ends.gaveUp(ReplyText(index, reply), !FinalReply::Words(reply.StatusCode).isEmpty());
+        // Reported above; a final status, or one no later try changes, ends it for good.
+        m_ends.gaveUp(ReplyChecks::StatusWords(reply, m_links.connection(index).answeringProxy()),
+                      !FinalReply::Words(reply.StatusCode).isEmpty() || !meaning.RetryCanHelp);
         EndSplit(index, SplitEnd::GivenUp);
         return false;
     }
     if (acceptance.Result != ReplyChecks::Verdict::Store) {
-        // A form of reply the engine does not read is sent the same way next time.
-        GiveUpSplit(index, acceptance.Text, reply.StatusCode,
-                    acceptance.Result == ReplyChecks::Verdict::Chunked);
+        GiveUpSplit(index, acceptance.Text, reply.StatusCode, !meaning.RetryCanHelp);
         return false;
     }
+    if (meaning.WholeFile && !WholeFileOnOne(index))
+        return false;
+    overlap = m_board.tailOverlap(index); // after WholeFileOnOne, split 0's
     const SplitRecord &split = m_board.at(index);
     QString error;
     PartWriter &part = m_links.part(index);
@@ -529,16 +546,6 @@ bool DownloadEngine::TakeReplyHeader(int index, QByteArrayView header)
         return false;
     }
     return true;
-}
-
-QString DownloadEngine::ReplyText(int index, const HttpReply::ReplyHeader &reply) const
-{
-    const QString text = FinalReply::Told(reply.StatusCode, reply.StatusText);
-    // An HTTP proxy answers in the server's place: its refusals look like the server's.
-    if (!ReplyChecks::IsSuccess(reply) && m_links.connection(index).sendsToProxy())
-        return text + QStringLiteral(" (through proxy ") +
-               m_links.connection(index).proxyAddress() + u')';
-    return text;
 }
 
 void DownloadEngine::StoreBody(int index, QByteArrayView data)
@@ -644,8 +651,10 @@ void DownloadEngine::EndSplit(int index, SplitEnd reason)
     // Decide what the end means: complete, retry, or give up.
     bool retry = false;
     if (reason != SplitEnd::GivenUp) {
-        if (index == 0 && !m_board.sizeKnown() && reason == SplitEnd::BodyEndedAtClose) {
-            // A reply without a length ends when the server closes: what came is the file.
+        if (index == 0 && !m_board.sizeKnown() &&
+            (reason == SplitEnd::BodyEndedAtClose || reason == SplitEnd::BodyComplete)) {
+            // A reply without a length ends when the server closes, or with its last chunk:
+            // what came is the file.
             m_board.sizeFromClose();
             m_report.fileSizeLine(m_board.total());
         }
@@ -675,6 +684,7 @@ void DownloadEngine::EndSplit(int index, SplitEnd reason)
 void DownloadEngine::RetryLater(int index)
 {
     const qint64 ms = m_board.retryWait(index, m_settings.MaxConTry);
+    m_board.at(index).AskedWaitMs = -1;
     if (ms > 0)
         ShowStatus(index, QStringLiteral("Retrying in ") + QString::number(ms / 1000) +
                               QStringLiteral(" s.."));
@@ -837,6 +847,7 @@ void DownloadEngine::ResetSession()
 {
     ClearSession();
     m_store.forget();
+    m_name.settled();
     m_busy = false;
     m_report.idleLabels();
     m_report.view().LayoutPanel();
@@ -895,26 +906,12 @@ void DownloadEngine::ShowSlots()
 
 void DownloadEngine::ConnectOtherSplits()
 {
-    const SplitBoard::Running running = [this](int split) {
-        return m_links.running(split);
-    };
-    for (int i = 1; i < m_board.count(); ++i) {
-        // Split 0 answers again after each of its reconnects: a split still at work keeps its
-        // connection and what it has in flight.
-        if (running(i))
-            continue;
-        if (RowOf(i) < 0) {
-            if (m_board.done(i))
-                continue;
-            // A row whose split is complete and whose connection is idle takes this one.
-            const int free = m_board.freeRow(running);
-            if (free < 0)
-                continue;
-            m_board.seat(free, i);
-            m_report.rowRange(free);
-        }
-        ConnectSplit(i);
-    }
+    const SplitBoard::Seating seating =
+        m_board.seatOthers([this](int split) { return m_links.running(split); });
+    for (const int row : seating.Rows)
+        m_report.rowRange(row);
+    for (const int split : seating.Splits)
+        ConnectSplit(split);
 }
 
 bool DownloadEngine::TakeOverRow(int row)
@@ -1045,11 +1042,85 @@ void DownloadEngine::AimAt(const QString &url)
     m_session.Host = parts.Host;
     m_session.Path = parts.Path;
     m_session.RemotePort = parts.Port;
-    if (parts.HasUserInfo) {
-        // Kept for Basic authentication over a secure connection; the password stays in memory.
-        m_session.User = parts.User;
-        m_session.Password = parts.Password;
+    // Saved with the session (the password never is).
+    if (const Credentials sent = m_target.credentials(); sent.Given()) {
+        m_session.User = sent.User;
+        m_session.Password = sent.Password;
     }
+}
+
+void DownloadEngine::WarnOfCleartext()
+{
+    if (m_target.givenInClear(m_session.Url.trimmed()))
+        m_prompt->notify(QStringLiteral("The user name and password go unencrypted over http://, "
+                                        "where anybody on the way can read them.."),
+                         QString(), UserPrompt::Icon::Warning);
+}
+
+bool DownloadEngine::WholeFileOnOne(int &index)
+{
+    // This connection goes on alone as split 0, into the local file; the others are closed
+    // and their parts dropped, so the file crosses the network about once.
+    const int count = m_board.count();
+    m_links.swap(index, 0);
+    index = 0;
+    RedimBack();
+    m_board.wholeFileOnOne();
+    m_report.rowRange(0);
+    for (const QString &failure : PartFiles::Remove(m_session.LocalFile, 1, count))
+        Report(-1, 0, failure);
+    ShowStatus(-1, QStringLiteral("The server sends the whole file on each connection: one "
+                                  "connection goes on alone.."));
+    if (!OpenPart(0))
+        return false;
+    SaveQuietly(); // the one range is on disk before its bytes
+    return true;
+}
+
+bool DownloadEngine::TakeServedName(const HttpReply::ReplyHeader &reply)
+{
+    // Without a name from the server, the file keeps the one of the URL given, not of where
+    // its redirects led.
+    const QString name =
+        m_name.served(HttpReply::GetHTTP_Var(reply.Table, QStringLiteral("Content-Disposition"), 1),
+                      m_session.Url.trimmed());
+    if (name.isEmpty())
+        return true;
+    // Nothing is stored yet, and no session file written: the empty file this download made
+    // and the session's lock move to the served name.
+    m_links.part(0).close();
+    PartFiles::RemoveIfEmpty(m_session.LocalFile);
+    setLocalFilePath(FreeLocalFile(name));
+    QString refusal;
+    if (!m_store.move(m_settings.DataDir, m_session.Host, m_session.LocalFile, &refusal)) {
+        GiveUpSplit(0, refusal, kSessionInUse);
+        return false;
+    }
+    return OpenPart(0);
+}
+
+QString DownloadEngine::FreeLocalFile(const QString &name) const
+{
+    // A name another download has just chosen is not taken again, though nothing of it is on
+    // disk yet.
+    const QString dataDir = m_settings.DataDir;
+    const QString host = Url::ParseUrl(m_session.Url.trimmed()).Host;
+    return PartFiles::LocalFileFor(dataDir, name, [&](const QString &candidate) {
+        return SessionStore::InUse(dataDir, host, candidate);
+    });
+}
+
+bool DownloadEngine::OpenPart(int index)
+{
+    const QString path = PartFilePath(index);
+    QString error;
+    qint32 code = 0;
+    if (m_links.part(index).open(path, &error, &code))
+        return true;
+    GiveUpSplit(index,
+                QStringLiteral("Cannot open local file ") + path + QStringLiteral(": ") + error,
+                code);
+    return false;
 }
 
 bool DownloadEngine::FollowRedirect(int index, const HttpReply::ReplyHeader &reply)
@@ -1057,7 +1128,7 @@ bool DownloadEngine::FollowRedirect(int index, const HttpReply::ReplyHeader &rep
     const Url::Hop hop =
         m_target.follow(HttpReply::GetHTTP_Var(reply.Table, QStringLiteral("Location"), 1));
     if (!hop.Refusal.isEmpty()) {
-        GiveUpSplit(index, hop.Refusal, reply.StatusCode);
+        GiveUpSplit(index, hop.Refusal, reply.StatusCode, true);
         return false;
     }
     ShowStatus(index, QStringLiteral("Redirected to ") + hop.Next);

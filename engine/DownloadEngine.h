@@ -1,8 +1,10 @@
 #pragma once
 
+#include "engine/Credentials.h"
 #include "engine/DownloadSettings.h"
 #include "engine/EndReasons.h"
 #include "engine/EngineView.h"
+#include "engine/FileNaming.h"
 #include "engine/FileSum.h"
 #include "engine/HttpReply.h"
 #include "engine/HttpRequest.h"
@@ -54,6 +56,12 @@ public:
                             PartWriter::FileMaker makePartFile = {});
     ~DownloadEngine() override;
 
+    // Error numbers of EncounteredError for a download that cannot run now, however it is
+    // asked: a file that does not fit on its file system (disk full), and a session that
+    // another running download holds.
+    static constexpr qint32 NoRoomError = 61;
+    static constexpr qint32 SessionInUseError = 70;
+
     // The settings as one value; apply() takes them all in one call. Each value outside its
     // range (MaxSplit, SplitMinSize) is refused as its own setter refuses it, "Invalid
     // value..?", and keeps what it was; the others are taken. False when one was refused.
@@ -77,6 +85,11 @@ public:
     void setAgentID(const QString &agent) { m_settings.AgentID = agent; }
     qint32 RemotePort() const { return m_session.RemotePort; }
     void setRemotePort(qint32 port) { m_session.RemotePort = port; }
+    // The user name and password the host was given (--user, the window's "&User" and
+    // "&Password" boxes; "anonymous" is nobody), sent as Basic authentication to the server of
+    // the URL given, over http:// too, with a warning. They stay in memory: no session file,
+    // log or view ever holds the password. DownloadByURL forgets them.
+    void setCredentials(const Credentials &credentials) { m_target.setCredentials(credentials); }
 
     // Properties.
     QString UrlAddress() const { return m_session.Url; }
@@ -107,6 +120,9 @@ public:
     // start was refused or the download has ended.
     bool IsActive() const;
     bool Resumed() const { return m_resumed; }
+    // False once the download ended on something a retry or a resume would only meet again
+    // (401, 407, 414, an unsupported reply, a refused certificate or redirect):
+    // such an end saves no session to be offered for resuming.
     qint64 Seconds() const { return m_seconds; }
     // Why the last download ended incomplete, in the words its status and log end with
     // ("Connection refused", "the server has no file at this URL (404 Not Found)"); empty
@@ -229,6 +245,7 @@ private:
         NoAttemptsLeft,   // its attempts were used up before it could connect again
         ConnectionLost,   // the connect failed, or the connection broke or closed early
         BodyEndedAtClose, // a reply without a length, ended by the server's close
+        BodyComplete,     // a chunked reply without a range: its last chunk has come
         ReplyDone,        // the reply's body, or the split's range, has all arrived
         GivenUp,          // a failure that a retry would only repeat; already reported
     };
@@ -272,9 +289,18 @@ private:
     bool TakeUrlApart();
     // As TakeUrlApart, for a URL already found fit to be sent.
     void AimAt(const QString &url);
+    // Credentials the host gave for a plain http:// URL travel in the clear: said so.
+    void WarnOfCleartext();
     // The split asks the new location next, or the redirect is refused; false either way:
     // nothing of this reply is stored.
     bool FollowRedirect(int index, const HttpReply::ReplyHeader &reply);
+    // The file nobody named takes the name split 0's first reply gives it (FileNaming::Choose):
+    // the local file and the session move there. False, reported, when they cannot.
+    bool TakeServedName(const HttpReply::ReplyHeader &reply);
+    // Opens the split's part file for its bytes; false, reported, when it cannot be opened.
+    bool OpenPart(int index);
+    // The local file `name` in the download folder, or its first free variant.
+    QString FreeLocalFile(const QString &name) const;
 
     // Split planning, part files and session saving.
     void PlanSplits(qint64 total, bool wholeFileReply);
@@ -320,11 +346,12 @@ private:
     void OnTlsFailed(int index, const QString &reason);
     void OnTimedOut(int index, SplitConnection::Wait what);
     void OnTimerTick();
-    // What a reply header means for the split; true when its body is the split's bytes.
-    bool TakeReplyHeader(int index, QByteArrayView header);
+    // What a reply header means for the split; true when its body is the split's bytes. A
+    // connection that goes on alone for the whole file (WholeFileOnOne) does so as split 0, and
+    // index becomes 0.
+    bool TakeReplyHeader(int &index, QByteArrayView header);
+    bool WholeFileOnOne(int &index);
     void StoreBody(int index, QByteArrayView data);
-    // The status text of a reply as the error event tells it.
-    QString ReplyText(int index, const HttpReply::ReplyHeader &reply) const;
     // Why the file cannot fit on its file system: the bytes still to come and the copies of
     // the join against its free space. Empty when it fits, or when the space is unknown.
     QString NoRoomText() const;
@@ -354,9 +381,10 @@ private:
 
     bool m_busy = false;
     bool m_resumed = false;
-    qint32 m_port0 = 0;       // the port connection 0 was last set to use; 0: never set up
-    int m_changeRestarts = 0; // starts over because the file changed, in this session
-    quint64 m_sessionGen = 0; // bumped whenever the session is reset or replaced
+    FileNaming::Chosen m_name; // of a download nobody named
+    qint32 m_port0 = 0;        // the port connection 0 was last set to use; 0: never set up
+    int m_changeRestarts = 0;  // starts over because the file changed, in this session
+    quint64 m_sessionGen = 0;  // bumped whenever the session is reset or replaced
     // What the browser gave the link being downloaded, for that URL only; see DownloadLink.
     HttpRequest::LinkHeaders m_link;
     QString m_linkUrl;

@@ -10,8 +10,6 @@ namespace HttpReply {
 
 namespace {
 
-const QString crlf = QStringLiteral("\r\n");
-
 // A run of decimal digits and nothing else, within 64 bits.
 bool readCount(QStringView text, qint64 &out)
 {
@@ -35,12 +33,59 @@ bool sameName(const QString &a, const QString &b, int CmpMode)
     return a.compare(b, CmpMode == 1 ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
 }
 
+// Where a header that starts at `from` ends: its last line's end (a CR before the LF
+// excluded) and the first byte after the blank line; BlankLine -1 when none has come yet.
+struct HeaderEnd
+{
+    qsizetype BlankLine = -1;
+    qsizetype BodyStart = 0;
+};
+
+HeaderEnd headerEnd(const QByteArray &received, qsizetype from)
+{
+    for (qsizetype lf = received.indexOf('\n', from); lf >= 0;
+         lf = received.indexOf('\n', lf + 1)) {
+        const qsizetype next = lf + 1;
+        qsizetype after = -1;
+        if (next < received.size() && received.at(next) == '\n')
+            after = next + 1;
+        else if (next + 1 < received.size() && received.at(next) == '\r' &&
+                 received.at(next + 1) == '\n')
+            after = next + 2;
+        if (after < 0)
+            continue;
+        HeaderEnd end;
+        end.BlankLine = lf > from && received.at(lf - 1) == '\r' ? lf - 1 : lf;
+        end.BodyStart = after;
+        return end;
+    }
+    return {};
+}
+
+// The status code of the status line at `from` ("HTTP/1.1 103 Early Hints"); 0 without one.
+int statusOf(const QByteArray &received, qsizetype from)
+{
+    const qsizetype blank = received.indexOf(' ', from);
+    const qsizetype lineEnd = received.indexOf('\n', from);
+    if (blank < 0 || (lineEnd >= 0 && blank > lineEnd) || blank + 3 >= received.size())
+        return 0;
+    int code = 0;
+    for (qsizetype i = blank + 1; i < blank + 4; ++i) {
+        const char c = received.at(i);
+        if (c < '0' || c > '9')
+            return 0;
+        code = code * 10 + (c - '0');
+    }
+    return code;
+}
+
 } // namespace
 
 HeaderTable ParseHeaderLines(const QString &text)
 {
     HeaderTable table;
-    const QStringList lines = text.split(crlf);
+    // A CR before the LF goes with the blanks that each line is trimmed of.
+    const QStringList lines = text.split(u'\n');
     for (const QString &line : lines) {
         if (line.trimmed().isEmpty())
             continue;
@@ -83,27 +128,36 @@ bool InvalidResponse(const HeaderTable &table)
 HeaderCut ScanReplyHeader(const QByteArray &received)
 {
     HeaderCut cut;
-    // Anything that does not start like a status line is not a reply header, and must never
-    // be stored as if it were body.
     static const QByteArray prefix("HTTP/");
-    const qsizetype n = qMin<qsizetype>(received.size(), prefix.size());
-    if (received.left(n).toUpper() != prefix.left(n)) {
-        cut.Result = HeaderScan::Bad;
-        return cut;
+    for (qsizetype start = 0;;) {
+        // Anything that does not start like a status line is not a reply header, and must
+        // never be stored as if it were body.
+        const QByteArray head = received.mid(start, prefix.size());
+        if (head.toUpper() != prefix.left(head.size())) {
+            cut.Result = HeaderScan::Bad;
+            return cut;
+        }
+        const HeaderEnd end = headerEnd(received, start);
+        if (end.BlankLine < 0 || end.BodyStart > MaxHeaderBytes) {
+            cut.Result = received.size() >= MaxHeaderBytes || end.BodyStart > MaxHeaderBytes
+                             ? HeaderScan::Bad
+                             : HeaderScan::Incomplete;
+            return cut;
+        }
+        cut.HeaderStart = start;
+        cut.HeaderLength = end.BlankLine - start;
+        cut.BodyStart = end.BodyStart;
+        const int status = statusOf(received, start);
+        if (status == 101) {
+            cut.Result = HeaderScan::Switching;
+            return cut;
+        }
+        if (status < 100 || status > 199) {
+            cut.Result = HeaderScan::Complete;
+            return cut;
+        }
+        start = end.BodyStart; // an interim reply: the final one follows
     }
-    const qsizetype end = received.indexOf("\r\n\r\n");
-    if (end < 0) {
-        cut.Result = received.size() >= MaxHeaderBytes ? HeaderScan::Bad : HeaderScan::Incomplete;
-        return cut;
-    }
-    if (end + 4 > MaxHeaderBytes) {
-        cut.Result = HeaderScan::Bad;
-        return cut;
-    }
-    cut.Result = HeaderScan::Complete;
-    cut.HeaderLength = end;
-    cut.BodyStart = end + 4;
-    return cut;
 }
 
 ContentRange ParseContentRange(const QString &value)
@@ -150,7 +204,7 @@ ReplyHeader ReadReplyHeader(const QString &headerText)
         reply.Table.append(HeaderField());
     } else {
         // The status line is divided at its first blank, whatever its reason text holds.
-        const QString statusLine = headerText.section(crlf, 0, 0).trimmed();
+        const QString statusLine = headerText.section(u'\n', 0, 0).trimmed();
         const qsizetype blank = statusLine.indexOf(u' ');
         if (blank >= 0)
             reply.Table[0] = {statusLine.left(blank).trimmed(),
@@ -181,8 +235,11 @@ ReplyHeader ReadReplyHeader(const QString &headerText)
     }
     if (length && !reply.ContentLengthBad)
         reply.ContentLength = *length;
-    reply.Chunked = GetHTTP_Var(reply.Table, QStringLiteral("Transfer-Encoding"), 1)
-                        .contains(QLatin1String("chunked"), Qt::CaseInsensitive);
+    reply.Coding = ChunkedBody::CodingOf(reply.Table);
+    reply.EmptyFile = reply.StatusCode == 416 && reply.Range.Present &&
+                      GetHTTP_Var(reply.Table, QStringLiteral("Content-Range"), 1)
+                              .remove(QLatin1String("bytes"), Qt::CaseInsensitive)
+                              .remove(u' ') == QLatin1String("*/0");
     return reply;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ChunkedBody.h"
 #include "engine/SessionTypes.h"
 
 #include <QByteArray>
@@ -12,7 +13,8 @@
 // functions; texts on the wire are 8-bit, one byte per character.
 namespace HttpReply {
 
-// Header lines (status line first) into name/value pairs; blank lines are skipped.
+// Header lines (status line first) into name/value pairs; lines end in LF, with or without a CR
+// before it; blank lines are skipped.
 HeaderTable ParseHeaderLines(const QString &text);
 
 // CmpMode 0 compares names exactly, 1 ignores letter case.
@@ -29,18 +31,22 @@ enum class HeaderScan
 {
     Incomplete,
     Complete,
-    Bad
+    Bad,
+    Switching, // 101 Switching Protocols, which no request of the engine asks for
 };
 
 struct HeaderCut
 {
     HeaderScan Result = HeaderScan::Incomplete;
-    qsizetype HeaderLength = 0; // bytes before the blank line
-    qsizetype BodyStart = 0;    // first byte after CR LF CR LF
+    qsizetype HeaderStart = 0;  // the final reply's status line, after any interim replies
+    qsizetype HeaderLength = 0; // bytes from HeaderStart to the line end before the blank line
+    qsizetype BodyStart = 0;    // first byte after the blank line
 };
 
-// Looks for the end of a reply header in what has arrived on a connection so far.
-// Bad: not a reply header at all, or no blank line within MaxHeaderBytes.
+// Looks for the end of a reply header in what has arrived on a connection so far. Lines may
+// end in CR LF or in LF alone. Interim replies (1xx) before the final one are skipped, except
+// 101: nobody asked to switch protocols, so it is a broken reply (Switching). Bad: not a reply
+// header at all, or no end of it within MaxHeaderBytes, interim replies included.
 HeaderCut ScanReplyHeader(const QByteArray &received);
 
 struct ContentRange
@@ -68,7 +74,11 @@ struct ReplyHeader
     // several that differ. Read as "absent", such a reply was taken as "until the server closes"
     // and its body reported complete; a reply with this set must be refused.
     bool ContentLengthBad = false;
-    bool Chunked = false; // Transfer-Encoding names chunked
+    ChunkedBody::Coding Coding; // what Transfer-Encoding says of the body
+    bool chunked() const { return Coding.Result == ChunkedBody::Coding::Kind::Chunked; }
+    // An empty file: "416" with "Content-Range: bytes */0", as a server that honours ranges
+    // answers a range from byte 0 of a file that has no bytes.
+    bool EmptyFile = false;
 };
 
 // Reads the header text (everything before the blank line).

@@ -38,9 +38,7 @@ QString WithIfRange(const QString &request, const QString &value)
 {
     if (value.isEmpty() || !request.contains(QLatin1String("\r\nRange: ")))
         return request;
-    QString out = request;
-    out.insert(out.size() - 2, QStringLiteral("If-Range: ") + value + crlf);
-    return out;
+    return WithLine(request, QStringLiteral("If-Range"), value);
 }
 
 QByteArray toWire(const QString &text)
@@ -48,11 +46,9 @@ QByteArray toWire(const QString &text)
     return text.toLatin1();
 }
 
-namespace {
-
-// "Name: value" + CR LF before the request's closing blank line; nothing for an empty value.
-QString withLine(const QString &request, const QString &name, QString value)
+QString WithLine(const QString &request, const QString &name, const QString &text)
 {
+    QString value = text;
     value.removeIf(Url::IsControlChar);
     if (value.isEmpty() || !request.endsWith(QLatin1String("\r\n\r\n")))
         return request;
@@ -60,20 +56,25 @@ QString withLine(const QString &request, const QString &name, QString value)
            QStringLiteral("\r\n\r\n");
 }
 
-} // namespace
-
 QString WithLinkHeaders(const QString &request, const LinkHeaders &headers, bool withCookie)
 {
-    const QString referred = withLine(request, QStringLiteral("Referer"), headers.Referer);
-    return withCookie ? withLine(referred, QStringLiteral("Cookie"), headers.Cookie) : referred;
+    const QString referred = WithLine(request, QStringLiteral("Referer"), headers.Referer);
+    return withCookie ? WithLine(referred, QStringLiteral("Cookie"), headers.Cookie) : referred;
 }
 
 QString WithoutSecrets(const QString &request)
 {
     QStringList lines = request.split(QStringLiteral("\r\n"));
     for (QString &line : lines) {
-        if (line.startsWith(QLatin1String("Cookie:"), Qt::CaseInsensitive))
-            line = line.left(line.indexOf(u':') + 1) + u' ' + HeldBackCookie;
+        if (line.startsWith(QLatin1String("Cookie:"), Qt::CaseInsensitive)) {
+            line = line.left(line.indexOf(u':') + 1) + u' ' + HeldBack;
+        } else if (line.startsWith(QLatin1String("Authorization:"), Qt::CaseInsensitive) ||
+                   line.startsWith(QLatin1String("Proxy-Authorization:"), Qt::CaseInsensitive)) {
+            // The scheme says what was sent; the rest is the password, all but in the clear.
+            const qsizetype colon = line.indexOf(u':');
+            const QString scheme = line.mid(colon + 1).trimmed().section(u' ', 0, 0);
+            line = line.left(colon + 1) + u' ' + scheme + u' ' + HeldBack;
+        }
     }
     return lines.join(QStringLiteral("\r\n"));
 }

@@ -29,14 +29,19 @@ struct LinkHeaders
     bool operator==(const LinkHeaders &) const = default;
 };
 
+// The request with the line "name: value" before its closing blank line; control characters
+// are dropped from value, and an empty value adds nothing.
+QString WithLine(const QString &request, const QString &name, const QString &value);
+
 // The request with a Referer line and, when withCookie, a Cookie line before its closing blank
 // line, each only when it has a value. Control characters are dropped from both, as from the
 // agent, so that neither can add a line of its own.
 QString WithLinkHeaders(const QString &request, const LinkHeaders &headers, bool withCookie);
 
-// The request as it may be logged or shown: the value of its Cookie line held back.
+// The request as it may be logged or shown: the value of its Cookie line held back, and that of
+// its Authorization and Proxy-Authorization lines but for the scheme ("Basic (held back)").
 QString WithoutSecrets(const QString &request);
-inline const QString HeldBackCookie = QStringLiteral("(held back)");
+inline const QString HeldBack = QStringLiteral("(held back)");
 
 // 8-bit text: one byte per character.
 QByteArray toWire(const QString &text);

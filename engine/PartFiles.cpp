@@ -131,27 +131,17 @@ QString FreeLocalFile(const QString &localFile, const SpokenFor &spokenFor)
     return candidate;
 }
 
-QString SafeFileName(const QString &suggested)
-{
-    QString name = suggested;
-    const qsizetype slash = qMax(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
-    name = name.mid(slash + 1);
-    name.removeIf(Url::IsControlChar);
-    name = name.trimmed();
-    // A leading dot would hide the file; dots alone would name a folder.
-    while (name.startsWith(u'.'))
-        name.remove(0, 1);
-    return name.trimmed();
-}
-
-QString LocalFileFor(const QString &dataDir, const QString &url, const QString &suggested,
-                     const SpokenFor &spokenFor)
+QString LocalFileFor(const QString &dataDir, const QString &name, const SpokenFor &spokenFor)
 {
     const QString folder = DataFolders::downloadFolder(dataDir);
     FileHelpers::MakeDirTree(folder);
-    const QString name = SafeFileName(suggested);
-    return FreeLocalFile(name.isEmpty() ? SplitPlan::TempFileName(folder, url) : folder + name,
-                         spokenFor);
+    return FreeLocalFile(folder + name, spokenFor);
+}
+
+void RemoveIfEmpty(const QString &path)
+{
+    if (QFileInfo(path).isFile() && QFileInfo(path).size() == 0)
+        QFile::remove(path);
 }
 
 bool Cut(QFile &open, qint64 length, QString *error)

@@ -45,18 +45,14 @@ using SpokenFor = std::function<bool(const QString &localFile)>;
 // "name(3).ext", ... in the same folder. A name too long is shortened to fit either way.
 QString FreeLocalFile(const QString &localFile, const SpokenFor &spokenFor = {});
 
-// A file name suggested from outside (a browser's) as one element of a path in the download
-// folder: the last element of what was given, without control characters, blanks at its ends
-// or leading dots; empty when nothing usable is left ("", ".", "..").
-QString SafeFileName(const QString &suggested);
+// The local file of a download whose host names none: `name` (a safe one, FileNaming) in the
+// download folder of dataDir (made when missing), free: another download's file, finished,
+// waiting for its resume or just named, keeps its name, and this one takes the first free
+// variant (FreeLocalFile).
+QString LocalFileFor(const QString &dataDir, const QString &name, const SpokenFor &spokenFor = {});
 
-// The local file of a download whose host names none: in the download folder of dataDir (made
-// when missing), named as suggested (SafeFileName) or else after the URL
-// (SplitPlan::TempFileName), and free: another download's file, finished, waiting for its
-// resume or just named, keeps its name, and this one takes the first free variant
-// (FreeLocalFile).
-QString LocalFileFor(const QString &dataDir, const QString &url, const QString &suggested = {},
-                     const SpokenFor &spokenFor = {});
+// Removes the file at path when it holds nothing (a file this program made and never wrote).
+void RemoveIfEmpty(const QString &path);
 
 // Cuts a part to `length` bytes when it is longer (an open one, or the file at path; a missing
 // file needs no cut). False with "Cannot cut part file <path>: <reason>" in error.

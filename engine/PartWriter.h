@@ -48,7 +48,10 @@ public:
     // What the comparison has found so far; None when no check was asked for.
     TailCheck::Result tail() const { return m_tail.result(); }
     // An accepted reply without a length: it ends when the server closes.
-    bool endsAtClose() const { return m_accepted && m_placement.BodyLeft < 0; }
+    bool endsAtClose() const
+    {
+        return m_accepted && m_placement.BodyLeft < 0 && !m_placement.EndsAtLastChunk;
+    }
     // The accepted reply has sent all it owes.
     bool replyDone() const { return m_placement.BodyLeft == 0; }
 

@@ -2,6 +2,7 @@
 
 #include "engine/HttpReply.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QtGlobal>
 
@@ -12,6 +13,18 @@ namespace ReplyChecks {
 
 // A 2xx reply: only such a reply speaks for the file; an error page's length is its own.
 bool IsSuccess(const HttpReply::ReplyHeader &reply);
+
+// A status that a later try of the same request gets again: 401 and 407 (credentials
+// needed), 414 (a URL too long). A 404 of one range may be a server's passing trouble.
+bool RetryCannotHelp(int statusCode);
+
+// A reply's status as the error event tells it: its reason (" Not Found"), and for an error
+// an HTTP proxy sent in the server's place (proxy: its address, empty when there is none)
+// "(through proxy HOST:PORT)".
+QString StatusWords(const HttpReply::ReplyHeader &reply, const QString &proxy);
+
+// The words for a reply that asks for credentials (401, 407); empty for any other.
+QString CredentialsAsked(const HttpReply::ReplyHeader &reply);
 
 // The size a 2xx reply states for the whole file: the Content-Range total, or the length of a
 // 200 reply that ignored the range (it sends the whole file). -1 when it states none.
@@ -61,13 +74,15 @@ struct Placement
 {
     qint64 BodyPos = 1;   // file position (from 1) of the next body byte to arrive
     qint64 BodyLeft = -1; // body bytes the reply still owes; -1: it ends when the peer closes
+    // A chunked body: its last chunk ends it, and a close before that cuts it short.
+    bool EndsAtLastChunk = false;
 };
 
 enum class Verdict
 {
     Store,             // the body is this file's bytes from Placement.BodyPos on
     ErrorStatus,       // not a 2xx reply: an error page is no part of the file
-    Chunked,           // a transfer coding the engine does not read
+    UnsupportedCoding, // a transfer coding nobody asked for (anything but chunked)
     BadContentLength,  // a Content-Length that is no count of bytes (negative, letters, ...)
     BadContentRange,   // a Content-Range that does not read cleanly
     PartialNoRange,    // a partial reply that does not say which bytes it carries
@@ -84,6 +99,55 @@ struct Acceptance
 // Whether the body of a reply may be stored for a split whose next byte is at curPos. Only
 // bytes whose position is known are ever stored, and only at that position.
 Acceptance Accept(const HttpReply::ReplyHeader &reply, qint64 curPos);
+
+// What the engine knows of the file when a split's reply header comes.
+struct Known
+{
+    int Split = 0;          // the split's index: 0 is the one whose first reply plans
+    bool Planned = false;   // the split plan exists
+    bool SizeKnown = false; // a reply told the size, 0 included
+    qint64 Total = 0;       // the file's size, 0 while unknown
+    int Splits = 1;         // splits in use
+    qint64 CurPos = 1;      // the split's next position
+    QString ETag;           // of the version the parts hold
+    QString LastModified;
+    bool TailDue = false; // a resumed split whose stored tail is to be proven again
+};
+
+// What a split's reply header means: one pure reading of every case, so that each is a row of
+// a table test and the engine takes one branch per kind.
+struct Meaning
+{
+    enum class Kind
+    {
+        Redirect,  // the file is elsewhere: follow the Location
+        Wait,      // a busy server (503, 429): try again after WaitMs (-1: the back-off)
+        Refuse,    // give the split up, in Text: nothing planned, nothing more asked
+        OtherFile, // another file or version than the one the parts hold: start over
+        StartOver, // the whole file to a resumed split, maybe another version: from byte 0
+        Reply,     // the reply goes on: Accepted tells what becomes of its body
+    };
+    Kind What = Kind::Reply;
+    QString Text;
+    qint64 WaitMs = -1;
+    // False when a later try would get the same answer (401, 407, 414, an unsupported reply):
+    // nothing is offered for resuming.
+    bool RetryCanHelp = true;
+    Acceptance Accepted;
+    // Reply: refused for its form (a coding nobody asked for, a range that cannot be read), so
+    // no plan is made and no other split asked: they would be refused too.
+    bool FormRefused = false;
+    // Reply: a range of a planned file answered with 200 and the whole file, which then goes
+    // on alone over this connection.
+    bool WholeFile = false;
+    // Reply: told as EncounteredError (an error status; for split 0 also a size left unknown
+    // with no end to read it by).
+    bool Reported = false;
+    // Reply: the first reply of split 0 that can name a file nobody named.
+    bool Names = false;
+};
+// nowUtc reads a Retry-After date when the reply has no Date of its own.
+Meaning Judge(const HttpReply::ReplyHeader &reply, const Known &known, const QDateTime &nowUtc);
 
 // Of the next `size` body bytes of an accepted reply, the split stores Keep bytes after
 // skipping Drop: bytes beyond what the reply owes are no file data, bytes before curPos were

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Credentials.h"
 #include "engine/HttpRequest.h"
 #include "engine/ProxyRules.h"
 #include "engine/SplitConnection.h"
@@ -20,9 +21,20 @@ public:
     const QString &url() const { return m_url; }
     const Url::Parts &parts() const { return m_parts; }
 
-    // Aims at a URL that Url::UrlRefusal lets through: a new chain of redirects starts there.
+    // Aims at a URL that Url::UrlRefusal lets through: a new chain of redirects starts there,
+    // and the URL's user information, if any, is what its server is given.
     void aim(const QString &url);
+    // Forgets the URL and its user information; the host's credentials stay.
     void forget();
+
+    // The user name and password the host was given (--user, the window's boxes); they come
+    // before a URL's user information, and "anonymous" is nobody.
+    void setCredentials(const Credentials &given) { m_given = given; }
+    // What the server of the URL aimed at is given: the host's credentials, else the URL's.
+    // Requests to another origin (where a redirect led) carry none.
+    Credentials credentials() const { return m_given.Given() ? m_given : m_urlCredentials; }
+    // Whether the host's credentials would go to url in the clear (http://).
+    bool givenInClear(const QString &url) const;
     // The redirect to `location`: followed (the target moves there) or refused (it stays).
     Url::Hop follow(const QString &location);
 
@@ -39,14 +51,19 @@ public:
     QString connectText(const SplitConnection::Target &target, int tries, int most) const;
 
     // The request for bytes startByte..endByte (0: to the end), with an If-Range line for
-    // ifRange when it is not empty, and the link's Referer and Cookie lines. The cookie goes
-    // only to the origin of the URL it was given for: a redirect to another origin goes
-    // without it. An HTTP proxy (toProxy) is asked for the whole URL.
+    // ifRange when it is not empty, and the link's Referer and Cookie lines. Cookies and
+    // credentials (Authorization) go only to the origin of the URL aimed at: a redirect to
+    // another origin goes without them. A plain request to an HTTP proxy whose URL holds user
+    // information carries Proxy-Authorization. An HTTP proxy (toProxy) is asked for the whole
+    // URL.
     QString request(bool toProxy, qint64 startByte, qint64 endByte, const QString &agent,
-                    const QString &ifRange, const HttpRequest::LinkHeaders &link = {}) const;
+                    const QString &ifRange, const HttpRequest::LinkHeaders &link = {},
+                    const ProxyRules::Proxy &proxy = {}) const;
 
 private:
-    QString m_url;         // empty until a URL has been taken apart
-    Url::Parts m_parts;    // of m_url
-    QStringList m_visited; // the URLs of this chain of redirects, the first one included
+    QString m_url;                // empty until a URL has been taken apart
+    Url::Parts m_parts;           // of m_url
+    QStringList m_visited;        // the URLs of this chain of redirects, the first one included
+    Credentials m_given;          // the host's, kept across URLs
+    Credentials m_urlCredentials; // the user information of the URL aimed at
 };

@@ -98,6 +98,18 @@ QString SessionStore::choose(const QString &dataDir, const QString &host, const 
     return QString();
 }
 
+bool SessionStore::move(const QString &dataDir, const QString &host, const QString &localFile,
+                        QString *refusal)
+{
+    unlock();
+    m_current.clear();
+    if (!choose(dataDir, host, localFile, refusal).isEmpty())
+        return true;
+    if (refusal->isEmpty())
+        *refusal = QStringLiteral("No session file free for ") + localFile;
+    return false;
+}
+
 bool SessionStore::InUse(const QString &dataDir, const QString &host, const QString &localFile)
 {
     for (int variant = 1; variant < 10000; ++variant) {

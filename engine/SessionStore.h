@@ -81,6 +81,12 @@ public:
     // disk yet.
     static bool InUse(const QString &dataDir, const QString &host, const QString &localFile);
 
+    // The session of a download whose local file was renamed before anything was saved: the
+    // lock moves to the file chosen for the new name. False, with the refusal, when none is
+    // free.
+    bool move(const QString &dataDir, const QString &host, const QString &localFile,
+              QString *refusal);
+
     // Locks a session file beside it (the lock holds the process id), so that no second panel or
     // process runs it too. One left by a process that died is taken over. False, with the
     // refusal, when a live download holds it; true without a lock where none can be made (the

@@ -59,6 +59,9 @@ struct SplitRecord
     // received by then.
     qint64 RunStartMs = -1;
     qint64 RunStartReceived = 0;
+    // Memory only: the wait a busy server asked for before the split's next attempt; -1 when
+    // it asked none (the back-off applies).
+    qint64 AskedWaitMs = -1;
     TailProof Tail = TailProof::Trusted;
     // Memory only: the furthest position this session's attempts reached. A reply without a
     // length is stored again from byte 0 after each retry: bytes below this are no progress.

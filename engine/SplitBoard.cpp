@@ -94,10 +94,23 @@ void SplitBoard::backToOneRow()
     m_rowRate = {0.0};
 }
 
+void SplitBoard::wholeFileOnOne()
+{
+    SplitRecord first = m_splits.at(0);
+    first.Offset = 0;
+    first.EndMarker = m_total;
+    m_splits = SplitTable{first};
+    backToOneRow();
+    m_doneSize = qMin(storedBytes(), m_total);
+}
+
 bool SplitBoard::done(int split) const
 {
     const SplitRecord &record = m_splits.at(split);
-    return record.CurPos > record.EndMarker && (record.EndMarker > 0 || sizeKnown());
+    // A range of 0 bytes is complete only for a file known to be empty: a size told without a
+    // plan leaves the split's range empty, and none of the file stored.
+    return record.CurPos > record.EndMarker &&
+           (record.EndMarker > 0 || (sizeKnown() && m_total == 0));
 }
 
 bool SplitBoard::allDone() const
@@ -105,7 +118,7 @@ bool SplitBoard::allDone() const
     if (!sizeKnown())
         return false;
     for (int i = 0; i < m_count && i < m_splits.size(); ++i) {
-        if (m_splits.at(i).CurPos <= m_splits.at(i).EndMarker)
+        if (!done(i))
             return false;
     }
     return true;
@@ -181,6 +194,8 @@ qint64 SplitBoard::retryWait(int split, int maxConTry) const
     const int tries = m_splits.at(split).Tries;
     if (tries + 1 >= maxConTry)
         return 0;
+    if (m_splits.at(split).AskedWaitMs >= 0)
+        return m_splits.at(split).AskedWaitMs; // a busy server said how long
     constexpr qint64 kLongestMs = 30000;
     return qMin<qint64>(qint64(1000) << qBound(0, tries - 1, 5), kLongestMs);
 }
@@ -425,6 +440,29 @@ int SplitBoard::take(int row, const Next &next)
     m_count = int(m_splits.size());
     seat(row, added);
     return added;
+}
+
+SplitBoard::Seating SplitBoard::seatOthers(const Running &running)
+{
+    Seating out;
+    for (int i = 1; i < m_count; ++i) {
+        // Split 0 answers again after each of its reconnects: a split still at work keeps its
+        // connection and what it has in flight.
+        if (running(i))
+            continue;
+        if (rowOf(i) < 0) {
+            if (done(i))
+                continue;
+            // A row whose split is complete and whose connection is idle takes this one.
+            const int free = freeRow(running);
+            if (free < 0)
+                continue;
+            seat(free, i);
+            out.Rows.append(free);
+        }
+        out.Splits.append(i);
+    }
+    return out;
 }
 
 int SplitBoard::freeRow(const Running &running) const

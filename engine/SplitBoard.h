@@ -51,6 +51,9 @@ public:
     void restore(qint64 total, const SplitTable &splits, qint64 doneSize, int maxRows);
     // Back to one split in use on one row; the records stay.
     void backToOneRow();
+    // A later range was answered with the whole file: one split from byte 0 to the end goes on
+    // alone, keeping the bytes split 0 stored at the start of the file; the other records go.
+    void wholeFileOnOne();
 
     // A split is complete once its position is past its range (a range of its own, or the
     // file's known size of 0).
@@ -89,7 +92,8 @@ public:
     // The wait before the split's next attempt: 1, 2, 4, ... seconds after that many failed
     // ones in a row, at most 30; 0 when that attempt would be refused anyway (it then reports
     // the time-out at once). An attempt that stored bytes before it broke counts as the first
-    // failure, so a server that accepts and drops is never asked again at once.
+    // failure, so a server that accepts and drops is never asked again at once. A busy server's
+    // own wait (SplitRecord::AskedWaitMs) takes the back-off's place.
     qint64 retryWait(int split, int maxConTry) const;
     void countAttempt(int split);
     // Every split starts a fresh count (a resume by the user is a new attempt).
@@ -166,6 +170,14 @@ public:
     int take(int row, const Next &next);
     // The first row whose split is complete and whose connection is idle; -1 when none is.
     int freeRow(const Running &running) const;
+    // After split 0's reply: the other splits to connect, each not running already and not
+    // complete, a waiting one seated first on a free row (Rows: the rows that changed split).
+    struct Seating
+    {
+        QList<int> Splits;
+        QList<int> Rows;
+    };
+    Seating seatOthers(const Running &running);
 
     // A remainder its connection ends within this time is left to it: a new connection and
     // request would cost more than they save.

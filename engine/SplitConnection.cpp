@@ -250,6 +250,7 @@ void SplitConnection::close()
     m_phase = Phase::Idle;
     m_awaitingHeader = false;
     m_headerBuf.clear();
+    m_chunks.reset();
     m_tlsErrors.clear();
     m_retry->stop();
     m_refusal->stop();
@@ -366,12 +367,31 @@ void SplitConnection::readSocket(QByteArray &into, qint64 count)
     m_gates.took(qMax<qint64>(got, 0));
 }
 
+void SplitConnection::decode(QByteArrayView raw, Chunk &chunk)
+{
+    chunk.Decoded = true;
+    switch (m_chunks->feed(raw, chunk.DecodedBody)) {
+    case ChunkedBody::Decoder::State::Going:
+        chunk.End = BodyEnd::Open;
+        break;
+    case ChunkedBody::Decoder::State::Done:
+        chunk.End = BodyEnd::Done;
+        break;
+    case ChunkedBody::Decoder::State::Broken:
+        chunk.End = BodyEnd::Broken;
+        chunk.Problem = QStringLiteral("Invalid reply: a broken chunked body");
+        break;
+    }
+}
+
 SplitConnection::Chunk SplitConnection::read(qint64 count)
 {
     count = qMin(count, m_readBound);
     Chunk chunk;
     if (!m_awaitingHeader) {
         readSocket(chunk.Bytes, count);
+        if (m_chunks)
+            decode(chunk.Bytes, chunk);
         return chunk;
     }
     readSocket(m_headerBuf, count);
@@ -381,14 +401,29 @@ SplitConnection::Chunk SplitConnection::read(qint64 count)
         chunk.Kind = Arrival::HeaderPending; // the rest of the header is still on its way
         return chunk;
     case HttpReply::HeaderScan::Bad:
-        chunk.Kind = m_headerBuf.size() >= HttpReply::MaxHeaderBytes ? Arrival::HeaderTooLarge
-                                                                     : Arrival::NotAReply;
+        chunk.Kind = Arrival::NoReply;
+        chunk.Problem = m_headerBuf.size() >= HttpReply::MaxHeaderBytes
+                            ? QStringLiteral("Reply header too large (over 64 KB)")
+                            : QStringLiteral("Invalid reply: not an HTTP reply header");
+        break;
+    case HttpReply::HeaderScan::Switching:
+        chunk.Kind = Arrival::Broken;
+        chunk.Problem = QStringLiteral("Invalid reply: 101 Switching Protocols, which was not "
+                                       "asked for");
         break;
     case HttpReply::HeaderScan::Complete:
         chunk.Kind = Arrival::Header;
+        chunk.HeaderStart = cut.HeaderStart;
         chunk.HeaderLength = cut.HeaderLength;
         chunk.BodyFrom = cut.BodyStart;
         chunk.Bytes = std::move(m_headerBuf);
+        // The framing of the body is the connection's to take off; what the reply means is
+        // the engine's to judge.
+        if (ChunkedBody::CodingOf(HttpReply::ParseHeaderLines(HttpReply::fromWire(chunk.header())))
+                .Result == ChunkedBody::Coding::Kind::Chunked) {
+            m_chunks.emplace();
+            decode(QByteArrayView(chunk.Bytes).sliced(chunk.BodyFrom), chunk);
+        }
         break;
     }
     m_awaitingHeader = false;
@@ -404,4 +439,17 @@ void SplitConnection::retryLater(qint64 ms)
 bool SplitConnection::retryPending() const
 {
     return m_retry->isActive();
+}
+
+QString SplitConnection::TimedOutWords(Wait what)
+{
+    switch (what) {
+    case Wait::Connect:
+        return QStringLiteral("Timed out: not connected after ");
+    case Wait::Header:
+        return QStringLiteral("Timed out: no whole reply header after ");
+    case Wait::Silence:
+        break;
+    }
+    return QStringLiteral("Timed out: nothing received for ");
 }

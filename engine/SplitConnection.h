@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ChunkedBody.h"
 #include "engine/HttpReply.h"
 #include "engine/ProxyRules.h"
 #include "engine/RateGate.h"
@@ -13,6 +14,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class Clock;
 class ClockTimer;
@@ -57,6 +59,8 @@ public:
         Header,  // the reply header came, if at all, too slowly to be whole in time
         Silence, // nothing more came
     };
+    // "Timed out: not connected after ", and the like: what the status says of a time-out.
+    static QString TimedOutWords(Wait what);
 
     // ---- attempts ----------------------------------------------------------------------
     struct Target
@@ -80,6 +84,9 @@ public:
     bool sendsToProxy() const { return SendsToProxy(m_target); }
     // "HOST:PORT" of the attempt's proxy.
     QString proxyAddress() const { return m_target.Proxy.address(); }
+    // The HTTP proxy that answers in the server's place; empty when requests go elsewhere.
+    QString answeringProxy() const { return sendsToProxy() ? proxyAddress() : QString(); }
+    const ProxyRules::Proxy &proxy() const { return m_target.Proxy; }
     // Ends the attempt: the socket is dropped without a close event, a retry that was waiting
     // cancelled.
     void close();
@@ -98,22 +105,45 @@ public:
     // ---- the reply ---------------------------------------------------------------------
     enum class Arrival
     {
-        HeaderPending,  // part of the reply header: it is kept until the rest comes
-        Header,         // the reply header has come whole, with any body bytes after it
-        Body,           // body bytes
-        NotAReply,      // what came does not start like a reply header
-        HeaderTooLarge, // no end of the header within HttpReply::MaxHeaderBytes
+        HeaderPending, // part of the reply header: it is kept until the rest comes
+        Header,        // the reply header has come whole, with any body bytes after it
+        Body,          // body bytes
+        // No reply to read (not a reply header, or none within HttpReply::MaxHeaderBytes):
+        // the same would come again. Problem says what.
+        NoReply,
+        // A reply broken off (101 Switching Protocols, which nobody asked for), tried again as
+        // a cut one. Problem says what.
+        Broken,
     };
-    // What one read handed on: the bytes as they came, with the header's end and the body's
-    // start marked inside them, so that no byte is copied to be cut.
+    // Where a chunked body stands after a read; a body in no coding is Open until the close.
+    enum class BodyEnd
+    {
+        Open,   // more is to come
+        Done,   // the last chunk and its trailer have come: the reply is whole
+        Broken, // a chunk size or line end that is no chunked body: the reply is cut short
+    };
+    // What one read handed on: the bytes as they came, with the final header and the body's
+    // start marked inside them (interim replies before it skipped), so that no byte is copied
+    // to be cut. A chunked body is handed on decoded.
     struct Chunk
     {
         Arrival Kind = Arrival::Body;
         QByteArray Bytes;
+        qsizetype HeaderStart = 0;
         qsizetype HeaderLength = 0; // the header text, without its blank line
         qsizetype BodyFrom = 0;
-        QByteArrayView header() const { return QByteArrayView(Bytes).first(HeaderLength); }
-        QByteArrayView body() const { return QByteArrayView(Bytes).sliced(BodyFrom); }
+        bool Decoded = false; // the body is in DecodedBody, its chunk framing taken off
+        QByteArray DecodedBody;
+        BodyEnd End = BodyEnd::Open;
+        QString Problem; // NoReply, Broken, and a Broken End: in the words shown
+        QByteArrayView header() const
+        {
+            return QByteArrayView(Bytes).sliced(HeaderStart, HeaderLength);
+        }
+        QByteArrayView body() const
+        {
+            return Decoded ? QByteArrayView(DecodedBody) : QByteArrayView(Bytes).sliced(BodyFrom);
+        }
     };
     // The bytes that have arrived and are not read yet: about the bound at most.
     qint64 bytesAvailable() const;
@@ -179,6 +209,10 @@ private:
     Phase m_phase = Phase::Idle;
     bool m_awaitingHeader = false;
     QByteArray m_headerBuf; // reply bytes collected until the blank line
+    // The decoder of the reply's chunked body; none for a body in no coding.
+    std::optional<ChunkedBody::Decoder> m_chunks;
+    // Takes the chunk framing off raw body bytes into the chunk.
+    void decode(QByteArrayView raw, Chunk &chunk);
     quint64 m_generation;
     qint32 m_refusedPort = 0;
     std::unique_ptr<ClockTimer> m_retry;

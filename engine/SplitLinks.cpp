@@ -47,6 +47,12 @@ void SplitLinks::shrinkTo(int count)
     m_parts.resize(size_t(size()));
 }
 
+void SplitLinks::swap(int a, int b)
+{
+    m_connections.swapItemsAt(a, b);
+    std::swap(m_parts[size_t(a)], m_parts[size_t(b)]);
+}
+
 void SplitLinks::attempt(int split, const SplitConnection::Target &target,
                          const DownloadSettings &settings)
 {

@@ -36,6 +36,9 @@ public:
     SplitConnection &connection(int split) const { return *m_connections.at(split); }
     PartWriter &part(int split) const { return *m_parts.at(size_t(split)); }
 
+    // The pairs of two splits change places: a connection goes on for another split, its
+    // events told with that split from now on.
+    void swap(int a, int b);
     // Starts an attempt on the split's connection, which its pair is made for when missing,
     // with the settings' time-out, authorities and read bound; the part stays closed until the
     // connection stands.

@@ -36,24 +36,6 @@ QString PlannedSizeText(qint64 bytes, const QLocale &locale)
     return DisplayText::fixed(double(bytes) / 1048576.0, 1, locale) + QStringLiteral(" MB");
 }
 
-QString TempFileName(const QString &folder, const QString &whole)
-{
-    // A fragment ("#sha256=...") names no part of the file.
-    const QString url = whole.left(whole.indexOf(u'#'));
-    const qsizetype slash = url.lastIndexOf(u'/');
-    QString name = slash < 0 ? QString() : url.mid(slash + 1);
-    // A name that would point at the folder itself, its parent or another folder is no
-    // file name: the host's name is used instead.
-    const bool usable = !name.isEmpty() && name != QLatin1String(".") &&
-                        name != QLatin1String("..") && !name.contains(u'/') &&
-                        !name.contains(u'\\');
-    if (usable)
-        return folder + name;
-    QString host = Url::ParseUrl(url.trimmed()).Host;
-    host.replace(u'\\', u'_');
-    return folder + u'_' + host + QStringLiteral("_tmp.unk");
-}
-
 TileFault FirstTileFault(const SplitTable &splits, qint64 total)
 {
     TileFault fault;

@@ -29,12 +29,6 @@ QList<PlannedRange> PlanRanges(qint64 total, int maxSplit, qint64 minKb);
 // and " MB".
 QString PlannedSizeText(qint64 bytes, const QLocale &locale = QLocale::system());
 
-// The local file for a URL when the host names none: folder + the text after the URL's last
-// "/" (query included, any fragment left out); folder + "_" + host + "_tmp.unk" when there is no
-// such text, or when it could not name a file inside folder ("." or "..", or it holds a path
-// separator).
-QString TempFileName(const QString &folder, const QString &url);
-
 // The first reason ranges read from a session file do not tile the file, or None. Each range
 // holds at least one byte and its position lies inside it or just past it (checked in record
 // order); split 0 starts at offset 0 (its part is the local file itself); taken in the order of

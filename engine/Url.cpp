@@ -1,5 +1,8 @@
 #include "engine/Url.h"
 
+#include <QByteArray>
+#include <QHostAddress>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <algorithm>
@@ -26,35 +29,207 @@ qsizetype schemeLength(const QString &url)
     return mark;
 }
 
-// Where the authority (user information, host, port) lies in a URL: from..to, exclusive.
-struct Authority
+bool isHex(char c)
 {
-    qsizetype From = 0;
-    qsizetype To = 0;
-    qsizetype At = -1; // its last "@", or -1
-};
-
-Authority authorityOf(const QString &url)
-{
-    Authority a;
-    const qsizetype scheme = schemeLength(url);
-    a.From = scheme > 0 ? scheme + 3 : 0;
-    qsizetype slash = url.indexOf(u'/', a.From);
-    if (const qsizetype hash = url.indexOf(u'#', a.From); hash >= 0 && (slash < 0 || hash < slash))
-        slash = hash; // "http://host#part": the fragment is no part of the host
-    a.To = slash < 0 ? url.size() : slash;
-    // An empty authority has no "@"; lastIndexOf(c, -1) would search the whole URL, path too.
-    const qsizetype at = a.To > a.From ? url.lastIndexOf(u'@', a.To - 1) : -1;
-    a.At = at >= a.From ? at : -1;
-    return a;
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-QString percentDecoded(const QString &text)
+// unreserved, sub-delims, ":", "@", "/" and "?": what a path and a query may hold as it is.
+bool allowedInTarget(char c)
 {
-    return QString::fromUtf8(QByteArray::fromPercentEncoding(text.toUtf8()));
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    switch (c) {
+    case '-':
+    case '.':
+    case '_':
+    case '~':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=':
+    case ':':
+    case '@':
+    case '/':
+    case '?':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What a whole URL may hold as it is: the target's characters and the delimiters "#", "[" and
+// "]" of a fragment and an IPv6 literal.
+bool allowedInUrl(char c)
+{
+    return allowedInTarget(c) || c == '#' || c == '[' || c == ']';
+}
+
+// Percent-encodes what `allowed` refuses; an existing "%XX" is kept.
+QString encoded(QByteArrayView bytes, bool (*allowed)(char))
+{
+    static const char hex[] = "0123456789ABCDEF";
+    QString out;
+    out.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const char c = bytes.at(i);
+        if (c == '%' && i + 2 < bytes.size() && isHex(bytes.at(i + 1)) && isHex(bytes.at(i + 2))) {
+            out += QLatin1String(bytes.sliced(i, 3));
+            i += 2;
+        } else if (allowed(c)) {
+            out += QLatin1Char(c);
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            out += u'%';
+            out += QLatin1Char(hex[byte >> 4]);
+            out += QLatin1Char(hex[byte & 0xF]);
+        }
+    }
+    return out;
+}
+
+// The leading digits of text, saturating at the top of 32 bits; 0 without any.
+qint32 leadingPort(QStringView text)
+{
+    qint64 port = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            break;
+        port = qMin<qint64>(port * 10 + (c.unicode() - u'0'), std::numeric_limits<qint32>::max());
+    }
+    return qint32(port);
+}
+
+// The address inside "[...]", its zone ("%25eth0") decoded; empty when it is no IPv6 address.
+QString ipv6Literal(QStringView inside)
+{
+    QString address = inside.toString();
+    address.replace(QLatin1String("%25"), QLatin1String("%"));
+    const QHostAddress parsed(address);
+    return parsed.protocol() == QAbstractSocket::IPv6Protocol ? address : QString();
 }
 
 } // namespace
+
+Pieces Split(const QString &url)
+{
+    Pieces pieces;
+    const qsizetype scheme = schemeLength(url);
+    pieces.SchemeGiven = scheme > 0;
+    if (pieces.SchemeGiven)
+        pieces.Scheme = url.left(scheme).toLower();
+    const qsizetype from = pieces.SchemeGiven ? scheme + 3 : 0;
+    qsizetype end = from;
+    while (end < url.size() && url.at(end) != u'/' && url.at(end) != u'?' && url.at(end) != u'#')
+        ++end;
+    pieces.Authority = url.mid(from, end - from);
+    QString rest = url.mid(end);
+    if (const qsizetype hash = rest.indexOf(u'#'); hash >= 0) {
+        pieces.Fragment = rest.mid(hash + 1);
+        rest.truncate(hash);
+    }
+    if (rest.isEmpty())
+        pieces.Target = QStringLiteral("/");
+    else
+        pieces.Target = rest.startsWith(u'?') ? u'/' + rest : rest;
+    return pieces;
+}
+
+Authority SplitAuthority(QStringView authority)
+{
+    Authority a;
+    QStringView hostPort = authority;
+    if (const qsizetype at = authority.lastIndexOf(u'@'); at >= 0) {
+        a.HasUserInfo = true;
+        const QStringView info = authority.left(at);
+        const qsizetype colon = info.indexOf(u':');
+        a.User = PercentDecoded(colon < 0 ? info : info.left(colon));
+        a.Password = colon < 0 ? QString() : PercentDecoded(info.mid(colon + 1));
+        hostPort = authority.mid(at + 1);
+    }
+    a.Host = hostPort.toString();
+    QStringView portText;
+    if (hostPort.startsWith(u'[')) {
+        const qsizetype close = hostPort.indexOf(u']');
+        if (close < 0) {
+            a.Problem = QStringLiteral("an IPv6 address must be closed with \"]\"");
+            return a;
+        }
+        a.Name = ipv6Literal(hostPort.sliced(1, close - 1));
+        if (a.Name.isEmpty()) {
+            a.Problem = u'"' + hostPort.left(close + 1).toString() +
+                        QStringLiteral("\" is no IPv6 address");
+            return a;
+        }
+        const QStringView after = hostPort.sliced(close + 1);
+        if (!after.isEmpty() && !after.startsWith(u':')) {
+            a.Problem = QStringLiteral("only a port may follow an IPv6 address");
+            return a;
+        }
+        portText = after.isEmpty() ? after : after.sliced(1);
+    } else {
+        const qsizetype colon = hostPort.indexOf(u':');
+        a.Name = (colon < 0 ? hostPort : hostPort.left(colon)).toString();
+        portText = colon < 0 ? QStringView() : hostPort.sliced(colon + 1);
+        if (a.Name.contains(u'[') || a.Name.contains(u']')) {
+            a.Problem = QStringLiteral("brackets stand only around an IPv6 address");
+            return a;
+        }
+    }
+    a.PortGiven = !portText.isEmpty();
+    a.Port = leadingPort(portText);
+    if (a.Name.isEmpty())
+        a.Problem = QStringLiteral("it names no host");
+    return a;
+}
+
+QString EncodeTarget(const QString &target)
+{
+    return encoded(target.toUtf8(), allowedInTarget);
+}
+
+QString EncodeWireUrl(QByteArrayView bytes)
+{
+    return encoded(bytes, allowedInUrl);
+}
+
+QString Utf8FromWire(const QString &wireText)
+{
+    for (const QChar c : wireText) {
+        if (c.unicode() > 0xFF)
+            return wireText; // not one byte per character: it did not come off the wire
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(wireText.toLatin1());
+    return utf8.hasError() ? wireText : decoded;
+}
+
+QString PercentDecoded(QStringView text)
+{
+    // Only a "%" with two hex digits is an escape; QByteArray::fromPercentEncoding would read
+    // "%.b" as a byte too.
+    const QByteArray in = text.toUtf8();
+    QByteArray bytes;
+    bytes.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in.at(i) == '%' && i + 2 < in.size() && isHex(in.at(i + 1)) && isHex(in.at(i + 2))) {
+            bytes += char(QByteArray::fromHex(in.mid(i + 1, 2)).at(0));
+            i += 2;
+        } else {
+            bytes += in.at(i);
+        }
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(bytes);
+    return utf8.hasError() ? QString::fromLatin1(bytes) : decoded;
+}
 
 QString SchemeOf(const QString &url)
 {
@@ -75,52 +250,39 @@ QString UnsupportedSchemeText(const QString &scheme)
 
 Parts ParseUrl(const QString &url)
 {
+    const Pieces pieces = Split(url);
+    const Authority authority = SplitAuthority(pieces.Authority);
     Parts parts;
-    parts.Scheme = SchemeOf(url);
-    parts.Port = parts.Secure() ? 443 : 80;
-    const Authority authority = authorityOf(url);
-    const qsizetype hostFrom = authority.At >= 0 ? authority.At + 1 : authority.From;
-    parts.Host = url.mid(hostFrom, authority.To - hostFrom);
-    parts.Path = authority.To < url.size() ? url.mid(authority.To) : QStringLiteral("/");
-    // A fragment is the client's own (a sum to check, a place in the page): never sent.
-    if (const qsizetype hash = parts.Path.indexOf(u'#'); hash >= 0)
-        parts.Path.truncate(hash);
-    if (parts.Path.isEmpty())
-        parts.Path = QStringLiteral("/");
-    if (authority.At >= 0) {
-        // Before, "user:pw@host" was the host: the engine connected to "user".
-        parts.HasUserInfo = true;
-        const QString info = url.mid(authority.From, authority.At - authority.From);
-        const qsizetype colon = info.indexOf(u':');
-        parts.User = percentDecoded(colon < 0 ? info : info.left(colon));
-        parts.Password = colon < 0 ? QString() : percentDecoded(info.mid(colon + 1));
-    }
-    const qsizetype colon = parts.Host.indexOf(u':');
-    if (colon >= 0 && colon + 1 < parts.Host.size()) {
-        // The leading digits after the colon; a port too large for 32 bits saturates and is
-        // refused when connecting.
-        qint64 port = 0;
-        for (qsizetype i = colon + 1; i < parts.Host.size(); ++i) {
-            const QChar c = parts.Host.at(i);
-            if (c < u'0' || c > u'9')
-                break;
-            port =
-                qMin<qint64>(port * 10 + (c.unicode() - u'0'), std::numeric_limits<qint32>::max());
-        }
-        parts.Port = qint32(port);
-    }
+    parts.Scheme = pieces.Scheme;
+    parts.Host = authority.Host;
+    parts.Name = authority.Name;
+    parts.Path = pieces.Target;
+    // A port too large for 32 bits saturates and is refused when connecting.
+    parts.Port = authority.PortGiven ? authority.Port : (parts.Secure() ? 443 : 80);
+    parts.HasUserInfo = authority.HasUserInfo;
+    parts.User = authority.User;
+    parts.Password = authority.Password;
+    parts.Problem = authority.Problem;
     return parts;
 }
 
 QString UrlWithoutPassword(const QString &url)
 {
-    const Authority authority = authorityOf(url);
-    if (authority.At < 0)
+    const qsizetype scheme = schemeLength(url);
+    const qsizetype from = scheme > 0 ? scheme + 3 : 0;
+    const qsizetype to = from + Split(url).Authority.size();
+    const qsizetype at = to > from ? url.lastIndexOf(u'@', to - 1) : -1;
+    if (at < from)
         return url;
-    const qsizetype colon = url.indexOf(u':', authority.From);
-    if (colon < 0 || colon > authority.At)
+    const qsizetype colon = url.indexOf(u':', from);
+    if (colon < 0 || colon > at)
         return url;
-    return url.left(colon) + url.mid(authority.At);
+    return url.left(colon) + url.mid(at);
+}
+
+QString HostName(const QString &host)
+{
+    return SplitAuthority(host).Name;
 }
 
 QString UrlRefusal(const QString &url)
@@ -130,16 +292,12 @@ QString UrlRefusal(const QString &url)
     if (const QString scheme = SchemeOf(url); !SchemeSupported(scheme))
         return UnsupportedSchemeText(scheme);
     const Parts parts = ParseUrl(url);
+    if (!parts.Problem.isEmpty())
+        return QStringLiteral("Invalid URL: ") + parts.Problem + QStringLiteral("..");
     if (parts.HasUserInfo && !parts.Secure())
         return QStringLiteral("Refused: the URL holds a user name and password, which http:// "
                               "would send in the clear..");
     return QString();
-}
-
-QString HostName(const QString &host)
-{
-    const qsizetype colon = host.indexOf(u':');
-    return colon < 0 ? host : host.left(colon);
 }
 
 bool IsControlChar(QChar c)
@@ -171,7 +329,7 @@ QString AbsoluteUrl(const QString &url)
 QString ResolveLocation(const QString &base, const QString &location)
 {
     const QUrl from(AbsoluteUrl(base), QUrl::TolerantMode);
-    const QUrl to(location.trimmed(), QUrl::TolerantMode);
+    const QUrl to(EncodeWireUrl(location.trimmed().toLatin1()), QUrl::TolerantMode);
     if (!from.isValid() || !to.isValid() || location.trimmed().isEmpty())
         return QString();
     const QUrl resolved = from.resolved(to).adjusted(QUrl::RemoveFragment);

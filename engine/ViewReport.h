@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineView.h"
+#include "engine/Url.h"
 
 #include <QString>
 
@@ -34,7 +35,11 @@ public:
         return QStringLiteral("Transfering packet No: ") + QString::number(count) +
                QStringLiteral(" ..");
     }
-    void urlLine(const QString &url) { m_view.SetUrlLine(QStringLiteral("Url: ") + url); }
+    // Without the password of the URL's user information: the line is on screen.
+    void urlLine(const QString &url)
+    {
+        m_view.SetUrlLine(QStringLiteral("Url: ") + Url::UrlWithoutPassword(url));
+    }
     void localFileLine(const QString &path)
     {
         m_view.SetLocalFileLine(QStringLiteral("Local File: ") + path);

@@ -488,6 +488,7 @@ void FrmHttpMulti::ShowTransferSummary()
             figures.bytesPerSecond += double(split.Rate) * 1024;
         figures.done = panel->GetDoneSize();
         figures.total = panel->GetTotalSize();
+        figures.paused = !figures.running && panel->engine().status() == u"Paused..";
         panels.append(figures);
     }
     m_summary->setText(TransferSummary::Text(panels, m_waiting->count()));
@@ -538,6 +539,7 @@ void FrmHttpMulti::StartCustom()
     panel->setLocalFilePath(m_txtDest->text());
     panel->setRemotePort(qint32(port));
     panel->setConnectTimeout(qint16(timeout));
+    panel->setCredentials(m_txtUser->text(), m_txtPassword->text());
     panel->StartDownload();
     PanelsChanged();
 }
@@ -590,6 +592,8 @@ void FrmHttpMulti::ResumeSelected()
                          UserPrompt::Icon::Information);
         return;
     }
+    // The password was never saved: the boxes give it again.
+    panel->setCredentials(m_txtUser->text(), m_txtPassword->text());
     panel->ResumeDownload(session);
     PanelsChanged();
 }

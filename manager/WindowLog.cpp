@@ -2,6 +2,7 @@
 
 #include "controls/FlatCheckBox.h"
 #include "controls/Logger.h"
+#include "engine/Url.h"
 #include "manager/LogOptions.h"
 #include "manager/WindowIcons.h"
 #include "platform/DisplayText.h"
@@ -132,7 +133,9 @@ void WindowLog::RequestSent(int i, const QString &request)
 
 void WindowLog::ReplyCame(int i, const QString &url, const QString &header)
 {
-    WriteLogLine(QStringLiteral("[Reply:") + url + QStringLiteral("]\r\n") + header);
+    // A password in the URL's user information is never written down.
+    WriteLogLine(QStringLiteral("[Reply:") + Url::UrlWithoutPassword(url) +
+                 QStringLiteral("]\r\n") + header);
     for (const QString &piece : header.split(QStringLiteral("\r\n"))) {
         if (!piece.isEmpty())
             m_view->AddLog(tag(i) + piece, 0, 1);

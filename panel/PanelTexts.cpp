@@ -26,6 +26,13 @@ QString connectedMeter(float percent, const QString &sizeTag, float rate, const 
            QStringLiteral("KB/Sec]");
 }
 
+QString soFarMeter(qint64 stored, float rate, const QLocale &locale)
+{
+    return QStringLiteral("[ ") + DisplayText::fixed(double(stored) / 1048576.0, 2, locale) +
+           QStringLiteral("MB so far][ ") + DisplayText::fixed(rate, 1, locale) +
+           QStringLiteral("KB/Sec]");
+}
+
 QString notConnectedStatus(float percent, const QLocale &locale)
 {
     return QStringLiteral("Not Connected.. (") + DisplayText::fixed(percent, 1, locale) +
@@ -40,6 +47,9 @@ QString meterStatus(const QString &text)
 QString doneText(const QString &heading, qint64 doneSize, qint64 totalSize, const QLocale &locale)
 {
     constexpr double MiB = 1048576.0;
+    if (totalSize <= 0)
+        return heading + QStringLiteral(" Done ") +
+               DisplayText::fixed(double(doneSize) / MiB, 2, locale) + QStringLiteral("MB so far");
     const double share = totalSize > 0 ? double(doneSize) / double(totalSize) * 100.0 : 0.0;
     return heading + QStringLiteral(" Done ") +
            DisplayText::fixed(double(doneSize) / MiB, 2, locale) + QStringLiteral("MB/") +

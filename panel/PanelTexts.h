@@ -21,6 +21,10 @@ float splitRate(qint64 secondBytes);
 QString connectedMeter(float percent, const QString &sizeTag, float rate,
                        const QLocale &locale = QLocale::system());
 
+// A connected split of a download whose size nobody knows: what it stored so far, no share.
+// "[ 1.50MB so far][ 10.3KB/Sec]".
+QString soFarMeter(qint64 stored, float rate, const QLocale &locale = QLocale::system());
+
 // The status of a split that is not connected: "Not Connected.. (45.2%)".
 QString notConnectedStatus(float percent, const QLocale &locale = QLocale::system());
 
@@ -28,7 +32,8 @@ QString notConnectedStatus(float percent, const QLocale &locale = QLocale::syste
 QString meterStatus(const QString &text);
 
 // The whole file's progress on the size line:
-// "File Size: Done 1.50MB/10.00MB[ 15.0% Complete]". Only meaningful for total > 0.
+// "File Size: Done 1.50MB/10.00MB[ 15.0% Complete]". With the total unknown (0 or less), the
+// bytes so far without a share: "File Size: Done 1.50MB so far".
 QString doneText(const QString &heading, qint64 doneSize, qint64 totalSize,
                  const QLocale &locale = QLocale::system());
 

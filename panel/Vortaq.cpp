@@ -534,7 +534,11 @@ EngineView::SplitMeter Vortaq::updateSplitMeter(int index, bool full, const Spli
     meter.Rate = rate;
     drawBar(index, full, meter.Percent);
     if (index >= 0 && index < m_rows.size() && m_rows.at(index).label) {
-        if (connected)
+        // A range with no end yet is a download whose size nobody knows: no share of it.
+        if (connected && split.EndMarker <= split.Offset)
+            setRowText(index, PanelTexts::soFarMeter(
+                                  qMax<qint64>(split.CurPos - split.Offset - 1, 0), meter.Rate));
+        else if (connected)
             setRowText(index,
                        PanelTexts::connectedMeter(meter.Percent, m_rows.at(index).tag, meter.Rate));
         else if (index < splitCount())
@@ -628,7 +632,8 @@ void Vortaq::ShowDoneText()
 
 void Vortaq::showDoneText(qint64 doneSize, qint64 totalSize)
 {
-    if (totalSize > 0)
+    // A reply without a size (chunked, or read until the server closes) shows what came so far.
+    if (totalSize > 0 || doneSize > 0)
         setLine(m_lblFile, PanelTexts::doneText(FileTag, doneSize, totalSize));
 }
 

@@ -67,6 +67,9 @@ public:
     void setMaxConTry(quint8 value);
     qint32 ConnectTimeout() const;
     void setConnectTimeout(qint16 seconds);
+    // The window's "&User" and "&Password" boxes ("anonymous" is nobody): sent as Basic
+    // authentication to the server of the URL started, kept in memory only.
+    void setCredentials(const QString &user, const QString &password);
     QString AgentID() const;
     void setAgentID(const QString &agent);
     QString defAgent() const;

@@ -193,6 +193,11 @@ void Vortaq::setConnectTimeout(qint16 seconds)
     m_engine->setConnectTimeout(seconds);
 }
 
+void Vortaq::setCredentials(const QString &user, const QString &password)
+{
+    m_engine->setCredentials(Credentials{user, password});
+}
+
 QString Vortaq::AgentID() const
 {
     return m_engine->AgentID();

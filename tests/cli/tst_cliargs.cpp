@@ -43,15 +43,40 @@ void TstCliArgs::parse_data()
                                              << u"download url=http://h out= "
                                                 "data=/home/u/.local/share/Vortaq s=- m=- t=- "
                                                 "agent= q=1 v=0"_s;
-    // The engine judges these ranges and says u"Invalid value..?"_s: parsing lets them through.
-    QTest::newRow("splits 0 passed on")
-        << QStringList{u"-s"_s, u"0"_s, u"http://h"_s}
-        << u"download url=http://h out= data=/home/u/.local/share/Vortaq s=0 m=- t=- agent=- q=0 "
+    // A value out of range names the option as written and its range, not "Invalid value..?".
+    QTest::newRow("splits 0") << QStringList{u"-s"_s, u"0"_s, u"http://h"_s}
+                              << u"error: -s takes 1 to 6, not 0"_s;
+    QTest::newRow("--splits 7") << QStringList{u"--splits"_s, u"7"_s, u"http://h"_s}
+                                << u"error: --splits takes 1 to 6, not 7"_s;
+    QTest::newRow("splits 1 and 6 taken")
+        << QStringList{u"-s"_s, u"1"_s, u"--splits=6"_s, u"http://h"_s}
+        << u"download url=http://h out= data=/home/u/.local/share/Vortaq s=6 m=- t=- agent=- q=0 "
            "v=0"_s;
-    QTest::newRow("min 9 passed on")
-        << QStringList{u"-m"_s, u"9"_s, u"http://h"_s}
-        << u"download url=http://h out= data=/home/u/.local/share/Vortaq s=- m=9 t=- agent=- q=0 "
+    QTest::newRow("min 9") << QStringList{u"-m"_s, u"9"_s, u"http://h"_s}
+                           << u"error: -m takes 10 or more (kilobytes), not 9"_s;
+    QTest::newRow("--min-split=-1") << QStringList{u"--min-split=-1"_s, u"http://h"_s}
+                                    << u"error: --min-split takes 10 or more (kilobytes), not -1"_s;
+    QTest::newRow("min 10 taken")
+        << QStringList{u"-m"_s, u"10"_s, u"http://h"_s}
+        << u"download url=http://h out= data=/home/u/.local/share/Vortaq s=- m=10 t=- agent=- q=0 "
            "v=0"_s;
+    QTest::newRow("tries 0") << QStringList{u"-t"_s, u"0"_s, u"http://h"_s}
+                             << u"error: -t takes 1 to 254 attempts, not 0"_s;
+    QTest::newRow("tries 1 and 254 taken")
+        << QStringList{u"-t"_s, u"1"_s, u"-t"_s, u"254"_s, u"http://h"_s}
+        << u"download url=http://h out= data=/home/u/.local/share/Vortaq s=- m=- t=254 agent=- "
+           "q=0 v=0"_s;
+    QTest::newRow("user") << QStringList{u"-u"_s, u"alice:s3 cr:et"_s, u"https://h"_s}
+                          << u"download url=https://h out= data=/home/u/.local/share/Vortaq s=- "
+                             "m=- t=- agent=- q=0 v=0 user=alice:s3 cr:et"_s;
+    QTest::newRow("--user=") << QStringList{u"--user=bob"_s, u"https://h"_s}
+                             << u"download url=https://h out= data=/home/u/.local/share/Vortaq "
+                                "s=- m=- t=- agent=- q=0 v=0 user=bob"_s;
+    QTest::newRow("empty user") << QStringList{u"--user="_s, u"https://h"_s}
+                                << u"error: --user needs USER:PASSWORD"_s;
+    QTest::newRow("line feed in the user")
+        << QStringList{u"-u"_s, u"a:b\r\nX-Injected: 1"_s, u"https://h"_s}
+        << u"error: -u holds a control character"_s;
     QTest::newRow("resume") << QStringList{u"-d"_s, u"/d"_s, u"--resume"_s, u"s.conf"_s}
                             << u"resume session=/work/here/s.conf data=/d q=0 v=0"_s;
     // Without -d a session file names its own data folder, when it lies in one.
@@ -133,14 +158,23 @@ void TstCliArgs::parse_data()
         << u"error: --limit-rate: Invalid speed limit \"5G\""_s;
     QTest::newRow("not a number") << QStringList{u"-s"_s, u"four"_s, u"http://a"_s}
                                   << u"error: -s needs a whole number"_s;
-    QTest::newRow("tries beyond 8 bits")
-        << QStringList{u"-t"_s, u"256"_s, u"http://a"_s} << u"error: -t takes 0 to 255"_s;
+    QTest::newRow("tries beyond the engine's count")
+        << QStringList{u"-t"_s, u"255"_s, u"http://a"_s}
+        << u"error: -t takes 1 to 254 attempts, not 255"_s;
     QTest::newRow("quiet and verbose")
         << QStringList{u"-q"_s, u"-v"_s, u"http://a"_s} << u"error: -q and -v"_s;
     QTest::newRow("resume with url") << QStringList{u"--resume"_s, u"s.conf"_s, u"http://a"_s}
                                      << u"error: --resume takes no URL"_s;
     QTest::newRow("resume with -o") << QStringList{u"-o"_s, u"x"_s, u"--resume"_s, u"s.conf"_s}
                                     << u"error: --resume takes only"_s;
+    QTest::newRow("resume with -m") << QStringList{u"-m"_s, u"20"_s, u"--resume"_s, u"s.conf"_s}
+                                    << u"error: --resume takes only"_s;
+    // How a resumed download is fetched may change; its plan and its file may not.
+    QTest::newRow("resume with -s, -t, -A, -u")
+        << QStringList{u"-s"_s,   u"2"_s,  u"-t"_s,  u"9"_s,        u"-A"_s,
+                       u"Me/2"_s, u"-u"_s, u"a:b"_s, u"--resume"_s, u"/d/s.conf"_s}
+        << u"resume session=/d/s.conf data=/home/u/.local/share/Vortaq q=0 v=0 s=2 t=9 "
+           "agent=Me/2 user=a:b"_s;
     QTest::newRow("empty -o") << QStringList{u"-o"_s, u""_s, u"http://a"_s}
                               << u"error: -o needs a file"_s;
     // A line feed in -o split the session line; CR LF in -A sent an extra request header.
@@ -195,6 +229,12 @@ void TstCliArgs::parse()
         got = QStringLiteral("resume session=%1 data=%2 q=%3 v=%4")
                   .arg(o.sessionFile, o.dataDir, QString::number(o.quiet),
                        QString::number(o.verbose));
+        if (o.splits)
+            got += QStringLiteral(" s=") + num(o.splits);
+        if (o.tries)
+            got += QStringLiteral(" t=") + num(o.tries);
+        if (o.agent)
+            got += QStringLiteral(" agent=") + *o.agent;
         break;
     case CliOptions::Mode::Download:
         got = QStringLiteral("download url=%1 out=%2 data=%3 s=%4 m=%5 t=%6 agent=%7 q=%8 v=%9")
@@ -203,6 +243,8 @@ void TstCliArgs::parse()
                        QString::number(o.verbose));
         break;
     }
+    if (o.user)
+        got += QStringLiteral(" user=") + *o.user;
     if (o.keepParts)
         got += QStringLiteral(" keep-parts");
     if (o.limitRate > 0)

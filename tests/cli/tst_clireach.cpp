@@ -1,5 +1,6 @@
 #include "support/NginxFixture.h"
 #include "support/ProxyFixture.h"
+#include "support/TestCertificates.h"
 #include "support/TestFiles.h"
 #include "support/TestHttpServer.h"
 
@@ -12,11 +13,14 @@
 
 using namespace Qt::StringLiterals;
 
+using Behaviour = TestHttpServer::Behaviour;
 Q_DECLARE_METATYPE(TestHttpServer::Behaviour)
 
 // The vortaq-get binary reaching what users point it at: https:// with --ca-certificate,
 // -T against a stalling server, --proxy, --no-proxy and the proxy variables, -o into a new
-// folder, replies that retrying cannot change, other schemes, --help and --version.
+// folder, replies that retrying cannot change, other schemes, --help and --version; and links
+// as real sites serve them: chunked bodies, busy servers, Basic authentication, names from the
+// server, text from the server that tries to drive the terminal.
 class TstCliReach : public QObject
 {
     Q_OBJECT
@@ -36,6 +40,16 @@ private Q_SLOTS:
     void proxies();
     void otherScheme();
     void helpAndVersion();
+    // Links as real sites serve them.
+    void formsSayNoError_data();
+    void formsSayNoError();
+    void busyServerWaited();
+    void busyTooLong();
+    void basicOverHttp();
+    void basicOverHttps();
+    void unauthorized();
+    void nameFromTheServer();
+    void serverTextMadeHarmless();
 
 private:
     // Runs the binary while this thread keeps serving loopback requests; the environment
@@ -45,6 +59,8 @@ private:
 
     NginxFixture m_nginx;
     ProxyFixture m_proxy{ProxyFixture::Kind::Http};
+    QTemporaryDir m_certificateDir;
+    TestCertificates m_certificates; // for the test server over TLS
     std::unique_ptr<QTemporaryDir> m_dir;
     int m_exit = -1;
     QString m_err;
@@ -60,6 +76,8 @@ void TstCliReach::initTestCase()
     QString error;
     QVERIFY2(m_nginx.start(options, &error), qPrintable(error)); // never skips
     QVERIFY2(m_proxy.start(&error), qPrintable(error));
+    QVERIFY(m_certificateDir.isValid());
+    QVERIFY2(m_certificates.make(m_certificateDir.path(), &error), qPrintable(error));
 }
 
 void TstCliReach::init()
@@ -175,7 +193,7 @@ void TstCliReach::timeoutBounded()
     QElapsedTimer clock;
     clock.start();
     QVERIFY(
-        run({u"-T"_s, u"1"_s, u"-t"_s, u"3"_s, u"-o"_s, u"stall.bin"_s, server.url()}, {}, 20000));
+        run({u"-T"_s, u"1"_s, u"-t"_s, u"2"_s, u"-o"_s, u"stall.bin"_s, server.url()}, {}, 20000));
     QCOMPARE(m_exit, 1);
     QVERIFY(clock.elapsed() < 20000);
     QCOMPARE(server.requestCount(), 2);
@@ -246,6 +264,155 @@ void TstCliReach::helpAndVersion()
     QVERIFY(run({u"--version"_s}));
     QCOMPARE(m_exit, 0);
     QCOMPARE(m_out, u"vortaq-get "_s + QStringLiteral(VORTAQ_VERSION) + u'\n');
+}
+
+void TstCliReach::formsSayNoError_data()
+{
+    QTest::addColumn<Behaviour>("first"); // the first request's reply
+    QTest::addColumn<Behaviour>("rest");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("requests"); // 0: unchecked
+
+    Behaviour chunked = Behaviour::coded("chunked", 3000);
+    chunked.rangeSupport = false;
+    QTest::newRow("chunked, size unknown: one connection")
+        << chunked << chunked << qint64(100000) << 1;
+    chunked.rangeSupport = true;
+    QTest::newRow("206 in chunks") << chunked << chunked << qint64(100000) << 0;
+    Behaviour interim;
+    interim.interim = {"HTTP/1.1 100 Continue\r\n\r\n", "HTTP/1.1 103 Early Hints\r\n\r\n"};
+    QTest::newRow("interim replies first") << interim << Behaviour() << qint64(100000) << 0;
+    Behaviour lf;
+    lf.lfOnly = true;
+    QTest::newRow("header lines ending in LF alone") << lf << lf << qint64(100000) << 0;
+    Behaviour whole;
+    whole.rangeSupport = false;
+    QTest::newRow("empty: 200 with no bytes") << whole << whole << qint64(0) << 1;
+    QTest::newRow("empty: 416 with bytes */0") << Behaviour() << Behaviour() << qint64(0) << 1;
+}
+
+// Links as sites serve them complete, and a successful run says nothing of errors: a reply
+// that leaves the size unknown, an interim reply or an empty file is no failure.
+void TstCliReach::formsSayNoError()
+{
+    QFETCH(Behaviour, first);
+    QFETCH(Behaviour, rest);
+    QFETCH(qint64, size);
+    QFETCH(int, requests);
+    auto server = TestHttpServer::serve(size, rest);
+    QVERIFY(server);
+    server->setBehaviourFor(1, first);
+    QVERIFY(run({u"-o"_s, u"c.bin"_s, server->url()}));
+    QVERIFY2(m_exit == 0, qPrintable(m_err));
+    QVERIFY(QFileInfo(path(u"c.bin"_s)).isFile());
+    QVERIFY(readFile(path(u"c.bin"_s)) == server->content());
+    QVERIFY2(!m_err.contains(u"error"_s, Qt::CaseInsensitive), qPrintable(m_err));
+    QCOMPARE(m_out, path(u"c.bin"_s) + u" (%1 bytes)\n"_s.arg(size));
+    if (requests > 0)
+        QCOMPARE(server->requestCount(), requests);
+}
+
+// Real time, once: a 503 with Retry-After 1 is waited out and the download completes.
+void TstCliReach::busyServerWaited()
+{
+    auto server = TestHttpServer::serve(20000);
+    QVERIFY(server);
+    server->setBehaviourFor(1, Behaviour::busy(503, "1"));
+    QVERIFY(run({u"-v"_s, u"-s"_s, u"1"_s, u"-o"_s, u"b.bin"_s, server->url()}));
+    QVERIFY2(m_exit == 0, qPrintable(m_err));
+    QVERIFY2(m_err.contains(u"status[0]: Retrying in 1 s..\n"_s), qPrintable(m_err));
+    QVERIFY(readFile(path(u"b.bin"_s)) == server->content());
+    QCOMPARE(server->requestCount(), 2);
+}
+
+void TstCliReach::busyTooLong()
+{
+    auto server = TestHttpServer::serve(20000, Behaviour::busy(429, "7500"));
+    QVERIFY(server);
+    QVERIFY(run({u"-o"_s, u"l.bin"_s, server->url()}));
+    QCOMPARE(m_exit, 1);
+    QVERIFY2(m_err.contains(u"the server asks to wait 2 h 5 min (429 Too Many Requests)"_s),
+             qPrintable(m_err));
+    QCOMPARE(server->requestCount(), 1);
+    // Later the server may take it: the resume is offered.
+    QVERIFY2(m_err.contains(u"resume with:"_s), qPrintable(m_err));
+}
+
+// --user over plain http goes, with a warning that it goes in the clear.
+void TstCliReach::basicOverHttp()
+{
+    Behaviour guarded;
+    guarded.basicCredentials = "alice:s3cret";
+    auto server = TestHttpServer::serve(50000, guarded);
+    QVERIFY(server);
+    QVERIFY(run({u"--user"_s, u"alice:s3cret"_s, u"-v"_s, u"-o"_s, u"a.bin"_s, server->url()}));
+    QVERIFY2(m_exit == 0, qPrintable(m_err));
+    QVERIFY(readFile(path(u"a.bin"_s)) == server->content());
+    QVERIFY2(m_err.contains(u"vortaq-get: The user name and password go unencrypted over "
+                            "http://, where anybody on the way can read them..\n"_s),
+             qPrintable(m_err));
+    // Even -v shows the line, never the password.
+    QVERIFY2(m_err.contains(u"Authorization: Basic (held back)"_s), qPrintable(m_err));
+    QVERIFY(!m_err.contains(u"s3cret"_s) && !m_err.contains(u"YWxpY2U6czNjcmV0"_s));
+    const QByteArray session = readFile(path(u"data/DownloadConf/HTTP_a.bin.conf"_s));
+    QVERIFY(!session.contains("s3cret") && !session.contains("YWxpY2U6czNjcmV0"));
+}
+
+// Over https, with the test authority trusted: no warning.
+void TstCliReach::basicOverHttps()
+{
+    TestHttpServer server;
+    QVERIFY(server.listenTls(m_certificates.serverCertificate(), m_certificates.serverKey()));
+    server.setGeneratedContent(50000);
+    Behaviour guarded;
+    guarded.basicCredentials = "alice:s3cret";
+    server.setDefaultBehaviour(guarded);
+    QVERIFY(run({u"-u"_s, u"alice:s3cret"_s, u"--ca-certificate"_s, m_certificates.caFile(),
+                 u"-o"_s, u"s.bin"_s, server.url()}));
+    QVERIFY2(m_exit == 0, qPrintable(m_err));
+    QVERIFY(readFile(path(u"s.bin"_s)) == server.content());
+    QVERIFY2(!m_err.contains(u"unencrypted"_s), qPrintable(m_err));
+}
+
+// A 401 is said in words and not offered for resuming.
+void TstCliReach::unauthorized()
+{
+    Behaviour guarded;
+    guarded.basicCredentials = "alice:s3cret";
+    auto server = TestHttpServer::serve(5000, guarded);
+    QVERIFY(server);
+    QVERIFY(run({u"-o"_s, u"u.bin"_s, server->url()}));
+    QCOMPARE(m_exit, 1);
+    QVERIFY2(m_err.contains(u"the server asks for a user name and password (401 Unauthorized)"_s),
+             qPrintable(m_err));
+    QVERIFY2(!m_err.contains(u"resume with"_s), qPrintable(m_err));
+    QCOMPARE(server->requestCount(), 1);
+    QVERIFY(!QFileInfo::exists(path(u"u.bin"_s)));
+}
+
+// Without -o the file is named as the server says; the line that ends the run names it.
+void TstCliReach::nameFromTheServer()
+{
+    auto server =
+        TestHttpServer::serve(30000, Behaviour::named("attachment; filename=\"setup-2.0.exe\""));
+    QVERIFY(server);
+    QVERIFY(run({server->url(u"/download.php?id=7"_s)}));
+    QVERIFY2(m_exit == 0, qPrintable(m_err));
+    const QString file = path(u"data/tmpDownloads/setup-2.0.exe"_s);
+    QCOMPARE(m_out, file + u" (30000 bytes)\n"_s);
+    QVERIFY(readFile(file) == server->content());
+}
+
+// A reason phrase with an escape sequence and a bare CR reaches the terminal as plain "?".
+void TstCliReach::serverTextMadeHarmless()
+{
+    auto server = TestHttpServer::serve(
+        0, Behaviour::raw("HTTP/1.1 404 Not\x1b[2J Fo\rund\r\nContent-Length: 0\r\n\r\n", {}));
+    QVERIFY(server);
+    QVERIFY(run({u"-o"_s, u"h.bin"_s, server->url()}));
+    QCOMPARE(m_exit, 1);
+    QVERIFY2(m_err.contains(u"404 Not?[2J Fo?und"_s), qPrintable(m_err));
+    QVERIFY(!m_err.contains(u'\x1b') && !m_err.contains(u'\r'));
 }
 
 QTEST_GUILESS_MAIN(TstCliReach)

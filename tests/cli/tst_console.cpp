@@ -1,4 +1,5 @@
 #include "cli/Console.h"
+#include "cli/ConsoleView.h"
 
 #include <QBuffer>
 #include <QTest>
@@ -14,6 +15,10 @@ private Q_SLOTS:
     void written_data();
     void written();
     void progressKeptApart();
+    void controlsNeverReachTheTerminal_data();
+    void controlsNeverReachTheTerminal();
+    void failureLines_data();
+    void failureLines();
 };
 
 // Every row plays the same calls: a progress line, a trace, an information notice, a warning
@@ -80,6 +85,65 @@ void TstConsole::progressKeptApart()
     QCOMPARE(QString::fromLocal8Bit(errors.data()),
              u"\r1%\x1b[K\r2%\x1b[K\r\x1b[Knote\n\r3%\x1b[K\r\x1b[Kend\n"_s);
     QCOMPARE(QString::fromLocal8Bit(out.data()), u"file\n"_s);
+}
+
+// What a server sent (a reason phrase, a file name) is written with its control characters
+// shown as "?": an escape sequence could recolour or clear the terminal, a bare CR overwrite the
+// line before it.
+void TstConsole::controlsNeverReachTheTerminal_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << u"404 Not Found\n"_s << u"404 Not Found\n"_s;
+    QTest::newRow("escape sequence") << u"x\x1b[2J\x1b]0;title\x07y\n"_s << u"x?[2J?]0;title?y\n"_s;
+    QTest::newRow("bare CR") << u"ok\rforged line\n"_s << u"ok?forged line\n"_s;
+    QTest::newRow("backspace, tab, DEL") << u"a\bb\tc\x7f\n"_s << u"a?b?c?\n"_s;
+    QTest::newRow("C1 control introducer") << u"a\u009b31mb\n"_s << u"a?31mb\n"_s;
+    QTest::newRow("non-ASCII kept") << u"caf\u00e9 \u20ac\n"_s << u"caf\u00e9 \u20ac\n"_s;
+}
+
+void TstConsole::controlsNeverReachTheTerminal()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QBuffer out;
+    QBuffer errors;
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    QVERIFY(errors.open(QIODevice::WriteOnly));
+    Console console(&out, &errors, false, false, true);
+    console.print(text);
+    console.tell(text);
+    console.trace(text);
+    QCOMPARE(QString::fromLocal8Bit(out.data()), shown);
+    QCOMPARE(QString::fromLocal8Bit(errors.data()), shown + shown);
+}
+
+void TstConsole::failureLines_data()
+{
+    QTest::addColumn<int>("part");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("a reply's status") << 1 << 404 << u" Not Found"_s << u"404 Not Found (part 1)"_s;
+    QTest::newRow("the system's words, the part apart")
+        << 3 << 7 << u"Cannot write local file /d/f.bin_PART_3: No space left on device"_s
+        << u"Cannot write local file /d/f.bin_PART_3: No space left on device (part 3)"_s;
+    QTest::newRow("a refusal with a status")
+        << 1 << 200 << u"Invalid Content-Length: -5"_s << u"Invalid Content-Length: -5 (part 1)"_s;
+    QTest::newRow("the whole download") << -1 << 75 << u"Cannot save session file x: Full"_s
+                                        << u"Cannot save session file x: Full"_s;
+    // A 200 that leaves the size unknown is read to its end: nothing went wrong.
+    QTest::newRow("a success without a size") << 1 << 200 << u" OK"_s << QString();
+    QTest::newRow("one line") << 2 << 0 << u"bad\r\nthing"_s << u"bad | thing (part 2)"_s;
+}
+
+void TstConsole::failureLines()
+{
+    QFETCH(int, part);
+    QFETCH(int, number);
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    QCOMPARE(failureLine(qint16(part), number, text), line);
 }
 
 QTEST_APPLESS_MAIN(TstConsole)

@@ -128,14 +128,16 @@ void TstNewAddress::newAddress_data()
     QTest::addColumn<QString>("told");
     QTest::newRow("the same bytes") << u"none"_s << 0 << u"serves the same file"_s;
     QTest::newRow("a redirect to the same file") << u"redirect"_s << 0 << u"serves the same file"_s;
-    QTest::newRow("another size") << u"size"_s << 2
+    QTest::newRow("another size") << u"size"_s << 3
                                   << u"serves another file: size 200001 instead of 200000"_s;
     QTest::newRow("the same size, other bytes")
-        << u"bytes"_s << 2 << u"serves other bytes: those before byte "_s;
-    QTest::newRow("another ETag") << u"etag"_s << 2
+        << u"bytes"_s << 3 << u"serves other bytes: those before byte "_s;
+    QTest::newRow("another ETag") << u"etag"_s << 3
                                   << u"serves another file: ETag \"b\" instead of \"a\""_s;
-    QTest::newRow("no file there") << u"404"_s << 2
+    QTest::newRow("no file there") << u"404"_s << 3
                                    << u"cannot be used: the server has no file at this URL"_s;
+    // The command's own fault: bad usage, before anything is asked.
+    QTest::newRow("a URL that must not be sent") << u"scheme"_s << 2 << u"Unsupported scheme"_s;
 }
 
 void TstNewAddress::newAddress()
@@ -170,6 +172,8 @@ void TstNewAddress::newAddress()
                                       "Content-Length: 0\r\n\r\n",
                                       QByteArray()));
     }
+    if (change == u"scheme")
+        url = u"ftp://127.0.0.1:%1/file.bin"_s.arg(fresh.port());
     if (change == u"404") {
         TestHttpServer::Behaviour notFound;
         notFound.status = 404;

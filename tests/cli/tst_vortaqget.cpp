@@ -36,6 +36,8 @@ private Q_SLOTS:
     void init();
     void invalidValues_data();
     void invalidValues();
+    void tries_data();
+    void tries();
     void badUsage_data();
     void badUsage();
     void complete_data();
@@ -100,20 +102,49 @@ bool TstVortaqGet::run(const QStringList &args, int timeoutMs)
 void TstVortaqGet::invalidValues_data()
 {
     QTest::addColumn<QStringList>("option");
-    QTest::newRow("-s 0") << QStringList{u"-s"_s, u"0"_s};
-    QTest::newRow("-s 7") << QStringList{u"-s"_s, u"7"_s};
-    QTest::newRow("-m 9") << QStringList{u"-m"_s, u"9"_s};
+    QTest::addColumn<QString>("words");
+    QTest::newRow("-s 0") << QStringList{u"-s"_s, u"0"_s} << u"-s takes 1 to 6, not 0"_s;
+    QTest::newRow("--splits 7") << QStringList{u"--splits"_s, u"7"_s}
+                                << u"--splits takes 1 to 6, not 7"_s;
+    QTest::newRow("-m 9") << QStringList{u"-m"_s, u"9"_s}
+                          << u"-m takes 10 or more (kilobytes), not 9"_s;
+    QTest::newRow("-t 0") << QStringList{u"-t"_s, u"0"_s} << u"-t takes 1 to 254 attempts, not 0"_s;
 }
 
+// A value out of range names the option and its range, and nothing is asked of the server.
 void TstVortaqGet::invalidValues()
 {
     QFETCH(QStringList, option);
+    QFETCH(QString, words);
     TestHttpServer server;
     QVERIFY(server.listen());
     QVERIFY(run(option + QStringList{u"-o"_s, u"x.bin"_s, server.url()}));
     QCOMPARE(m_exit, 2);
-    QVERIFY2(m_err.contains(u"Invalid value..?"_s), qPrintable(m_err));
+    QVERIFY2(m_err.startsWith(u"vortaq-get: "_s + words + u'\n'), qPrintable(m_err));
+    QVERIFY2(!m_err.contains(u"Invalid value..?"_s), qPrintable(m_err));
     QCOMPARE(server.connectionCount(), 0);
+}
+
+void TstVortaqGet::tries_data()
+{
+    QTest::addColumn<int>("tries");
+    QTest::newRow("-t 1") << 1;
+    QTest::newRow("-t 2") << 2;
+}
+
+// -t N makes N attempts (it made N - 1), then the download ends incomplete.
+void TstVortaqGet::tries()
+{
+    QFETCH(int, tries);
+    TestHttpServer server;
+    QVERIFY(server.listen());
+    TestHttpServer::Behaviour noReply;
+    noReply.closeWithoutReply = true;
+    server.setDefaultBehaviour(noReply);
+    QVERIFY(run({u"-t"_s, QString::number(tries), u"-o"_s, u"t.bin"_s, server.url()}));
+    QCOMPARE(m_exit, 1);
+    QCOMPARE(server.requestCount(), tries);
+    QVERIFY2(m_err.contains(u"connection attempts used up (part 1)"_s), qPrintable(m_err));
 }
 
 void TstVortaqGet::badUsage_data()
@@ -332,15 +363,16 @@ void TstVortaqGet::incomplete_data()
     negativeLength.rawHeader = "HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n";
     negativeLength.useBody = true;
     negativeLength.closeAfterReply = true;
+    // Refused for its form, the reply would come the same way again: no resume offered.
     QTest::newRow("negative length")
-        << false << negativeLength << u"download incomplete: Invalid Content-Length: -5[0]\n"_s;
+        << false << negativeLength << u"Invalid Content-Length: -5; trying again will not help\n"_s;
 
     TestHttpServer::Behaviour garbage;
     garbage.rawHeader = "<html>hello</html>\r\n\r\n";
     garbage.useBody = true;
-    QTest::newRow("not a reply")
-        << false << garbage
-        << u"download incomplete: Invalid reply: not an HTTP reply header[0]\n"_s;
+    QTest::newRow("not a reply") << false << garbage
+                                 << u"Invalid reply: not an HTTP reply header; trying again "
+                                    "will not help\n"_s;
 }
 
 void TstVortaqGet::incomplete()
@@ -355,10 +387,10 @@ void TstVortaqGet::incomplete()
     const QString url =
         closedPort ? QStringLiteral("http://127.0.0.1:%1/f").arg(TestHttpServer::closedPort())
                    : server.url();
-    QVERIFY(run({u"-t"_s, u"3"_s, u"-o"_s, u"i.bin"_s, url}));
+    QVERIFY(run({u"-t"_s, u"2"_s, u"-o"_s, u"i.bin"_s, url}));
     QCOMPARE(m_exit, 1);
     QVERIFY2(m_err.contains(u"vortaq-get: "_s + ending), qPrintable(m_err));
-    if (behaviour.status == 404 && !closedPort) {
+    if (ending.endsWith(u"trying again will not help\n"_s)) {
         QVERIFY2(!m_err.contains(u"resume with"_s), qPrintable(m_err));
         QVERIFY(!QFileInfo::exists(m_dir.filePath(u"i.bin"_s))); // the empty file it made went
         return;
@@ -437,7 +469,8 @@ void TstVortaqGet::fullDisk()
     disk.limitChild(m_cli);
 
     QVERIFY(run({u"-d"_s, data, u"-o"_s, data + u"/f.bin"_s, server.url()}));
-    QCOMPARE(m_exit, 1);
+    // A file that does not fit cannot run now: no bad usage, no mere incomplete download.
+    QCOMPARE(m_exit, kind == FullDisk::Kind::Tmpfs ? 3 : 1);
     // A file system without room refuses the file before its first byte; under a file size
     // limit the writes fail.
     const QString failure =
@@ -485,7 +518,7 @@ void TstVortaqGet::killedMidDownload()
     QProcess second;
     second.start(m_cli.program(), {u"--resume"_s, session});
     QVERIFY(second.waitForFinished(30000));
-    QCOMPARE(second.exitCode(), 2);
+    QCOMPARE(second.exitCode(), 3); // not bad usage: it cannot run now
     QVERIFY2(
         QString::fromLocal8Bit(second.readAllStandardError())
             .contains(u"Session in use by a running download (process %1): %2"_s.arg(holder).arg(
@@ -566,11 +599,11 @@ void TstVortaqGet::checksum_data()
     QTest::newRow("right, in the URL")
         << QStringList{u"%U#sha256=%1"_s} << 0 << u"vortaq-get: Checksum matches: sha256 %1\n"_s;
     QTest::newRow("wrong, --checksum")
-        << QStringList{u"--checksum=sha256=%2"_s, u"%U"_s} << 3
+        << QStringList{u"--checksum=sha256=%2"_s, u"%U"_s} << 4
         << u"vortaq-get: Checksum mismatch: sha256 expected %2, found %1 (the file is kept, but "
            "it is not the one wanted)\n"_s;
     QTest::newRow("wrong, in the URL")
-        << QStringList{u"%U#sha256=%2"_s} << 3
+        << QStringList{u"%U#sha256=%2"_s} << 4
         << u"vortaq-get: Checksum mismatch: sha256 expected %2, found %1"_s;
     QTest::newRow("malformed --checksum")
         << QStringList{u"--checksum"_s, u"sha256=%1f"_s, u"%U"_s} << 2
@@ -618,7 +651,7 @@ void TstVortaqGet::checksum()
         QVERIFY(readFile(out) == server.content());
         QCOMPARE(m_out, out + u" (70000 bytes)\n"_s);
         break;
-    case 3:
+    case 4:
         QVERIFY(readFile(out) == server.content()); // kept
         QVERIFY(m_out.isEmpty());                   // not reported complete
         QVERIFY2(m_err.contains(out + u" is kept, but it is not complete\n"_s), qPrintable(m_err));

@@ -401,30 +401,40 @@ void TstDownloadEngine::refused_data()
     QTest::newRow("error page") << Refused{notFound,
                                            QStringList{sent, came, error(404, noFile)} + endForGood,
                                            u"Completely stopped.. "_s + noFile, u" Not Found"_s};
+    // A URL too long for the server stays too long: reported, and not offered for resuming.
+    Behaviour tooLong;
+    tooLong.status = 414;
+    tooLong.reason = "URI Too Long";
+    tooLong.useBody = true;
+    QTest::newRow("URL too long") << Refused{
+        tooLong, QStringList{sent, came, error(414, u" URI Too Long"_s)} + endForGood, QString(),
+        u" URI Too Long"_s};
 
     const QString notHttp = u"Invalid reply: not an HTTP reply header"_s;
     QTest::newRow("not HTTP") << Refused{Behaviour::raw("<html>hello</html>\r\n\r\n", "0123456789"),
-                                         QStringList{sent, error(0, notHttp)} + end,
+                                         QStringList{sent, error(0, notHttp)} + endForGood,
                                          notHttp + u"[0]"_s, QString()};
     const QString badRange = u"Invalid Content-Range: bytes x-y/z"_s;
     QTest::newRow("malformed Content-Range") << Refused{
         Behaviour::raw("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes x-y/z\r\n\r\n",
                        "0123456789"),
-        QStringList{sent, came, error(206, u" Partial Content"_s), error(206, badRange)} + end,
+        QStringList{sent, came, error(206, u" Partial Content"_s), error(206, badRange)} +
+            endForGood,
         badRange + u"[0]"_s, QString()};
     const QString noRange = u"Invalid reply: partial content without Content-Range"_s;
     QTest::newRow("206 without Content-Range") << Refused{
         Behaviour::raw("HTTP/1.1 206 Partial Content\r\nContent-Length: 10\r\n\r\n", "0123456789"),
-        QStringList{sent, came, error(206, u" Partial Content"_s), error(206, noRange)} + end,
+        QStringList{sent, came, error(206, u" Partial Content"_s), error(206, noRange)} +
+            endForGood,
         noRange + u"[0]"_s, QString()};
     const QString past = u"Invalid reply: it starts past the requested byte"_s;
     QTest::newRow("starts past the asked byte") << Refused{
         Behaviour::raw("HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 10-19/20\r\n\r\n",
                        "0123456789"),
-        QStringList{sent, came, error(206, past)} + end, past + u"[0]"_s, QString()};
-    const QString coding = u"Unsupported reply: chunked transfer coding"_s;
-    QTest::newRow("chunked") << Refused{
-        Behaviour::raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "0123456789"),
+        QStringList{sent, came, error(206, past)} + endForGood, past + u"[0]"_s, QString()};
+    const QString coding = u"Unsupported reply: transfer coding gzip"_s;
+    QTest::newRow("a coding nobody asked for") << Refused{
+        Behaviour::raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n", "0123456789"),
         QStringList{sent, came, error(200, u" OK"_s), error(200, coding)} + endForGood,
         coding + u"[0]"_s, QString()};
 
@@ -435,8 +445,8 @@ void TstDownloadEngine::refused_data()
     endless.chunkSize = 8192;
     endless.closeAfterReply = false;
     const QString large = u"Reply header too large (over 64 KB)"_s;
-    QTest::newRow("header too large")
-        << Refused{endless, QStringList{sent, error(0, large)} + end, large + u"[0]"_s, QString()};
+    QTest::newRow("header too large") << Refused{
+        endless, QStringList{sent, error(0, large)} + endForGood, large + u"[0]"_s, QString()};
 }
 
 void TstDownloadEngine::refused()

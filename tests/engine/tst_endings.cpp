@@ -164,14 +164,14 @@ void TstEndings::unsupportedReplyLeavesNothing()
 {
     // A reply the engine does not read comes the same way next time.
     const auto server = TestHttpServer::serve(
-        0, Behaviour::raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "a\r\n"));
+        0, Behaviour::raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n", "a\r\n"));
     QVERIFY(server);
     EngineHarness h;
     prepare(h);
     h.start(server->url(), out());
     QVERIFY(h.waitForEnd());
     QVERIFY(h.engine->EndedForGood());
-    QCOMPARE(h.engine->EndReason(), u"Unsupported reply: chunked transfer coding"_s);
+    QCOMPARE(h.engine->EndReason(), u"Unsupported reply: transfer coding gzip"_s);
     QVERIFY(!h.events.join(u' ').contains(u"PartialInfoSaved"_s));
     QVERIFY(sessionFiles().isEmpty());
     QVERIFY(listed().isEmpty());

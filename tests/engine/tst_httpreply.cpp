@@ -20,6 +20,7 @@ private Q_SLOTS:
     void scan();
     void scanCutAtEveryPosition();
     void scanSizeCap();
+    void interimRepliesBounded();
     void contentRange_data();
     void contentRange();
     void replyHeader();
@@ -44,6 +45,9 @@ void TstHttpReply::headerLines_data()
         << QStringList{u"1"_s, u"2"_s};
     QTest::newRow("first colon wins")
         << u"Date: Tue, 10:00"_s << QStringList{u"Date"_s} << QStringList{u"Tue, 10:00"_s};
+    QTest::newRow("lines ending in LF alone")
+        << u"A: 1\nB: 2\r\nC: 3"_s << QStringList{u"A"_s, u"B"_s, u"C"_s}
+        << QStringList{u"1"_s, u"2"_s, u"3"_s};
 }
 
 void TstHttpReply::headerLines()
@@ -94,35 +98,62 @@ void TstHttpReply::scan_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("result");
+    QTest::addColumn<int>("headerStart");
     QTest::addColumn<int>("headerLength");
     QTest::addColumn<int>("bodyStart");
 
     const QByteArray header = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 100-199/1000";
     const int h = int(header.size());
+    const int complete = int(HeaderScan::Complete);
+    const int incomplete = int(HeaderScan::Incomplete);
     QTest::newRow("header and body")
-        << header + "\r\n\r\n" + QByteArray(100, 'x') << int(HeaderScan::Complete) << h << h + 4;
-    QTest::newRow("header alone") << header + "\r\n\r\n" << int(HeaderScan::Complete) << h << h + 4;
-    QTest::newRow("no blank line yet") << header + "\r\n" << int(HeaderScan::Incomplete) << 0 << 0;
-    QTest::newRow("empty") << QByteArray() << int(HeaderScan::Incomplete) << 0 << 0;
-    QTest::newRow("status line start")
-        << QByteArray("HTT") << int(HeaderScan::Incomplete) << 0 << 0;
+        << header + "\r\n\r\n" + QByteArray(100, 'x') << complete << 0 << h << h + 4;
+    QTest::newRow("header alone") << header + "\r\n\r\n" << complete << 0 << h << h + 4;
+    QTest::newRow("no blank line yet") << header + "\r\n" << incomplete << 0 << 0 << 0;
+    QTest::newRow("empty") << QByteArray() << incomplete << 0 << 0 << 0;
+    QTest::newRow("status line start") << QByteArray("HTT") << incomplete << 0 << 0 << 0;
     QTest::newRow("leading blank line")
-        << QByteArray("\r\n\r\nHTTP/1.1 200 OK\r\n\r\n") << int(HeaderScan::Bad) << 0 << 0;
+        << QByteArray("\r\n\r\nHTTP/1.1 200 OK\r\n\r\n") << int(HeaderScan::Bad) << 0 << 0 << 0;
     QTest::newRow("not a reply") << QByteArray("<html>hello</html>") << int(HeaderScan::Bad) << 0
-                                 << 0;
+                                 << 0 << 0;
     QTest::newRow("lower-case protocol")
-        << QByteArray("http/1.1 200 OK\r\n\r\n") << int(HeaderScan::Complete) << 15 << 19;
+        << QByteArray("http/1.1 200 OK\r\n\r\n") << complete << 0 << 15 << 19;
+    // Never found, such a header made the download fail.
+    QTest::newRow("lines ending in LF alone")
+        << QByteArray("HTTP/1.1 200 OK\nContent-Length: 3\n\nabc") << complete << 0 << 33 << 35;
+    QTest::newRow("LF alone, then CR LF")
+        << QByteArray("HTTP/1.1 200 OK\nA: b\n\r\nabc") << complete << 0 << 20 << 23;
+    QTest::newRow("CR LF, then LF alone")
+        << QByteArray("HTTP/1.1 200 OK\r\nA: b\r\n\nabc") << complete << 0 << 21 << 24;
+    // Taken for the reply, these ended the download.
+    const QByteArray next = "HTTP/1.1 200 OK\r\n\r\nabc";
+    const QByteArray hundred = "HTTP/1.1 100 Continue\r\n\r\n";
+    const QByteArray hints = "HTTP/1.1 103 Early Hints\r\nLink: </s.css>; rel=preload\r\n\r\n";
+    const int c = int(hundred.size());
+    const int e = int(hints.size());
+    QTest::newRow("100 Continue skipped") << hundred + next << complete << c << 15 << c + 19;
+    QTest::newRow("103 Early Hints skipped") << hints + next << complete << e << 15 << e + 19;
+    QTest::newRow("100 then 103") << hundred + hints + next << complete << c + e << 15
+                                  << c + e + 19;
+    QTest::newRow("100, the final reply still to come")
+        << hundred + "HTTP/1.1 2" << incomplete << 0 << 0 << 0;
+    QTest::newRow("100, then no reply")
+        << hundred + "<html>" << int(HeaderScan::Bad) << 0 << 0 << 0;
+    QTest::newRow("101 unasked") << QByteArray("HTTP/1.1 101 Switching Protocols\r\n\r\n") + next
+                                 << int(HeaderScan::Switching) << 0 << 0 << 0;
 }
 
 void TstHttpReply::scan()
 {
     QFETCH(int, result);
+    QFETCH(int, headerStart);
     QFETCH(int, headerLength);
     QFETCH(int, bodyStart);
     QFETCH(QByteArray, bytes);
     const HeaderCut cut = ScanReplyHeader(bytes);
     QCOMPARE(int(cut.Result), result);
     if (cut.Result == HeaderScan::Complete) {
+        QCOMPARE(int(cut.HeaderStart), headerStart);
         QCOMPARE(int(cut.HeaderLength), headerLength);
         QCOMPARE(int(cut.BodyStart), bodyStart);
     }
@@ -163,6 +194,17 @@ void TstHttpReply::scanSizeCap()
     endless += QByteArray(100, 'x');
     QCOMPARE(ScanReplyHeader(endless).Result, HeaderScan::Bad);
     QCOMPARE(ScanReplyHeader(endless.left(MaxHeaderBytes - 1)).Result, HeaderScan::Incomplete);
+}
+
+void TstHttpReply::interimRepliesBounded()
+{
+    // Interim replies count towards the bound: a server that sends them without end is cut
+    // off, not collected.
+    QByteArray flood;
+    while (flood.size() < MaxHeaderBytes)
+        flood += "HTTP/1.1 100 Continue\r\n\r\n";
+    QCOMPARE(ScanReplyHeader(flood).Result, HeaderScan::Bad);
+    QCOMPARE(ScanReplyHeader(flood.left(MaxHeaderBytes / 2)).Result, HeaderScan::Incomplete);
 }
 
 void TstHttpReply::contentRange_data()
@@ -235,7 +277,7 @@ void TstHttpReply::replyHeader()
     QCOMPARE(reply.Range.First, qint64(100));
     QCOMPARE(reply.Range.Total, qint64(1000));
     QCOMPARE(reply.ContentLength, qint64(100));
-    QVERIFY(reply.Chunked);
+    QVERIFY(reply.chunked());
 
     const ReplyHeader plain = ReadReplyHeader(QStringLiteral("HTTP/1.1 200 OK"));
     QVERIFY(!plain.Range.Present);

@@ -119,6 +119,8 @@ void TstHttps::refused()
     QCOMPARE(h.view.statusesOf(0).filter(u"Connect->"_s).size(), 1);
     QVERIFY(!QFileInfo::exists(out) || QFileInfo(out).size() == 0);
     QVERIFY(!h.engine->IsActive());
+    // The same certificate would be refused again: nothing is offered for resuming.
+    QVERIFY(!h.events.contains(u"PartialInfoSaved(1)"_s));
 }
 
 void TstHttps::resumeOverTls()

@@ -1,6 +1,7 @@
 #include "support/EngineHarness.h"
 #include "support/TestHttpServer.h"
 
+#include "engine/FileNaming.h"
 #include "engine/HttpRequest.h"
 #include "engine/PartFiles.h"
 #include "engine/Url.h"
@@ -156,7 +157,7 @@ void TstLinkHeaders::safeFileName()
 {
     QFETCH(QString, suggested);
     QFETCH(QString, name);
-    QCOMPARE(PartFiles::SafeFileName(suggested), name);
+    QCOMPARE(FileNaming::Cleaned(suggested), name);
 }
 
 void TstLinkHeaders::headersGoWithEveryRequest()

@@ -203,6 +203,7 @@ void TstRedirects::httpsToHttpRefused()
              qPrintable(errors.first()));
     QCOMPARE(h.sentRequests.size(), 1);
     QVERIFY(!QFileInfo::exists(out) || QFileInfo(out).size() == 0);
+    QVERIFY(!h.events.contains(u"PartialInfoSaved(1)"_s)); // refused again on a resume
 }
 
 void TstRedirects::otherSchemesRefused_data()

@@ -1,6 +1,7 @@
 #include "engine/ReplyChecks.h"
 
 #include <QTest>
+#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 
@@ -19,6 +20,7 @@ const QString k200 = u"HTTP/1.1 200 OK\r\n"_s;
 } // namespace
 
 Q_DECLARE_METATYPE(ReplyChecks::Verdict)
+Q_DECLARE_METATYPE(ReplyChecks::Meaning::Kind)
 
 class TstReplyChecks : public QObject
 {
@@ -33,6 +35,8 @@ private Q_SLOTS:
     void cutBody();
     void version_data();
     void version();
+    void judge_data();
+    void judge();
     void wholeFile_data();
     void wholeFile();
 };
@@ -113,12 +117,42 @@ void TstReplyChecks::accept_data()
                                 << Verdict::ErrorStatus << QString() << qint64(1) << qint64(-1);
     QTest::newRow("redirect") << u"HTTP/1.1 302 Found\r\nLocation: /x"_s << qint64(1)
                               << Verdict::ErrorStatus << QString() << qint64(1) << qint64(-1);
-    QTest::newRow("chunked") << k200 + u"Transfer-Encoding: chunked"_s << qint64(1)
-                             << Verdict::Chunked << u"Unsupported reply: chunked transfer coding"_s
-                             << qint64(1) << qint64(-1);
-    QTest::newRow("chunked with a good range")
-        << k206 + range + u"\r\nTransfer-Encoding: Chunked"_s << qint64(101) << Verdict::Chunked
-        << u"Unsupported reply: chunked transfer coding"_s << qint64(1) << qint64(-1);
+    // Chunked: decoded; without a range it ends with its last chunk, not at a length.
+    QTest::newRow("200 chunked") << k200 + u"Transfer-Encoding: chunked"_s << qint64(1)
+                                 << Verdict::Store << QString() << qint64(1) << qint64(-1);
+    QTest::newRow("200 chunked, its length counts nothing")
+        << k200 + u"Transfer-Encoding: chunked\r\nContent-Length: 5000"_s << qint64(1)
+        << Verdict::Store << QString() << qint64(1) << qint64(-1);
+    QTest::newRow("200 chunked, a bad length too")
+        << k200 + u"Transfer-Encoding: chunked\r\nContent-Length: -5"_s << qint64(1)
+        << Verdict::Store << QString() << qint64(1) << qint64(-1);
+    QTest::newRow("206 chunked with a good range")
+        << k206 + range + u"\r\nTransfer-Encoding: Chunked"_s << qint64(101) << Verdict::Store
+        << QString() << qint64(101) << qint64(100);
+    // Any other coding would store bytes nobody can read.
+    QTest::newRow("gzip") << k200 + u"Transfer-Encoding: gzip"_s << qint64(1)
+                          << Verdict::UnsupportedCoding
+                          << u"Unsupported reply: transfer coding gzip"_s << qint64(1)
+                          << qint64(-1);
+    QTest::newRow("gzip under chunked")
+        << k206 + range + u"\r\nTransfer-Encoding: gzip, chunked"_s << qint64(101)
+        << Verdict::UnsupportedCoding << u"Unsupported reply: transfer coding gzip, chunked"_s
+        << qint64(1) << qint64(-1);
+    QTest::newRow("identityx") << k200 + u"Transfer-Encoding: identityx"_s << qint64(1)
+                               << Verdict::UnsupportedCoding
+                               << u"Unsupported reply: transfer coding identityx"_s << qint64(1)
+                               << qint64(-1);
+    // A range from byte 0 of a file without bytes: nothing of the reply is stored.
+    QTest::newRow("416 bytes */0: an empty file")
+        << u"HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */0\r\n"
+           "Content-Length: 20"_s
+        << qint64(1) << Verdict::Store << QString() << qint64(1) << qint64(0);
+    QTest::newRow("416 bytes */0 past byte 0: an error")
+        << u"HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */0"_s << qint64(5)
+        << Verdict::ErrorStatus << QString() << qint64(1) << qint64(-1);
+    QTest::newRow("416 bytes */5000: an error")
+        << u"HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */5000"_s << qint64(1)
+        << Verdict::ErrorStatus << QString() << qint64(1) << qint64(-1);
     QTest::newRow("malformed range")
         << k206 + u"Content-Range: bytes x-y/z"_s << qint64(1) << Verdict::BadContentRange
         << u"Invalid Content-Range: bytes x-y/z"_s << qint64(1) << qint64(-1);
@@ -257,6 +291,101 @@ void TstReplyChecks::version()
     QCOMPARE(ChangedVersion(reply(header), eTag, date), changed);
     QCOMPARE(ProvesSameVersion(reply(header), eTag, date), proven);
     QCOMPARE(IfRangeValue(eTag, date), ifRange);
+}
+
+void TstReplyChecks::judge_data()
+{
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<int>("split");  // 0: the one whose first reply plans, at byte 0; a later
+                                     // one is at byte 500
+    QTest::addColumn<int>("splits"); // 0: nothing planned yet; else planned, of 1000 bytes
+    QTest::addColumn<Meaning::Kind>("kind");
+    QTest::addColumn<QString>("flags"); // R reported, N names, W whole file, F form refused,
+                                        // X no retry can help
+    QTest::addColumn<qint64>("waitMs"); // of a Wait
+    QTest::addColumn<QString>("text");
+
+    using K = Meaning::Kind;
+    const QString len = u"Content-Length: 1000"_s;
+    QTest::newRow("redirect") << u"HTTP/1.1 302 Found\r\nLocation: /x"_s << 0 << 0 << K::Redirect
+                              << QString() << qint64(-1) << QString();
+    QTest::newRow("503 asking 10 s") << u"HTTP/1.1 503 Busy\r\nRetry-After: 10"_s << 2 << 4
+                                     << K::Wait << QString() << qint64(10000) << QString();
+    QTest::newRow("429 asking nothing: the back-off")
+        << u"HTTP/1.1 429 Too Many Requests"_s << 0 << 0 << K::Wait << QString() << qint64(-1)
+        << QString();
+    // Past the longest wait the run ends, resumable: the server may be free later.
+    QTest::newRow("503 asking over 5 minutes")
+        << u"HTTP/1.1 503 Service Unavailable\r\nRetry-After: 301"_s << 0 << 0 << K::Refuse
+        << QString() << qint64(-1)
+        << u"the server asks to wait 5 min 1 s (503 Service Unavailable)"_s;
+    QTest::newRow("401") << u"HTTP/1.1 401 Unauthorized"_s << 0 << 0 << K::Refuse << u"X"_s
+                         << qint64(-1)
+                         << u"the server asks for a user name and password (401 Unauthorized)"_s;
+    QTest::newRow("another size than planned")
+        << k206 + u"Content-Range: bytes 0-99/2000"_s << 1 << 4 << K::OtherFile << QString()
+        << qint64(-1) << QString();
+    QTest::newRow("another version than stored")
+        << k206 + u"Content-Range: bytes 0-99/1000\r\nETag: \"b\""_s << 1 << 4 << K::OtherFile
+        << QString() << qint64(-1) << QString();
+    QTest::newRow("first reply with a size")
+        << k200 + len << 0 << 0 << K::Reply << u"N"_s << qint64(-1) << QString();
+    QTest::newRow("first reply without a size: it ends at the close")
+        << k200 << 0 << 0 << K::Reply << u"RN"_s << qint64(-1) << QString();
+    QTest::newRow("first reply chunked: its last chunk ends it")
+        << k200 + u"Transfer-Encoding: chunked"_s << 0 << 0 << K::Reply << u"N"_s << qint64(-1)
+        << QString();
+    QTest::newRow("a coding nobody asked for") << k200 + u"Transfer-Encoding: gzip"_s << 0 << 0
+                                               << K::Reply << u"RFX"_s << qint64(-1) << QString();
+    QTest::newRow("404 to the first")
+        << u"HTTP/1.1 404 Not Found"_s << 0 << 0 << K::Reply << u"R"_s << qint64(-1) << QString();
+    QTest::newRow("404 to a later split")
+        << u"HTTP/1.1 404 Not Found"_s << 3 << 4 << K::Reply << u"R"_s << qint64(-1) << QString();
+    QTest::newRow("414") << u"HTTP/1.1 414 URI Too Long"_s << 0 << 0 << K::Reply << u"RX"_s
+                         << qint64(-1) << QString();
+    QTest::newRow("a later range answered with the whole file")
+        << k200 + len << 5 << 6 << K::Reply << u"W"_s << qint64(-1) << QString();
+    QTest::newRow("one split: the whole file is what it asked")
+        << k200 + len << 0 << 1 << K::Reply << u"N"_s << qint64(-1) << QString();
+    QTest::newRow("a later range as asked")
+        << k206 + u"Content-Range: bytes 500-999/1000"_s << 3 << 4 << K::Reply << QString()
+        << qint64(-1) << QString();
+    QTest::newRow("empty file: 416 with bytes */0")
+        << u"HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */0"_s << 0 << 0 << K::Reply
+        << u"N"_s << qint64(-1) << QString();
+}
+
+void TstReplyChecks::judge()
+{
+    QFETCH(QString, header);
+    QFETCH(int, split);
+    QFETCH(int, splits);
+    QFETCH(Meaning::Kind, kind);
+    QFETCH(QString, flags);
+    QFETCH(qint64, waitMs);
+    QFETCH(QString, text);
+    const Known known{split,           splits > 0,           splits > 0, splits > 0 ? 1000 : 0,
+                      qMax(splits, 1), split == 0 ? 1 : 501, u"\"a\""_s, QString()};
+    const Meaning m =
+        Judge(reply(header), known, QDateTime(QDate(2026, 12, 25), QTime(12, 0), QTimeZone::utc()));
+    QCOMPARE(m.What, kind);
+    QCOMPARE(m.Text, text);
+    if (kind == Meaning::Kind::Wait)
+        QCOMPARE(m.WaitMs, waitMs);
+    if (kind != Meaning::Kind::Reply && kind != Meaning::Kind::Refuse)
+        return;
+    QString got;
+    if (m.Reported)
+        got += u'R';
+    if (m.Names)
+        got += u'N';
+    if (m.WholeFile)
+        got += u'W';
+    if (m.FormRefused)
+        got += u'F';
+    if (!m.RetryCanHelp)
+        got += u'X';
+    QCOMPARE(got, flags);
 }
 
 void TstReplyChecks::wholeFile_data()

@@ -103,6 +103,7 @@ private Q_SLOTS:
     void doneNeedsAKnownSize_data();
     void doneNeedsAKnownSize();
     void forgetFileLeavesOneEmptySplit();
+    void wholeFileOnOneKeepsTheStart();
     void resumeDoubtsWhatPartsHold();
     void joinCountsOnlyWhatIsMissing_data();
     void joinCountsOnlyWhatIsMissing();
@@ -504,24 +505,31 @@ void TstSplitBoard::retryWait_data()
 {
     QTest::addColumn<int>("tries");
     QTest::addColumn<int>("maxConTry");
+    QTest::addColumn<qint64>("asked"); // the wait a busy server asked for; -1: none
     QTest::addColumn<qint64>("ms");
-    QTest::newRow("after a run that stored bytes") << 0 << 5 << qint64(1000);
-    QTest::newRow("first failure") << 1 << 5 << qint64(1000);
-    QTest::newRow("doubles") << 3 << 9 << qint64(4000);
-    QTest::newRow("at most 30 s") << 7 << 20 << qint64(30000);
+    QTest::newRow("after a run that stored bytes") << 0 << 5 << qint64(-1) << qint64(1000);
+    QTest::newRow("first failure") << 1 << 5 << qint64(-1) << qint64(1000);
+    QTest::newRow("doubles") << 3 << 9 << qint64(-1) << qint64(4000);
+    QTest::newRow("at most 30 s") << 7 << 20 << qint64(-1) << qint64(30000);
     // The next attempt is refused and the time-out told: no point waiting for that.
-    QTest::newRow("none left") << 4 << 5 << qint64(0);
-    QTest::newRow("none at all") << 0 << 1 << qint64(0);
+    QTest::newRow("none left") << 4 << 5 << qint64(-1) << qint64(0);
+    QTest::newRow("none at all") << 0 << 1 << qint64(-1) << qint64(0);
+    // A busy server's Retry-After, longer or shorter than the back-off.
+    QTest::newRow("asked for 2 minutes") << 1 << 5 << qint64(120000) << qint64(120000);
+    QTest::newRow("asked for none") << 3 << 9 << qint64(0) << qint64(0);
+    QTest::newRow("asked, but none left") << 4 << 5 << qint64(7000) << qint64(0);
 }
 
 void TstSplitBoard::retryWait()
 {
     QFETCH(int, tries);
     QFETCH(int, maxConTry);
+    QFETCH(qint64, asked);
     QFETCH(qint64, ms);
     SplitBoard board;
     for (int i = 0; i < tries; ++i)
         board.countAttempt(0);
+    board.at(0).AskedWaitMs = asked;
     QCOMPARE(board.retryWait(0, maxConTry), ms);
 }
 
@@ -529,22 +537,48 @@ void TstSplitBoard::doneNeedsAKnownSize_data()
 {
     QTest::addColumn<qint64>("size");
     QTest::addColumn<bool>("known");
+    QTest::addColumn<bool>("planned");
     QTest::addColumn<bool>("done");
-    QTest::newRow("unknown") << qint64(0) << false << false;
-    QTest::newRow("an empty file") << qint64(0) << true << true;
-    QTest::newRow("one byte, none stored") << qint64(1) << true << false;
+    QTest::newRow("unknown") << qint64(0) << false << true << false;
+    QTest::newRow("an empty file") << qint64(0) << true << true << true;
+    QTest::newRow("one byte, none stored") << qint64(1) << true << true << false;
+    // A reply told the size but was refused before its plan: nothing of the file is stored.
+    // Counted done, its empty local file was called complete.
+    QTest::newRow("a size without a plan") << qint64(20) << true << false << false;
 }
 
 void TstSplitBoard::doneNeedsAKnownSize()
 {
     QFETCH(qint64, size);
     QFETCH(bool, known);
+    QFETCH(bool, planned);
     QFETCH(bool, done);
     SplitBoard board;
     board.setSize(size, known);
-    board.plan(size, 4, kMinKb, false);
+    if (planned)
+        board.plan(size, 4, kMinKb, false);
     QCOMPARE(board.done(0), done);
     QCOMPARE(board.allDone(), done);
+}
+
+// The whole file comes on one connection: one range over all of it, the bytes split 0 stored
+// at its start kept, those of the others gone with their records.
+void TstSplitBoard::wholeFileOnOneKeepsTheStart()
+{
+    SplitBoard board;
+    board.plan(400000, 4, kMinKb, false);
+    board.stored(0, 1000);
+    board.stored(2, 5000);
+    board.wholeFileOnOne();
+    QCOMPARE(board.count(), 1);
+    QCOMPARE(board.rows(), 1);
+    QCOMPARE(board.splits().size(), 1);
+    QCOMPARE(board.at(0).Offset, qint64(0));
+    QCOMPARE(board.at(0).CurPos, qint64(1001));
+    QCOMPARE(board.at(0).EndMarker, qint64(400000));
+    QCOMPARE(board.doneSize(), qint64(1000));
+    QVERIFY(board.planned());
+    QVERIFY(!board.allDone());
 }
 
 void TstSplitBoard::forgetFileLeavesOneEmptySplit()

@@ -48,8 +48,6 @@ private Q_SLOTS:
     void coversEveryByteOnce();
     void plannedSizeText_data();
     void plannedSizeText();
-    void tempFileName_data();
-    void tempFileName();
     void rangesTileFile_data();
     void rangesTileFile();
     void chooseCut_data();
@@ -206,46 +204,6 @@ void TstSplitPlan::plannedSizeText()
     QFETCH(QString, locale);
     QFETCH(QString, text);
     QCOMPARE(SplitPlan::PlannedSizeText(bytes, QLocale(locale)), text);
-}
-
-void TstSplitPlan::tempFileName_data()
-{
-    QTest::addColumn<QString>("url");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("file") << "http://server/dl/file.zip"
-                          << "file.zip";
-    QTest::newRow("query kept") << "http://server/dl/get.php?id=7"
-                                << "get.php?id=7";
-    QTest::newRow("folder URL") << "http://server/dl/"
-                                << "_server_tmp.unk";
-    QTest::newRow("no path: the scheme's slash") << "http://server"
-                                                 << "server";
-    QTest::newRow("no slash at all") << "server"
-                                     << "_server_tmp.unk";
-    QTest::newRow("dot") << "http://server/dl/."
-                         << "_server_tmp.unk";
-    QTest::newRow("dot dot") << "http://server/dl/.."
-                             << "_server_tmp.unk";
-    QTest::newRow("backslash") << "http://server/dl/a\\..\\b"
-                               << "_server_tmp.unk";
-    QTest::newRow("backslash in the query") << "http://server/get?f=..\\x"
-                                            << "_server_tmp.unk";
-    QTest::newRow("encoded slash is no separator") << "http://server/a%2Fb"
-                                                   << "a%2Fb";
-    QTest::newRow("host with port") << "http://server:8080/"
-                                    << "_server:8080_tmp.unk";
-    QTest::newRow("dots in a longer name") << "http://server/..."
-                                           << "...";
-    QTest::newRow("fragment left out") << "http://server/f.whl#sha256=ab/cd"
-                                       << "f.whl";
-}
-
-void TstSplitPlan::tempFileName()
-{
-    QFETCH(QString, url);
-    QFETCH(QString, name);
-    QCOMPARE(SplitPlan::TempFileName(QStringLiteral("/data/tmpDownloads/"), url),
-             QStringLiteral("/data/tmpDownloads/") + name);
 }
 
 void TstSplitPlan::rangesTileFile_data()

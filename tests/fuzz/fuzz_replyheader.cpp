@@ -44,9 +44,17 @@ void checkReply(const ReplyHeader &reply, FuzzedDataProvider &choices)
     const bool silent =
         acceptance.Result == Verdict::Store || acceptance.Result == Verdict::ErrorStatus;
     FUZZ_CHECK(acceptance.Text.isEmpty() == silent);
-    FUZZ_CHECK((acceptance.Result == Verdict::ErrorStatus) == !IsSuccess(reply));
-    // A length that is no count of bytes never lets a body be stored as if it ran to the close.
-    FUZZ_CHECK(!reply.ContentLengthBad || acceptance.Result != Verdict::Store);
+    // An empty file's 416 to the first byte is the whole of it, taken; any other error is one.
+    const bool emptyFile = reply.EmptyFile && curPos == 1;
+    FUZZ_CHECK((acceptance.Result == Verdict::ErrorStatus) == (!IsSuccess(reply) && !emptyFile));
+    FUZZ_CHECK(!emptyFile ||
+               (acceptance.Result == Verdict::Store && acceptance.Body.BodyLeft == 0));
+    // A length that is no count of bytes never lets a body be stored as if it ran to the close;
+    // a chunked body ends at its last chunk, whatever the length says.
+    FUZZ_CHECK(!reply.ContentLengthBad || reply.chunked() || emptyFile ||
+               acceptance.Result != Verdict::Store);
+    FUZZ_CHECK(!reply.chunked() || acceptance.Result != Verdict::Store || emptyFile ||
+               acceptance.Body.EndsAtLastChunk);
     if (acceptance.Result != Verdict::Store)
         return;
     FUZZ_CHECK(acceptance.Body.BodyPos >= 1 && acceptance.Body.BodyPos <= curPos);
@@ -84,11 +92,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const HeaderCut cut = ScanReplyHeader(received);
     if (cut.Result == HeaderScan::Complete) {
-        FUZZ_CHECK(cut.BodyStart == cut.HeaderLength + 4);
+        const qsizetype textEnd = cut.HeaderStart + cut.HeaderLength;
+        FUZZ_CHECK(cut.HeaderStart >= 0 && textEnd < cut.BodyStart);
         FUZZ_CHECK(cut.BodyStart <= received.size());
         FUZZ_CHECK(cut.BodyStart <= MaxHeaderBytes);
-        FUZZ_CHECK(received.mid(cut.HeaderLength, 4) == "\r\n\r\n");
-        FUZZ_CHECK(!received.left(cut.HeaderLength).contains("\r\n\r\n"));
+        // The final header ends in a blank line, its lines in CR LF or LF alone, and has none
+        // before it.
+        const QByteArray blank = received.mid(textEnd, cut.BodyStart - textEnd);
+        FUZZ_CHECK(blank == "\r\n\r\n" || blank == "\r\n\n" || blank == "\n\r\n" ||
+                   blank == "\n\n");
+        const QByteArray text = received.mid(cut.HeaderStart, cut.HeaderLength);
+        FUZZ_CHECK(!text.contains("\n\n") && !text.contains("\n\r\n"));
+        FUZZ_CHECK(text.left(5).toUpper() == "HTTP/");
+        // What came before it were interim replies, each a header of its own.
+        if (cut.HeaderStart > 0)
+            FUZZ_CHECK(ScanReplyHeader(received.left(cut.HeaderStart)).Result ==
+                       HeaderScan::Incomplete);
         // A header that arrives in pieces is waited for, whatever piece ends a read.
         for (const qsizetype piece : {cut.BodyStart - 1, cut.BodyStart / 2, qsizetype(1)}) {
             if (piece > 0)
@@ -98,9 +117,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(received.size() < MaxHeaderBytes);
     }
 
-    const qsizetype headerLength =
-        cut.Result == HeaderScan::Complete ? cut.HeaderLength : received.size();
-    const ReplyHeader reply = ReadReplyHeader(fromWire(received.left(headerLength)));
+    const QByteArray headerText = cut.Result == HeaderScan::Complete
+                                      ? received.mid(cut.HeaderStart, cut.HeaderLength)
+                                      : received;
+    const ReplyHeader reply = ReadReplyHeader(fromWire(headerText));
     FUZZ_CHECK(!reply.Table.isEmpty());
     FUZZ_CHECK(reply.StatusCode >= 0 && reply.StatusCode <= 999);
     FUZZ_CHECK(reply.ContentLength >= -1);

@@ -3,6 +3,7 @@
 #include "engine/Url.h"
 #include "fuzz/FuzzCheck.h"
 
+#include <algorithm>
 #include <limits>
 
 using namespace HttpRequest;
@@ -15,9 +16,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(parts.Path.startsWith(u'/'));
     FUZZ_CHECK(url.contains(parts.Host));
     const QString host = HostName(parts.Host);
-    FUZZ_CHECK(parts.Host.startsWith(host));
-    FUZZ_CHECK(!host.contains(u':'));
+    FUZZ_CHECK(host == parts.Name);
+    if (parts.Problem.isEmpty() && !parts.Host.startsWith(u'[')) {
+        FUZZ_CHECK(parts.Host.startsWith(host));
+        FUZZ_CHECK(!host.contains(u':'));
+    }
+    FUZZ_CHECK(parts.Problem.isEmpty() || !UrlRefusal(url).isEmpty());
     FUZZ_CHECK(!parts.Host.contains(u'@'));
+    // The authority ends at the first "/", "?" or "#"; the fragment is never part of the path.
+    FUZZ_CHECK(!parts.Host.contains(u'/') && !parts.Host.contains(u'?') &&
+               !parts.Host.contains(u'#'));
+    FUZZ_CHECK(!parts.Path.contains(u'#'));
+    // The target on the wire is printable ASCII, and encoding it again changes nothing.
+    const QString target = EncodeTarget(parts.Path);
+    FUZZ_CHECK(EncodeTarget(target) == target);
+    FUZZ_CHECK(std::all_of(target.cbegin(), target.cend(),
+                           [](QChar c) { return c.unicode() > 32 && c.unicode() < 127; }));
+    // So is a Location taken byte for byte.
+    const QString location = EncodeWireUrl(Fuzz::bytes(data, size));
+    FUZZ_CHECK(EncodeWireUrl(location.toLatin1()) == location);
     FUZZ_CHECK(HasControlChars(url) <= !UrlRefusal(url).isEmpty());
     // A password may travel inside TLS only: user information over plain http is refused.
     FUZZ_CHECK((parts.HasUserInfo && !parts.Secure()) <= !UrlRefusal(url).isEmpty());

@@ -41,6 +41,8 @@ private Q_SLOTS:
     void interruptedThenResumed();
     void cutShortThenOffered();
     void stoppedThenListed();
+    void basicFromTheBoxes_data();
+    void basicFromTheBoxes();
     void checksumInTheLogView_data();
     void checksumInTheLogView();
     void missingFileSaidPlainly();
@@ -71,6 +73,56 @@ void TstMainWindowE2E::initTestCase()
 {
     QString error;
     QVERIFY2(m_nginx.start(&error), qPrintable(error)); // never skips
+}
+
+void TstMainWindowE2E::basicFromTheBoxes_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("a user and password typed") << u"alice"_s << true;
+    QTest::newRow("anonymous, as the box comes") << u"anonymous"_s << false;
+}
+
+// The "&User" and "&Password" boxes reach the panel: Basic authentication for the URL started,
+// shown hidden in the log view; "anonymous" sends nothing.
+void TstMainWindowE2E::basicFromTheBoxes()
+{
+    QFETCH(QString, user);
+    QFETCH(bool, sent);
+    TestHttpServer::Behaviour guarded;
+    guarded.basicCredentials = "alice:s3cret";
+    auto server = TestHttpServer::serve(70000, guarded);
+    QVERIFY(server);
+    WindowFixture f;
+    FrmHttpMulti &w = f.make();
+    QVERIFY(f.show());
+    Vortaq *panel = f.click(0);
+    const QString out = f.dir.filePath(u"guarded.bin"_s);
+    type(w.txt_URL()->lineEdit(), server->url());
+    type(w.txt_DEST(), out);
+    type(w.txtUser(), user);
+    type(w.txtPassword(), u"s3cret"_s);
+    QStringList errors;
+    connect(panel, &Vortaq::EncounteredError, this,
+            [&](qint16, qint32, const QString &text) { errors << text; });
+    QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive() && server->requestCount() > 0, 30000);
+    const QStringList log = logTexts(w.Logger1());
+    QVERIFY(!log.join(u'\n').contains(u"YWxpY2U6czNjcmV0"_s));
+    QVERIFY(!log.join(u'\n').contains(u"s3cret"_s));
+    if (!sent) {
+        QVERIFY(!server->requests().first().contains("Authorization:"));
+        QCOMPARE(errors,
+                 QStringList{u"the server asks for a user name and password (401 Unauthorized)"_s});
+        return;
+    }
+    QVERIFY(readFile(out) == server->content());
+    for (const QByteArray &request : server->requests())
+        QVERIFY(request.contains("\r\nAuthorization: Basic YWxpY2U6czNjcmV0\r\n"));
+    QVERIFY2(!log.filter(u"Authorization: Basic (held back)"_s).isEmpty(),
+             qPrintable(log.join(u'\n')));
+    QVERIFY(f.prompt.texts().contains(u"The user name and password go unencrypted over http://, "
+                                      "where anybody on the way can read them.."_s));
 }
 
 bool TstMainWindowE2E::resumeFromList(FrmHttpMulti &w, QTreeWidgetItem *row)

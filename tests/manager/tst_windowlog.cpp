@@ -71,6 +71,12 @@ private Q_SLOTS:
                                          "Content-Length: 3\r\n\r\n\r\n"
                                << QStringList{u"[2]HTTP/1.1 200 OK|0,1"_s,
                                               u"[2]Content-Length: 3|0,1"_s};
+        // A password in the URL's user information stays out of the file.
+        QTest::newRow("reply, a password in the URL")
+            << u"reply https://alice:s3cret@h/f.bin"_s << true
+            << date + "[Reply:https://alice@h/f.bin]\r\nHTTP/1.1 200 OK\r\n"
+                      "Content-Length: 3\r\n\r\n\r\n"
+            << QStringList{u"[2]HTTP/1.1 200 OK|0,1"_s, u"[2]Content-Length: 3|0,1"_s};
         QTest::newRow("complete") << u"complete"_s << true
                                   << date + "[2]-> Completed Download :Part#-1\r\n\r\n"
                                   << QStringList{};
@@ -97,8 +103,8 @@ private Q_SLOTS:
             f.fileLogging->setValue(logging ? 1 : 0);
             if (event == u"request")
                 f.log.RequestSent(2, u"GET / HTTP/1.1\r\n\r\n"_s);
-            else if (event == u"reply")
-                f.log.ReplyCame(2, u"http://h/f.bin"_s,
+            else if (event.startsWith(u"reply"))
+                f.log.ReplyCame(2, event == u"reply" ? u"http://h/f.bin"_s : event.mid(6),
                                 u"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n"_s);
             else if (event == u"complete")
                 f.log.DownloadComplete(2);

@@ -85,6 +85,7 @@ private Q_SLOTS:
     void rowsFollowThePlan();
     void rowsFollowTheirConnection();
     void metersMoveOnTheTick();
+    void sizeUnknownShowsBytesSoFar();
     void redrawsAreCoalesced();
     void statusLineShowsTheLatestPacket();
     void eventsReachTheHost();
@@ -195,6 +196,38 @@ void TstPanelEngine::metersMoveOnTheTick()
     f.prompt.fallbackAnswer = true; // "Disconnect current session.." - Yes
     f.panel.StopDownload();
     QCOMPARE(indicatorCentre(f, 0), f.colour(132));
+}
+
+// A chunked reply without a size: one connection, one row, and the size line shows the bytes
+// so far without a share of a total nobody knows.
+void TstPanelEngine::sizeUnknownShowsBytesSoFar()
+{
+    Behaviour chunked = Behaviour::coded("chunked", 4096);
+    chunked.rangeSupport = false;
+    chunked.chunkSize = 8 * 1024;
+    chunked.pauseMs = 20;
+    const auto server = TestHttpServer::serve(300 * 1024, chunked);
+    QVERIFY(server);
+    ManualClock clock;
+    PanelFixture f(&clock);
+    f.start(server->url());
+    const DownloadEngine &engine = f.panel.engine();
+    QTRY_VERIFY(engine.GetDoneSize() > 0);
+    clock.advance(1000);
+    const QString caption = f.panel.lblFile()->Caption();
+    QVERIFY2(QRegularExpression(u"^File Size: Done \\d+[.,]\\d\\dMB so far$"_s)
+                 .match(caption)
+                 .hasMatch(),
+             qPrintable(caption));
+    QCOMPARE(f.panel.meterRowCount(), 1);
+    const QString meter = f.panel.meterText(0);
+    QVERIFY2(QRegularExpression(u"^\\[ \\d+[.,]\\d\\dMB so far\\]\\[ \\d+[.,]\\dKB/Sec\\]$"_s)
+                 .match(meter)
+                 .hasMatch(),
+             qPrintable(meter));
+    QTRY_VERIFY_WITH_TIMEOUT(!engine.IsActive(), 30000);
+    QCOMPARE(readFile(f.localFile()), server->content());
+    QCOMPARE(server->requestCount(), 1);
 }
 
 void TstPanelEngine::redrawsAreCoalesced()

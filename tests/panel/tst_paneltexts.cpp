@@ -88,6 +88,8 @@ void TstPanelTexts::meters_data()
     QTest::newRow("user's decimal separator")
         << PanelTexts::connectedMeter(45.2f, u"12,5 MB"_s, 10.3f, german)
         << u"[ 45,20% of 12,5 MB][ 10,3KB/Sec]"_s;
+    QTest::newRow("size unknown: so far, no share")
+        << PanelTexts::soFarMeter(1572864, 10.3f, c) << u"[ 1.50MB so far][ 10.3KB/Sec]"_s;
     QTest::newRow("not connected")
         << PanelTexts::meterStatus(PanelTexts::notConnectedStatus(45.2f, c))
         << u"[Not Connected.. (45.2%)]"_s;
@@ -117,6 +119,8 @@ void TstPanelTexts::doneText_data()
                                               "Complete]"_s;
     QTest::newRow("complete beyond 4 GiB")
         << Big << Big << u"File Size: Done 5722.05MB/5722.05MB[ 100.0% Complete]"_s;
+    QTest::newRow("total unknown: no share")
+        << qint64(MiB * 3 / 2) << qint64(0) << u"File Size: Done 1.50MB so far"_s;
 }
 
 void TstPanelTexts::doneText()

@@ -49,7 +49,11 @@ public:
             onStatus(index, text);
     }
     void ShowPacketStatus(qint64 count) override { ShowStatus(-1, ViewReport::PacketText(count)); }
-    void SetUrlLine(const QString &caption) override { urlLine = caption; }
+    void SetUrlLine(const QString &caption) override
+    {
+        urlLine = caption;
+        urlLines.append(caption);
+    }
     void SetFileSizeLine(const QString &caption) override { sizeLine = caption; }
     void SetLocalFileLine(const QString &caption) override { localLine = caption; }
     void AddMeterRow(int index) override { rows.append(QStringLiteral("add %1").arg(index)); }
@@ -99,6 +103,7 @@ public:
     // Called with each status as it is shown: a test acts at that moment, as a user would.
     std::function<void(int index, const QString &text)> onStatus;
     QString urlLine;
+    QStringList urlLines; // every URL line shown, in order
     QString sizeLine;
     QString localLine;
     QStringList rows; // what was asked of the meter rows and the layout, in order

@@ -1,7 +1,12 @@
 #include "support/TestHttpServer.h"
 
+#include <QFile>
 #include <QHostAddress>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -17,8 +22,16 @@ QByteArray usualReason(int status)
         return "Partial Content";
     case 404:
         return "Not Found";
+    case 401:
+        return "Unauthorized";
+    case 407:
+        return "Proxy Authentication Required";
     case 416:
         return "Range Not Satisfiable";
+    case 429:
+        return "Too Many Requests";
+    case 503:
+        return "Service Unavailable";
     case 500:
         return "Internal Server Error";
     default:
@@ -50,6 +63,42 @@ bool readRange(const QByteArray &request, qint64 &first, qint64 &last)
         return ok;
     }
     return false;
+}
+
+// Whether the request has the header line `name` with "Basic " and credentials in base 64.
+bool carriesBasic(const QByteArray &request, const QByteArray &name, const QByteArray &credentials)
+{
+    const QByteArray expected = "Basic " + credentials.toBase64();
+    for (QByteArray line : request.split('\n')) {
+        line = line.trimmed();
+        if (line.toLower().startsWith(name.toLower() + ':') &&
+            line.mid(name.size() + 1).trimmed() == expected)
+            return true;
+    }
+    return false;
+}
+
+// The body in chunks as Behaviour says: size lines, data, the last chunk, the trailer.
+QByteArray chunkedBody(const QByteArray &body, const TestHttpServer::Behaviour &b)
+{
+    QList<QByteArray> chunks;
+    const qint64 piece = b.chunkedPiece > 0 ? b.chunkedPiece : qMax<qint64>(body.size(), 1);
+    for (qint64 at = 0; at < body.size(); at += piece)
+        chunks.append(body.mid(at, piece));
+    QByteArray out;
+    const qsizetype bad = chunks.size() > 1 ? 1 : 0;
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
+        const QByteArray size =
+            !b.badChunkSize.isEmpty() && i == bad
+                ? b.badChunkSize
+                : QByteArray::number(chunks.at(i).size(), 16) + b.chunkExtension;
+        out += size + "\r\n" + chunks.at(i) + "\r\n";
+    }
+    out += "0" + b.chunkExtension + "\r\n";
+    for (const QByteArray &line : b.trailerLines)
+        out += line + "\r\n";
+    out += "\r\n";
+    return out;
 }
 
 } // namespace
@@ -102,6 +151,34 @@ TestHttpServer::Behaviour TestHttpServer::Behaviour::raw(const QByteArray &heade
     return b;
 }
 
+TestHttpServer::Behaviour TestHttpServer::Behaviour::coded(const QByteArray &transferEncoding,
+                                                           qint64 piece)
+{
+    Behaviour b;
+    b.transferEncoding = transferEncoding;
+    b.chunkedPiece = piece;
+    b.contentLength = false;
+    return b;
+}
+
+TestHttpServer::Behaviour TestHttpServer::Behaviour::busy(int status, const QByteArray &retryAfter)
+{
+    Behaviour b;
+    b.status = status;
+    b.useBody = true;
+    b.body = "busy, come back later\n";
+    if (!retryAfter.isEmpty())
+        b.extraHeaderLines << "Retry-After: " + retryAfter;
+    return b;
+}
+
+TestHttpServer::Behaviour TestHttpServer::Behaviour::named(const QByteArray &disposition)
+{
+    Behaviour b;
+    b.extraHeaderLines << "Content-Disposition: " + disposition;
+    return b;
+}
+
 // One connection: reads one request, answers it as its Behaviour says.
 class TestHttpServer::Exchange final : public QObject
 {
@@ -112,6 +189,8 @@ public:
         socket->setParent(this);
         m_server->m_exchanges.append(this);
         connect(socket, &QTcpSocket::readyRead, this, &Exchange::onReadyRead);
+        connect(socket, &QTcpSocket::bytesWritten, this,
+                [this](qint64 bytes) { m_server->m_bytesSent += bytes; });
         connect(socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
     }
     ~Exchange() override { m_server->m_exchanges.removeOne(this); }
@@ -183,7 +262,22 @@ private:
 
     void respond(const QByteArray &request)
     {
-        const Behaviour &b = m_behaviour;
+        Behaviour b = m_behaviour;
+        // Without the credentials asked for, the answer is a refusal, whatever else was set.
+        const auto refuse = [&b](int status, const QByteArray &challenge) {
+            b.status = status;
+            b.useBody = true;
+            b.body = "credentials needed\n";
+            b.transferEncoding.clear();
+            b.contentLength = true;
+            b.extraHeaderLines = {challenge + ": Basic realm=\"vortaq test\""};
+        };
+        if (!b.proxyCredentials.isEmpty() &&
+            !carriesBasic(request, "Proxy-Authorization", b.proxyCredentials))
+            refuse(407, "Proxy-Authenticate");
+        else if (!b.basicCredentials.isEmpty() &&
+                 !carriesBasic(request, "Authorization", b.basicCredentials))
+            refuse(401, "WWW-Authenticate");
         if (b.stall)
             return;
         if (b.closeWithoutReply) {
@@ -211,6 +305,7 @@ private:
         const int status = b.status ? b.status : (unsatisfiable ? 416 : ranged ? 206 : 200);
         QByteArray body = unsatisfiable ? QByteArray() : content.mid(first, last - first + 1);
 
+        const bool chunked = b.transferEncoding.trimmed().toLower().endsWith("chunked");
         QByteArray header = b.rawHeader;
         if (header.isEmpty()) {
             header = "HTTP/1.1 " + QByteArray::number(status) + ' ' +
@@ -229,10 +324,16 @@ private:
                 header += "Last-Modified: " + m_server->m_lastModified + "\r\n";
             if (!m_server->m_eTag.isEmpty())
                 header += "ETag: " + m_server->m_eTag + "\r\n";
+            if (!b.transferEncoding.isEmpty())
+                header += "Transfer-Encoding: " + b.transferEncoding + "\r\n";
             for (const QByteArray &line : b.extraHeaderLines)
                 header += line + "\r\n";
             header += "\r\n";
+            if (b.lfOnly)
+                header.replace("\r\n", "\n");
         }
+        if (chunked)
+            body = chunkedBody(body, b);
 
         bool close = b.closeAfterReply;
         if (b.dropAfter >= 0 && b.dropAfter < body.size()) {
@@ -241,14 +342,16 @@ private:
         }
         m_closeAtEnd = close;
 
+        for (const QByteArray &reply : b.interim)
+            m_pieces.append(reply);
         const int pieces = b.holdInHeader >= 0 ? 2 : qMax(1, b.headerPieces);
         const qsizetype step = b.holdInHeader >= 0 ? qMax<qsizetype>(1, b.holdInHeader)
                                                    : qMax<qsizetype>(1, header.size() / pieces);
         if (b.holdInHeader >= 0)
-            m_holdAt = 1;
+            m_holdAt = b.interim.size() + 1; // held inside the final reply's header
         for (qsizetype at = 0; at < header.size(); at += step) {
             // The last piece takes what is left, so there are exactly `pieces` of them.
-            if (m_pieces.size() == pieces - 1) {
+            if (m_pieces.size() == b.interim.size() + pieces - 1) {
                 m_pieces.append(header.mid(at));
                 break;
             }
@@ -379,7 +482,38 @@ void TestHttpServer::dribble(qint64 bytes)
 
 bool TestHttpServer::listen()
 {
-    return m_server->listen(QHostAddress::LocalHost, 0);
+    return listen(QHostAddress(QHostAddress::LocalHost));
+}
+
+bool TestHttpServer::listen(const QHostAddress &address)
+{
+    m_host = address.protocol() == QAbstractSocket::IPv6Protocol ? u'[' + address.toString() + u']'
+                                                                 : address.toString();
+    return m_server->listen(address, 0);
+}
+
+bool TestHttpServer::listenTls(const QString &certificateFile, const QString &keyFile)
+{
+    QFile keyText(keyFile);
+    const QList<QSslCertificate> chain = QSslCertificate::fromPath(certificateFile);
+    if (chain.isEmpty() || !keyText.open(QIODevice::ReadOnly))
+        return false;
+    const QSslKey key(&keyText, QSsl::Ec);
+    if (key.isNull())
+        return false;
+    auto *server = new QSslServer(this);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificateChain(chain);
+    tls.setPrivateKey(key);
+    tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+    server->setSslConfiguration(tls);
+    // A connection is handed over once its handshake is done.
+    connect(server, &QTcpServer::pendingConnectionAvailable, this,
+            &TestHttpServer::onNewConnection);
+    delete m_server;
+    m_server = server;
+    m_tls = true;
+    return listen(QHostAddress(QHostAddress::LocalHost));
 }
 
 quint16 TestHttpServer::port() const
@@ -389,7 +523,8 @@ quint16 TestHttpServer::port() const
 
 QString TestHttpServer::url(const QString &path) const
 {
-    return QStringLiteral("http://127.0.0.1:%1%2").arg(port()).arg(path);
+    return (m_tls ? QStringLiteral("https://") : QStringLiteral("http://")) + m_host + u':' +
+           QString::number(port()) + path;
 }
 
 void TestHttpServer::setBehaviourFor(int requestNumber, const Behaviour &behaviour)

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QHostAddress;
 class QTcpServer;
 class QTcpSocket;
 
@@ -58,6 +59,23 @@ public:
         // connection that was fast and then slowed down).
         qint64 burst = 0;
 
+        // Sent as "Transfer-Encoding: ..." when set. When its last coding is "chunked", the
+        // body goes out in chunks of chunkedPiece bytes (0: one chunk) and a last chunk; any
+        // other coding sends the body as it is. dropAfter and holdAfter then count the bytes
+        // of the coded body on the wire.
+        QByteArray transferEncoding;
+        qint64 chunkedPiece = 0;
+        QByteArray chunkExtension;      // after every chunk size: ";name=value"
+        QList<QByteArray> trailerLines; // after the last chunk, without CR LF
+        QByteArray badChunkSize;        // the second chunk's size line (the first's if only one)
+        // Whole interim replies (status line, fields, blank line) sent before the final one.
+        QList<QByteArray> interim;
+        bool lfOnly = false; // the generated header's lines end in LF alone
+        // "user:password": a request without "Authorization: Basic" naming them gets 401.
+        QByteArray basicCredentials;
+        // The same for "Proxy-Authorization", answered with 407: the server as an HTTP proxy.
+        QByteArray proxyCredentials;
+
         // Scripts many tests use.
         static Behaviour stalled();                         // reads the request, never answers
         static Behaviour heldAfter(qint64 bodyBytes);       // holds there until release()
@@ -66,6 +84,12 @@ public:
         static Behaviour paced(qint64 bytesPerSecond);      // the body at about that rate
         // The header verbatim, then the body, then the close.
         static Behaviour raw(const QByteArray &header, const QByteArray &body);
+        // The body in the transfer coding named, chunks of `piece` bytes, no Content-Length.
+        static Behaviour coded(const QByteArray &transferEncoding, qint64 piece = 0);
+        // 503 or 429 with a short page and, when given, a Retry-After line.
+        static Behaviour busy(int status, const QByteArray &retryAfter = QByteArray());
+        // The content with a Content-Disposition line.
+        static Behaviour named(const QByteArray &disposition);
     };
 
     explicit TestHttpServer(QObject *parent = nullptr);
@@ -77,6 +101,10 @@ public:
     static std::unique_ptr<TestHttpServer> serve(qint64 size);
 
     bool listen(); // 127.0.0.1, a free port
+    // Another address, IPv6 loopback ::1 for one; url() writes it as a URL does ("[::1]").
+    bool listen(const QHostAddress &address);
+    // The same over TLS with this certificate and key (PEM files); url() then says https://.
+    bool listenTls(const QString &certificateFile, const QString &keyFile);
     quint16 port() const;
     QString url(const QString &path = QStringLiteral("/file.bin")) const;
 
@@ -102,6 +130,9 @@ public:
     QList<QByteArray> requests() const { return m_requests; }
     int requestCount() const { return int(m_requests.size()); }
     int connectionCount() const { return m_connections; }
+    // Bytes handed to the system for sending over all connections, headers included: what
+    // crossed the network, give or take what the last writes left in flight.
+    qint64 bytesSent() const { return m_bytesSent; }
 
     // Replies held at their holdAfter byte whose connection is still open.
     int heldCount() const;
@@ -140,6 +171,8 @@ private:
     Behaviour behaviourFor(int requestNumber, const QByteArray &request) const;
     int recordRequest(const QByteArray &raw);
 
+    bool m_tls = false;
+    QString m_host = QStringLiteral("127.0.0.1"); // as url() writes it
     QTcpServer *m_server;
     QByteArray m_content;
     QByteArray m_lastModified;
@@ -151,4 +184,5 @@ private:
     QList<QByteArray> m_requests;
     QList<Exchange *> m_exchanges; // open connections
     int m_connections = 0;
+    qint64 m_bytesSent = 0;
 };

@@ -1,5 +1,6 @@
 #include "support/NginxFixture.h"
 #include "support/ProxyFixture.h"
+#include "support/TestCertificates.h"
 #include "support/TestFiles.h"
 #include "support/TestHttpServer.h"
 
@@ -12,7 +13,9 @@
 using namespace Qt::StringLiterals;
 
 using Kind = ProxyFixture::Kind;
+using Behaviour = TestHttpServer::Behaviour;
 Q_DECLARE_METATYPE(ProxyFixture::Kind)
+Q_DECLARE_METATYPE(TestHttpServer::Behaviour)
 
 // The fixtures themselves, checked with curl as an outside client: the certificates refuse
 // only what they are meant to refuse, the redirects send what they say, the proxies pass
@@ -35,6 +38,8 @@ private Q_SLOTS:
     void proxy();
     void testServerByRange_data();
     void testServerByRange();
+    void testServerReplies_data();
+    void testServerReplies();
 
 private:
     struct Curl
@@ -134,6 +139,98 @@ void TstPeerFixtures::testServerByRange()
         QCOMPARE(first + got.size(), range.endsWith(u'-') ? 20000 : 5000);
     }
     QVERIFY2(took >= least, qPrintable(QString::number(took)));
+}
+
+void TstPeerFixtures::testServerReplies_data()
+{
+    QTest::addColumn<Behaviour>("behaviour");
+    QTest::addColumn<QStringList>("arguments"); // curl's, before the URL
+    QTest::addColumn<bool>("tls");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("status");
+    QTest::addColumn<bool>("wholeFile"); // the body is the served content
+    QTest::addColumn<qint64>("size");    // of the served content
+
+    const QStringList whole = {u"-r"_s, u"0-"_s};
+    QTest::newRow("chunked") << Behaviour::coded("chunked", 700) << whole << false << 0 << "206"_ba
+                             << true << qint64(12345);
+    Behaviour dressed = Behaviour::coded("chunked", 999);
+    dressed.chunkExtension = ";name=\"a;b\"";
+    dressed.trailerLines = {"X-Checksum: 1", "Expires: never"};
+    QTest::newRow("chunked, extensions and trailers")
+        << dressed << whole << false << 0 << "206"_ba << true << qint64(12345);
+    Behaviour withLength = Behaviour::coded("chunked", 5000);
+    withLength.contentLength = true;
+    QTest::newRow("chunked and Content-Length")
+        << withLength << QStringList() << false << 0 << "200"_ba << true << qint64(12345);
+    Behaviour badSize = Behaviour::coded("chunked", 1000);
+    badSize.badChunkSize = "zz";
+    QTest::newRow("bad chunk size")
+        << badSize << QStringList() << false << 56 << "200"_ba << false << qint64(12345);
+    Behaviour interim;
+    interim.interim = {"HTTP/1.1 100 Continue\r\n\r\n",
+                       "HTTP/1.1 103 Early Hints\r\nLink: </a.css>; rel=preload\r\n\r\n"};
+    QTest::newRow("100 and 103 first")
+        << interim << QStringList() << false << 0 << "200"_ba << true << qint64(12345);
+    Behaviour lf;
+    lf.lfOnly = true;
+    QTest::newRow("header lines end in LF")
+        << lf << QStringList() << false << 0 << "200"_ba << true << qint64(12345);
+    Behaviour basic;
+    basic.basicCredentials = "alice:s3cret";
+    QTest::newRow("Basic: none given")
+        << basic << QStringList() << false << 0 << "401"_ba << false << qint64(12345);
+    QTest::newRow("Basic: wrong ones") << basic << QStringList{u"-u"_s, u"alice:guess"_s} << false
+                                       << 0 << "401"_ba << false << qint64(12345);
+    QTest::newRow("Basic: right ones") << basic << QStringList{u"-u"_s, u"alice:s3cret"_s} << false
+                                       << 0 << "200"_ba << true << qint64(12345);
+    QTest::newRow("Basic over TLS") << basic << QStringList{u"-u"_s, u"alice:s3cret"_s} << true << 0
+                                    << "200"_ba << true << qint64(12345);
+    QTest::newRow("503 with Retry-After") << Behaviour::busy(503, "7") << QStringList() << false
+                                          << 0 << "503"_ba << false << qint64(12345);
+    QTest::newRow("empty file, ranges honoured")
+        << Behaviour() << whole << false << 0 << "416"_ba << false << qint64(0);
+}
+
+// The loopback server's replies as an outside client reads them: the chunked forms decode to
+// the content, interim replies and LF-only headers are taken, Basic is checked, TLS works.
+void TstPeerFixtures::testServerReplies()
+{
+    QFETCH(Behaviour, behaviour);
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, tls);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, status);
+    QFETCH(bool, wholeFile);
+    QFETCH(qint64, size);
+
+    TestHttpServer server;
+    QStringList tlsArguments;
+    if (tls) {
+        TestCertificates certificates;
+        QString error;
+        QVERIFY2(certificates.make(m_dir.filePath(u"certs"_s), &error), qPrintable(error));
+        QVERIFY(server.listenTls(certificates.serverCertificate(), certificates.serverKey()));
+        tlsArguments = {u"--cacert"_s, certificates.caFile()};
+    } else {
+        QVERIFY(server.listen());
+    }
+    server.setGeneratedContent(size);
+    server.setDefaultBehaviour(behaviour);
+
+    const QString body = m_dir.filePath(u"body.bin"_s);
+    QFile::remove(body);
+    QProcess process;
+    process.start(u"/usr/bin/curl"_s, QStringList{u"-sS"_s, u"--max-time"_s, u"30"_s, u"-o"_s, body,
+                                                  u"-w"_s, u"%{http_code}"_s} +
+                                          tlsArguments + arguments + QStringList{server.url()});
+    QVERIFY(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 40000));
+    QVERIFY2(process.exitCode() == exitCode, process.readAllStandardError().constData());
+    QCOMPARE(process.readAllStandardOutput(), status);
+    if (wholeFile)
+        QCOMPARE(readFile(body), server.content());
+    // What went out is counted: at least the body that came in.
+    QVERIFY(server.bytesSent() >= readFile(body).size());
 }
 
 void TstPeerFixtures::tls_data()
