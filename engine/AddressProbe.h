@@ -45,6 +45,8 @@ public:
     // Stops a check under way without a word; the session is let go and nothing is written.
     void cancel();
     bool running() const { return m_running; }
+    // The session file of the run under way, or of the last one.
+    const QString &sessionFile() const { return m_sessionFile; }
 
     // What one reply says against the session: why its file is not the stored one, in words;
     // empty when it may be (its bytes still to be compared). `from` is the file position (from
