@@ -164,7 +164,7 @@ QString AddressProbe::planAsks(const SessionStore::Loaded &loaded)
         m_asks.push_back(std::move(ask));
     }
     if (m_asks.empty()) {
-        // Nothing stored: the first byte is asked for its reply's size and version alone.
+        // Nothing stored: the first bytes are asked for their reply's size and version alone.
         Ask ask;
         ask.Tail.expect(1, QByteArray());
         m_asks.push_back(std::move(ask));
@@ -188,9 +188,10 @@ void AddressProbe::onConnected(int index)
 {
     const Ask &ask = m_asks.at(size_t(index));
     // No If-Range: the validators are compared here, so that another version is told as such.
+    // A last byte of 0 would ask for the whole file: the range then takes one byte more.
     const QString request =
-        ask.Target.request(m_links.connection(index).sendsToProxy(), ask.From - 1, ask.Last - 1,
-                           m_settings.AgentID, QString());
+        ask.Target.request(m_links.connection(index).sendsToProxy(), ask.From - 1,
+                           qMax<qint64>(ask.Last - 1, 1), m_settings.AgentID, QString());
     const quint64 run = m_run;
     Q_EMIT RequestSent(qint16(ask.Split + 1), HttpRequest::WithoutSecrets(request));
     if (live(run))
