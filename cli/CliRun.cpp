@@ -111,8 +111,7 @@ bool CliRun::start()
     if (!m_options.output.isEmpty()) {
         const QString folder = QFileInfo(m_options.output).absolutePath();
         if (!QDir().mkpath(folder)) {
-            m_console.tell(
-                QStringLiteral("vortaq-get: cannot create the folder %1\n").arg(folder));
+            m_console.tell(QStringLiteral("vortaq-get: cannot create the folder %1\n").arg(folder));
             m_exitStatus = BadUsage;
             return false;
         }

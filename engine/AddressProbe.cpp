@@ -24,8 +24,9 @@ QString readTail(const QString &part, qint64 stored, qint64 count, QByteArray *t
                file.errorString();
     if (!file.seek(stored - count) || (*tail = file.read(count)).size() != count)
         return QStringLiteral("Cannot read part file ") + part + QStringLiteral(": ") +
-               (file.error() == QFileDevice::NoError ? QStringLiteral("it is shorter than its marker")
-                                                     : file.errorString());
+               (file.error() == QFileDevice::NoError
+                    ? QStringLiteral("it is shorter than its marker")
+                    : file.errorString());
     return QString();
 }
 
@@ -95,9 +96,9 @@ FileSum::Parsed AddressProbe::CarriedSum(const SessionInfo &session, const QStri
         return named;
     if (wanted.Value.isSet() && named.Value.isSet() &&
         FileSum::Text(wanted.Value) != FileSum::Text(named.Value))
-        return {{}, QStringLiteral("The new address names another sum (") +
-                        FileSum::Text(named.Value) + QStringLiteral(") than the download's (") +
-                        FileSum::Text(wanted.Value) + u')'};
+        return {{},
+                QStringLiteral("The new address names another sum (") + FileSum::Text(named.Value) +
+                    QStringLiteral(") than the download's (") + FileSum::Text(wanted.Value) + u')'};
     return {wanted.Value.isSet() ? wanted.Value : named.Value, QString()};
 }
 
@@ -117,8 +118,9 @@ void AddressProbe::start(const QString &sessionFile, const QString &url,
         return finish(Outcome::Refused, refusal);
     const SessionStore::Loaded loaded = SessionStore::load(sessionFile, nullptr);
     if (loaded.Error != 0)
-        return finish(Outcome::Unusable, QStringLiteral("Error occured while loading config file: ") +
-                                 sessionFile + QStringLiteral(": ") + loaded.Why);
+        return finish(Outcome::Unusable,
+                      QStringLiteral("Error occured while loading config file: ") + sessionFile +
+                          QStringLiteral(": ") + loaded.Why);
     if (!m_store.lockOutput(loaded.Info.LocalFile, &refusal))
         return finish(Outcome::Refused, refusal);
     m_session = loaded.Info;

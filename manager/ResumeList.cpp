@@ -210,8 +210,8 @@ void ResumeList::changeAddress()
         return;
     }
     QTreeWidgetItem *row = selected.first();
-    const std::optional<QString> url = m_prompt->askText(ResumeRows::AddressPrompt(), title,
-                                                         row->text(0));
+    const std::optional<QString> url =
+        m_prompt->askText(ResumeRows::AddressPrompt(), title, row->text(0));
     if (!url || url->trimmed().isEmpty() || url->trimmed() == row->text(0))
         return;
     row->setText(1, ResumeRows::CheckingStatus());

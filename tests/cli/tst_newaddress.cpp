@@ -134,8 +134,8 @@ void TstNewAddress::newAddress_data()
         << u"bytes"_s << 3 << u"serves other bytes: those before byte "_s;
     QTest::newRow("another ETag") << u"etag"_s << 3
                                   << u"serves another file: ETag \"b\" instead of \"a\""_s;
-    QTest::newRow("no file there") << u"404"_s << 3
-                                   << u"cannot be used: the server has no file at this URL"_s;
+    QTest::newRow("no file there")
+        << u"404"_s << 3 << u"cannot be used: the server has no file at this URL"_s;
     // The command's own fault: bad usage, before anything is asked.
     QTest::newRow("a URL that must not be sent") << u"scheme"_s << 2 << u"Unsupported scheme"_s;
 }
@@ -166,11 +166,11 @@ void TstNewAddress::newAddress()
     QString url = fresh.url();
     if (change == u"redirect") {
         url = fresh.url(u"/expired?sig=1"_s);
-        fresh.setBehaviourForPath("/expired?sig=1",
-                                  TestHttpServer::Behaviour::raw(
-                                      "HTTP/1.1 302 Found\r\nLocation: /file.bin\r\n"
-                                      "Content-Length: 0\r\n\r\n",
-                                      QByteArray()));
+        fresh.setBehaviourForPath(
+            "/expired?sig=1",
+            TestHttpServer::Behaviour::raw("HTTP/1.1 302 Found\r\nLocation: /file.bin\r\n"
+                                           "Content-Length: 0\r\n\r\n",
+                                           QByteArray()));
     }
     if (change == u"scheme")
         url = u"ftp://127.0.0.1:%1/file.bin"_s.arg(fresh.port());

@@ -99,12 +99,12 @@ void TstAddressProbe::carriedSum_data()
     QTest::addColumn<QString>("newUrl");
     QTest::addColumn<QString>("kept");  // FileSum::Text of what the session keeps
     QTest::addColumn<QString>("error"); // the start of the refusal
-    QTest::newRow("none anywhere") << QString() << u"http://a/f"_s << u"http://b/f"_s << QString()
-                                   << QString();
+    QTest::newRow("none anywhere")
+        << QString() << u"http://a/f"_s << u"http://b/f"_s << QString() << QString();
     QTest::newRow("the old URL's sum stays wanted")
         << QString() << u"http://a/f#"_s + sum << u"http://b/f?sig=2"_s << sum << QString();
-    QTest::newRow("the session's own sum") << sum << u"http://a/f"_s << u"http://b/f"_s << sum
-                                           << QString();
+    QTest::newRow("the session's own sum")
+        << sum << u"http://a/f"_s << u"http://b/f"_s << sum << QString();
     QTest::newRow("the new URL names the same sum")
         << QString() << u"http://a/f#"_s + sum << u"http://b/f#"_s + sum << sum << QString();
     QTest::newRow("the new URL names a sum at last")
@@ -205,8 +205,9 @@ void TstAddressProbe::sessionInUse()
     probe.start(session, server.url(), DownloadSettings());
     QVERIFY(finished.wait(30000));
     QCOMPARE(finished.first().at(0).value<AddressProbe::Outcome>(), AddressProbe::Outcome::Refused);
-    QVERIFY2(finished.first().at(1).toString().startsWith(u"Session in use by a running download"_s),
-             qPrintable(finished.first().at(1).toString()));
+    QVERIFY2(
+        finished.first().at(1).toString().startsWith(u"Session in use by a running download"_s),
+        qPrintable(finished.first().at(1).toString()));
     QCOMPARE(server.requestCount(), 0);
     QCOMPARE(readFile(session), before);
 }

@@ -349,8 +349,8 @@ void TstMainWindowE2E::newAddressFromTheRow()
                              30000);
     QCOMPARE(expired.requestCount(), expiredRequests);
     QCOMPARE(panel->UrlAddress(), mirror.url(u"/cut.bin"_s));
-    QVERIFY2(logTexts(w.Logger1()).contains(u"The new address serves the same file: "_s +
-                                            mirror.url(u"/cut.bin"_s)),
+    QVERIFY2(logTexts(w.Logger1())
+                 .contains(u"The new address serves the same file: "_s + mirror.url(u"/cut.bin"_s)),
              qPrintable(logTexts(w.Logger1()).join(u'\n')));
     QCOMPARE(f.prompt.texts().last(), u"Download completed.. Check it ??\r\n"_s + out);
     QCOMPARE(list->topLevelItemCount(), 0);

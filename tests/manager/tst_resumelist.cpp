@@ -277,7 +277,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("answer"); // "server": the test server's URL
         QTest::addColumn<bool>("sameBytes");
-        QTest::addColumn<QString>("told");  // what the notice says; empty: none
+        QTest::addColumn<QString>("told"); // what the notice says; empty: none
         QTest::addColumn<int>("requests"); // what the new address was asked
         QTest::newRow("the same file") << u"server"_s << true << QString() << 1;
         QTest::newRow("other bytes")
@@ -286,8 +286,7 @@ private Q_SLOTS:
                "on disk\r\nNothing was changed: the download keeps its address."_s
             << 1;
         QTest::newRow("a URL that must not be sent")
-            << u"ftp://127.0.0.1/x.bin"_s << true
-            << u"Unsupported scheme \"ftp://\""_s << 0;
+            << u"ftp://127.0.0.1/x.bin"_s << true << u"Unsupported scheme \"ftp://\""_s << 0;
         QTest::newRow("cancelled") << QString() << true << QString() << 0;
     }
 
@@ -339,7 +338,8 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(f.prompt.asked.size(), 2);
-        QVERIFY2(f.prompt.asked.last().text.startsWith(told), qPrintable(f.prompt.asked.last().text));
+        QVERIFY2(f.prompt.asked.last().text.startsWith(told),
+                 qPrintable(f.prompt.asked.last().text));
         QCOMPARE(f.prompt.asked.last().icon, UserPrompt::Icon::Warning);
     }
 };
