@@ -119,24 +119,21 @@ bool CliRun::start()
     }
     m_engine.setChecksum(m_options.checksum);
     m_engine.StartDownload();
-    if (m_ended)
-        return false; // it ended at once: nothing left to wait for
-    if (!m_engine.IsActive()) {
-        m_console.tell(QStringLiteral("vortaq-get: the download did not start\n"));
-        m_exitStatus = m_cannotRunNow ? CannotRunNow : BadUsage;
-        return false;
-    }
-    m_view.startProgress();
-    return true;
+    return underWay(QStringLiteral("did not start"));
 }
 
 bool CliRun::resume()
 {
     m_engine.ResumeDownload(m_options.sessionFile);
+    return underWay(QStringLiteral("could not be resumed"));
+}
+
+bool CliRun::underWay(const QString &failure)
+{
     if (m_ended)
-        return false;
+        return false; // it ended at once: nothing left to wait for
     if (!m_engine.IsActive()) {
-        m_console.tell(QStringLiteral("vortaq-get: the download could not be resumed\n"));
+        m_console.tell(QStringLiteral("vortaq-get: the download ") + failure + u'\n');
         m_exitStatus = m_cannotRunNow ? CannotRunNow : BadUsage;
         return false;
     }

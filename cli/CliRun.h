@@ -50,6 +50,9 @@ private:
     bool networkSettings(DownloadSettings &settings);
     // Resumes the session file; false, told, when the download did not get under way.
     bool resume();
+    // After a start or resume: true while the download runs; false, told with `failure`
+    // ("did not start") when it did not get under way, and when it ended at once.
+    bool underWay(const QString &failure);
     // The new address was checked: resumed from when proven, else refused as it stands.
     void onProbed(AddressProbe::Outcome outcome, const QString &text);
     void onComplete(qint16 partIndex);

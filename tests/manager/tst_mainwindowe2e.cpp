@@ -52,8 +52,9 @@ private Q_SLOTS:
     void newAddressFromTheRow();
 
 private:
-    // A four-split download of `server`'s file into out, started in panel 1, whose every range
-    // is cut part-way: it ends incomplete, listed for resuming. Null when it did not end so.
+    // The window on f, and a four-split download of `server`'s file into out, started in
+    // panel 1, whose every range is cut part-way: it ends incomplete, listed for resuming. Null
+    // when it did not end so.
     static Vortaq *cutDownload(WindowFixture &f, TestHttpServer &server, const QString &out);
     static void type(QWidget *field, const QString &text);
     // The user selects panel `index`, types the URL and the destination, and presses
@@ -250,14 +251,11 @@ void TstMainWindowE2E::downloadFromNginx()
 void TstMainWindowE2E::interruptedThenResumed()
 {
     TestHttpServer server;
-    QVERIFY(server.listen());
     WindowFixture f;
-    f.set(u"ConTry"_s, u"3"_s);
-    FrmHttpMulti &w = f.make();
-    QVERIFY(f.show());
     const QString out = f.dir.filePath(u"cut.bin"_s);
     Vortaq *panel = cutDownload(f, server, out);
     QVERIFY(panel);
+    FrmHttpMulti &w = *f.window;
 
     QCOMPARE(f.prompt.asked.size(), 1);
     QCOMPARE(f.prompt.asked.first().title, u"Download Incomplete.."_s);
@@ -297,6 +295,10 @@ void TstMainWindowE2E::interruptedThenResumed()
 
 Vortaq *TstMainWindowE2E::cutDownload(WindowFixture &f, TestHttpServer &server, const QString &out)
 {
+    f.set(u"ConTry"_s, u"3"_s);
+    f.make();
+    if (!server.listen() || !f.show())
+        return nullptr;
     // A server that cuts each split's first connection part-way and then closes every new
     // one unanswered: each split uses up its tries, so the download ends incomplete.
     server.setGeneratedContent(1024 * 1024 + 777);
@@ -324,14 +326,11 @@ Vortaq *TstMainWindowE2E::cutDownload(WindowFixture &f, TestHttpServer &server, 
 void TstMainWindowE2E::newAddressFromTheRow()
 {
     TestHttpServer expired;
-    QVERIFY(expired.listen());
     WindowFixture f;
-    f.set(u"ConTry"_s, u"3"_s);
-    FrmHttpMulti &w = f.make();
-    QVERIFY(f.show());
     const QString out = f.dir.filePath(u"cut.bin"_s);
     Vortaq *panel = cutDownload(f, expired, out);
     QVERIFY(panel);
+    FrmHttpMulti &w = *f.window;
     const int expiredRequests = expired.requestCount();
     TestHttpServer mirror;
     QVERIFY(mirror.listen());
