@@ -104,7 +104,9 @@ bool CliRun::start()
         if (m_options.newUrl.isEmpty())
             return resume();
         // Nothing of the new address is stored before it proves to serve the same file.
-        m_probe.start(m_options.sessionFile, m_options.newUrl, m_engine.settings());
+        m_probe.start(m_options.sessionFile, m_options.newUrl, m_engine.settings(),
+                      m_options.user ? Credentials::FromUserOption(*m_options.user)
+                                     : Credentials());
         return true;
     }
     m_engine.setUrlAddress(m_options.url);

@@ -103,7 +103,7 @@ FileSum::Parsed AddressProbe::CarriedSum(const SessionInfo &session, const QStri
 }
 
 void AddressProbe::start(const QString &sessionFile, const QString &url,
-                         const DownloadSettings &settings)
+                         const DownloadSettings &settings, const Credentials &credentials)
 {
     cancel();
     m_running = true;
@@ -111,6 +111,7 @@ void AddressProbe::start(const QString &sessionFile, const QString &url,
     m_sessionFile = sessionFile;
     m_url = url.trimmed();
     m_settings = settings;
+    m_credentials = credentials;
     if (const QString refusal = FileSum::StartRefusal(QString(), m_url); !refusal.isEmpty())
         return finish(Outcome::Unusable, refusal);
     QString refusal;
@@ -171,8 +172,10 @@ QString AddressProbe::planAsks(const SessionStore::Loaded &loaded)
         ask.Tail.expect(1, QByteArray());
         m_asks.push_back(std::move(ask));
     }
-    for (Ask &ask : m_asks)
+    for (Ask &ask : m_asks) {
+        ask.Target.setCredentials(m_credentials);
         ask.Target.aim(m_url);
+    }
     return QString();
 }
 
@@ -191,9 +194,10 @@ void AddressProbe::onConnected(int index)
     const Ask &ask = m_asks.at(size_t(index));
     // No If-Range: the validators are compared here, so that another version is told as such.
     // A last byte of 0 would ask for the whole file: the range then takes one byte more.
+    const SplitConnection &connection = m_links.connection(index);
     const QString request =
-        ask.Target.request(m_links.connection(index).sendsToProxy(), ask.From - 1,
-                           qMax<qint64>(ask.Last - 1, 1), m_settings.AgentID, QString());
+        ask.Target.request(connection.sendsToProxy(), ask.From - 1, qMax<qint64>(ask.Last - 1, 1),
+                           m_settings.AgentID, QString(), {}, connection.proxy());
     const quint64 run = m_run;
     Q_EMIT RequestSent(qint16(ask.Split + 1), HttpRequest::WithoutSecrets(request));
     if (live(run))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/Credentials.h"
 #include "engine/DownloadSettings.h"
 #include "engine/FileSum.h"
 #include "engine/HttpReply.h"
@@ -40,8 +41,10 @@ public:
     ~AddressProbe() override;
 
     // Checks url against the session in sessionFile with the settings' proxies, authorities,
-    // time-out and agent. finished() comes from the event loop, also when it is refused at once.
-    void start(const QString &sessionFile, const QString &url, const DownloadSettings &settings);
+    // time-out and agent, and the host's credentials (none: the URL's user information, if
+    // any). finished() comes from the event loop, also when it is refused at once.
+    void start(const QString &sessionFile, const QString &url, const DownloadSettings &settings,
+               const Credentials &credentials = {});
     // Stops a check under way without a word; the session is let go and nothing is written.
     void cancel();
     bool running() const { return m_running; }
@@ -98,6 +101,7 @@ private:
     SplitLinks m_links;
     SessionStore m_store;
     DownloadSettings m_settings;
+    Credentials m_credentials;
     QString m_sessionFile;
     QString m_url;
     SessionInfo m_session;

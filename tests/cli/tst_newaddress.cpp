@@ -128,6 +128,8 @@ void TstNewAddress::newAddress_data()
     QTest::addColumn<QString>("told");
     QTest::newRow("the same bytes") << u"none"_s << 0 << u"serves the same file"_s;
     QTest::newRow("a redirect to the same file") << u"redirect"_s << 0 << u"serves the same file"_s;
+    // -u reaches the new address's check as it reaches the resume.
+    QTest::newRow("the same file behind a login") << u"login"_s << 0 << u"serves the same file"_s;
     QTest::newRow("another size") << u"size"_s << 3
                                   << u"serves another file: size 200001 instead of 200000"_s;
     QTest::newRow("the same size, other bytes")
@@ -172,6 +174,13 @@ void TstNewAddress::newAddress()
                                            "Content-Length: 0\r\n\r\n",
                                            QByteArray()));
     }
+    QStringList login;
+    if (change == u"login") {
+        TestHttpServer::Behaviour guarded;
+        guarded.basicCredentials = "alice:s3cret";
+        fresh.setDefaultBehaviour(guarded);
+        login = QStringList{u"-u"_s, u"alice:s3cret"_s};
+    }
     if (change == u"scheme")
         url = u"ftp://127.0.0.1:%1/file.bin"_s.arg(fresh.port());
     if (change == u"404") {
@@ -182,7 +191,7 @@ void TstNewAddress::newAddress()
         fresh.setDefaultBehaviour(notFound);
     }
 
-    QVERIFY(run({u"--resume"_s, session(), u"--url"_s, url}));
+    QVERIFY(run(login + QStringList{u"--resume"_s, session(), u"--url"_s, url}));
     QVERIFY2(m_err.contains(told), qPrintable(m_err));
     QVERIFY2(m_exit == exitStatus, qPrintable(m_err));
     QCOMPARE(old.requestCount(), oldRequests); // the old address is asked nothing more
