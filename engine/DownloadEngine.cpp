@@ -264,6 +264,7 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
         // Fetched and joined when it was saved: fetching it again would only cost the time.
         ShowStatus(-1, QStringLiteral("Download already complete: ") + m_session.LocalFile);
         m_store.unlock();
+        m_store.unlist(m_settings.GlobalListPath, m_prompt);
         Q_EMIT DownloadComplete(-1);
         const qint64 total = m_board.total();
         ResetSession();
@@ -731,9 +732,7 @@ void DownloadEngine::EndFinal(const FileFinish::Result &end)
                 Report(-1, 0, failure);
         }
         SaveSession(false);
-        // The hosts drop the entry on this event, as they always did, and refresh what they
-        // show of the list when they did.
-        m_store.forgetListed();
+        m_store.unlist(m_settings.GlobalListPath, m_prompt); // before the hosts refresh
         Q_EMIT DownloadComplete(-1);
         // The panel shows what finished until the next start.
         const qint64 total = m_board.total();
@@ -1002,6 +1001,9 @@ bool DownloadEngine::SaveSession(bool bContext)
         Report(-1, kSaveFailed, failure);
         return false;
     }
+    // Left to be resumed, or stopped while under way (its lock held): offered for resuming.
+    if (bContext || m_store.locked())
+        m_store.list(m_settings.GlobalListPath, name, m_prompt);
     Q_EMIT PartialInfoSaved(name, bContext);
     return true;
 }

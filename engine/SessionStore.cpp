@@ -5,6 +5,7 @@
 #include "platform/DataFolders.h"
 #include "platform/DisplayText.h"
 #include "platform/FileHelpers.h"
+#include "platform/UserPrompt.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -79,6 +80,8 @@ bool SessionStore::move(const QString &dataDir, const QString &host, const QStri
                         QString *refusal)
 {
     unlock();
+    if (!m_current.isEmpty())
+        m_before = m_current;
     m_current.clear();
     if (!choose(dataDir, host, localFile, refusal).isEmpty())
         return true;
@@ -168,6 +171,7 @@ void SessionStore::forget()
 {
     unlock();
     m_current.clear();
+    m_before.clear();
 }
 
 void SessionStore::discard(const QString &listPath)
@@ -225,8 +229,44 @@ void SessionStore::saveIfChanged(const QString &dataDir, const QString &listPath
         return;
     // Listed from the first save on, so that a download cut short by a kill or a power cut is
     // offered for resuming at the next start.
-    if (!m_listed && !listPath.isEmpty()) {
-        FileList::AddToFileList(listPath, name, nullptr);
-        m_listed = true;
+    if (!m_listed)
+        list(listPath, name, nullptr);
+}
+
+namespace {
+
+// Who hears of a list's problems: nobody while it does not exist (the normal state of a new
+// data folder).
+UserPrompt *listPrompt(const QString &listPath, UserPrompt *prompt)
+{
+    return QFileInfo::exists(listPath) ? prompt : nullptr;
+}
+
+} // namespace
+
+void SessionStore::list(const QString &listPath, const QString &name, UserPrompt *prompt)
+{
+    if (listPath.isEmpty() || name.isEmpty())
+        return;
+    QString error;
+    FileList::AddToFileList(listPath, name, listPrompt(listPath, prompt), &error);
+    if (!error.isEmpty() && prompt)
+        prompt->notify(error, QString(), UserPrompt::Icon::Error);
+    m_listed = error.isEmpty();
+}
+
+void SessionStore::unlist(const QString &listPath, UserPrompt *prompt)
+{
+    for (const QString &name : {m_current, m_before}) {
+        if (!name.isEmpty())
+            Unlist(listPath, name, prompt);
     }
+    m_before.clear();
+    m_listed = false;
+}
+
+bool SessionStore::Unlist(const QString &listPath, const QString &name, UserPrompt *prompt)
+{
+    return !listPath.isEmpty() && QFileInfo::exists(listPath) &&
+           FileList::RemoveFromFileList(listPath, name, listPrompt(listPath, prompt));
 }

@@ -97,11 +97,19 @@ public:
 
     // The next quiet save writes whatever the text is, and lists the session again.
     void forgetSaved();
-    // The hosts have dropped the session from the list: a later quiet save enters it again.
-    void forgetListed() { m_listed = false; }
     // The session holds nothing worth resuming: the file the quiet saves wrote for it goes,
     // and so does its entry in the list at listPath. A file it did not write stays.
     void discard(const QString &listPath);
+
+    // The global file list at listPath (none when empty) has one writer, this store: a session
+    // is entered when it is saved to be resumed, and leaves when its download completes, under
+    // its current name and the one it had before a move. A list that exists but cannot be read
+    // is told to prompt, and so is a failed write; a missing list is no news.
+    void list(const QString &listPath, const QString &name, UserPrompt *prompt);
+    void unlist(const QString &listPath, UserPrompt *prompt);
+    // Drops a session from the list at the user's word (the resume list's removal). False when
+    // it was not listed or the list could not be rewritten.
+    static bool Unlist(const QString &listPath, const QString &name, UserPrompt *prompt);
 
     // Writes the record to name: the parts flushed first, so that the markers never claim more
     // than the parts hold; the file replaced in one step. Empty on success, else the failure as
@@ -121,6 +129,7 @@ private:
 
     FlushParts m_flushParts;
     QString m_current;
+    QString m_before; // the file the session had before a move, listed perhaps by an earlier run
     std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<QLockFile> m_outputLock;
     QByteArray m_savedText; // the text last written, without its date line

@@ -31,6 +31,8 @@ private Q_SLOTS:
     void finalReplyAfterBytesKeepsTheSession();
     void fileThatWasThereStays();
     void emptyFileOfAStallGoes();
+    void listHoldsWhatIsLeft_data();
+    void listHoldsWhatIsLeft();
 
     void stopShowsIdle();
     void dropAsksNothing();
@@ -281,6 +283,52 @@ void TstEndings::emptyFileOfAStallGoes()
     QVERIFY(h.view.statusesOf(0).contains(
         u"Timeout occured.... (Timed out: nothing received for 1 s)"_s));
     QVERIFY(!QFileInfo::exists(out()));
+}
+
+// Whichever host runs it, the engine keeps the list the resume list is built from: after each
+// way a download ends it holds this session exactly when a resume can still fetch something.
+void TstEndings::listHoldsWhatIsLeft_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("complete") << u"complete"_s << false;
+    QTest::newRow("stopped") << u"stopped"_s << true;
+    QTest::newRow("incomplete") << u"incomplete"_s << true;
+    QTest::newRow("final reply, nothing stored") << u"gone"_s << false;
+    QTest::newRow("wrong sum") << u"wrong sum"_s << true;
+}
+
+void TstEndings::listHoldsWhatIsLeft()
+{
+    QFETCH(QString, end);
+    QFETCH(bool, stays);
+    Behaviour behaviour;
+    if (end == u"stopped"_s)
+        behaviour = Behaviour::heldAfter(5000);
+    else if (end == u"gone"_s)
+        behaviour.status = 410;
+    const auto server = TestHttpServer::serve(100000, behaviour);
+    QVERIFY(server);
+    if (end == u"incomplete"_s) // the second range never comes, however often it is asked
+        server->setBehaviourForRangeFrom(25000, Behaviour::stalled());
+    EngineHarness h;
+    prepare(h);
+    changeSettings(*h.engine, [](DownloadSettings &s) {
+        s.ConnectTimeout = 1;
+        s.MaxConTry = 2;
+    });
+    const QString url =
+        end == u"wrong sum"_s ? server->url() + u"#md5="_s + QString(32, u'0') : server->url();
+    h.start(url, out());
+    if (end == u"stopped"_s) {
+        QVERIFY(h.waitForStored(4, 5000));
+        h.engine->DropDownload();
+    } else {
+        QVERIFY(h.waitForEnd());
+    }
+    const QString session = DataFolders::sessionFolder(dataDir()) + u"HTTP_out.bin.conf"_s;
+    QCOMPARE(h.events.contains(u"DownloadComplete(-1)"_s), end == u"complete"_s);
+    QCOMPARE(listed(), stays ? QStringList{session} : QStringList());
 }
 
 // ---- what the panel is told ------------------------------------------------------------------
