@@ -487,6 +487,7 @@ void FrmHttpMulti::ShowTransferSummary()
             figures.bytesPerSecond += double(split.Rate) * 1024;
         figures.done = panel->GetDoneSize();
         figures.total = panel->GetTotalSize();
+        figures.paused = !figures.running && panel->engine().status() == u"Paused..";
         panels.append(figures);
     }
     m_summary->setText(TransferSummary::Text(panels, m_waiting->count()));

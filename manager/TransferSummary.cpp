@@ -32,8 +32,10 @@ QString Text(const QList<Panel> &panels, int waiting)
     int running = 0;
     double speed = 0;
     qint64 left = 0;
+    int paused = 0;
     bool sizesKnown = true;
     for (const Panel &panel : panels) {
+        paused += !panel.running && panel.paused;
         if (!panel.running)
             continue;
         ++running;
@@ -41,9 +43,12 @@ QString Text(const QList<Panel> &panels, int waiting)
         sizesKnown = sizesKnown && panel.total > 0;
         left += qMax<qint64>(panel.total - panel.done, 0);
     }
+    const QString pausedText = QString::number(paused) + QStringLiteral(" paused");
     if (running == 0 && waiting == 0)
-        return QStringLiteral("No download running");
+        return paused == 0 ? QStringLiteral("No download running") : pausedText;
     QString text = QString::number(running) + QStringLiteral(" running");
+    if (paused > 0)
+        text += QStringLiteral(", ") + pausedText;
     if (waiting > 0)
         text += QStringLiteral(", ") + QString::number(waiting) + QStringLiteral(" waiting");
     text += QStringLiteral(" | ") + Speed(speed) + QStringLiteral(" | ");

@@ -1284,6 +1284,15 @@ void TstFrmHttpMulti::statusBarOnceASecond()
     QCOMPARE(summary->text(), u"1 running, 1 waiting | 0 B/s | time left unknown"_s);
 
     w.WaitingLinks()->removeAt(0);
+    // Paused, it is no download running, but one that is still there to go on.
+    panel->MenuPause();
+    clock.advance(1000);
+    QCOMPARE(summary->text(), u"1 paused"_s);
+    panel->MenuPause(); // resumed
+    QTRY_VERIFY_WITH_TIMEOUT(panel->engine().Busy(), 20000);
+    clock.advance(1000);
+    QVERIFY2(summary->text().startsWith(u"1 running | "_s), qPrintable(summary->text()));
+
     f.prompt.fallbackAnswer = true;
     panel->StopDownload();
     clock.advance(1000);

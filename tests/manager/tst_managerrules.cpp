@@ -532,10 +532,19 @@ void TstManagerRules::transferSummary_data()
                                  << u"No download running"_s;
     QTest::newRow("one running") << QList<Panel>{{true, 2048, 1000, 5096}} << 0
                                  << u"1 running | 2.0 KB/s | 2 s left"_s;
-    QTest::newRow("two running, one paused") << QList<Panel>{{true, mib, 10 * mib, 60 * mib},
-                                                             {false, 0, 5, 1000 * mib},
-                                                             {true, mib / 2, 20 * mib, 60 * mib}}
-                                             << 0 << u"2 running | 1.50 MB/s | 1 min 0 s left"_s;
+    QTest::newRow("two running, one paused")
+        << QList<Panel>{{true, mib, 10 * mib, 60 * mib},
+                        {false, 0, 5, 1000 * mib, true},
+                        {true, mib / 2, 20 * mib, 60 * mib}}
+        << 0 << u"2 running, 1 paused | 1.50 MB/s | 1 min 0 s left"_s;
+    QTest::newRow("paused only") << QList<Panel>{{false, 0, 5, 100, true}, {false, 0, 0, 0}} << 0
+                                 << u"1 paused"_s;
+    QTest::newRow("paused and waiting")
+        << QList<Panel>{{false, 0, 5, 100, true}} << 1
+        << u"0 running, 1 paused, 1 waiting | 0 B/s | time left unknown"_s;
+    // A flag left on a running panel counts it as running only.
+    QTest::newRow("running wins") << QList<Panel>{{true, 1024, 0, 1024, true}} << 0
+                                  << u"1 running | 1.0 KB/s | 1 s left"_s;
     QTest::newRow("links waiting") << QList<Panel>{{true, 512, 0, 1024}} << 2
                                    << u"1 running, 2 waiting | 512 B/s | 2 s left"_s;
     QTest::newRow("waiting only") << QList<Panel>{{false, 0, 0, 0}} << 1
