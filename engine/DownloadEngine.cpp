@@ -214,36 +214,25 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     }
     RedimBack();
     ResetSession();
-    if (!LockSession(ConfFile, QString()))
-        return;
-    const SessionStore::Loaded loaded = SessionStore::load(ConfFile, m_prompt);
+    const SessionStore::Opened opened = m_store.open(ConfFile, m_prompt);
+    const SessionStore::Loaded &loaded = opened.Session;
+    if (!opened.Refusal.isEmpty())
+        return Report(1, kSessionInUse, opened.Refusal);
     if (loaded.Error != 0) {
-        // A record read only in part is not continued: the engine stays idle. The words say
-        // what is wrong; the number alone would not.
-        m_store.unlock();
+        // The engine stays idle. The words say what is wrong; the number alone would not.
         Q_EMIT EncounteredError(1, loaded.Error,
                                 QStringLiteral("Error occured while loading config file: ") +
                                     ConfFile + QStringLiteral(": ") + loaded.Why);
         return;
     }
-    // Another data folder may hold a session of its own for the same output.
-    if (!LockSession(QString(), loaded.Info.LocalFile))
-        return;
-
     ++m_sessionGen;
-    m_store.setCurrent(ConfFile);
     m_session = loaded.Info;
     m_session.Host.clear();
     m_session.Path.clear();
     m_target.forget();
     m_changeRestarts = 0;
-    m_resumed = loaded.Info.TotalSize > 0;
-    if (m_resumed) {
-        m_board.restore(loaded.Info.TotalSize, loaded.Splits, loaded.Info.DoneSize,
-                        m_settings.MaxSplit);
-        m_board.doubtTails(); // whatever the part files hold, the server proves it first
-    } else
-        m_board.forgetFile(); // no size was ever known, so nothing on disk can be checked
+    m_resumed = m_board.resume(loaded.Info.TotalSize, loaded.Splits, loaded.Info.DoneSize,
+                               m_settings.MaxSplit);
     setUrlAddress(m_session.Url);
     setLocalFilePath(m_session.LocalFile);
     WarnOfCleartext();
@@ -591,9 +580,7 @@ void DownloadEngine::RefetchRange(int index)
     m_board.tailChecked(index, false);
     m_board.at(index).Tries = 0; // a finding, not a failed attempt
     SaveQuietly();
-    const QString text = QStringLiteral("Part ") + QString::number(index + 1) +
-                         QStringLiteral(" does not hold the server's bytes (") + part +
-                         QStringLiteral("): its range is fetched again from its start..");
+    const QString text = EndReasons::NotTheServersBytes(index, part);
     ShowStatus(index, QStringLiteral("Not the server's bytes: fetching again.."));
     ShowStatus(-1, text);
     if (!Raise(index, &DownloadEngine::Notice, qint16(index + 1), text))
@@ -790,9 +777,7 @@ void DownloadEngine::FileChangedOnServer(int index, qint64 newTotal)
     // Twice in one session: the file keeps changing, so trying again cannot help.
     const quint64 session = m_sessionGen;
     m_links.haltAll();
-    const QString text = QStringLiteral("File changed on the server again (now ") +
-                         QString::number(newTotal) + QStringLiteral(" bytes): download stopped..");
-    Report(qint16(index + 1), 0, text);
+    Report(qint16(index + 1), 0, EndReasons::ChangedAgain(newTotal));
     if (session != m_sessionGen)
         return; // the host has stopped or replaced the download meanwhile
     FinalCheck();
@@ -926,10 +911,7 @@ bool DownloadEngine::TakeOverRow(int row)
         // The slow connection ends; its split goes on over a new one, from where it stands.
         m_links.halt(split);
         m_report.rowRange(slowRow);
-        const QString text = QStringLiteral("Part ") + QString::number(split + 1) +
-                             QStringLiteral(" came at ") + QString::number(qint64(next.Rate)) +
-                             QStringLiteral(" bytes/s, far slower than the others: a new "
-                                            "connection takes over its remainder..");
+        const QString text = EndReasons::SlowPartTakenOver(split, qint64(next.Rate));
         ShowStatus(-1, text);
         const quint64 session = m_sessionGen;
         Q_EMIT Notice(qint16(split + 1), text);
@@ -1103,13 +1085,8 @@ bool DownloadEngine::TakeServedName(const HttpReply::ReplyHeader &reply)
 
 QString DownloadEngine::FreeLocalFile(const QString &name) const
 {
-    // A name another download has just chosen is not taken again, though nothing of it is on
-    // disk yet.
-    const QString dataDir = m_settings.DataDir;
-    const QString host = Url::ParseUrl(m_session.Url.trimmed()).Host;
-    return PartFiles::LocalFileFor(dataDir, name, [&](const QString &candidate) {
-        return SessionStore::InUse(dataDir, host, candidate);
-    });
+    return SessionStore::FreeLocalFile(m_settings.DataDir,
+                                       Url::ParseUrl(m_session.Url.trimmed()).Host, name);
 }
 
 bool DownloadEngine::OpenPart(int index)

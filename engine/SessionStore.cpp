@@ -40,6 +40,24 @@ SessionStore::Loaded SessionStore::load(const QString &path, UserPrompt *prompt,
     return out;
 }
 
+SessionStore::Opened SessionStore::open(const QString &path, UserPrompt *prompt)
+{
+    Opened out;
+    if (!lock(path, &out.Refusal)) {
+        unlock();
+        return out;
+    }
+    out.Session = load(path, prompt);
+    // A record read only in part is not continued.
+    const QString &output = out.Session.Info.LocalFile;
+    if (out.Session.Error != 0 || (!output.isEmpty() && !lockOutput(output, &out.Refusal))) {
+        unlock();
+        return out;
+    }
+    m_current = path;
+    return out;
+}
+
 SessionStore::SessionStore(FlushParts flushParts) : m_flushParts(std::move(flushParts)) {}
 
 SessionStore::~SessionStore() = default;
@@ -88,6 +106,14 @@ bool SessionStore::move(const QString &dataDir, const QString &host, const QStri
     if (refusal->isEmpty())
         *refusal = QStringLiteral("No session file free for ") + localFile;
     return false;
+}
+
+QString SessionStore::FreeLocalFile(const QString &dataDir, const QString &host,
+                                    const QString &name)
+{
+    return PartFiles::LocalFileFor(dataDir, name, [&](const QString &candidate) {
+        return InUse(dataDir, host, candidate);
+    });
 }
 
 bool SessionStore::InUse(const QString &dataDir, const QString &host, const QString &localFile)

@@ -39,6 +39,17 @@ public:
     static Loaded load(const QString &path, UserPrompt *prompt,
                        const SessionFile::MarkerLog &log = {});
 
+    // A session file to resume, made current: locked, loaded, and its output locked too, as
+    // another data folder may hold a session of its own for the same output. On a failure no
+    // lock is kept, and either Refusal says which live download holds the session or its
+    // output, or Session.Error and Session.Why say what is wrong with the file.
+    struct Opened
+    {
+        Loaded Session;
+        QString Refusal;
+    };
+    Opened open(const QString &path, UserPrompt *prompt);
+
     // What a save writes: the session block (RemotePort as connection 0 was set to use), the
     // split table and the connect time-out.
     struct Record
@@ -74,6 +85,11 @@ public:
     // and local file, of any variant: the file is spoken for, though nothing of it may be on
     // disk yet.
     static bool InUse(const QString &dataDir, const QString &host, const QString &localFile);
+
+    // The local file for name in the data folder's download folder: name itself, or the first
+    // free variant. A name another download has just chosen is not taken again, though nothing
+    // of it is on disk yet.
+    static QString FreeLocalFile(const QString &dataDir, const QString &host, const QString &name);
 
     // The session of a download whose local file was renamed before anything was saved: the
     // lock moves to the file chosen for the new name. False, with the refusal, when none is
