@@ -111,9 +111,8 @@ bool SessionStore::move(const QString &dataDir, const QString &host, const QStri
 QString SessionStore::FreeLocalFile(const QString &dataDir, const QString &host,
                                     const QString &name)
 {
-    return PartFiles::LocalFileFor(dataDir, name, [&](const QString &candidate) {
-        return InUse(dataDir, host, candidate);
-    });
+    return PartFiles::LocalFileFor(
+        dataDir, name, [&](const QString &candidate) { return InUse(dataDir, host, candidate); });
 }
 
 bool SessionStore::InUse(const QString &dataDir, const QString &host, const QString &localFile)

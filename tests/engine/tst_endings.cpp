@@ -1,6 +1,7 @@
 #include "support/EngineHarness.h"
 
 #include "engine/FileList.h"
+#include "engine/EndReasons.h"
 #include "engine/FinalReply.h"
 #include "platform/DataFolders.h"
 
@@ -23,6 +24,8 @@ private Q_SLOTS:
 
     void words_data();
     void words();
+    void foundTexts_data();
+    void foundTexts();
 
     void finalReply_data();
     void finalReply();
@@ -118,6 +121,29 @@ void TstEndings::words()
 }
 
 // ---- what no retry or resume can change ----------------------------------------------------
+
+void TstEndings::foundTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("slow part") << EndReasons::SlowPartTakenOver(2, 1234)
+                               << u"Part 3 came at 1234 bytes/s, far slower than the others: a new "
+                                  "connection takes over its remainder.."_s;
+    QTest::newRow("not the server's bytes")
+        << EndReasons::NotTheServersBytes(0, u"/d/f.bin"_s)
+        << u"Part 1 does not hold the server's bytes (/d/f.bin): its range is fetched again "
+           "from its start.."_s;
+    QTest::newRow("changed again")
+        << EndReasons::ChangedAgain(130000)
+        << u"File changed on the server again (now 130000 bytes): download stopped.."_s;
+}
+
+void TstEndings::foundTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, said);
+    QCOMPARE(text, said);
+}
 
 void TstEndings::finalReply_data()
 {

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void flushesThePartsFirst();
     void saveFailureIsWorded();
     void lockRefusesASecondHolder();
+    void openLocksBothOrNothing();
     void chooseLeavesOtherDownloadsAlone();
 
 private:
@@ -307,6 +308,37 @@ void TstSessionStore::saveFailureIsWorded()
              u"Cannot save session file "_s + good +
                  u": LOCAL_FILE holds a line break: the session would not read back"_s);
     QVERIFY(!QFileInfo::exists(good));
+}
+
+void TstSessionStore::openLocksBothOrNothing()
+{
+    const QString name = DataFolders::sessionFolder(dataDir()) + u"HTTP_f.bin.conf"_s;
+    QCOMPARE(m_store->save(dataDir(), name, twoSplits(path(u"f.bin"_s))), QString());
+    QString refusal;
+    {
+        // Another data folder's download writes the same output: the session is not taken.
+        SessionStore other([](QString *) { return true; });
+        QVERIFY(other.lockOutput(path(u"f.bin"_s), &refusal));
+        const SessionStore::Opened opened = m_store->open(name, nullptr);
+        QVERIFY2(opened.Refusal.startsWith(u"Local file in use by a running download"_s),
+                 qPrintable(opened.Refusal));
+        QVERIFY(!m_store->locked());
+        QVERIFY(m_store->current().isEmpty());
+    }
+    // A file that cannot be read: its error, and no lock left.
+    const SessionStore::Opened missing = m_store->open(path(u"none.conf"_s), nullptr);
+    QVERIFY(missing.Refusal.isEmpty());
+    QVERIFY(missing.Session.Error != 0);
+    QVERIFY(!m_store->locked());
+
+    const SessionStore::Opened opened = m_store->open(name, nullptr);
+    QVERIFY(opened.Refusal.isEmpty());
+    QCOMPARE(opened.Session.Error, 0);
+    QCOMPARE(opened.Session.Info.LocalFile, path(u"f.bin"_s));
+    QCOMPARE(m_store->current(), name);
+    SessionStore second([](QString *) { return true; });
+    QVERIFY(!second.lock(name, &refusal));
+    QVERIFY(!second.lockOutput(path(u"f.bin"_s), &refusal));
 }
 
 void TstSessionStore::lockRefusesASecondHolder()
