@@ -446,7 +446,7 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
     ShowStatus(index, reply.StatusText);
 
     // Bytes a resumed split holds are asked again, and must come again the same.
-    qint64 overlap = m_board.tailOverlap(index);
+    const qint64 overlap = m_board.tailOverlap(index);
     const ReplyChecks::Meaning meaning =
         ReplyChecks::Judge(reply,
                            {index, m_board.planned(), m_board.sizeKnown(), m_board.total(),
@@ -526,12 +526,9 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
     }
     if (meaning.WholeFile && !WholeFileOnOne(index))
         return false;
-    overlap = m_board.tailOverlap(index); // after WholeFileOnOne, split 0's
-    const SplitRecord &split = m_board.at(index);
-    QString error;
-    PartWriter &part = m_links.part(index);
-    if (!part.accept(acceptance.Body, qMax<qint64>(split.CurPos - split.Offset - 1, 0), &error) ||
-        (overlap > 0 && !part.expectTail(split.CurPos - overlap, overlap, split.Offset, &error))) {
+    QString error; // the overlap after WholeFileOnOne is split 0's
+    if (!m_links.part(index).acceptFor(acceptance.Body, m_board.at(index),
+                                       m_board.tailOverlap(index), &error)) {
         GiveUpSplit(index, error, 0);
         return false;
     }
