@@ -472,13 +472,7 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
     case ReplyChecks::Meaning::Kind::Reply:
         break;
     }
-    if (m_session.ETag.isEmpty() && m_session.LastModified.isEmpty()) {
-        // The version the parts are about to hold, so that a later reply or a resume can tell
-        // another version at the same size.
-        const ReplyChecks::Validators version = ReplyChecks::ValidatorsOf(reply);
-        m_session.ETag = version.ETag;
-        m_session.LastModified = version.LastModified;
-    }
+    ReplyChecks::TakeValidators(reply, m_session.ETag, m_session.LastModified);
     if (meaning.Names && m_name.fromServer() && !TakeServedName(reply))
         return false;
     if (index == 0) {

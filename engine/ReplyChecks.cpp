@@ -82,6 +82,15 @@ Validators ValidatorsOf(const ReplyHeader &reply)
             HttpReply::GetHTTP_Var(reply.Table, QStringLiteral("Last-Modified"), 1).trimmed()};
 }
 
+void TakeValidators(const ReplyHeader &reply, QString &eTag, QString &lastModified)
+{
+    if (!eTag.isEmpty() || !lastModified.isEmpty())
+        return;
+    const Validators version = ValidatorsOf(reply);
+    eTag = version.ETag;
+    lastModified = version.LastModified;
+}
+
 namespace {
 
 // A weak ETag names the same version as its strong form, for telling a change apart.

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void cutBody();
     void version_data();
     void version();
+    void takesTheFirstVersionOnly();
     void judge_data();
     void judge();
     void wholeFile_data();
@@ -291,6 +292,26 @@ void TstReplyChecks::version()
     QCOMPARE(ChangedVersion(reply(header), eTag, date), changed);
     QCOMPARE(ProvesSameVersion(reply(header), eTag, date), proven);
     QCOMPARE(IfRangeValue(eTag, date), ifRange);
+}
+
+void TstReplyChecks::takesTheFirstVersionOnly()
+{
+    const QString d1 = u"Sun, 06 Nov 1994 08:49:37 GMT"_s;
+    const HttpReply::ReplyHeader first = reply(k206 + u"ETag: \"a\"\r\nLast-Modified: "_s + d1);
+    QString eTag;
+    QString date;
+    TakeValidators(reply(u"HTTP/1.1 404 Not Found\r\nETag: \"x\""_s), eTag, date);
+    QVERIFY(eTag.isEmpty() && date.isEmpty()); // an error page speaks for no version
+    TakeValidators(first, eTag, date);
+    QCOMPARE(eTag, u"\"a\""_s);
+    QCOMPARE(date, d1);
+    // Known, it stays: another version must be told apart, not taken.
+    TakeValidators(reply(k206 + u"ETag: \"b\""_s), eTag, date);
+    QCOMPARE(eTag, u"\"a\""_s);
+    QString onlyDate = d1;
+    QString noTag;
+    TakeValidators(first, noTag, onlyDate);
+    QVERIFY(noTag.isEmpty());
 }
 
 void TstReplyChecks::judge_data()
