@@ -104,11 +104,8 @@ void DownloadEngine::setSplitMinSize(qint32 kilobytes)
 void DownloadEngine::setUrlAddress(const QString &url)
 {
     // What a browser gave one link is for that link alone.
-    if (url != m_linkUrl) {
-        m_link = {};
-        m_linkUrl.clear();
-        m_suggestedName.clear();
-    }
+    if (url != m_given.Url)
+        m_given = {};
     if (url != m_session.Url)
         m_session.Checksum.clear(); // a sum given for one file is no other file's
     m_session.Url = url;
@@ -134,9 +131,7 @@ void DownloadEngine::StartDownload()
     if (!ConfirmDrop())
         return;
     // The host's own start is a download of its own, whatever a browser gave before.
-    m_link = {};
-    m_linkUrl.clear();
-    m_suggestedName.clear();
+    m_given = {};
     BeginSession();
 }
 
@@ -150,11 +145,8 @@ int DownloadEngine::DownloadLink(const QString &url, const HttpRequest::LinkHead
 {
     if (!ConfirmDrop())
         return 0;
-    m_linkUrl.clear(); // another link's headers go, whatever its URL
     setUrlAddress(url);
-    m_link = headers;
-    m_linkUrl = url;
-    m_suggestedName = suggestedName;
+    m_given = {url, headers, suggestedName}; // another link's go, whatever its URL
     setLocalFilePath(QString());
     // A link from elsewhere (the clipboard, a list) is no place the credentials were given for.
     m_target.setCredentials(Credentials());
@@ -314,7 +306,7 @@ void DownloadEngine::BeginSession()
     m_store.forgetSaved();
     m_name.settled();
     if (isUnset(m_session.LocalFile))
-        setLocalFilePath(FreeLocalFile(m_name.start(m_suggestedName, url)));
+        setLocalFilePath(FreeLocalFile(m_name.start(m_given.SuggestedName, url)));
     m_ends.localFileBefore(m_session.LocalFile);
     m_store.setCurrent(QString());
     m_session.User = QStringLiteral("anonymous");
@@ -377,11 +369,10 @@ void DownloadEngine::OnConnected(int index)
     // The range only of the version already stored; another version comes whole and starts
     // the download over.
     const SplitConnection &connection = m_links.connection(index);
-    const QString agent = m_link.UserAgent.isEmpty() ? m_settings.AgentID : m_link.UserAgent;
-    const QString request =
-        m_target.request(connection.sendsToProxy(), startByte, endByte, agent,
-                         ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified), m_link,
-                         connection.proxy());
+    const QString request = m_target.request(
+        connection.sendsToProxy(), startByte, endByte, m_given.agent(m_settings.AgentID),
+        ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified), m_given.Headers,
+        connection.proxy());
     // The host logs and shows what it is told: cookies and credentials stay out of it.
     if (!Raise(index, &DownloadEngine::RequestSent, qint16(index + 1),
                HttpRequest::WithoutSecrets(request)))
