@@ -5,22 +5,15 @@
 #include "engine/FinalReply.h"
 #include "engine/HttpRequest.h"
 #include "engine/ReplyChecks.h"
-#include "engine/RetryAfter.h"
 #include "engine/SplitConnection.h"
-#include "engine/SplitPlan.h"
 #include "platform/FileHelpers.h"
-#include "platform/TextLines.h"
 #include "platform/TextNumber.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 
-// The session of one download: its lifecycle from the start to the end, what each reply
-// means for it, and what the end of each split's connection means. Its rooms: the connection
-// (SplitConnection), the part file (PartWriter), the ledger of splits and rows (SplitBoard),
-// the session file (SessionStore), what a reply allows (ReplyChecks), the URL, request and
-// reply texts (Url, HttpRequest, HttpReply) and the part files' names and join (PartFiles).
+// The session of one download: when things happen from its start to its end, what each reply
+// means for it, and what the end of each split's connection means. The rooms that know how are
+// mapped in ARCHITECTURE.md.
 
 namespace {
 
@@ -1099,5 +1092,3 @@ bool DownloadEngine::FollowRedirect(int index, const HttpReply::ReplyHeader &rep
     m_links.connection(index).retryLater(0);
     return false;
 }
-
-// ---- helpers -------------------------------------------------------------------------
