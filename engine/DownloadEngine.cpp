@@ -2,7 +2,6 @@
 
 #include "engine/Clock.h"
 #include "engine/FileNaming.h"
-#include "engine/FinalReply.h"
 #include "engine/HttpRequest.h"
 #include "engine/ReplyChecks.h"
 #include "engine/SplitConnection.h"
@@ -494,7 +493,7 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
     if (acceptance.Result == ReplyChecks::Verdict::ErrorStatus) {
         // Reported above; a final status, or one no later try changes, ends it for good.
         m_ends.gaveUp(ReplyChecks::StatusWords(reply, m_links.connection(index).answeringProxy()),
-                      !FinalReply::Words(reply.StatusCode).isEmpty() || !meaning.RetryCanHelp);
+                      meaning.EndsForGood);
         EndSplit(index, SplitEnd::GivenUp);
         return false;
     }

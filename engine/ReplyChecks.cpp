@@ -215,6 +215,8 @@ Meaning Judge(const ReplyHeader &reply, const Known &known, const QDateTime &now
     m.FormRefused =
         m.Accepted.Result != Verdict::Store && m.Accepted.Result != Verdict::ErrorStatus;
     m.RetryCanHelp = !m.FormRefused && !RetryCannotHelp(reply.StatusCode);
+    m.EndsForGood = m.Accepted.Result == Verdict::ErrorStatus &&
+                    (!FinalReply::Words(reply.StatusCode).isEmpty() || !m.RetryCanHelp);
     m.WholeFile = m.Accepted.Result == Verdict::Store && reply.StatusCode == 200 &&
                   !reply.Range.Present && known.Planned && known.Splits > 1;
     const bool first = known.Split == 0;

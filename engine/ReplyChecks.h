@@ -137,6 +137,9 @@ struct Meaning
     // nothing is offered for resuming.
     bool RetryCanHelp = true;
     Acceptance Accepted;
+    // Reply with an error status: a final one (FinalReply), or one no later try changes; the
+    // download then ends for good.
+    bool EndsForGood = false;
     // Reply: refused for its form (a coding nobody asked for, a range that cannot be read), so
     // no plan is made and no other split asked: they would be refused too.
     bool FormRefused = false;

@@ -322,7 +322,7 @@ void TstReplyChecks::judge_data()
     QTest::addColumn<int>("splits"); // 0: nothing planned yet; else planned, of 1000 bytes
     QTest::addColumn<Meaning::Kind>("kind");
     QTest::addColumn<QString>("flags"); // R reported, N names, W whole file, F form refused,
-                                        // X no retry can help
+                                        // X no retry can help, G ends for good
     QTest::addColumn<qint64>("waitMs"); // of a Wait
     QTest::addColumn<QString>("text");
 
@@ -359,10 +359,12 @@ void TstReplyChecks::judge_data()
     QTest::newRow("a coding nobody asked for") << k200 + u"Transfer-Encoding: gzip"_s << 0 << 0
                                                << K::Reply << u"RFX"_s << qint64(-1) << QString();
     QTest::newRow("404 to the first")
-        << u"HTTP/1.1 404 Not Found"_s << 0 << 0 << K::Reply << u"R"_s << qint64(-1) << QString();
+        << u"HTTP/1.1 404 Not Found"_s << 0 << 0 << K::Reply << u"RG"_s << qint64(-1) << QString();
     QTest::newRow("404 to a later split")
-        << u"HTTP/1.1 404 Not Found"_s << 3 << 4 << K::Reply << u"R"_s << qint64(-1) << QString();
-    QTest::newRow("414") << u"HTTP/1.1 414 URI Too Long"_s << 0 << 0 << K::Reply << u"RX"_s
+        << u"HTTP/1.1 404 Not Found"_s << 3 << 4 << K::Reply << u"RG"_s << qint64(-1) << QString();
+    QTest::newRow("500: a later try may pass") << u"HTTP/1.1 500 Internal Server Error"_s << 3 << 4
+                                               << K::Reply << u"R"_s << qint64(-1) << QString();
+    QTest::newRow("414") << u"HTTP/1.1 414 URI Too Long"_s << 0 << 0 << K::Reply << u"RXG"_s
                          << qint64(-1) << QString();
     QTest::newRow("a later range answered with the whole file")
         << k200 + len << 5 << 6 << K::Reply << u"W"_s << qint64(-1) << QString();
@@ -406,6 +408,8 @@ void TstReplyChecks::judge()
         got += u'F';
     if (!m.RetryCanHelp)
         got += u'X';
+    if (m.EndsForGood)
+        got += u'G';
     QCOMPARE(got, flags);
 }
 
