@@ -219,6 +219,13 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
             if (!parsed.Error.isEmpty())
                 return fail(QStringLiteral("--limit-rate: ") + parsed.Error);
             o.limitRate = parsed.Rate;
+        } else if (arg == QLatin1String("--url")) {
+            QString url;
+            if (!value(url) || url.trimmed().isEmpty())
+                return fail(QStringLiteral("--url needs a URL"));
+            if (holdsControl(url))
+                return fail(controlRefused("--url", "a URL is one line of plain text"));
+            o.newUrl = url.trimmed();
         } else if (arg == QLatin1String("--resume")) {
             QString file;
             if (!value(file) || file.isEmpty())
@@ -242,13 +249,16 @@ CliOptions parseCliArguments(const QStringList &args, const QString &currentDir,
         // The plan, the file and its sum are the session's own; how it is fetched may change.
         if (!o.output.isEmpty() || o.minKb || !o.checksum.isEmpty())
             return fail(QStringLiteral("--resume takes only -d, -s, -t, -A, -u, -q, -v, "
-                                       "--keep-parts, -T, --limit-rate, --ca-certificate, "
-                                       "--proxy and "
+                                       "--keep-parts, -T, --limit-rate, --url, "
+                                       "--ca-certificate, --proxy and "
                                        "--no-proxy"));
         if (!dataDirGiven)
             o.dataDir = DataFolders::dataFolderOfSession(o.sessionFile, o.dataDir);
         return o;
     }
+    if (!o.newUrl.isEmpty())
+        return fail(QStringLiteral("--url goes with --resume: a new address for a stopped "
+                                   "download"));
     if (positional.isEmpty())
         return fail(QStringLiteral("no URL given"));
     if (positional.size() > 1)
@@ -267,7 +277,7 @@ QString cliUsage()
         "usage: vortaq-get [OPTIONS] URL\n"
         "       vortaq-get [-d DATA_DIR] [-s SPLITS] [-t TRIES] [-A AGENT] [--keep-parts] "
         "[-q|-v]\n"
-        "                  [NETWORK OPTIONS] --resume SESSION_FILE\n"
+        "                  [NETWORK OPTIONS] --resume SESSION_FILE [--url NEW_URL]\n"
         "Fetches one http:// or https:// URL over one or more connections.\n"
         "  -o, --output FILE        local file (default: named after the URL, under\n"
         "                           DATA_DIR/tmpDownloads); missing folders are created\n"
@@ -283,6 +293,11 @@ QString cliUsage()
         "      --resume FILE        continue an interrupted download from its session file\n"
         "                           (without -d, DATA_DIR is the folder that holds the\n"
         "                           session file's DownloadConf)\n"
+        "      --url NEW_URL        with --resume: go on from another address (a link that\n"
+        "                           expired, a mirror) once it proves to serve the same\n"
+        "                           file: the same size and version, and the bytes before\n"
+        "                           each range's next one the same as on disk; otherwise\n"
+        "                           nothing is changed (exit status 3)\n"
         "      --checksum ALGO=HEX  the sum the file must have (md5, sha1, sha256 or\n"
         "                           sha512); a URL ending in #sha256=HEX does the same.\n"
         "                           A file with another sum stays, but is not complete\n"
@@ -305,8 +320,9 @@ QString cliUsage()
         "Without --proxy or --no-proxy, the variables http_proxy, https_proxy (or\n"
         "HTTPS_PROXY), all_proxy (or ALL_PROXY) and no_proxy (or NO_PROXY) are honoured.\n"
         "exit status: 0 complete, 1 incomplete or stopped, 2 bad usage, 3 cannot run now\n"
-        "(its session is in use by a running download, or too little free space), 4 the\n"
-        "file's sum is not the one given\n");
+        "(its session is in use by a running download, too little free space, or a new\n"
+        "address that did not prove to serve the same file), 4 the file's sum is not the\n"
+        "one given\n");
 }
 
 QString cliVersion()

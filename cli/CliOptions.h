@@ -21,6 +21,9 @@ struct CliOptions
     QString url;
     QString output;      // absolute, or empty: the engine chooses
     QString sessionFile; // --resume
+    // --url with --resume: the download goes on from this address, once it proves to serve
+    // the same file; empty: from the session's own.
+    QString newUrl;
     // -d; without it, the folder that holds a resumed session file's DownloadConf, else the
     // default data folder.
     QString dataDir;

@@ -12,9 +12,11 @@
 
 CliRun::CliRun(const CliOptions &options, Console &console, QObject *parent)
     : QObject(parent), m_options(options), m_console(console), m_prompt(console), m_view(console),
-      m_engine(&m_view, &m_prompt)
+      m_engine(&m_view, &m_prompt), m_probe(m_engine.clock())
 {
     m_view.watch(m_engine);
+    m_view.watch(m_probe);
+    connect(&m_probe, &AddressProbe::finished, this, &CliRun::onProbed);
     connect(&m_engine, &DownloadEngine::PartialInfoSaved, this,
             [this](const QString &path, bool context) {
                 m_sessionFile = path;
@@ -97,29 +99,42 @@ bool CliRun::start()
     if (const qint64 limit = m_engine.settings().LimitRate; limit > 0)
         m_console.trace(QStringLiteral("speed limit: ") + SpeedLimit::Shown(limit, QLocale::c()) +
                         u'\n');
-    const bool resuming = m_options.mode == CliOptions::Mode::Resume;
-    if (resuming) {
-        m_engine.ResumeDownload(m_options.sessionFile);
-    } else {
-        m_engine.setUrlAddress(m_options.url);
-        if (!m_options.output.isEmpty()) {
-            const QString folder = QFileInfo(m_options.output).absolutePath();
-            if (!QDir().mkpath(folder)) {
-                m_console.tell(
-                    QStringLiteral("vortaq-get: cannot create the folder %1\n").arg(folder));
-                m_exitStatus = BadUsage;
-                return false;
-            }
-            m_engine.setLocalFilePath(m_options.output);
-        }
-        m_engine.setChecksum(m_options.checksum);
-        m_engine.StartDownload();
+    if (m_options.mode == CliOptions::Mode::Resume) {
+        if (m_options.newUrl.isEmpty())
+            return resume();
+        // Nothing of the new address is stored before it proves to serve the same file.
+        m_probe.start(m_options.sessionFile, m_options.newUrl, m_engine.settings(),
+                      m_options.user ? Credentials::FromUserOption(*m_options.user)
+                                     : Credentials());
+        return true;
     }
+    m_engine.setUrlAddress(m_options.url);
+    if (!m_options.output.isEmpty()) {
+        const QString folder = QFileInfo(m_options.output).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            m_console.tell(QStringLiteral("vortaq-get: cannot create the folder %1\n").arg(folder));
+            m_exitStatus = BadUsage;
+            return false;
+        }
+        m_engine.setLocalFilePath(m_options.output);
+    }
+    m_engine.setChecksum(m_options.checksum);
+    m_engine.StartDownload();
+    return underWay(QStringLiteral("did not start"));
+}
+
+bool CliRun::resume()
+{
+    m_engine.ResumeDownload(m_options.sessionFile);
+    return underWay(QStringLiteral("could not be resumed"));
+}
+
+bool CliRun::underWay(const QString &failure)
+{
     if (m_ended)
         return false; // it ended at once: nothing left to wait for
     if (!m_engine.IsActive()) {
-        m_console.tell(resuming ? QStringLiteral("vortaq-get: the download could not be resumed\n")
-                                : QStringLiteral("vortaq-get: the download did not start\n"));
+        m_console.tell(QStringLiteral("vortaq-get: the download ") + failure + u'\n');
         m_exitStatus = m_cannotRunNow ? CannotRunNow : BadUsage;
         return false;
     }
@@ -127,10 +142,36 @@ bool CliRun::start()
     return true;
 }
 
+void CliRun::onProbed(AddressProbe::Outcome outcome, const QString &text)
+{
+    if (m_ended)
+        return;
+    if (outcome != AddressProbe::Outcome::Proven) {
+        m_console.tell(QStringLiteral("vortaq-get: ") + text +
+                       QStringLiteral("\nvortaq-get: nothing was changed; the session stays as "
+                                      "it was\n"));
+        // A URL or session file that cannot be used is the command's fault; another file, or
+        // an address that could not be checked now, is not.
+        end(outcome == AddressProbe::Outcome::Unusable ? BadUsage : CannotRunNow);
+        return;
+    }
+    if (!m_console.quiet())
+        m_console.tell(QStringLiteral("vortaq-get: ") + text + u'\n');
+    if (!resume() && !m_ended)
+        end(ExitStatus(m_exitStatus));
+}
+
 void CliRun::interrupt()
 {
     if (m_ended)
         return;
+    if (m_probe.running()) {
+        // Nothing was written yet: the session stays at its old address.
+        m_probe.cancel();
+        m_console.tell(QStringLiteral("vortaq-get: stopped; the session stays as it was\n"));
+        end(Incomplete);
+        return;
+    }
     m_view.stopProgress();
     // The stop saves the session and tells where; no such event, no session.
     m_sessionFile.clear();

@@ -3,6 +3,7 @@
 #include "cli/CliOptions.h"
 #include "cli/Console.h"
 #include "cli/ConsoleView.h"
+#include "engine/AddressProbe.h"
 #include "engine/DownloadEngine.h"
 
 #include <QObject>
@@ -20,8 +21,10 @@ public:
     {
         Complete = 0,
         Incomplete = 1, // also stopped with Ctrl-C
-        BadUsage = 2,   // also a value the engine refused, or a download that did not start
-        // Not now: the session is in use by a running download, or the file does not fit.
+        // Also a value the engine refused, or a download that did not start.
+        BadUsage = 2,
+        // Not now: the session is in use by a running download, the file does not fit, or a
+        // new address did not prove to serve the same file.
         CannotRunNow = 3,
         WrongSum = 4 // the file is whole, but its sum is not the one given
     };
@@ -45,6 +48,13 @@ private:
     bool applySettings();
     // The authorities and proxies of the options; false, told, when one cannot be used.
     bool networkSettings(DownloadSettings &settings);
+    // Resumes the session file; false, told, when the download did not get under way.
+    bool resume();
+    // After a start or resume: true while the download runs; false, told with `failure`
+    // ("did not start") when it did not get under way, and when it ended at once.
+    bool underWay(const QString &failure);
+    // The new address was checked: resumed from when proven, else refused as it stands.
+    void onProbed(AddressProbe::Outcome outcome, const QString &text);
     void onComplete(qint16 partIndex);
     void onIncomplete();
     void end(ExitStatus status);
@@ -56,6 +66,7 @@ private:
     ConsolePrompt m_prompt;
     ConsoleView m_view;
     DownloadEngine m_engine;
+    AddressProbe m_probe; // --url: the new address proven before the resume
 
     QString m_sessionFile; // where the latest save went
     // Set by the save that ends an incomplete download; a failed save raises no such event.

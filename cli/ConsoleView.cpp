@@ -1,6 +1,7 @@
 #include "cli/ConsoleView.h"
 
 #include "cli/Console.h"
+#include "engine/AddressProbe.h"
 #include "engine/DownloadEngine.h"
 #include "engine/ViewReport.h"
 
@@ -32,6 +33,16 @@ ConsoleView::ConsoleView(Console &console, QObject *parent) : QObject(parent), m
 {
     m_progressTimer.setInterval(250);
     connect(&m_progressTimer, &QTimer::timeout, this, &ConsoleView::drawProgress);
+}
+
+void ConsoleView::watch(const AddressProbe &probe)
+{
+    connect(&probe, &AddressProbe::RequestSent, this, [this](qint16 i, const QString &request) {
+        traceEvent(QStringLiteral("RequestSent(%1): %2").arg(i).arg(oneLine(request)));
+    });
+    connect(&probe, &AddressProbe::ReplyCame, this, [this](qint16 i, const QString &header) {
+        traceEvent(QStringLiteral("ReplyCame(%1): %2").arg(i).arg(oneLine(header)));
+    });
 }
 
 void ConsoleView::watch(const DownloadEngine &engine)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 
+class AddressProbe;
 class Console;
 class DownloadEngine;
 
@@ -32,6 +33,8 @@ public:
     // Hears the engine's events. Connect before anybody else, so that what the view writes
     // about an event comes before what the others make of it.
     void watch(const DownloadEngine &engine);
+    // The requests and replies of a new address's check, with -v.
+    void watch(const AddressProbe &probe);
 
     // Redraws the progress line a few times a second while the download runs (on a terminal,
     // without -q or -v).

@@ -58,6 +58,29 @@ SessionStore::Opened SessionStore::open(const QString &path, UserPrompt *prompt)
     return out;
 }
 
+QString SessionStore::changeUrl(const QString &path, const QString &url, const QString &checksum,
+                                qint32 codTimeout)
+{
+    // As written, not as the disk moved the markers: only the address changes.
+    SessionInfo info;
+    info.Path.clear();
+    info.RemotePort = 0;
+    info.User.clear();
+    SplitTable splits{SplitRecord()};
+    QString why;
+    if (const int error = SessionFile::ReadSessionFile(path, info, splits, nullptr, &why);
+        error != 0)
+        return QStringLiteral("Error occured while loading config file: ") + path +
+               QStringLiteral(": ") + why;
+    info.Url = url;
+    info.Checksum = checksum;
+    QString error;
+    if (!SessionFile::WriteSessionFile(path, info, splits, codTimeout,
+                                       DisplayText::generalDateTimeNow(), &error))
+        return QStringLiteral("Cannot save session file ") + path + QStringLiteral(": ") + error;
+    return QString();
+}
+
 SessionStore::SessionStore(FlushParts flushParts) : m_flushParts(std::move(flushParts)) {}
 
 SessionStore::~SessionStore() = default;

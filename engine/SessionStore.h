@@ -50,6 +50,12 @@ public:
     };
     Opened open(const QString &path, UserPrompt *prompt);
 
+    // Gives the session file at path another URL (and the sum it keeps on its own), everything
+    // else as it was read; the file is replaced in one step, as a save replaces it. Empty on
+    // success, else the failure as the user reads it. The caller holds the session's lock.
+    static QString changeUrl(const QString &path, const QString &url, const QString &checksum,
+                             qint32 codTimeout);
+
     // What a save writes: the session block (RemotePort as connection 0 was set to use), the
     // split table and the connect time-out.
     struct Record

@@ -278,6 +278,9 @@ void FrmHttpMulti::createRegions()
     m_frameP[1] = m_resumes;
     m_resumes->setRunningIn([this](const QString &session) { return RunningIn(session); });
     connect(m_resumes, &ResumeList::resumeClicked, this, &FrmHttpMulti::ResumeSelected);
+    // A proven new address goes on at once in the current panel, as "&Resume .." would.
+    connect(m_resumes, &ResumeList::addressChanged, this, &FrmHttpMulti::ResumeSession);
+    m_resumes->setProbeSettings([this] { return Vortaq1().first()->Settings(); });
     connect(m_resumes, &ResumeList::resumableChanged, m_mnuResume, &QAction::setEnabled);
     m_waiting = new WaitingList(m_frame1);
     m_frameP[2] = m_waiting;
@@ -581,8 +584,12 @@ void FrmHttpMulti::ClipboardGet()
 
 void FrmHttpMulti::ResumeSelected()
 {
+    ResumeSession(m_resumes->selectedSession());
+}
+
+void FrmHttpMulti::ResumeSession(const QString &session)
+{
     Vortaq *panel = m_column->current();
-    const QString session = m_resumes->selectedSession();
     if (!panel || session.isEmpty())
         return;
     // A session runs in one panel at a time: say where, rather than that the panel is busy.

@@ -167,6 +167,8 @@ private:
     void Reconnect();
     void ClipboardGet();
     void ResumeSelected();
+    // Resumes a session file in the current panel; nothing without one.
+    void ResumeSession(const QString &session);
     void ShowAbout();
     void Configure();
     void ChooseUrlFile();

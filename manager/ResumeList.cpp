@@ -1,5 +1,6 @@
 #include "manager/ResumeList.h"
 
+#include "engine/Clock.h"
 #include "engine/FileList.h"
 #include "engine/SessionFile.h"
 #include "engine/SessionStore.h"
@@ -43,8 +44,9 @@ void setBytesProgress(QProgressBar *bar, qint64 maximum, qint64 value)
 } // namespace
 
 ResumeList::ResumeList(UserPrompt *prompt, LogLine log, QWidget *parent)
-    : QWidget(parent), m_prompt(prompt), m_log(std::move(log))
+    : QWidget(parent), m_prompt(prompt), m_log(std::move(log)), m_probe(Clock::system())
 {
+    connect(&m_probe, &AddressProbe::finished, this, &ResumeList::addressProbed);
     m_list = new QTreeWidget(this);
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
@@ -77,7 +79,10 @@ ResumeList::ResumeList(UserPrompt *prompt, LogLine log, QWidget *parent)
     m_remove->setShortcutContext(Qt::WidgetShortcut);
     m_list->addAction(m_remove);
     connect(m_remove, &QAction::triggered, this, &ResumeList::removeSelected);
+    m_changeAddress = new QAction(QStringLiteral("Change &address..."), m_list);
+    connect(m_changeAddress, &QAction::triggered, this, &ResumeList::changeAddress);
     m_rowMenu = new QMenu(m_list);
+    m_rowMenu->addAction(m_changeAddress);
     m_rowMenu->addAction(m_remove);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
@@ -186,6 +191,47 @@ void ResumeList::removeSelected()
         return;
     SessionStore::Unlist(m_globalListPath, selectedSession(), listPrompt());
     RefreshResumeList();
+}
+
+void ResumeList::changeAddress()
+{
+    const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QString title = QStringLiteral("Change address..");
+    if (const QString panel = selectedRunningIn(); !panel.isEmpty()) {
+        m_prompt->notify(ResumeRows::RunningNotice(panel), title, UserPrompt::Icon::Information);
+        return;
+    }
+    if (m_probe.running()) {
+        m_prompt->notify(QStringLiteral("Another address is being checked.. Try again when it is "
+                                        "done.."),
+                         title, UserPrompt::Icon::Information);
+        return;
+    }
+    QTreeWidgetItem *row = selected.first();
+    const std::optional<QString> url =
+        m_prompt->askText(ResumeRows::AddressPrompt(), title, row->text(0));
+    if (!url || url->trimmed().isEmpty() || url->trimmed() == row->text(0))
+        return;
+    row->setText(1, ResumeRows::CheckingStatus());
+    m_probe.start(row->data(0, SessionRole).toString(), *url,
+                  m_probeSettings ? m_probeSettings() : DownloadSettings());
+}
+
+void ResumeList::addressProbed(AddressProbe::Outcome outcome, const QString &text)
+{
+    const QString session = m_probe.sessionFile();
+    if (outcome != AddressProbe::Outcome::Proven) {
+        showRunning(); // the row's status as its session file gives it again
+        m_log(text, 1, 1);
+        m_prompt->notify(ResumeRows::AddressRefused(text), QStringLiteral("Change address.."),
+                         UserPrompt::Icon::Warning);
+        return;
+    }
+    m_log(text, 4, 0);
+    RefreshResumeList();
+    Q_EMIT addressChanged(session);
 }
 
 void ResumeList::rowClicked(QTreeWidgetItem *row)

@@ -71,4 +71,20 @@ QString RemovalQuestion(const QString &url)
            QStringLiteral("\r\nIts files stay where they are.");
 }
 
+QString AddressPrompt()
+{
+    return QStringLiteral("A new address for this download. It must serve the same file: the "
+                          "bytes on disk are compared before any is fetched.");
+}
+
+QString CheckingStatus()
+{
+    return QStringLiteral("Checking new address..");
+}
+
+QString AddressRefused(const QString &why)
+{
+    return why + QStringLiteral("\r\nNothing was changed: the download keeps its address.");
+}
+
 } // namespace ResumeRows

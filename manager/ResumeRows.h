@@ -28,4 +28,10 @@ QString RunningNotice(const QString &panel);
 // The question before a row leaves the list, for the download at url.
 QString RemovalQuestion(const QString &url);
 
+// "Change address...": the input box's prompt, the status of a row while its new address is
+// checked, and the notice of a refused one (what differed, and that nothing changed).
+QString AddressPrompt();
+QString CheckingStatus();
+QString AddressRefused(const QString &why);
+
 } // namespace ResumeRows

@@ -165,6 +165,18 @@ void TstCliArgs::parse_data()
         << QStringList{u"-q"_s, u"-v"_s, u"http://a"_s} << u"error: -q and -v"_s;
     QTest::newRow("resume with url") << QStringList{u"--resume"_s, u"s.conf"_s, u"http://a"_s}
                                      << u"error: --resume takes no URL"_s;
+    QTest::newRow("resume at a new address")
+        << QStringList{u"--resume"_s, u"/d/s.conf"_s, u"--url"_s, u" http://b/f?sig=2 "_s}
+        << u"resume session=/d/s.conf data=/home/u/.local/share/Vortaq q=0 v=0 "
+           "url=http://b/f?sig=2"_s;
+    QTest::newRow("a new address without a resume")
+        << QStringList{u"--url"_s, u"http://b/f"_s, u"http://a/f"_s}
+        << u"error: --url goes with --resume"_s;
+    QTest::newRow("a new address without a value")
+        << QStringList{u"--resume"_s, u"s.conf"_s, u"--url"_s} << u"error: --url needs a URL"_s;
+    QTest::newRow("a new address with a line feed")
+        << QStringList{u"--resume"_s, u"s.conf"_s, u"--url=http://b/f\nHost: x"_s}
+        << u"error: --url holds a control character"_s;
     QTest::newRow("resume with -o") << QStringList{u"-o"_s, u"x"_s, u"--resume"_s, u"s.conf"_s}
                                     << u"error: --resume takes only"_s;
     QTest::newRow("resume with -m") << QStringList{u"-m"_s, u"20"_s, u"--resume"_s, u"s.conf"_s}
@@ -235,6 +247,8 @@ void TstCliArgs::parse()
             got += QStringLiteral(" t=") + num(o.tries);
         if (o.agent)
             got += QStringLiteral(" agent=") + *o.agent;
+        if (!o.newUrl.isEmpty())
+            got += QStringLiteral(" url=") + o.newUrl;
         break;
     case CliOptions::Mode::Download:
         got = QStringLiteral("download url=%1 out=%2 data=%3 s=%4 m=%5 t=%6 agent=%7 q=%8 v=%9")

@@ -49,8 +49,13 @@ private Q_SLOTS:
     void endStates();
     void runningRowExplains();
     void removedFromTheResumeList();
+    void newAddressFromTheRow();
 
 private:
+    // The window on f, and a four-split download of `server`'s file into out, started in
+    // panel 1, whose every range is cut part-way: it ends incomplete, listed for resuming. Null
+    // when it did not end so.
+    static Vortaq *cutDownload(WindowFixture &f, TestHttpServer &server, const QString &out);
     static void type(QWidget *field, const QString &text);
     // The user selects panel `index`, types the URL and the destination, and presses
     // "&Start (custom)".
@@ -245,32 +250,12 @@ void TstMainWindowE2E::downloadFromNginx()
 
 void TstMainWindowE2E::interruptedThenResumed()
 {
-    // A server that cuts each split's first connection part-way and then closes every new
-    // one unanswered: each split uses up its tries, so the download ends incomplete.
     TestHttpServer server;
-    QVERIFY(server.listen());
-    server.setGeneratedContent(1024 * 1024 + 777);
-    TestHttpServer::Behaviour cut;
-    cut.dropAfter = 40000;
-    cut.chunkSize = 8192;
-    for (int request = 1; request <= 4; ++request)
-        server.setBehaviourFor(request, cut);
-    TestHttpServer::Behaviour refuse;
-    refuse.closeWithoutReply = true;
-    server.setDefaultBehaviour(refuse);
-
     WindowFixture f;
-    f.set(u"ConTry"_s, u"3"_s);
-    FrmHttpMulti &w = f.make();
-    QVERIFY(f.show());
-    Vortaq *panel = f.click(1);
     const QString out = f.dir.filePath(u"cut.bin"_s);
-    type(w.txt_URL()->lineEdit(), server.url(u"/cut.bin"_s));
-    type(w.txt_DEST(), out);
-    f.prompt.answers = {false}; // not now
-    QTest::mouseClick(w.CMD_START(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!f.prompt.asked.isEmpty(), 30000);
-    QTRY_VERIFY(!panel->engine().IsActive());
+    Vortaq *panel = cutDownload(f, server, out);
+    QVERIFY(panel);
+    FrmHttpMulti &w = *f.window;
 
     QCOMPARE(f.prompt.asked.size(), 1);
     QCOMPARE(f.prompt.asked.first().title, u"Download Incomplete.."_s);
@@ -306,6 +291,68 @@ void TstMainWindowE2E::interruptedThenResumed()
     FileList::ReadFileList(f.globalList(), listedNow, nullptr);
     QVERIFY(listedNow.isEmpty());
     QCOMPARE(f.prompt.texts().mid(1), QStringList{u"Download completed.. Check it ??\r\n"_s + out});
+}
+
+Vortaq *TstMainWindowE2E::cutDownload(WindowFixture &f, TestHttpServer &server, const QString &out)
+{
+    f.set(u"ConTry"_s, u"3"_s);
+    f.make();
+    if (!server.listen() || !f.show())
+        return nullptr;
+    // A server that cuts each split's first connection part-way and then closes every new
+    // one unanswered: each split uses up its tries, so the download ends incomplete.
+    server.setGeneratedContent(1024 * 1024 + 777);
+    TestHttpServer::Behaviour cut;
+    cut.dropAfter = 40000;
+    cut.chunkSize = 8192;
+    for (int request = 1; request <= 4; ++request)
+        server.setBehaviourFor(request, cut);
+    TestHttpServer::Behaviour refuse;
+    refuse.closeWithoutReply = true;
+    server.setDefaultBehaviour(refuse);
+    Vortaq *panel = f.click(1);
+    type(f.window->txt_URL()->lineEdit(), server.url(u"/cut.bin"_s));
+    type(f.window->txt_DEST(), out);
+    f.prompt.answers = {false}; // not now
+    QTest::mouseClick(f.window->CMD_START(), Qt::LeftButton);
+    const bool ended = QTest::qWaitFor(
+        [&] { return !f.prompt.asked.isEmpty() && !panel->engine().IsActive(); }, 30000);
+    return ended ? panel : nullptr;
+}
+
+// The link of a stopped download has expired: "Change address..." on its row gives it a new
+// one, which is checked against the bytes on disk and then continues the download in the
+// current panel, asking the old address nothing more.
+void TstMainWindowE2E::newAddressFromTheRow()
+{
+    TestHttpServer expired;
+    WindowFixture f;
+    const QString out = f.dir.filePath(u"cut.bin"_s);
+    Vortaq *panel = cutDownload(f, expired, out);
+    QVERIFY(panel);
+    FrmHttpMulti &w = *f.window;
+    const int expiredRequests = expired.requestCount();
+    TestHttpServer mirror;
+    QVERIFY(mirror.listen());
+    mirror.setContent(expired.content());
+
+    QTreeWidget *list = w.resumes()->view();
+    QCOMPARE(list->topLevelItemCount(), 1);
+    w.TS()->setCurrentIndex(1);
+    QTRY_VERIFY(list->visualItemRect(list->topLevelItem(0)).isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(20, list->visualItemRect(list->topLevelItem(0)).center().y()));
+    f.prompt.textAnswers = {mirror.url(u"/cut.bin"_s)};
+    w.resumes()->mnuChangeAddress()->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!panel->engine().IsActive() && readFile(out) == expired.content(),
+                             30000);
+    QCOMPARE(expired.requestCount(), expiredRequests);
+    QCOMPARE(panel->UrlAddress(), mirror.url(u"/cut.bin"_s));
+    QVERIFY2(logTexts(w.Logger1())
+                 .contains(u"The new address serves the same file: "_s + mirror.url(u"/cut.bin"_s)),
+             qPrintable(logTexts(w.Logger1()).join(u'\n')));
+    QCOMPARE(f.prompt.texts().last(), u"Download completed.. Check it ??\r\n"_s + out);
+    QCOMPARE(list->topLevelItemCount(), 0);
 }
 
 // The program ends without a stop (a kill, a power cut) while a download runs: at the next start

@@ -1,8 +1,10 @@
 #include "manager/ResumeList.h"
 #include "manager/WindowFixture.h"
 
+#include "engine/AddressProbe.h"
 #include "engine/FileList.h"
 #include "engine/SessionTypes.h"
+#include "support/TestHttpServer.h"
 
 #include <QAction>
 #include <QMenu>
@@ -258,9 +260,87 @@ private Q_SLOTS:
         QCOMPARE(f.prompt.texts(), QStringList{u"This download is running in Vortaq2 already."_s});
         QCOMPARE(f.list.view()->topLevelItemCount(), 2);
 
+        // Nor does it get another address while it runs.
+        f.list.changeAddress();
+        QCOMPARE(f.prompt.texts().last(), u"This download is running in Vortaq2 already."_s);
+        QCOMPARE(f.prompt.asked.last().title, u"Change address.."_s);
+        QCOMPARE(f.prompt.defaultTexts, QStringList());
+
         running.clear(); // it ended: the row says what its session file says again
         f.list.showRunning();
         QCOMPARE(f.list.view()->topLevelItem(0)->text(1), u"Stopped.."_s);
+    }
+
+    // "Change address..." on a row: the input box offers the row's URL; a new one is checked
+    // against the bytes on disk, and only a proven one reaches the session file.
+    void changeAddress_data()
+    {
+        QTest::addColumn<QString>("answer"); // "server": the test server's URL
+        QTest::addColumn<bool>("sameBytes");
+        QTest::addColumn<QString>("told"); // what the notice says; empty: none
+        QTest::addColumn<int>("requests"); // what the new address was asked
+        QTest::newRow("the same file") << u"server"_s << true << QString() << 1;
+        QTest::newRow("other bytes")
+            << u"server"_s << false
+            << u"The new address serves other bytes: those before byte 201 differ from part 1 "
+               "on disk\r\nNothing was changed: the download keeps its address."_s
+            << 1;
+        QTest::newRow("a URL that must not be sent")
+            << u"ftp://127.0.0.1/x.bin"_s << true << u"Unsupported scheme \"ftp://\""_s << 0;
+        QTest::newRow("cancelled") << QString() << true << QString() << 0;
+    }
+
+    void changeAddress()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, sameBytes);
+        QFETCH(QString, told);
+        QFETCH(int, requests);
+        TestHttpServer server;
+        QVERIFY(server.listen());
+        server.setGeneratedContent(800);
+        Fixture f;
+        const QString session = f.session(u"HTTP_x.bin.conf"_s);
+        const QString oldUrl = u"http://127.0.0.1:1/x.bin"_s;
+        QByteArray stored = server.content().left(200);
+        if (!sameBytes)
+            stored[199] = char(stored.at(199) ^ 1);
+        QVERIFY(writeSession(session, oldUrl, f.dir.filePath(u"x.bin"_s), 800, stored));
+        QVERIFY(f.listed(session));
+        f.list.RefreshResumeList();
+        const QByteArray before = readFile(session);
+        QSignalSpy changed(&f.list, &ResumeList::addressChanged);
+        const QString url = answer == u"server" ? server.url() : answer;
+
+        f.clickRow(0);
+        QVERIFY(f.list.rowMenu()->actions().contains(f.list.mnuChangeAddress()));
+        f.prompt.textAnswers = {url};
+        f.list.mnuChangeAddress()->trigger();
+        QCOMPARE(f.prompt.defaultTexts, QStringList{oldUrl});
+        QCOMPARE(f.prompt.asked.first().title, u"Change address.."_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.list.probe().running(), 30000);
+
+        QCOMPARE(server.requestCount(), requests);
+        if (answer == u"server" && sameBytes) {
+            QCOMPARE(changed.size(), 1);
+            QCOMPARE(changed.first().first().toString(), session);
+            QVERIFY(readFile(session).contains("URL=" + url.toUtf8() + "\r\n"));
+            QCOMPARE(f.list.view()->topLevelItem(0)->text(0), url);
+            QCOMPARE(f.prompt.asked.size(), 1); // the input box, and no notice
+            return;
+        }
+        QCOMPARE(changed.size(), 0);
+        QCOMPARE(readFile(session), before);
+        QCOMPARE(f.list.view()->topLevelItem(0)->text(0), oldUrl);
+        QCOMPARE(f.list.view()->topLevelItem(0)->text(1), u"Stopped.."_s);
+        if (told.isEmpty()) {
+            QCOMPARE(f.prompt.asked.size(), 1);
+            return;
+        }
+        QCOMPARE(f.prompt.asked.size(), 2);
+        QVERIFY2(f.prompt.asked.last().text.startsWith(told),
+                 qPrintable(f.prompt.asked.last().text));
+        QCOMPARE(f.prompt.asked.last().icon, UserPrompt::Icon::Warning);
     }
 };
 
