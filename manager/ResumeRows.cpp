@@ -73,8 +73,9 @@ QString RemovalQuestion(const QString &url)
 
 QString AddressPrompt()
 {
-    return QStringLiteral("A new address for this download. It must serve the same file: the "
-                          "bytes on disk are compared before any is fetched.");
+    // Two short lines: the box is no wider than the window.
+    return QStringLiteral("A new address for this download.\r\nIt must serve the same file: "
+                          "the bytes on disk are\r\ncompared before any is fetched.");
 }
 
 QString CheckingStatus()
