@@ -1,7 +1,6 @@
 #include "cli/CliRun.h"
 
 #include "engine/Credentials.h"
-#include "engine/FileList.h"
 #include "engine/SpeedLimit.h"
 #include "engine/ProxyRules.h"
 #include "platform/DataFolders.h"
@@ -179,7 +178,6 @@ void CliRun::interrupt()
     m_engine.StopDownload();
     m_console.tell(QStringLiteral("vortaq-get: stopped\n"));
     if (!m_sessionFile.isEmpty()) {
-        listSession(m_sessionFile);
         tellResume(m_sessionFile);
     } else {
         m_console.tell(QStringLiteral("vortaq-get: the session could not be saved\n"));
@@ -192,9 +190,6 @@ void CliRun::onComplete(qint16 partIndex)
     if (partIndex != -1)
         return; // one split's range, not yet the file
     m_view.stopProgress();
-    unlistSession(m_sessionFile);
-    if (m_options.mode == CliOptions::Mode::Resume && m_options.sessionFile != m_sessionFile)
-        unlistSession(m_options.sessionFile);
     if (!m_console.quiet())
         m_console.print(m_engine.LocalFilePath() + QStringLiteral(" (") +
                         QString::number(m_engine.GetTotalSize()) + QStringLiteral(" bytes)\n"));
@@ -215,10 +210,8 @@ void CliRun::onIncomplete()
         // Whole, but not the file wanted: it stays for a look, and a resume fetches it afresh.
         m_console.tell(QStringLiteral("vortaq-get: %1 is kept, but it is not complete\n")
                            .arg(m_engine.LocalFilePath()));
-        if (m_savedForResume) {
-            listSession(m_sessionFile);
+        if (m_savedForResume)
             tellResume(m_sessionFile);
-        }
         end(WrongSum);
         return;
     }
@@ -226,7 +219,6 @@ void CliRun::onIncomplete()
     const QString because = reason.isEmpty() ? QString() : QStringLiteral(": ") + reason;
     m_console.tell(QStringLiteral("vortaq-get: download incomplete") + because + u'\n');
     if (m_savedForResume) {
-        listSession(m_sessionFile);
         tellResume(m_sessionFile);
     } else {
         m_console.tell(
@@ -240,31 +232,6 @@ void CliRun::end(ExitStatus status)
     m_exitStatus = status;
     m_ended = true;
     Q_EMIT finished(status);
-}
-
-QString CliRun::fileListPath() const
-{
-    return m_engine.settings().GlobalListPath;
-}
-
-void CliRun::listSession(const QString &session)
-{
-    if (session.isEmpty())
-        return;
-    const QString list = fileListPath();
-    // The first entry creates the list; that it was missing is no news.
-    UserPrompt *tell = QFileInfo::exists(list) ? &m_prompt : nullptr;
-    QString error;
-    if (!FileList::AddToFileList(list, session, tell, &error) && !error.isEmpty())
-        m_console.tell(QStringLiteral("vortaq-get: the session could not be listed: ") + error +
-                       u'\n');
-}
-
-void CliRun::unlistSession(const QString &session)
-{
-    const QString list = fileListPath();
-    if (!session.isEmpty() && QFileInfo::exists(list))
-        FileList::RemoveFromFileList(list, session, &m_prompt);
 }
 
 void CliRun::tellResume(const QString &session)

@@ -59,10 +59,6 @@ private:
     void onIncomplete();
     void end(ExitStatus status);
 
-    // The global file list of the data folder: what the main window offers to resume.
-    QString fileListPath() const;
-    void listSession(const QString &session);
-    void unlistSession(const QString &session);
     void tellResume(const QString &session);
 
     const CliOptions m_options;

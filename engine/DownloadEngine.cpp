@@ -2,25 +2,17 @@
 
 #include "engine/Clock.h"
 #include "engine/FileNaming.h"
-#include "engine/FinalReply.h"
 #include "engine/HttpRequest.h"
 #include "engine/ReplyChecks.h"
-#include "engine/RetryAfter.h"
 #include "engine/SplitConnection.h"
-#include "engine/SplitPlan.h"
 #include "platform/FileHelpers.h"
-#include "platform/TextLines.h"
 #include "platform/TextNumber.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QFileInfo>
 
-// The session of one download: its lifecycle from the start to the end, what each reply
-// means for it, and what the end of each split's connection means. Its rooms: the connection
-// (SplitConnection), the part file (PartWriter), the ledger of splits and rows (SplitBoard),
-// the session file (SessionStore), what a reply allows (ReplyChecks), the URL, request and
-// reply texts (Url, HttpRequest, HttpReply) and the part files' names and join (PartFiles).
+// The session of one download: when things happen from its start to its end, what each reply
+// means for it, and what the end of each split's connection means. The rooms that know how are
+// mapped in ARCHITECTURE.md.
 
 namespace {
 
@@ -104,11 +96,8 @@ void DownloadEngine::setSplitMinSize(qint32 kilobytes)
 void DownloadEngine::setUrlAddress(const QString &url)
 {
     // What a browser gave one link is for that link alone.
-    if (url != m_linkUrl) {
-        m_link = {};
-        m_linkUrl.clear();
-        m_suggestedName.clear();
-    }
+    if (url != m_given.Url)
+        m_given = {};
     if (url != m_session.Url)
         m_session.Checksum.clear(); // a sum given for one file is no other file's
     m_session.Url = url;
@@ -134,9 +123,7 @@ void DownloadEngine::StartDownload()
     if (!ConfirmDrop())
         return;
     // The host's own start is a download of its own, whatever a browser gave before.
-    m_link = {};
-    m_linkUrl.clear();
-    m_suggestedName.clear();
+    m_given = {};
     BeginSession();
 }
 
@@ -150,11 +137,8 @@ int DownloadEngine::DownloadLink(const QString &url, const HttpRequest::LinkHead
 {
     if (!ConfirmDrop())
         return 0;
-    m_linkUrl.clear(); // another link's headers go, whatever its URL
     setUrlAddress(url);
-    m_link = headers;
-    m_linkUrl = url;
-    m_suggestedName = suggestedName;
+    m_given = {url, headers, suggestedName}; // another link's go, whatever its URL
     setLocalFilePath(QString());
     // A link from elsewhere (the clipboard, a list) is no place the credentials were given for.
     m_target.setCredentials(Credentials());
@@ -214,36 +198,25 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
     }
     RedimBack();
     ResetSession();
-    if (!LockSession(ConfFile, QString()))
-        return;
-    const SessionStore::Loaded loaded = SessionStore::load(ConfFile, m_prompt);
+    const SessionStore::Opened opened = m_store.open(ConfFile, m_prompt);
+    const SessionStore::Loaded &loaded = opened.Session;
+    if (!opened.Refusal.isEmpty())
+        return Report(1, kSessionInUse, opened.Refusal);
     if (loaded.Error != 0) {
-        // A record read only in part is not continued: the engine stays idle. The words say
-        // what is wrong; the number alone would not.
-        m_store.unlock();
+        // The engine stays idle. The words say what is wrong; the number alone would not.
         Q_EMIT EncounteredError(1, loaded.Error,
                                 QStringLiteral("Error occured while loading config file: ") +
                                     ConfFile + QStringLiteral(": ") + loaded.Why);
         return;
     }
-    // Another data folder may hold a session of its own for the same output.
-    if (!LockSession(QString(), loaded.Info.LocalFile))
-        return;
-
     ++m_sessionGen;
-    m_store.setCurrent(ConfFile);
     m_session = loaded.Info;
     m_session.Host.clear();
     m_session.Path.clear();
     m_target.forget();
     m_changeRestarts = 0;
-    m_resumed = loaded.Info.TotalSize > 0;
-    if (m_resumed) {
-        m_board.restore(loaded.Info.TotalSize, loaded.Splits, loaded.Info.DoneSize,
-                        m_settings.MaxSplit);
-        m_board.doubtTails(); // whatever the part files hold, the server proves it first
-    } else
-        m_board.forgetFile(); // no size was ever known, so nothing on disk can be checked
+    m_resumed = m_board.resume(loaded.Info.TotalSize, loaded.Splits, loaded.Info.DoneSize,
+                               m_settings.MaxSplit);
     setUrlAddress(m_session.Url);
     setLocalFilePath(m_session.LocalFile);
     WarnOfCleartext();
@@ -264,6 +237,7 @@ void DownloadEngine::ResumeDownload(const QString &ConfFile)
         // Fetched and joined when it was saved: fetching it again would only cost the time.
         ShowStatus(-1, QStringLiteral("Download already complete: ") + m_session.LocalFile);
         m_store.unlock();
+        m_store.unlist(m_settings.GlobalListPath, m_prompt);
         Q_EMIT DownloadComplete(-1);
         const qint64 total = m_board.total();
         ResetSession();
@@ -324,7 +298,7 @@ void DownloadEngine::BeginSession()
     m_store.forgetSaved();
     m_name.settled();
     if (isUnset(m_session.LocalFile))
-        setLocalFilePath(FreeLocalFile(m_name.start(m_suggestedName, url)));
+        setLocalFilePath(FreeLocalFile(m_name.start(m_given.SuggestedName, url)));
     m_ends.localFileBefore(m_session.LocalFile);
     m_store.setCurrent(QString());
     m_session.User = QStringLiteral("anonymous");
@@ -387,11 +361,10 @@ void DownloadEngine::OnConnected(int index)
     // The range only of the version already stored; another version comes whole and starts
     // the download over.
     const SplitConnection &connection = m_links.connection(index);
-    const QString agent = m_link.UserAgent.isEmpty() ? m_settings.AgentID : m_link.UserAgent;
-    const QString request =
-        m_target.request(connection.sendsToProxy(), startByte, endByte, agent,
-                         ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified), m_link,
-                         connection.proxy());
+    const QString request = m_target.request(
+        connection.sendsToProxy(), startByte, endByte, m_given.agent(m_settings.AgentID),
+        ReplyChecks::IfRangeValue(m_session.ETag, m_session.LastModified), m_given.Headers,
+        connection.proxy());
     // The host logs and shows what it is told: cookies and credentials stay out of it.
     if (!Raise(index, &DownloadEngine::RequestSent, qint16(index + 1),
                HttpRequest::WithoutSecrets(request)))
@@ -456,7 +429,7 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
     ShowStatus(index, reply.StatusText);
 
     // Bytes a resumed split holds are asked again, and must come again the same.
-    qint64 overlap = m_board.tailOverlap(index);
+    const qint64 overlap = m_board.tailOverlap(index);
     const ReplyChecks::Meaning meaning =
         ReplyChecks::Judge(reply,
                            {index, m_board.planned(), m_board.sizeKnown(), m_board.total(),
@@ -482,13 +455,7 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
     case ReplyChecks::Meaning::Kind::Reply:
         break;
     }
-    if (m_session.ETag.isEmpty() && m_session.LastModified.isEmpty()) {
-        // The version the parts are about to hold, so that a later reply or a resume can tell
-        // another version at the same size.
-        const ReplyChecks::Validators version = ReplyChecks::ValidatorsOf(reply);
-        m_session.ETag = version.ETag;
-        m_session.LastModified = version.LastModified;
-    }
+    ReplyChecks::TakeValidators(reply, m_session.ETag, m_session.LastModified);
     if (meaning.Names && m_name.fromServer() && !TakeServedName(reply))
         return false;
     if (index == 0) {
@@ -526,7 +493,7 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
     if (acceptance.Result == ReplyChecks::Verdict::ErrorStatus) {
         // Reported above; a final status, or one no later try changes, ends it for good.
         m_ends.gaveUp(ReplyChecks::StatusWords(reply, m_links.connection(index).answeringProxy()),
-                      !FinalReply::Words(reply.StatusCode).isEmpty() || !meaning.RetryCanHelp);
+                      meaning.EndsForGood);
         EndSplit(index, SplitEnd::GivenUp);
         return false;
     }
@@ -536,12 +503,9 @@ bool DownloadEngine::TakeReplyHeader(int &index, QByteArrayView header)
     }
     if (meaning.WholeFile && !WholeFileOnOne(index))
         return false;
-    overlap = m_board.tailOverlap(index); // after WholeFileOnOne, split 0's
-    const SplitRecord &split = m_board.at(index);
-    QString error;
-    PartWriter &part = m_links.part(index);
-    if (!part.accept(acceptance.Body, qMax<qint64>(split.CurPos - split.Offset - 1, 0), &error) ||
-        (overlap > 0 && !part.expectTail(split.CurPos - overlap, overlap, split.Offset, &error))) {
+    QString error; // the overlap after WholeFileOnOne is split 0's
+    if (!m_links.part(index).acceptFor(acceptance.Body, m_board.at(index),
+                                       m_board.tailOverlap(index), &error)) {
         GiveUpSplit(index, error, 0);
         return false;
     }
@@ -590,9 +554,7 @@ void DownloadEngine::RefetchRange(int index)
     m_board.tailChecked(index, false);
     m_board.at(index).Tries = 0; // a finding, not a failed attempt
     SaveQuietly();
-    const QString text = QStringLiteral("Part ") + QString::number(index + 1) +
-                         QStringLiteral(" does not hold the server's bytes (") + part +
-                         QStringLiteral("): its range is fetched again from its start..");
+    const QString text = EndReasons::NotTheServersBytes(index, part);
     ShowStatus(index, QStringLiteral("Not the server's bytes: fetching again.."));
     ShowStatus(-1, text);
     if (!Raise(index, &DownloadEngine::Notice, qint16(index + 1), text))
@@ -731,9 +693,7 @@ void DownloadEngine::EndFinal(const FileFinish::Result &end)
                 Report(-1, 0, failure);
         }
         SaveSession(false);
-        // The hosts drop the entry on this event, as they always did, and refresh what they
-        // show of the list when they did.
-        m_store.forgetListed();
+        m_store.unlist(m_settings.GlobalListPath, m_prompt); // before the hosts refresh
         Q_EMIT DownloadComplete(-1);
         // The panel shows what finished until the next start.
         const qint64 total = m_board.total();
@@ -791,9 +751,7 @@ void DownloadEngine::FileChangedOnServer(int index, qint64 newTotal)
     // Twice in one session: the file keeps changing, so trying again cannot help.
     const quint64 session = m_sessionGen;
     m_links.haltAll();
-    const QString text = QStringLiteral("File changed on the server again (now ") +
-                         QString::number(newTotal) + QStringLiteral(" bytes): download stopped..");
-    Report(qint16(index + 1), 0, text);
+    Report(qint16(index + 1), 0, EndReasons::ChangedAgain(newTotal));
     if (session != m_sessionGen)
         return; // the host has stopped or replaced the download meanwhile
     FinalCheck();
@@ -927,10 +885,7 @@ bool DownloadEngine::TakeOverRow(int row)
         // The slow connection ends; its split goes on over a new one, from where it stands.
         m_links.halt(split);
         m_report.rowRange(slowRow);
-        const QString text = QStringLiteral("Part ") + QString::number(split + 1) +
-                             QStringLiteral(" came at ") + QString::number(qint64(next.Rate)) +
-                             QStringLiteral(" bytes/s, far slower than the others: a new "
-                                            "connection takes over its remainder..");
+        const QString text = EndReasons::SlowPartTakenOver(split, qint64(next.Rate));
         ShowStatus(-1, text);
         const quint64 session = m_sessionGen;
         Q_EMIT Notice(qint16(split + 1), text);
@@ -1002,6 +957,9 @@ bool DownloadEngine::SaveSession(bool bContext)
         Report(-1, kSaveFailed, failure);
         return false;
     }
+    // Left to be resumed, or stopped while under way (its lock held): offered for resuming.
+    if (bContext || m_store.locked())
+        m_store.list(m_settings.GlobalListPath, name, m_prompt);
     Q_EMIT PartialInfoSaved(name, bContext);
     return true;
 }
@@ -1101,13 +1059,8 @@ bool DownloadEngine::TakeServedName(const HttpReply::ReplyHeader &reply)
 
 QString DownloadEngine::FreeLocalFile(const QString &name) const
 {
-    // A name another download has just chosen is not taken again, though nothing of it is on
-    // disk yet.
-    const QString dataDir = m_settings.DataDir;
-    const QString host = Url::ParseUrl(m_session.Url.trimmed()).Host;
-    return PartFiles::LocalFileFor(dataDir, name, [&](const QString &candidate) {
-        return SessionStore::InUse(dataDir, host, candidate);
-    });
+    return SessionStore::FreeLocalFile(m_settings.DataDir,
+                                       Url::ParseUrl(m_session.Url.trimmed()).Host, name);
 }
 
 bool DownloadEngine::OpenPart(int index)
@@ -1138,5 +1091,3 @@ bool DownloadEngine::FollowRedirect(int index, const HttpReply::ReplyHeader &rep
     m_links.connection(index).retryLater(0);
     return false;
 }
-
-// ---- helpers -------------------------------------------------------------------------

@@ -386,9 +386,7 @@ private:
     int m_changeRestarts = 0;  // starts over because the file changed, in this session
     quint64 m_sessionGen = 0;  // bumped whenever the session is reset or replaced
     // What the browser gave the link being downloaded, for that URL only; see DownloadLink.
-    HttpRequest::LinkHeaders m_link;
-    QString m_linkUrl;
-    QString m_suggestedName;
+    HttpRequest::GivenLink m_given;
     EndReasons m_ends;
     qint64 m_seconds = 0;
     std::unique_ptr<ClockTimer> m_tick;       // the one-second tick while connections run

@@ -47,3 +47,24 @@ QString EndReasons::TimedOut(SplitConnection::Wait what, int seconds)
                 : QStringLiteral("Timed out: nothing received for ")) +
            QString::number(seconds) + QStringLiteral(" s");
 }
+
+QString EndReasons::SlowPartTakenOver(int split, qint64 bytesPerSecond)
+{
+    return QStringLiteral("Part ") + QString::number(split + 1) + QStringLiteral(" came at ") +
+           QString::number(bytesPerSecond) +
+           QStringLiteral(" bytes/s, far slower than the others: a new connection takes over its "
+                          "remainder..");
+}
+
+QString EndReasons::NotTheServersBytes(int split, const QString &partFile)
+{
+    return QStringLiteral("Part ") + QString::number(split + 1) +
+           QStringLiteral(" does not hold the server's bytes (") + partFile +
+           QStringLiteral("): its range is fetched again from its start..");
+}
+
+QString EndReasons::ChangedAgain(qint64 newTotal)
+{
+    return QStringLiteral("File changed on the server again (now ") + QString::number(newTotal) +
+           QStringLiteral(" bytes): download stopped..");
+}

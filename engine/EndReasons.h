@@ -35,6 +35,11 @@ public:
     // The failures the engine's connections report in its own words.
     static QString TimedOut(SplitConnection::Wait what, int seconds);
     static QString ClosedByServer() { return QStringLiteral("Connection closed by the server"); }
+    // What the engine found and mended on the way (split counts from 0), and the end of a file
+    // that changed on the server a second time.
+    static QString SlowPartTakenOver(int split, qint64 bytesPerSecond);
+    static QString NotTheServersBytes(int split, const QString &partFile);
+    static QString ChangedAgain(qint64 newTotal);
 
 private:
     QHash<int, QString> m_splitFailure;

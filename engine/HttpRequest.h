@@ -29,6 +29,20 @@ struct LinkHeaders
     bool operator==(const LinkHeaders &) const = default;
 };
 
+// A link handed over with what the browser gave it (its headers, the file name it suggested),
+// which holds for that URL alone.
+struct GivenLink
+{
+    QString Url;
+    LinkHeaders Headers;
+    QString SuggestedName;
+    // The agent to send: the browser's, else the program's own.
+    QString agent(const QString &own) const
+    {
+        return Headers.UserAgent.isEmpty() ? own : Headers.UserAgent;
+    }
+};
+
 // The request with the line "name: value" before its closing blank line; control characters
 // are dropped from value, and an empty value adds nothing.
 QString WithLine(const QString &request, const QString &name, const QString &value);

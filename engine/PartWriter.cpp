@@ -110,3 +110,10 @@ qint32 PartWriter::error() const
 {
     return m_file ? qint32(m_file->error()) : 0;
 }
+
+bool PartWriter::acceptFor(const ReplyChecks::Placement &placement, const SplitRecord &split,
+                           qint64 overlap, QString *error)
+{
+    return accept(placement, qMax<qint64>(split.CurPos - split.Offset - 1, 0), error) &&
+           (overlap <= 0 || expectTail(split.CurPos - overlap, overlap, split.Offset, error));
+}

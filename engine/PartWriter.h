@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ReplyChecks.h"
+#include "engine/SessionTypes.h"
 #include "engine/TailCheck.h"
 
 #include <QByteArrayView>
@@ -45,6 +46,10 @@ public:
     // with the first the reply sends, and nothing of it is stored unless each is the same.
     // False with "Cannot read part file <path>: <reason>" when the part cannot be read.
     bool expectTail(qint64 fromPos, qint64 bytes, qint64 splitOffset, QString *error);
+    // The reply for split, asked `overlap` bytes before where the split stands: accepted with
+    // what the split has stored, and those bytes compared (none asked again: no comparison).
+    bool acceptFor(const ReplyChecks::Placement &placement, const SplitRecord &split,
+                   qint64 overlap, QString *error);
     // What the comparison has found so far; None when no check was asked for.
     TailCheck::Result tail() const { return m_tail.result(); }
     // An accepted reply without a length: it ends when the server closes.

@@ -82,6 +82,15 @@ Validators ValidatorsOf(const ReplyHeader &reply)
             HttpReply::GetHTTP_Var(reply.Table, QStringLiteral("Last-Modified"), 1).trimmed()};
 }
 
+void TakeValidators(const ReplyHeader &reply, QString &eTag, QString &lastModified)
+{
+    if (!eTag.isEmpty() || !lastModified.isEmpty())
+        return;
+    const Validators version = ValidatorsOf(reply);
+    eTag = version.ETag;
+    lastModified = version.LastModified;
+}
+
 namespace {
 
 // A weak ETag names the same version as its strong form, for telling a change apart.
@@ -206,6 +215,8 @@ Meaning Judge(const ReplyHeader &reply, const Known &known, const QDateTime &now
     m.FormRefused =
         m.Accepted.Result != Verdict::Store && m.Accepted.Result != Verdict::ErrorStatus;
     m.RetryCanHelp = !m.FormRefused && !RetryCannotHelp(reply.StatusCode);
+    m.EndsForGood = m.Accepted.Result == Verdict::ErrorStatus &&
+                    (!FinalReply::Words(reply.StatusCode).isEmpty() || !m.RetryCanHelp);
     m.WholeFile = m.Accepted.Result == Verdict::Store && reply.StatusCode == 200 &&
                   !reply.Range.Present && known.Planned && known.Splits > 1;
     const bool first = known.Split == 0;

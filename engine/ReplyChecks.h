@@ -50,6 +50,9 @@ struct Validators
     QString LastModified;
 };
 Validators ValidatorsOf(const HttpReply::ReplyHeader &reply);
+// The version the parts are about to hold, so that a later reply or a resume can tell another
+// version at the same size: a 2xx reply's validators, taken while none is known; known ones stay.
+void TakeValidators(const HttpReply::ReplyHeader &reply, QString &eTag, QString &lastModified);
 
 // A 2xx reply whose validators differ from the known ones (each compared only when both
 // sides have it) comes from another version of the file, even at the same size.
@@ -134,6 +137,9 @@ struct Meaning
     // nothing is offered for resuming.
     bool RetryCanHelp = true;
     Acceptance Accepted;
+    // Reply with an error status: a final one (FinalReply), or one no later try changes; the
+    // download then ends for good.
+    bool EndsForGood = false;
     // Reply: refused for its form (a coding nobody asked for, a range that cannot be read), so
     // no plan is made and no other split asked: they would be refused too.
     bool FormRefused = false;

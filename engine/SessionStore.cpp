@@ -5,6 +5,7 @@
 #include "platform/DataFolders.h"
 #include "platform/DisplayText.h"
 #include "platform/FileHelpers.h"
+#include "platform/UserPrompt.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -36,6 +37,24 @@ SessionStore::Loaded SessionStore::load(const QString &path, UserPrompt *prompt,
                                [](const SplitRecord &s) { return s.CurPos > s.EndMarker; });
     SessionFile::CheckMarkers(out.Info.LocalFile, out.Splits, log);
     SessionFile::ComputeProgress(out.Info, out.Splits);
+    return out;
+}
+
+SessionStore::Opened SessionStore::open(const QString &path, UserPrompt *prompt)
+{
+    Opened out;
+    if (!lock(path, &out.Refusal)) {
+        unlock();
+        return out;
+    }
+    out.Session = load(path, prompt);
+    // A record read only in part is not continued.
+    const QString &output = out.Session.Info.LocalFile;
+    if (out.Session.Error != 0 || (!output.isEmpty() && !lockOutput(output, &out.Refusal))) {
+        unlock();
+        return out;
+    }
+    m_current = path;
     return out;
 }
 
@@ -102,12 +121,21 @@ bool SessionStore::move(const QString &dataDir, const QString &host, const QStri
                         QString *refusal)
 {
     unlock();
+    if (!m_current.isEmpty())
+        m_before = m_current;
     m_current.clear();
     if (!choose(dataDir, host, localFile, refusal).isEmpty())
         return true;
     if (refusal->isEmpty())
         *refusal = QStringLiteral("No session file free for ") + localFile;
     return false;
+}
+
+QString SessionStore::FreeLocalFile(const QString &dataDir, const QString &host,
+                                    const QString &name)
+{
+    return PartFiles::LocalFileFor(
+        dataDir, name, [&](const QString &candidate) { return InUse(dataDir, host, candidate); });
 }
 
 bool SessionStore::InUse(const QString &dataDir, const QString &host, const QString &localFile)
@@ -191,6 +219,7 @@ void SessionStore::forget()
 {
     unlock();
     m_current.clear();
+    m_before.clear();
 }
 
 void SessionStore::discard(const QString &listPath)
@@ -248,8 +277,44 @@ void SessionStore::saveIfChanged(const QString &dataDir, const QString &listPath
         return;
     // Listed from the first save on, so that a download cut short by a kill or a power cut is
     // offered for resuming at the next start.
-    if (!m_listed && !listPath.isEmpty()) {
-        FileList::AddToFileList(listPath, name, nullptr);
-        m_listed = true;
+    if (!m_listed)
+        list(listPath, name, nullptr);
+}
+
+namespace {
+
+// Who hears of a list's problems: nobody while it does not exist (the normal state of a new
+// data folder).
+UserPrompt *listPrompt(const QString &listPath, UserPrompt *prompt)
+{
+    return QFileInfo::exists(listPath) ? prompt : nullptr;
+}
+
+} // namespace
+
+void SessionStore::list(const QString &listPath, const QString &name, UserPrompt *prompt)
+{
+    if (listPath.isEmpty() || name.isEmpty())
+        return;
+    QString error;
+    FileList::AddToFileList(listPath, name, listPrompt(listPath, prompt), &error);
+    if (!error.isEmpty() && prompt)
+        prompt->notify(error, QString(), UserPrompt::Icon::Error);
+    m_listed = error.isEmpty();
+}
+
+void SessionStore::unlist(const QString &listPath, UserPrompt *prompt)
+{
+    for (const QString &name : {m_current, m_before}) {
+        if (!name.isEmpty())
+            Unlist(listPath, name, prompt);
     }
+    m_before.clear();
+    m_listed = false;
+}
+
+bool SessionStore::Unlist(const QString &listPath, const QString &name, UserPrompt *prompt)
+{
+    return !listPath.isEmpty() && QFileInfo::exists(listPath) &&
+           FileList::RemoveFromFileList(listPath, name, listPrompt(listPath, prompt));
 }

@@ -39,6 +39,17 @@ public:
     static Loaded load(const QString &path, UserPrompt *prompt,
                        const SessionFile::MarkerLog &log = {});
 
+    // A session file to resume, made current: locked, loaded, and its output locked too, as
+    // another data folder may hold a session of its own for the same output. On a failure no
+    // lock is kept, and either Refusal says which live download holds the session or its
+    // output, or Session.Error and Session.Why say what is wrong with the file.
+    struct Opened
+    {
+        Loaded Session;
+        QString Refusal;
+    };
+    Opened open(const QString &path, UserPrompt *prompt);
+
     // Gives the session file at path another URL (and the sum it keeps on its own), everything
     // else as it was read; the file is replaced in one step, as a save replaces it. Empty on
     // success, else the failure as the user reads it. The caller holds the session's lock.
@@ -81,6 +92,11 @@ public:
     // disk yet.
     static bool InUse(const QString &dataDir, const QString &host, const QString &localFile);
 
+    // The local file for name in the data folder's download folder: name itself, or the first
+    // free variant. A name another download has just chosen is not taken again, though nothing
+    // of it is on disk yet.
+    static QString FreeLocalFile(const QString &dataDir, const QString &host, const QString &name);
+
     // The session of a download whose local file was renamed before anything was saved: the
     // lock moves to the file chosen for the new name. False, with the refusal, when none is
     // free.
@@ -103,11 +119,19 @@ public:
 
     // The next quiet save writes whatever the text is, and lists the session again.
     void forgetSaved();
-    // The hosts have dropped the session from the list: a later quiet save enters it again.
-    void forgetListed() { m_listed = false; }
     // The session holds nothing worth resuming: the file the quiet saves wrote for it goes,
     // and so does its entry in the list at listPath. A file it did not write stays.
     void discard(const QString &listPath);
+
+    // The global file list at listPath (none when empty) has one writer, this store: a session
+    // is entered when it is saved to be resumed, and leaves when its download completes, under
+    // its current name and the one it had before a move. A list that exists but cannot be read
+    // is told to prompt, and so is a failed write; a missing list is no news.
+    void list(const QString &listPath, const QString &name, UserPrompt *prompt);
+    void unlist(const QString &listPath, UserPrompt *prompt);
+    // Drops a session from the list at the user's word (the resume list's removal). False when
+    // it was not listed or the list could not be rewritten.
+    static bool Unlist(const QString &listPath, const QString &name, UserPrompt *prompt);
 
     // Writes the record to name: the parts flushed first, so that the markers never claim more
     // than the parts hold; the file replaced in one step. Empty on success, else the failure as
@@ -127,6 +151,7 @@ private:
 
     FlushParts m_flushParts;
     QString m_current;
+    QString m_before; // the file the session had before a move, listed perhaps by an earlier run
     std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<QLockFile> m_outputLock;
     QByteArray m_savedText; // the text last written, without its date line

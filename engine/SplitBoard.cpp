@@ -71,6 +71,17 @@ void SplitBoard::restore(qint64 total, const SplitTable &splits, qint64 doneSize
     layRows(maxRows);
 }
 
+bool SplitBoard::resume(qint64 total, const SplitTable &splits, qint64 doneSize, int maxRows)
+{
+    if (total <= 0) {
+        forgetFile();
+        return false;
+    }
+    restore(total, splits, doneSize, maxRows);
+    doubtTails();
+    return true;
+}
+
 void SplitBoard::layRows(int maxRows)
 {
     // A session with more splits than connections (re-split before) puts the unfinished ones

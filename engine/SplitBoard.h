@@ -49,6 +49,10 @@ public:
     // A session read from its file: its records and the bytes done, and a row for each of the
     // unfinished ones first, then for the finished ones, up to maxRows; the others wait.
     void restore(qint64 total, const SplitTable &splits, qint64 doneSize, int maxRows);
+    // A session to resume: restored when it knew the file's size, with every tail it holds to
+    // be proved by the server first, whatever the part files hold; forgotten when it never knew
+    // one, as nothing on disk can be checked then. True when restored.
+    bool resume(qint64 total, const SplitTable &splits, qint64 doneSize, int maxRows);
     // Back to one split in use on one row; the records stay.
     void backToOneRow();
     // A later range was answered with the whole file: one split from byte 0 to the end goes on

@@ -5,7 +5,6 @@
 #include "controls/Logger.h"
 #include "controls/MessageBoxPrompt.h"
 #include "engine/Clock.h"
-#include "engine/FileList.h"
 #include "engine/RateGate.h"
 #include "engine/SpeedLimit.h"
 #include "manager/AgentList.h"
@@ -658,17 +657,14 @@ void FrmHttpMulti::OnDownloadComplete(int i, int part)
 {
     if (part != -1)
         return;
-    const bool unlisted = FileList::RemoveFromFileList(
-        m_globalListPath, Vortaq1().at(i)->GetConfFileName(), m_resumes->listPrompt());
     if (CurrentPanel() == -1)
         EnableUI(true);
     else
         PanelsChanged();
     m_log->DownloadComplete(i);
     TellFinished(Vortaq1().at(i)->LocalFilePath());
-    // A completed download leaves the resume list as it leaves the file list.
-    if (unlisted)
-        m_resumes->RefreshResumeList();
+    // The engine has taken a completed download off the file list: it leaves the resume list.
+    m_resumes->RefreshResumeList();
 }
 
 void FrmHttpMulti::TellFinished(const QString &path)
@@ -694,9 +690,6 @@ void FrmHttpMulti::OnPartialInfoSaved(int i, const QString &path, bool incomplet
 {
     if (!incomplete)
         return;
-    setEnabled(false);
-    FileList::AddToFileList(m_globalListPath, path, m_resumes->listPrompt());
-    setEnabled(true);
     Vortaq *panel = Vortaq1().at(i);
     m_log->DownloadEnded(i, panel->EndReason());
     const QString text =

@@ -189,7 +189,7 @@ void ResumeList::removeSelected()
     if (!m_prompt->askYesNo(ResumeRows::RemovalQuestion(selected.first()->text(0)),
                             QStringLiteral("Remove.."), UserPrompt::Icon::Question))
         return;
-    FileList::RemoveFromFileList(m_globalListPath, selectedSession(), listPrompt());
+    SessionStore::Unlist(m_globalListPath, selectedSession(), listPrompt());
     RefreshResumeList();
 }
 

@@ -1,6 +1,7 @@
 #include "support/EngineHarness.h"
 
 #include "engine/FileList.h"
+#include "engine/EndReasons.h"
 #include "engine/FinalReply.h"
 #include "platform/DataFolders.h"
 
@@ -23,6 +24,8 @@ private Q_SLOTS:
 
     void words_data();
     void words();
+    void foundTexts_data();
+    void foundTexts();
 
     void finalReply_data();
     void finalReply();
@@ -31,6 +34,8 @@ private Q_SLOTS:
     void finalReplyAfterBytesKeepsTheSession();
     void fileThatWasThereStays();
     void emptyFileOfAStallGoes();
+    void listHoldsWhatIsLeft_data();
+    void listHoldsWhatIsLeft();
 
     void stopShowsIdle();
     void dropAsksNothing();
@@ -116,6 +121,29 @@ void TstEndings::words()
 }
 
 // ---- what no retry or resume can change ----------------------------------------------------
+
+void TstEndings::foundTexts_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("slow part") << EndReasons::SlowPartTakenOver(2, 1234)
+                               << u"Part 3 came at 1234 bytes/s, far slower than the others: a new "
+                                  "connection takes over its remainder.."_s;
+    QTest::newRow("not the server's bytes")
+        << EndReasons::NotTheServersBytes(0, u"/d/f.bin"_s)
+        << u"Part 1 does not hold the server's bytes (/d/f.bin): its range is fetched again "
+           "from its start.."_s;
+    QTest::newRow("changed again")
+        << EndReasons::ChangedAgain(130000)
+        << u"File changed on the server again (now 130000 bytes): download stopped.."_s;
+}
+
+void TstEndings::foundTexts()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, said);
+    QCOMPARE(text, said);
+}
 
 void TstEndings::finalReply_data()
 {
@@ -281,6 +309,52 @@ void TstEndings::emptyFileOfAStallGoes()
     QVERIFY(h.view.statusesOf(0).contains(
         u"Timeout occured.... (Timed out: nothing received for 1 s)"_s));
     QVERIFY(!QFileInfo::exists(out()));
+}
+
+// Whichever host runs it, the engine keeps the list the resume list is built from: after each
+// way a download ends it holds this session exactly when a resume can still fetch something.
+void TstEndings::listHoldsWhatIsLeft_data()
+{
+    QTest::addColumn<QString>("end");
+    QTest::addColumn<bool>("stays");
+    QTest::newRow("complete") << u"complete"_s << false;
+    QTest::newRow("stopped") << u"stopped"_s << true;
+    QTest::newRow("incomplete") << u"incomplete"_s << true;
+    QTest::newRow("final reply, nothing stored") << u"gone"_s << false;
+    QTest::newRow("wrong sum") << u"wrong sum"_s << true;
+}
+
+void TstEndings::listHoldsWhatIsLeft()
+{
+    QFETCH(QString, end);
+    QFETCH(bool, stays);
+    Behaviour behaviour;
+    if (end == u"stopped"_s)
+        behaviour = Behaviour::heldAfter(5000);
+    else if (end == u"gone"_s)
+        behaviour.status = 410;
+    const auto server = TestHttpServer::serve(100000, behaviour);
+    QVERIFY(server);
+    if (end == u"incomplete"_s) // the second range never comes, however often it is asked
+        server->setBehaviourForRangeFrom(25000, Behaviour::stalled());
+    EngineHarness h;
+    prepare(h);
+    changeSettings(*h.engine, [](DownloadSettings &s) {
+        s.ConnectTimeout = 1;
+        s.MaxConTry = 2;
+    });
+    const QString url =
+        end == u"wrong sum"_s ? server->url() + u"#md5="_s + QString(32, u'0') : server->url();
+    h.start(url, out());
+    if (end == u"stopped"_s) {
+        QVERIFY(h.waitForStored(4, 5000));
+        h.engine->DropDownload();
+    } else {
+        QVERIFY(h.waitForEnd());
+    }
+    const QString session = DataFolders::sessionFolder(dataDir()) + u"HTTP_out.bin.conf"_s;
+    QCOMPARE(h.events.contains(u"DownloadComplete(-1)"_s), end == u"complete"_s);
+    QCOMPARE(listed(), stays ? QStringList{session} : QStringList());
 }
 
 // ---- what the panel is told ------------------------------------------------------------------

@@ -230,8 +230,12 @@ void TstPartWriter::tailAskedAgain()
     QString error;
     qint32 code = 0;
     QVERIFY(part.open(partPath(), &error, &code));
-    QVERIFY(part.accept({1201, -1}, 300, &error));
-    QVERIFY(part.expectTail(1201, 100, 1000, &error));
+    // The split stands 300 bytes into its range, and its last 100 are asked again.
+    SplitRecord split;
+    split.Offset = 1000;
+    split.CurPos = 1301;
+    split.EndMarker = 2000;
+    QVERIFY(part.acceptFor({1201, -1}, split, 100, &error));
     QCOMPARE(part.tail(), TailCheck::Result::Pending);
     qint64 pos = 1201;
     qint64 curPos = 1301;

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void cutBody();
     void version_data();
     void version();
+    void takesTheFirstVersionOnly();
     void judge_data();
     void judge();
     void wholeFile_data();
@@ -293,6 +294,26 @@ void TstReplyChecks::version()
     QCOMPARE(IfRangeValue(eTag, date), ifRange);
 }
 
+void TstReplyChecks::takesTheFirstVersionOnly()
+{
+    const QString d1 = u"Sun, 06 Nov 1994 08:49:37 GMT"_s;
+    const HttpReply::ReplyHeader first = reply(k206 + u"ETag: \"a\"\r\nLast-Modified: "_s + d1);
+    QString eTag;
+    QString date;
+    TakeValidators(reply(u"HTTP/1.1 404 Not Found\r\nETag: \"x\""_s), eTag, date);
+    QVERIFY(eTag.isEmpty() && date.isEmpty()); // an error page speaks for no version
+    TakeValidators(first, eTag, date);
+    QCOMPARE(eTag, u"\"a\""_s);
+    QCOMPARE(date, d1);
+    // Known, it stays: another version must be told apart, not taken.
+    TakeValidators(reply(k206 + u"ETag: \"b\""_s), eTag, date);
+    QCOMPARE(eTag, u"\"a\""_s);
+    QString onlyDate = d1;
+    QString noTag;
+    TakeValidators(first, noTag, onlyDate);
+    QVERIFY(noTag.isEmpty());
+}
+
 void TstReplyChecks::judge_data()
 {
     QTest::addColumn<QString>("header");
@@ -301,7 +322,7 @@ void TstReplyChecks::judge_data()
     QTest::addColumn<int>("splits"); // 0: nothing planned yet; else planned, of 1000 bytes
     QTest::addColumn<Meaning::Kind>("kind");
     QTest::addColumn<QString>("flags"); // R reported, N names, W whole file, F form refused,
-                                        // X no retry can help
+                                        // X no retry can help, G ends for good
     QTest::addColumn<qint64>("waitMs"); // of a Wait
     QTest::addColumn<QString>("text");
 
@@ -338,10 +359,12 @@ void TstReplyChecks::judge_data()
     QTest::newRow("a coding nobody asked for") << k200 + u"Transfer-Encoding: gzip"_s << 0 << 0
                                                << K::Reply << u"RFX"_s << qint64(-1) << QString();
     QTest::newRow("404 to the first")
-        << u"HTTP/1.1 404 Not Found"_s << 0 << 0 << K::Reply << u"R"_s << qint64(-1) << QString();
+        << u"HTTP/1.1 404 Not Found"_s << 0 << 0 << K::Reply << u"RG"_s << qint64(-1) << QString();
     QTest::newRow("404 to a later split")
-        << u"HTTP/1.1 404 Not Found"_s << 3 << 4 << K::Reply << u"R"_s << qint64(-1) << QString();
-    QTest::newRow("414") << u"HTTP/1.1 414 URI Too Long"_s << 0 << 0 << K::Reply << u"RX"_s
+        << u"HTTP/1.1 404 Not Found"_s << 3 << 4 << K::Reply << u"RG"_s << qint64(-1) << QString();
+    QTest::newRow("500: a later try may pass") << u"HTTP/1.1 500 Internal Server Error"_s << 3 << 4
+                                               << K::Reply << u"R"_s << qint64(-1) << QString();
+    QTest::newRow("414") << u"HTTP/1.1 414 URI Too Long"_s << 0 << 0 << K::Reply << u"RXG"_s
                          << qint64(-1) << QString();
     QTest::newRow("a later range answered with the whole file")
         << k200 + len << 5 << 6 << K::Reply << u"W"_s << qint64(-1) << QString();
@@ -385,6 +408,8 @@ void TstReplyChecks::judge()
         got += u'F';
     if (!m.RetryCanHelp)
         got += u'X';
+    if (m.EndsForGood)
+        got += u'G';
     QCOMPARE(got, flags);
 }
 

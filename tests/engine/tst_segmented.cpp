@@ -582,12 +582,13 @@ void TstSegmented::crashSafeSession()
     EngineHarness h;
     prepare(h);
     changeSettings(*h.engine, [&](DownloadSettings &s) { s.GlobalListPath = list; });
-    // As the hosts do: the entry goes when the download completes, and it was there to go.
+    // The entry goes when the download completes, before the hosts hear of it and refresh.
     bool unlisted = false;
     connect(h.engine.get(), &DownloadEngine::DownloadComplete, this, [&](qint16 index) {
         if (index == -1)
-            unlisted = FileList::RemoveFromFileList(list, session, nullptr);
+            unlisted = listed().isEmpty();
     });
+    QCOMPARE(listed(), QStringList{session});
     h.engine->ResumeDownload(session);
     QVERIFY(h.waitForEnd());
     QVERIFY(unlisted);

@@ -54,9 +54,12 @@ private Q_SLOTS:
     void loadTellsWhyItFails();
     void savesOnlyWhatChanged();
     void listsAfterTheFirstQuietSave();
+    void unlistsEveryNameItHad();
+    void listProblemsAreTold();
     void flushesThePartsFirst();
     void saveFailureIsWorded();
     void lockRefusesASecondHolder();
+    void openLocksBothOrNothing();
     void chooseLeavesOtherDownloadsAlone();
 
 private:
@@ -211,16 +214,53 @@ void TstSessionStore::listsAfterTheFirstQuietSave()
     m_store->saveIfChanged(dataDir(), list, name, record);
     QCOMPARE(listed(list), QStringList{name});
 
-    // Entered once: a host that dropped the entry is not overruled by the next save.
-    QVERIFY(FileList::RemoveFromFileList(list, name, nullptr));
+    // Entered once: a user who dropped the entry is not overruled by the next save.
+    QVERIFY(SessionStore::Unlist(list, name, nullptr));
     record.Splits[1].CurPos = 900;
     m_store->saveIfChanged(dataDir(), list, name, record);
     QCOMPARE(listed(list), QStringList());
 
-    m_store->forgetListed();
+    // Taken off as complete, then saved again (a resume that went on): entered again.
+    m_store->unlist(list, nullptr);
     record.Splits[1].CurPos = 950;
     m_store->saveIfChanged(dataDir(), list, name, record);
     QCOMPARE(listed(list), QStringList{name});
+}
+
+void TstSessionStore::unlistsEveryNameItHad()
+{
+    const QString list = DataFolders::fileListPath(dataDir());
+    const QString other = DataFolders::sessionFolder(dataDir()) + u"HTTP_other.conf"_s;
+    QString refusal;
+    const QString first = m_store->choose(dataDir(), u"h"_s, path(u"a.bin"_s), &refusal);
+    QVERIFY(!first.isEmpty());
+    m_store->list(list, first, nullptr);
+    m_store->list(list, other, nullptr);
+    // Moved to another local file (a name from the server): the old entry goes at the end too.
+    QVERIFY(m_store->move(dataDir(), u"h"_s, path(u"b.bin"_s), &refusal));
+    const QString second = m_store->current();
+    QVERIFY(second != first);
+    m_store->list(list, second, nullptr);
+    QCOMPARE(listed(list), (QStringList{first, other, second}));
+    m_store->unlist(list, nullptr);
+    QCOMPARE(listed(list), QStringList{other});
+}
+
+void TstSessionStore::listProblemsAreTold()
+{
+    const QString list = path(u"Global.gcf"_s);
+    RecordingPrompt prompt;
+    // None yet: the first entry makes it, without a word.
+    m_store->list(list, u"/d/a.conf"_s, &prompt);
+    QCOMPARE(listed(list), QStringList{u"/d/a.conf"_s});
+    QVERIFY(SessionStore::Unlist(list, u"/d/a.conf"_s, &prompt));
+    QVERIFY(prompt.asked.isEmpty());
+    // One that cannot be written is told, not passed over.
+    const QString file = path(u"a-file"_s);
+    QVERIFY(writeFile(file, "x"));
+    m_store->list(file + u"/Global.gcf"_s, u"/d/a.conf"_s, &prompt);
+    QCOMPARE(prompt.asked.size(), 1);
+    QVERIFY(!prompt.asked.first().question);
 }
 
 void TstSessionStore::flushesThePartsFirst()
@@ -268,6 +308,37 @@ void TstSessionStore::saveFailureIsWorded()
              u"Cannot save session file "_s + good +
                  u": LOCAL_FILE holds a line break: the session would not read back"_s);
     QVERIFY(!QFileInfo::exists(good));
+}
+
+void TstSessionStore::openLocksBothOrNothing()
+{
+    const QString name = DataFolders::sessionFolder(dataDir()) + u"HTTP_f.bin.conf"_s;
+    QCOMPARE(m_store->save(dataDir(), name, twoSplits(path(u"f.bin"_s))), QString());
+    QString refusal;
+    {
+        // Another data folder's download writes the same output: the session is not taken.
+        SessionStore other([](QString *) { return true; });
+        QVERIFY(other.lockOutput(path(u"f.bin"_s), &refusal));
+        const SessionStore::Opened opened = m_store->open(name, nullptr);
+        QVERIFY2(opened.Refusal.startsWith(u"Local file in use by a running download"_s),
+                 qPrintable(opened.Refusal));
+        QVERIFY(!m_store->locked());
+        QVERIFY(m_store->current().isEmpty());
+    }
+    // A file that cannot be read: its error, and no lock left.
+    const SessionStore::Opened missing = m_store->open(path(u"none.conf"_s), nullptr);
+    QVERIFY(missing.Refusal.isEmpty());
+    QVERIFY(missing.Session.Error != 0);
+    QVERIFY(!m_store->locked());
+
+    const SessionStore::Opened opened = m_store->open(name, nullptr);
+    QVERIFY(opened.Refusal.isEmpty());
+    QCOMPARE(opened.Session.Error, 0);
+    QCOMPARE(opened.Session.Info.LocalFile, path(u"f.bin"_s));
+    QCOMPARE(m_store->current(), name);
+    SessionStore second([](QString *) { return true; });
+    QVERIFY(!second.lock(name, &refusal));
+    QVERIFY(!second.lockOutput(path(u"f.bin"_s), &refusal));
 }
 
 void TstSessionStore::lockRefusesASecondHolder()

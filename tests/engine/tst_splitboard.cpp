@@ -85,6 +85,7 @@ private Q_SLOTS:
     void plan();
     void restoreSeatsUnfinishedFirst_data();
     void restoreSeatsUnfinishedFirst();
+    void resumeDoubtsTailsOrForgets();
     void nextFor_data();
     void nextFor();
     void farSlowerTakenOver_data();
@@ -193,6 +194,26 @@ void TstSplitBoard::restoreSeatsUnfinishedFirst()
     for (int row = 0; row < board.rows(); ++row)
         seated << board.splitOn(row);
     QCOMPARE(seated, rows);
+}
+
+void TstSplitBoard::resumeDoubtsTailsOrForgets()
+{
+    SplitTable splits = tiles(3, 50000, 0);
+    splits[0].CurPos = 1001;                    // holds bytes: proved first
+    splits[2].CurPos = splits[2].EndMarker + 1; // complete: nothing more is asked of it
+    SplitBoard board;
+    QVERIFY(board.resume(150000, splits, 1000 + 50000, 3));
+    QCOMPARE(board.count(), 3);
+    QCOMPARE(board.total(), 150000);
+    QCOMPARE(board.at(0).Tail, TailProof::Due);
+    QCOMPARE(board.at(1).Tail, TailProof::Trusted); // nothing stored
+    QCOMPARE(board.at(2).Tail, TailProof::Trusted);
+
+    // No size was ever known: the records mean nothing, and the board starts afresh.
+    QVERIFY(!board.resume(0, splits, 1000, 3));
+    QCOMPARE(board.count(), 1);
+    QVERIFY(!board.planned());
+    QCOMPARE(board.at(0).CurPos, 1);
 }
 
 void TstSplitBoard::nextFor_data()

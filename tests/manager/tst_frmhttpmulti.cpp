@@ -6,6 +6,7 @@
 #include "controls/FlatCheckBox.h"
 #include "controls/Logger.h"
 #include "engine/FileList.h"
+#include "engine/SessionStore.h"
 #include "engine/RateGate.h"
 #include "manager/FrmOpt.h"
 #include "manager/SplitterBar.h"
@@ -877,14 +878,15 @@ void TstFrmHttpMulti::downloadComplete()
     QCOMPARE(w.resumes()->view()->topLevelItemCount(), 2);
     const qint64 logSize = QFileInfo(w.windowLog()->LogFilePath()).size();
 
+    // The engine takes a completed session off the list before it tells; the window only reads.
+    QVERIFY(SessionStore::Unlist(f.globalList(), mine, nullptr));
     Q_EMIT panel->DownloadComplete(qint16(part));
+    QCOMPARE(fileList(f.globalList()), QStringList{other});
     if (part == -1) {
-        QCOMPARE(fileList(f.globalList()), QStringList{other});
         QCOMPARE(w.resumes()->view()->topLevelItemCount(), 1); // it leaves the resume list too
         QVERIFY(readFile(w.windowLog()->LogFilePath())
                     .endsWith("\r\n[1]-> Completed Download :Part#-1\r\n\r\n"));
     } else {
-        QCOMPARE(fileList(f.globalList()), (QStringList{mine, other}));
         QCOMPARE(w.resumes()->view()->topLevelItemCount(), 2);
         QCOMPARE(QFileInfo(w.windowLog()->LogFilePath()).size(), logSize);
     }
@@ -926,6 +928,9 @@ void TstFrmHttpMulti::partialInfoSaved()
     QVERIFY(f.prompt.asked.isEmpty());
     QVERIFY(!QFileInfo::exists(f.globalList()));
 
+    // Listed by the engine before it tells; the window shows it.
+    QVERIFY(FileList::AddToFileList(f.globalList(), session, nullptr));
+    QCOMPARE(w.resumes()->view()->topLevelItemCount(), 0);
     f.prompt.answers = {false};
     Q_EMIT panel->PartialInfoSaved(session, true);
     QCOMPARE(fileList(f.globalList()), QStringList{session});
