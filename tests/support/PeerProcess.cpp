@@ -62,15 +62,23 @@ bool claimPort(quint16 port)
 
 QList<quint16> PeerProcess::freePorts(int count)
 {
+    // Below the kernel's ephemeral range (32768 and up here): a port from that range that was
+    // free a moment ago can be handed to any other process's listen(0) or outgoing connection
+    // before the peer binds it, and the peer's readiness probe then talks to that process.
+    // Seen under load: nginx's https port refused connections while its probe had answered.
+    constexpr int kFirst = 20000;
+    constexpr int kCount = 12000;
     // Held open together, so that no two are the same.
     std::vector<std::unique_ptr<QTcpServer>> probes;
     QList<quint16> ports;
-    while (ports.size() < count) {
-        probes.push_back(std::make_unique<QTcpServer>());
-        probes.back()->listen(QHostAddress::LocalHost, 0);
-        const quint16 port = probes.back()->serverPort();
-        if (claimPort(port))
-            ports.append(port);
+    int candidate = int(::getpid() % kCount);
+    for (int tried = 0; ports.size() < count && tried < kCount; ++tried) {
+        const auto port = quint16(kFirst + (candidate++ % kCount));
+        auto probe = std::make_unique<QTcpServer>();
+        if (!probe->listen(QHostAddress::LocalHost, port) || !claimPort(port))
+            continue;
+        probes.push_back(std::move(probe));
+        ports.append(port);
     }
     return ports;
 }
