@@ -93,7 +93,5 @@ void FileFinish::summed(const SumCheck::Result &result)
 void FileFinish::finish(const Result &result)
 {
     m_running = false;
-    Result end = result;
-    end.Joined = m_job.SplitCount > 1;
-    m_done(end);
+    m_done(result);
 }

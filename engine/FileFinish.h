@@ -49,8 +49,7 @@ public:
         Outcome End;
         QString Error; // a failure to report, with its system error number
         qint32 Code = 0;
-        QString SumText;     // the sum's verdict, when one was checked
-        bool Joined = false; // parts were joined: the user is told once the file is complete
+        QString SumText; // the sum's verdict, when one was checked
     };
     using Status = std::function<void(const QString &text)>;
     using Done = std::function<void(const Result &result)>;
