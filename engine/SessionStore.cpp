@@ -12,6 +12,7 @@
 #include <QLockFile>
 
 #include <algorithm>
+#include <utility>
 
 SessionStore::Loaded SessionStore::load(const QString &path, UserPrompt *prompt,
                                         const SessionFile::MarkerLog &log)
@@ -81,9 +82,67 @@ QString SessionStore::changeUrl(const QString &path, const QString &url, const Q
     return QString();
 }
 
-SessionStore::SessionStore(FlushParts flushParts) : m_flushParts(std::move(flushParts)) {}
+SessionStore::SessionStore(FlushParts flushParts) : m_flushParts(std::move(flushParts))
+{
+    // Queued on purpose: the quiet saves of one turn of the loop become one write.
+    m_pendingTimer.setSingleShot(true);
+    m_pendingTimer.setInterval(0);
+    QObject::connect(&m_pendingTimer, &QTimer::timeout, &m_pendingTimer,
+                     [this] { settlePending(); });
+}
 
-SessionStore::~SessionStore() = default;
+SessionStore::~SessionStore()
+{
+    // The parts were flushed when the record was taken; what they hold now is not asked.
+    settlePending();
+}
+
+bool SessionStore::OnlyAdvances(const Record &from, const Record &to)
+{
+    const SessionInfo &a = from.Info;
+    const SessionInfo &b = to.Info;
+    if (to.ForgetsFile || from.ForgetsFile || from.CodTimeout != to.CodTimeout || a.Url != b.Url ||
+        a.Host != b.Host || a.Path != b.Path || a.RemotePort != b.RemotePort || a.User != b.User ||
+        a.LocalFile != b.LocalFile || a.Resume != b.Resume || a.TotalSize != b.TotalSize ||
+        a.SplitCount != b.SplitCount || a.ETag != b.ETag || a.LastModified != b.LastModified ||
+        a.Checksum != b.Checksum || from.Splits.size() != to.Splits.size())
+        return false;
+    for (qsizetype i = 0; i < to.Splits.size(); ++i) {
+        const SplitRecord &x = from.Splits.at(i);
+        const SplitRecord &y = to.Splits.at(i);
+        if (x.Offset != y.Offset || x.EndMarker != y.EndMarker || y.CurPos < x.CurPos)
+            return false;
+    }
+    return true;
+}
+
+void SessionStore::settlePending()
+{
+    m_pendingTimer.stop();
+    if (!m_pending)
+        return;
+    const Pending pending = *std::exchange(m_pending, std::nullopt);
+    QString error;
+    if (!writeFlushed(pending.DataDir, pending.Name, pending.Saved, pending.Undated, &error))
+        return; // tried again at the next quiet save, whose text differs from the last written
+    if (!m_listed)
+        list(pending.ListPath, pending.Name, nullptr);
+}
+
+void SessionStore::dropPending()
+{
+    m_pendingTimer.stop();
+    m_pending.reset();
+}
+
+void SessionStore::replacePending(const QString &name)
+{
+    // A newer record of the same file makes the waiting one moot; another file's is its own.
+    if (m_pending && m_pending->Name == name)
+        dropPending();
+    else
+        settlePending();
+}
 
 QString SessionStore::fileName(const QString &dataDir, const QString &host,
                                const QString &localFile) const
@@ -211,6 +270,8 @@ bool SessionStore::lockOutput(const QString &localFile, QString *refusal)
 
 void SessionStore::unlock()
 {
+    // Written while the session is still ours: once free, another download may write it.
+    settlePending();
     m_outputLock.reset();
     m_lock.reset();
 }
@@ -224,6 +285,7 @@ void SessionStore::forget()
 
 void SessionStore::discard(const QString &listPath)
 {
+    dropPending();
     if (!m_current.isEmpty() && !m_savedText.isEmpty())
         QFile::remove(m_current);
     if (m_listed && !listPath.isEmpty())
@@ -234,6 +296,7 @@ void SessionStore::discard(const QString &listPath)
 
 void SessionStore::forgetSaved()
 {
+    settlePending();
     m_savedText.clear();
     m_listed = false;
 }
@@ -241,21 +304,30 @@ void SessionStore::forgetSaved()
 bool SessionStore::write(const QString &dataDir, const QString &name, const Record &record,
                          const QByteArray &undated, QString *error)
 {
-    if (!m_flushParts(error))
-        return false;
+    return m_flushParts(error) && writeFlushed(dataDir, name, record, undated, error);
+}
+
+bool SessionStore::writeFlushed(const QString &dataDir, const QString &name, const Record &record,
+                                const QByteArray &undated, QString *error)
+{
     if (!FileHelpers::MakeDirTree(DataFolders::sessionFolder(dataDir), error))
         return false;
     if (!SessionFile::WriteSessionFile(name, record.Info, record.Splits, record.CodTimeout,
                                        DisplayText::generalDateTimeNow(), error))
         return false;
     m_savedText = undated;
+    m_savedName = name;
+    m_savedRecord = record;
     return true;
 }
 
 QString SessionStore::save(const QString &dataDir, const QString &name, const Record &record)
 {
-    if (record.Info.TotalSize <= 0 && !record.ForgetsFile && QFile::exists(name))
+    if (record.Info.TotalSize <= 0 && !record.ForgetsFile && QFile::exists(name)) {
+        settlePending(); // what the quiet save had is newer than the file
         return QString();
+    }
+    replacePending(name);
     const QByteArray undated =
         SessionFile::SessionFileText(record.Info, record.Splits, record.CodTimeout, QString());
     QString error;
@@ -270,9 +342,19 @@ void SessionStore::saveIfChanged(const QString &dataDir, const QString &listPath
 {
     const QByteArray undated =
         SessionFile::SessionFileText(record.Info, record.Splits, record.CodTimeout, QString());
-    if (undated == m_savedText)
+    if (undated == (m_pending ? m_pending->Undated : m_savedText))
         return;
     QString error;
+    const Record &latest = m_pending ? m_pending->Saved : m_savedRecord;
+    if (!m_savedText.isEmpty() && name == m_savedName && OnlyAdvances(latest, record)) {
+        // The markers never claim more than the parts held when they were taken.
+        if (!m_flushParts(&error))
+            return;
+        m_pending = Pending{dataDir, listPath, name, record, undated};
+        m_pendingTimer.start();
+        return;
+    }
+    replacePending(name);
     if (!write(dataDir, name, record, undated, &error))
         return;
     // Listed from the first save on, so that a download cut short by a kill or a power cut is
@@ -305,6 +387,7 @@ void SessionStore::list(const QString &listPath, const QString &name, UserPrompt
 
 void SessionStore::unlist(const QString &listPath, UserPrompt *prompt)
 {
+    settlePending(); // its listing must not come after the entry is taken off
     for (const QString &name : {m_current, m_before}) {
         if (!name.isEmpty())
             Unlist(listPath, name, prompt);

@@ -5,9 +5,11 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLockFile;
 class UserPrompt;
@@ -142,12 +144,39 @@ public:
     // As save, but only when the text (its date aside) changed since the last write, and
     // without a word: a failure is tried again at the next chance. After its first write the
     // session is entered in the global file list at listPath (none when empty).
+    // A record that only moves the markers of the file this store wrote last further on is
+    // written when the event loop next turns, the parts flushed now: ranges that end together
+    // cost one write, not one each (every write waits for the disk). Any other record is on
+    // disk when this returns, and so is the waiting one before any other step of the store
+    // (a newer record replaces it unwritten).
     void saveIfChanged(const QString &dataDir, const QString &listPath, const QString &name,
                        const Record &record);
+    // Whether a quiet save waits for the event loop.
+    bool savePending() const { return m_pending.has_value(); }
+
+    // Whether `to` differs from `from` only in how far its ranges have come: the same file,
+    // plan and ranges, and no marker further back.
+    static bool OnlyAdvances(const Record &from, const Record &to);
 
 private:
+    struct Pending
+    {
+        QString DataDir;
+        QString ListPath;
+        QString Name;
+        Record Saved;
+        QByteArray Undated;
+    };
+
     bool write(const QString &dataDir, const QString &name, const Record &record,
                const QByteArray &undated, QString *error);
+    bool writeFlushed(const QString &dataDir, const QString &name, const Record &record,
+                      const QByteArray &undated, QString *error);
+    // The waiting quiet save, written now (settle) or replaced by a newer record (drop).
+    void settlePending();
+    void dropPending();
+    // Before a write of a newer record to name.
+    void replacePending(const QString &name);
 
     FlushParts m_flushParts;
     QString m_current;
@@ -155,5 +184,9 @@ private:
     std::unique_ptr<QLockFile> m_lock;
     std::unique_ptr<QLockFile> m_outputLock;
     QByteArray m_savedText; // the text last written, without its date line
+    QString m_savedName;    // where it was written
+    Record m_savedRecord;   // and what it said
     bool m_listed = false;  // entered in the global file list
+    std::optional<Pending> m_pending;
+    QTimer m_pendingTimer;
 };

@@ -558,7 +558,8 @@ void TstSegmented::crashSafeSession()
         h.clock.advance(4999);
         QCOMPARE(positions(), (QList<qint64>{0, 0, 0, 0}));
         h.clock.advance(1);
-        QCOMPARE(positions(), (QList<qint64>{kHeld, kHeld, kHeld, kHeld}));
+        // Written when the loop turns: only the markers moved.
+        QTRY_COMPARE(positions(), (QList<qint64>{kHeld, kHeld, kHeld, kHeld}));
         // Silently: no event, no question, no status.
         QCOMPARE(h.events, events);
         QCOMPARE(h.view.statuses, statuses);

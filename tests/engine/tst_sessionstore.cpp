@@ -53,6 +53,11 @@ private Q_SLOTS:
     void loadTellsWhyItFails_data();
     void loadTellsWhyItFails();
     void savesOnlyWhatChanged();
+    void advancedMarkersWaitForTheLoop();
+    void otherRecordsAreOnDiskAtOnce_data();
+    void otherRecordsAreOnDiskAtOnce();
+    void waitingSaveIsWrittenBeforeTheStoreLetsGo_data();
+    void waitingSaveIsWrittenBeforeTheStoreLetsGo();
     void listsAfterTheFirstQuietSave();
     void unlistsEveryNameItHad();
     void listProblemsAreTold();
@@ -186,7 +191,7 @@ void TstSessionStore::savesOnlyWhatChanged()
 
     record.Splits[1].CurPos = 800;
     m_store->saveIfChanged(dataDir(), QString(), name, record);
-    QVERIFY(readFile(name).contains("CURPOS=800"));
+    QTRY_VERIFY(readFile(name).contains("CURPOS=800"));
 
     // A loud save writes whatever the text, and a quiet one after it compares with that.
     QVERIFY(writeFile(name, "left alone"));
@@ -202,6 +207,118 @@ void TstSessionStore::savesOnlyWhatChanged()
     QVERIFY(readFile(name).contains("CURPOS=800"));
 }
 
+void TstSessionStore::advancedMarkersWaitForTheLoop()
+{
+    const QString name = DataFolders::sessionFolder(dataDir()) + u"HTTP_f.bin.conf"_s;
+    int flushes = 0;
+    SessionStore store([&](QString *) {
+        ++flushes;
+        return true;
+    });
+    SessionStore::Record record = twoSplits(path(u"f.bin"_s));
+    store.saveIfChanged(dataDir(), QString(), name, record);
+    QVERIFY(readFile(name).contains("CURPOS=751"));
+
+    // Ranges that move on in one turn of the loop: one write, with the last of them; the parts
+    // are flushed at each save, so the markers never claim more than they held.
+    record.Splits[0].CurPos = 301;
+    store.saveIfChanged(dataDir(), QString(), name, record);
+    record.Splits[1].CurPos = 901;
+    store.saveIfChanged(dataDir(), QString(), name, record);
+    QCOMPARE(flushes, 3);
+    QVERIFY(store.savePending());
+    QVERIFY(readFile(name).contains("CURPOS=751"));
+    QTRY_VERIFY(!store.savePending());
+    const QByteArray text = readFile(name);
+    QVERIFY(text.contains("CURPOS=301"));
+    QVERIFY(text.contains("CURPOS=901"));
+    QCOMPARE(flushes, 3);
+}
+
+void TstSessionStore::otherRecordsAreOnDiskAtOnce_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("a marker further back") << 0;
+    QTest::newRow("another range") << 1;
+    QTest::newRow("another size") << 2;
+    QTest::newRow("another session file") << 3;
+    QTest::newRow("a loud save") << 4;
+}
+
+// What a resume needs before the next byte (a plan, a range emptied to be fetched again) does
+// not wait, and the advance that waited is not written over it later.
+void TstSessionStore::otherRecordsAreOnDiskAtOnce()
+{
+    QFETCH(int, change);
+    const QString name = DataFolders::sessionFolder(dataDir()) + u"HTTP_f.bin.conf"_s;
+    const QString other = DataFolders::sessionFolder(dataDir()) + u"HTTP_g.bin.conf"_s;
+    SessionStore::Record record = twoSplits(path(u"f.bin"_s));
+    m_store->saveIfChanged(dataDir(), QString(), name, record);
+    record.Splits[1].CurPos = 901;
+    m_store->saveIfChanged(dataDir(), QString(), name, record);
+    QVERIFY(m_store->savePending());
+
+    QString target = name;
+    QByteArray expected = "CURPOS=501";
+    if (change == 0) {
+        record.Splits[1].CurPos = 501;
+    } else if (change == 1) {
+        record.Splits[1].EndMarker = 900;
+        expected = "ENDMARKER=900";
+    } else if (change == 2) {
+        record.Info.TotalSize = 1001;
+        record.Splits[1].EndMarker = 1001;
+        expected = "ENDMARKER=1001";
+    } else {
+        record.Splits[1].CurPos = 501;
+        target = change == 3 ? other : name;
+    }
+    if (change == 4)
+        QCOMPARE(m_store->save(dataDir(), target, record), QString());
+    else
+        m_store->saveIfChanged(dataDir(), QString(), target, record);
+    QVERIFY(!m_store->savePending());
+    QVERIFY(readFile(target).contains(expected));
+    // Nothing comes after it; the advance meant for another file went to that file first.
+    const QByteArray written = readFile(name);
+    QCOMPARE(written.contains("CURPOS=901"), change != 0 && change != 4);
+    QCoreApplication::processEvents();
+    QCOMPARE(readFile(name), written);
+    QVERIFY(readFile(target).contains(expected));
+}
+
+void TstSessionStore::waitingSaveIsWrittenBeforeTheStoreLetsGo_data()
+{
+    QTest::addColumn<int>("step");
+    QTest::newRow("unlocked") << 0;
+    QTest::newRow("destroyed") << 1;
+    QTest::newRow("saved text forgotten") << 2;
+    QTest::newRow("a loud save that keeps the file") << 3;
+}
+
+void TstSessionStore::waitingSaveIsWrittenBeforeTheStoreLetsGo()
+{
+    QFETCH(int, step);
+    const QString name = DataFolders::sessionFolder(dataDir()) + u"HTTP_f.bin.conf"_s;
+    SessionStore::Record record = twoSplits(path(u"f.bin"_s));
+    m_store->saveIfChanged(dataDir(), QString(), name, record);
+    record.Splits[1].CurPos = 901;
+    m_store->saveIfChanged(dataDir(), QString(), name, record);
+    QVERIFY(m_store->savePending());
+    if (step == 0) {
+        m_store->unlock();
+    } else if (step == 1) {
+        m_store.reset();
+    } else if (step == 2) {
+        m_store->forgetSaved();
+    } else {
+        // A record that knows no size never replaces the file: the advance stands there.
+        SessionStore::Record sizeless;
+        QCOMPARE(m_store->save(dataDir(), name, sizeless), QString());
+    }
+    QVERIFY(readFile(name).contains("CURPOS=901"));
+}
+
 void TstSessionStore::listsAfterTheFirstQuietSave()
 {
     const QString name = DataFolders::sessionFolder(dataDir()) + u"HTTP_f.bin.conf"_s;
@@ -212,19 +329,21 @@ void TstSessionStore::listsAfterTheFirstQuietSave()
 
     record.Splits[1].CurPos = 800;
     m_store->saveIfChanged(dataDir(), list, name, record);
-    QCOMPARE(listed(list), QStringList{name});
+    QTRY_COMPARE(listed(list), QStringList{name});
 
     // Entered once: a user who dropped the entry is not overruled by the next save.
     QVERIFY(SessionStore::Unlist(list, name, nullptr));
     record.Splits[1].CurPos = 900;
     m_store->saveIfChanged(dataDir(), list, name, record);
+    QTRY_VERIFY(!m_store->savePending());
+    QVERIFY(readFile(name).contains("CURPOS=900"));
     QCOMPARE(listed(list), QStringList());
 
     // Taken off as complete, then saved again (a resume that went on): entered again.
     m_store->unlist(list, nullptr);
     record.Splits[1].CurPos = 950;
     m_store->saveIfChanged(dataDir(), list, name, record);
-    QCOMPARE(listed(list), QStringList{name});
+    QTRY_COMPARE(listed(list), QStringList{name});
 }
 
 void TstSessionStore::unlistsEveryNameItHad()
