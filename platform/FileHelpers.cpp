@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -77,6 +78,107 @@ qint64 WriteFully(QIODevice &out, const char *bytes, qint64 size, QString *error
     return done;
 }
 
+#ifdef Q_OS_UNIX
+
+namespace {
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A new file beside target, named target.XXXXXX, that no one else has opened; -1 with errno.
+int createBeside(const QByteArray &target, QByteArray *tempName)
+{
+    static const char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray name = target + '.';
+        for (int i = 0; i < 6; ++i)
+            name += Letters[QRandomGenerator::global()->bounded(int(sizeof(Letters) - 1))];
+        // 0666 so that the user's umask decides a new file's rights, as for any other file.
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            *tempName = name;
+            return fd;
+        }
+    }
+    return -1;
+}
+
+bool writeAll(int fd, const char *bytes, qint64 size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, bytes, size_t(size));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // A short write sets no error: the one after it says why.
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        bytes += n;
+        size -= n;
+    }
+    return true;
+}
+
+} // namespace
+
+// The temporary file is synced once, before the rename: the disk is waited for twice in all
+// (the file, then the folder), where a QSaveFile commit would wait a third time for a sync
+// of its own that finds nothing left to write.
+bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *errorText)
+{
+    // A link is followed: the file it names is replaced, and the link stays.
+    const QFileInfo info(path);
+    const QString targetPath = info.isSymLink() ? info.symLinkTarget() : path;
+    const QByteArray target = QFile::encodeName(targetPath);
+    // A file its owner made read-only is not replaced behind their back.
+    if (::access(target.constData(), F_OK) == 0 && ::access(target.constData(), W_OK) != 0) {
+        if (errorText)
+            *errorText = systemError(errno);
+        return false;
+    }
+    QByteArray temp;
+    int error = 0;
+    const int fd = createBeside(target, &temp);
+    if (fd < 0) {
+        error = errno;
+    } else {
+        // An existing file keeps its rights.
+        struct stat old;
+        if (::stat(target.constData(), &old) == 0)
+            ::fchmod(fd, old.st_mode & 07777);
+        // A file system that cannot sync at all says EINVAL: nothing was lost there. Blocks a
+        // file system allocates late fail at the sync, and only there.
+        if (!writeAll(fd, bytes.constData(), bytes.size()) || (::fsync(fd) != 0 && errno != EINVAL))
+            error = errno;
+        if (::close(fd) != 0 && error == 0 && errno != EINTR)
+            error = errno;
+        if (error == 0 && ::rename(temp.constData(), target.constData()) != 0)
+            error = errno;
+        if (error != 0)
+            ::unlink(temp.constData());
+    }
+    if (error != 0) {
+        if (errorText)
+            *errorText = systemError(error);
+        return false;
+    }
+    // The rename itself lives in the folder; a failure here leaves the new file in place, so it
+    // is not reported.
+    const int folder = ::open(QFile::encodeName(QFileInfo(targetPath).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+#else
+
 bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *errorText)
 {
     QSaveFile file(path);
@@ -93,35 +195,17 @@ bool WriteFileAtomically(const QString &path, const QByteArray &bytes, QString *
     // buffered write "succeeds" and the commit then renames a short file over the old one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return fail();
-    if (WriteFully(file, bytes, &error) != bytes.size())
+    if (WriteFully(file, bytes, &error) != bytes.size() || !file.flush())
         return fail();
-    if (!file.flush())
-        return fail();
-#ifdef Q_OS_UNIX
-    // Blocks a file system allocates late fail here, and only here; the commit ignores it.
-    // A file system that cannot sync at all says EINVAL: nothing was lost there.
-    if (::fsync(file.handle()) != 0 && errno != EINVAL) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        return fail();
-    }
-#endif
     if (!file.commit()) {
         if (errorText)
             *errorText = file.errorString();
         return false;
     }
-#ifdef Q_OS_UNIX
-    // The rename itself lives in the folder; a failure here leaves the new file in place, so it
-    // is not reported.
-    const int folder = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-#endif
     return true;
 }
+
+#endif
 
 namespace {
 

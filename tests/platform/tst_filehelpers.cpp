@@ -38,6 +38,7 @@ private Q_SLOTS:
     void makeDirReportsTheSystemsReason();
     void fileLength();
     void atomicWriteReplacesWithoutLeftovers();
+    void atomicWriteKeepsRightsAndLinks();
     void writeFullyTellsWhyItStopped_data();
     void writeFullyTellsWhyItStopped();
     void atomicWriteKeepsOldFileWhenWriteFails_data();
@@ -152,6 +153,27 @@ void TstFileHelpers::atomicWriteReplacesWithoutLeftovers()
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("second\r\n"));
     QCOMPARE(entries(dir.path()), QStringList({u"target.txt"_s}));
+}
+
+void TstFileHelpers::atomicWriteKeepsRightsAndLinks()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(u"target.txt"_s);
+    QVERIFY(WriteFileAtomically(path, "first\r\n"));
+    const auto rights = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    QVERIFY(QFile::setPermissions(path, rights));
+    QVERIFY(WriteFileAtomically(path, "second\r\n"));
+    QCOMPARE(QFile::permissions(path) & ~(QFile::ReadUser | QFile::WriteUser), rights);
+
+    // Through a link: the file it names gets the text, and the link stays a link.
+    const QString link = dir.filePath(u"link.txt"_s);
+    QVERIFY(QFile::link(path, link));
+    QVERIFY(WriteFileAtomically(link, "third\r\n"));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(readFile(path), QByteArray("third\r\n"));
+
+    QCOMPARE(entries(dir.path()), (QStringList{u"link.txt"_s, u"target.txt"_s}));
 }
 
 void TstFileHelpers::writeFullyTellsWhyItStopped_data()
