@@ -273,10 +273,11 @@ QList<Logger::Piece> Logger::visiblePieces(const LineInfo &start) const
         const LogEntry &entry = m_buffer.entry(i);
         const bool resumeInside = i == start.entry && start.lineInEntry >= 2;
         if (!resumeInside)
-            pieces.append({&entry, 1, entry.lineCount == 1 ? entry.text : entry.text.left(wrap)});
+            pieces.append(
+                {&entry, 1, entry.lineCount == 1 ? entry.text : entry.text.left(wrap), {}});
         for (int j = resumeInside ? start.lineInEntry : 2;
              j <= entry.lineCount && pieces.size() < most; ++j)
-            pieces.append({&entry, j, entry.text.mid(qsizetype(j - 1) * wrap, wrap)});
+            pieces.append({&entry, j, entry.text.mid(qsizetype(j - 1) * wrap, wrap), {}});
     }
     return pieces;
 }
@@ -296,13 +297,22 @@ void Logger::drawPass()
     const bool bullets = m_buffer.UseBullet();
     double widest = 0;
     const LogEntry *fontOf = nullptr;
+    QHash<QString, ShapedText> shaped;
     for (Piece &piece : pieces) {
         if (std::exchange(fontOf, piece.entry) != piece.entry)
             s.setFont(entryFont(*piece.entry));
-        piece.width = s.TextWidth(piece.text);
+        const auto known = m_shaped.constFind(piece.text);
+        if (known != m_shaped.cend() && known->font() == s.font()) {
+            piece.shaped = *known;
+        } else {
+            piece.shaped = s.Shape(piece.text);
+            ++m_stats.linesShaped;
+        }
+        shaped.insert(piece.text, piece.shaped);
         // The first line of an entry starts after its bullet, the next ones after their rule.
-        widest = std::max(widest, piece.width + (piece.line == 1 && bullets ? 2 * h : h));
+        widest = std::max(widest, piece.shaped.width() + (piece.line == 1 && bullets ? 2 * h : h));
     }
+    m_shaped = std::move(shaped);
     fitPadWidth(widest);
 
     s.setCurrentX(0);
@@ -339,7 +349,7 @@ void Logger::drawPass()
             s.setCurrentX(bullets ? h + 60 : 195);
             s.setCurrentY(y);
         }
-        s.Print(piece.text, piece.width);
+        s.Print(piece.shaped);
         s.setCurrentX(0);
         s.setCurrentY(y + h);
         ++m_stats.linesPrinted;

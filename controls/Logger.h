@@ -6,6 +6,7 @@
 #include "platform/UserPrompt.h"
 
 #include <QFrame>
+#include <QHash>
 #include <QImage>
 #include <array>
 #include <functional>
@@ -90,7 +91,8 @@ public:
     {
         int passes = 0;
         int linesPrinted = 0;
-        int firstLine = 0; // display line at the top of the last pass
+        int linesShaped = 0; // laid out anew: a line drawn before in the same font is not
+        int firstLine = 0;   // display line at the top of the last pass
     };
     DrawStats drawStats() const { return m_stats; }
     void resetDrawStats() { m_stats = {}; }
@@ -173,7 +175,7 @@ private:
         const LogEntry *entry = nullptr;
         int line = 1;
         QString text;
-        double width = 0;
+        ShapedText shaped;
     };
 
     static const PropertyTable<Logger> &storedProperties();
@@ -238,6 +240,8 @@ private:
     static constexpr int WheelNotch = 120;
     static constexpr int WheelLines = 3;
     DrawStats m_stats;
+    // The lines the last pass drew, shaped, by their text: the next pass shapes only new ones.
+    QHash<QString, ShapedText> m_shaped;
 
     TrackShape m_track;
     ColourValue m_trackColor = 12582912; // border colour of the highlight (dark blue)

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QTextLayout>
 #include <cmath>
 
 namespace {
@@ -122,17 +123,40 @@ double DrawSurface::TextHeight(const QString &text) const
 
 void DrawSurface::Print(const QString &text)
 {
-    Print(text, TextWidth(text));
-}
-
-void DrawSurface::Print(const QString &text, double width)
-{
     QPainter &p = painter();
     p.setFont(m_font);
     p.setPen(resolve(m_foreColor));
     p.drawText(QPointF(px(m_currentX), px(m_currentY) + QFontMetricsF(m_font, &m_image).ascent()),
                text);
-    m_currentX += width;
+    m_currentX += TextWidth(text);
+}
+
+ShapedText DrawSurface::Shape(const QString &text) const
+{
+    auto layout = std::make_shared<QTextLayout>(text, m_font, &m_image);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true); // the glyphs are kept for every draw
+    layout->beginLayout();
+    QTextLine line = layout->createLine();
+    layout->endLayout();
+    ShapedText shaped;
+    shaped.m_text = text;
+    shaped.m_font = m_font;
+    shaped.m_width = line.isValid() ? line.horizontalAdvance() * m_unit : 0.0;
+    shaped.m_layout = std::move(layout);
+    return shaped;
+}
+
+void DrawSurface::Print(const ShapedText &text)
+{
+    if (text.m_layout) {
+        QPainter &p = painter();
+        p.setPen(resolve(m_foreColor));
+        text.m_layout->draw(&p, QPointF(px(m_currentX), px(m_currentY)));
+    }
+    m_currentX += text.m_width;
 }
 
 void DrawSurface::Line(double x1, double y1, double x2, double y2, ColourValue colour)

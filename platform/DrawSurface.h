@@ -9,6 +9,25 @@
 #include <memory>
 
 class QPainter;
+class QTextLayout;
+
+// A text laid out once in one font: measured and drawn as often as needed without being shaped
+// again. Empty (width 0, draws nothing) until a surface makes it.
+class ShapedText
+{
+public:
+    const QString &text() const { return m_text; }
+    const QFont &font() const { return m_font; }
+    // In the units of the surface that made it.
+    double width() const { return m_width; }
+
+private:
+    friend class DrawSurface;
+    QString m_text;
+    QFont m_font;
+    double m_width = 0.0;
+    std::shared_ptr<const QTextLayout> m_layout;
+};
 
 // A drawing surface that keeps what is drawn: an image that controls draw into and that a
 // paint event only copies to the screen. Coordinates are in the surface's unit: twips by
@@ -70,8 +89,10 @@ public:
 
     // Text in the fore colour at the current position; the current x advances by its width.
     void Print(const QString &text);
-    // The same for a text whose TextWidth is known already: it is not measured again.
-    void Print(const QString &text, double width);
+    // The text laid out in the current font, to be measured and printed without shaping it
+    // again (a long line costs far more to shape than to draw).
+    ShapedText Shape(const QString &text) const;
+    void Print(const ShapedText &text);
 
     // A straight line with the pen width, both end points included.
     void Line(double x1, double y1, double x2, double y2, ColourValue colour);

@@ -25,6 +25,28 @@ private:
         return image.pixelColor(int(std::floor(xTwips / 15)), yPixel) != back;
     }
 
+    // The last pixel column of display row `row` that is not background.
+    static int inkedTo(const LoggerFixture &f, int row)
+    {
+        const QImage image = f.logger->Pad()->surface().image();
+        const QColor back = f.logger->Pad()->surface().resolve(f.logger->BackColor());
+        int inked = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, f.rowMiddle(row)) != back)
+                inked = x;
+        }
+        return inked;
+    }
+
+    // Where the first line's text must end, in pixels: after the bullet, as wide as the
+    // surface measures it in font.
+    static double firstLineEnd(const LoggerFixture &f, const QString &text, const QFont &font)
+    {
+        DrawSurface measure;
+        measure.setFont(font);
+        return (f.logger->LineHeight() + 30 + measure.TextWidth(text)) / 15.0;
+    }
+
 private Q_SLOTS:
     void scrollRangeAfterAdditions_data()
     {
@@ -318,6 +340,43 @@ private Q_SLOTS:
                                 .arg(inkedTo)
                                 .arg(image.width())
                                 .arg(textPixels)));
+    }
+
+    // A line is shaped once and drawn from that in the passes after, until its text or its
+    // font is another: then it is drawn as wide as the new one is.
+    void shapedLinesFollowTextAndFont()
+    {
+        LoggerFixture f;
+        f.fitLines(6);
+        QCoreApplication::processEvents();
+        f.logger->AddLog(QString(40, u'i'), 0);
+        QCoreApplication::processEvents();
+        f.logger->resetDrawStats();
+        f.logger->AddLog(QStringLiteral("second"), 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(f.logger->drawStats().linesPrinted, 2);
+        QCOMPARE(f.logger->drawStats().linesShaped, 1);
+
+        // Another text in the same place.
+        f.logger->ClearLogs();
+        const QString wide(40, u'W');
+        f.logger->AddLog(wide, 0);
+        QCoreApplication::processEvents();
+        double end = firstLineEnd(f, wide, f.logger->Font());
+        QVERIFY2(
+            std::abs(inkedTo(f, 0) - end) <= 3,
+            qPrintable(QStringLiteral("inked to %1, text ends at %2").arg(inkedTo(f, 0)).arg(end)));
+
+        // The same text in another font, drawn again when a line is added.
+        QFont larger = f.logger->Font();
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+        f.logger->setFont(larger);
+        f.logger->AddLog(QStringLiteral("third"), 0);
+        QCoreApplication::processEvents();
+        end = firstLineEnd(f, wide, larger);
+        QVERIFY2(
+            std::abs(inkedTo(f, 0) - end) <= 3,
+            qPrintable(QStringLiteral("inked to %1, text ends at %2").arg(inkedTo(f, 0)).arg(end)));
     }
 
     void resizeKeepsTheMinimumSize()

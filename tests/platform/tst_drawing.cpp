@@ -99,6 +99,45 @@ private Q_SLOTS:
         QVERIFY(inkBelow);
     }
 
+    // A text shaped once draws the same pixels as the text printed, and moves on as far.
+    void shapedTextPrintsAsTheText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("bold");
+        QTest::newRow("plain") << QStringLiteral("HTTP/1.1 206 Partial Content") << false;
+        QTest::newRow("bold, blanks at the end") << QStringLiteral("[1]-> GET /f.bin  ") << true;
+    }
+
+    void shapedTextPrintsAsTheText()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, bold);
+        DrawSurface printed, shaped;
+        for (DrawSurface *s : {&printed, &shaped}) {
+            s->setBackColor(Colour::White);
+            s->setForeColor(Colour::Black);
+            QFont font(QStringLiteral("DejaVu Sans"), 9);
+            font.setBold(bold);
+            s->setFont(font);
+            s->resize(QSize(300, 40));
+            s->Cls();
+            s->setCurrentX(45);
+            s->setCurrentY(75);
+        }
+        printed.Print(text);
+        const ShapedText once = shaped.Shape(text);
+        QCOMPARE(once.width(), printed.TextWidth(text));
+        shaped.Print(once);
+        QCOMPARE(shaped.CurrentX(), printed.CurrentX());
+        QCOMPARE(shaped.CurrentY(), printed.CurrentY());
+        QCOMPARE(shaped.image(), printed.image());
+        bool ink = false;
+        for (int y = 0; y < printed.image().height() && !ink; ++y)
+            for (int x = 0; x < printed.image().width() && !ink; ++x)
+                ink = printed.image().pixelColor(x, y) != QColor(Qt::white);
+        QVERIFY(ink);
+    }
+
     void surfaceClsPaintsPictureAndResetsPosition()
     {
         DrawSurface s(1);
