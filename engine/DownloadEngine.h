@@ -269,6 +269,9 @@ private:
     // What follows the end of the file (or stands for it): the download is complete, or it is
     // saved to be resumed.
     void EndFinal(const FileFinish::Result &end);
+    // The one end of a complete download, joined now or found whole on a resume: unlisted, told,
+    // and the panel left showing what finished. Rows shown go back to one.
+    void Completed(bool rowsShown);
     // What the end of the file needs to know of the session.
     FileFinish::Job FinishJob() const;
     // The sum the session wants, told to the host when there is one; why it cannot be read,
