@@ -73,6 +73,15 @@ private:
     QString dataDir() const { return m_dir->path() + u"/data/"_s; }
     // A store whose parts always flush.
     std::unique_ptr<SessionStore> m_store;
+    // Saves record to name quietly, then split 1 moved on to 901: written at the loop's next
+    // turn. False when that save did not wait.
+    bool savedWithAnAdvanceWaiting(const QString &name, SessionStore::Record &record)
+    {
+        m_store->saveIfChanged(dataDir(), QString(), name, record);
+        record.Splits[1].CurPos = 901;
+        m_store->saveIfChanged(dataDir(), QString(), name, record);
+        return m_store->savePending();
+    }
 };
 
 void TstSessionStore::init()
@@ -253,10 +262,7 @@ void TstSessionStore::otherRecordsAreOnDiskAtOnce()
     const QString name = DataFolders::sessionFolder(dataDir()) + u"HTTP_f.bin.conf"_s;
     const QString other = DataFolders::sessionFolder(dataDir()) + u"HTTP_g.bin.conf"_s;
     SessionStore::Record record = twoSplits(path(u"f.bin"_s));
-    m_store->saveIfChanged(dataDir(), QString(), name, record);
-    record.Splits[1].CurPos = 901;
-    m_store->saveIfChanged(dataDir(), QString(), name, record);
-    QVERIFY(m_store->savePending());
+    QVERIFY(savedWithAnAdvanceWaiting(name, record));
 
     QString target = name;
     QByteArray expected = "CURPOS=501";
@@ -301,10 +307,7 @@ void TstSessionStore::waitingSaveIsWrittenBeforeTheStoreLetsGo()
     QFETCH(int, step);
     const QString name = DataFolders::sessionFolder(dataDir()) + u"HTTP_f.bin.conf"_s;
     SessionStore::Record record = twoSplits(path(u"f.bin"_s));
-    m_store->saveIfChanged(dataDir(), QString(), name, record);
-    record.Splits[1].CurPos = 901;
-    m_store->saveIfChanged(dataDir(), QString(), name, record);
-    QVERIFY(m_store->savePending());
+    QVERIFY(savedWithAnAdvanceWaiting(name, record));
     if (step == 0) {
         m_store->unlock();
     } else if (step == 1) {
