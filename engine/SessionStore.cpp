@@ -119,6 +119,8 @@ bool SessionStore::OnlyAdvances(const Record &from, const Record &to)
 void SessionStore::settlePending()
 {
     m_pendingTimer.stop();
+    if (const auto listing = std::exchange(m_pendingList, std::nullopt); listing && !m_listed)
+        list(listing->first, listing->second, nullptr);
     if (!m_pending)
         return;
     const Pending pending = *std::exchange(m_pending, std::nullopt);
@@ -286,6 +288,7 @@ void SessionStore::forget()
 void SessionStore::discard(const QString &listPath)
 {
     dropPending();
+    m_pendingList.reset(); // the file goes: nothing to offer
     if (!m_current.isEmpty() && !m_savedText.isEmpty())
         QFile::remove(m_current);
     if (m_listed && !listPath.isEmpty())
@@ -358,9 +361,12 @@ void SessionStore::saveIfChanged(const QString &dataDir, const QString &listPath
     if (!write(dataDir, name, record, undated, &error))
         return;
     // Listed from the first save on, so that a download cut short by a kill or a power cut is
-    // offered for resuming at the next start.
-    if (!m_listed)
-        list(listPath, name, nullptr);
+    // offered for resuming at the next start. The list waits for the loop's next turn: the
+    // first save comes with the plan, before any byte, and each write waits for the disk.
+    if (!m_listed && !listPath.isEmpty()) {
+        m_pendingList = {listPath, name};
+        m_pendingTimer.start();
+    }
 }
 
 namespace {

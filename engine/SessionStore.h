@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QLockFile;
 class UserPrompt;
@@ -143,7 +144,8 @@ public:
     QString save(const QString &dataDir, const QString &name, const Record &record);
     // As save, but only when the text (its date aside) changed since the last write, and
     // without a word: a failure is tried again at the next chance. After its first write the
-    // session is entered in the global file list at listPath (none when empty).
+    // session is entered in the global file list at listPath (none when empty) when the loop
+    // next turns, or before any other step of the store, whichever comes first.
     // A record that only moves the markers of the file this store wrote last further on is
     // written when the event loop next turns, the parts flushed now: ranges that end together
     // cost one write, not one each (every write waits for the disk). Any other record is on
@@ -152,7 +154,7 @@ public:
     void saveIfChanged(const QString &dataDir, const QString &listPath, const QString &name,
                        const Record &record);
     // Whether a quiet save waits for the event loop.
-    bool savePending() const { return m_pending.has_value(); }
+    bool savePending() const { return m_pending.has_value() || m_pendingList.has_value(); }
 
     // Whether `to` differs from `from` only in how far its ranges have come: the same file,
     // plan and ranges, and no marker further back.
@@ -188,5 +190,6 @@ private:
     Record m_savedRecord;   // and what it said
     bool m_listed = false;  // entered in the global file list
     std::optional<Pending> m_pending;
+    std::optional<std::pair<QString, QString>> m_pendingList; // list path, session file
     QTimer m_pendingTimer;
 };

@@ -59,6 +59,7 @@ private Q_SLOTS:
     void waitingSaveIsWrittenBeforeTheStoreLetsGo_data();
     void waitingSaveIsWrittenBeforeTheStoreLetsGo();
     void listsAfterTheFirstQuietSave();
+    void firstQuietSaveIsOnDiskAndListedAtTheNextTurn();
     void unlistsEveryNameItHad();
     void listProblemsAreTold();
     void flushesThePartsFirst();
@@ -347,6 +348,37 @@ void TstSessionStore::listsAfterTheFirstQuietSave()
     record.Splits[1].CurPos = 950;
     m_store->saveIfChanged(dataDir(), list, name, record);
     QTRY_COMPARE(listed(list), QStringList{name});
+}
+
+void TstSessionStore::firstQuietSaveIsOnDiskAndListedAtTheNextTurn()
+{
+    const QString name = DataFolders::sessionFolder(dataDir()) + u"HTTP_g.bin.conf"_s;
+    const QString list = DataFolders::fileListPath(dataDir());
+    const SessionStore::Record record = twoSplits(path(u"g.bin"_s));
+    // The plan is on disk before any byte of it; its entry in the list may wait for the loop.
+    m_store->saveIfChanged(dataDir(), list, name, record);
+    QVERIFY(readFile(name).contains("ENDMARKER"));
+    QCOMPARE(listed(list), QStringList());
+    QCoreApplication::processEvents();
+    QCOMPARE(listed(list), QStringList{name});
+
+    // Let go of before the loop turned (a stop, or vortaq-get ending): listed all the same.
+    const QString other = DataFolders::sessionFolder(dataDir()) + u"HTTP_h.bin.conf"_s;
+    SessionStore store([](QString *) { return true; });
+    store.saveIfChanged(dataDir(), list, other, twoSplits(path(u"h.bin"_s)));
+    store.unlock();
+    QCOMPARE(listed(list), (QStringList{name, other}));
+
+    // Discarded before the loop turned: never offered, not even when the store goes.
+    {
+        const QString third = DataFolders::sessionFolder(dataDir()) + u"HTTP_i.bin.conf"_s;
+        SessionStore dropped([](QString *) { return true; });
+        dropped.setCurrent(third);
+        dropped.saveIfChanged(dataDir(), list, third, twoSplits(path(u"i.bin"_s)));
+        dropped.discard(list);
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(listed(list), (QStringList{name, other}));
 }
 
 void TstSessionStore::unlistsEveryNameItHad()
