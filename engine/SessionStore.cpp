@@ -125,10 +125,8 @@ void SessionStore::settlePending()
         return;
     const Pending pending = *std::exchange(m_pending, std::nullopt);
     QString error;
-    if (!writeFlushed(pending.DataDir, pending.Name, pending.Saved, pending.Undated, &error))
-        return; // tried again at the next quiet save, whose text differs from the last written
-    if (!m_listed)
-        list(pending.ListPath, pending.Name, nullptr);
+    // A failure is tried again at the next quiet save, whose text differs from the last written.
+    writeFlushed(pending.DataDir, pending.Name, pending.Saved, pending.Undated, &error);
 }
 
 void SessionStore::dropPending()
@@ -353,7 +351,9 @@ void SessionStore::saveIfChanged(const QString &dataDir, const QString &listPath
         // The markers never claim more than the parts held when they were taken.
         if (!m_flushParts(&error))
             return;
-        m_pending = Pending{dataDir, listPath, name, record, undated};
+        m_pending = Pending{dataDir, name, record, undated};
+        if (!m_listed && !listPath.isEmpty())
+            m_pendingList = {listPath, name}; // its file is on disk since the last write
         m_pendingTimer.start();
         return;
     }

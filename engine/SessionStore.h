@@ -164,7 +164,6 @@ private:
     struct Pending
     {
         QString DataDir;
-        QString ListPath;
         QString Name;
         Record Saved;
         QByteArray Undated;
